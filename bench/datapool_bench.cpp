@@ -1,0 +1,69 @@
+// Frame writes into the pool against a plain copy, and block look-ups among many groups.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "orvex/datapool.h"
+
+namespace {
+
+constexpr int kPoints = 2048;
+constexpr int kBlocks = 64;
+
+tagGROUPINFO shape(int blocks, int points) {
+  tagGROUPINFO info{};
+  info.wSampleCount = static_cast<uint16_t>(blocks);
+  info.wPoints = static_cast<uint16_t>(points);
+  return info;
+}
+
+void BM_MemcpyBlock(benchmark::State& state) {
+  std::vector<double> src(kPoints, 1.25), dst(static_cast<size_t>(kPoints) * kBlocks);
+  int i = 0;
+  for (auto _ : state) {
+    std::memcpy(dst.data() + static_cast<size_t>(i) * kPoints, src.data(), kPoints * sizeof(double));
+    benchmark::DoNotOptimize(dst.data());
+    i = (i + 1) % kBlocks;
+  }
+  state.SetBytesProcessed(state.iterations() * kPoints * 8);
+}
+BENCHMARK(BM_MemcpyBlock);
+
+void BM_SetBlockData(benchmark::State& state) {
+  Datapool_Initialize();
+  int g = Datapool_CreateGroupID();
+  tagGROUPINFO info = shape(kBlocks, kPoints);
+  Datapool_AllocGroup(g, &info);
+  std::vector<double> src(kPoints, 1.25);
+  for (int b = 0; b < kBlocks; ++b) Datapool_SetBlockData(g, -1, src.data(), kPoints * 8, BLOCKKIND_SAMPLE);
+  int i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Datapool_SetBlockData(g, i, src.data(), kPoints * 8, BLOCKKIND_SAMPLE));
+    i = (i + 1) % kBlocks;
+  }
+  state.SetBytesProcessed(state.iterations() * kPoints * 8);
+  Datapool_Terminate();
+}
+BENCHMARK(BM_SetBlockData);
+
+void BM_GetBlockDataPtr1000Groups(benchmark::State& state) {
+  Datapool_Initialize();
+  std::vector<int> groups;
+  tagGROUPINFO info = shape(4, 256);
+  for (int i = 0; i < 1000; ++i) {
+    int g = Datapool_CreateGroupID();
+    Datapool_AllocGroup(g, &info);
+    groups.push_back(g);
+  }
+  size_t i = 0;
+  for (auto _ : state) {
+    // Stride through the table so that no single record stays hot.
+    benchmark::DoNotOptimize(Datapool_GetBlockDataPtr(groups[i], 2, BLOCKKIND_SAMPLE));
+    i = (i + 397) % groups.size();
+  }
+  Datapool_Terminate();
+}
+BENCHMARK(BM_GetBlockDataPtr1000Groups);
+
+}  // namespace

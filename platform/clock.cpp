@@ -1,0 +1,43 @@
+#include "clock.h"
+
+#include <chrono>
+#include <thread>
+
+namespace orvex::platform {
+namespace {
+
+class SystemClock final : public Clock {
+ public:
+  uint64_t nowMs() override {
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  }
+  void sleepMs(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
+
+SystemClock& systemClock() {
+  static SystemClock c;
+  return c;
+}
+
+std::atomic<Clock*> current{nullptr};
+
+}  // namespace
+
+Clock& clock() {
+  Clock* c = current.load(std::memory_order_acquire);
+  return c ? *c : systemClock();
+}
+
+void setClock(Clock* replacement) { current.store(replacement, std::memory_order_release); }
+
+void ManualClock::sleepMs(uint32_t ms) {
+  slept_ += ms;
+  now_ += ms;
+  std::this_thread::yield();
+}
+
+ScopedClock::ScopedClock(Clock& c) : previous_(current.load()) { setClock(&c); }
+ScopedClock::~ScopedClock() { setClock(previous_); }
+
+}  // namespace orvex::platform

@@ -1,0 +1,81 @@
+#include "cnumber.h"
+
+#include <locale.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace orvex::platform {
+namespace {
+
+locale_t cLocale() {
+  static locale_t loc = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  return loc;
+}
+
+// Switches the calling thread to the C locale for the lifetime of the object.
+class CLocaleScope {
+ public:
+  CLocaleScope() : previous_(::uselocale(cLocale())) {}
+  ~CLocaleScope() { ::uselocale(previous_); }
+  CLocaleScope(const CLocaleScope&) = delete;
+  CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+ private:
+  locale_t previous_;
+};
+
+}  // namespace
+
+int vformatC(char* buffer, size_t size, const char* format, va_list args) {
+  CLocaleScope scope;
+  return std::vsnprintf(buffer, size, format, args);
+}
+
+int formatC(char* buffer, size_t size, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  int n = vformatC(buffer, size, format, args);
+  va_end(args);
+  return n;
+}
+
+std::string strformatC(const char* format, ...) {
+  char small[256];
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  int n = vformatC(small, sizeof small, format, args);
+  va_end(args);
+  std::string out;
+  if (n < 0) {
+    va_end(again);
+    return out;
+  }
+  if (static_cast<size_t>(n) < sizeof small) {
+    out.assign(small, static_cast<size_t>(n));
+  } else {
+    std::vector<char> big(static_cast<size_t>(n) + 1);
+    vformatC(big.data(), big.size(), format, again);
+    out.assign(big.data(), static_cast<size_t>(n));
+  }
+  va_end(again);
+  return out;
+}
+
+double parseDoubleC(const char* text, char** end) { return ::strtod_l(text, end, cLocale()); }
+
+long parseLongC(const char* text, char** end, int base) { return ::strtol_l(text, end, base, cLocale()); }
+
+int scanC(const char* text, const char* format, ...) {
+  CLocaleScope scope;
+  va_list args;
+  va_start(args, format);
+  int n = std::vsscanf(text, format, args);
+  va_end(args);
+  return n;
+}
+
+}  // namespace orvex::platform

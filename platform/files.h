@@ -1,0 +1,45 @@
+// Paths, folders and temporary directories.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "export.h"
+
+namespace orvex::platform {
+
+// The system's temporary folder ($TMPDIR when it names a folder, else /tmp), always
+// ending in '/'.
+ORVEX_PLATFORM_API std::string tempPath();
+
+// Makes a new folder with a unique name "<prefix>XXXXXX" inside parent (mkdtemp: created
+// atomically, mode 0700). Returns its path without a trailing '/', or an empty string.
+ORVEX_PLATFORM_API std::string makeTempDir(const std::string& parent, std::string_view prefix);
+
+// True when path lies inside folder, comparing whole path components: "/tmp/a" is
+// inside "/tmp" and "/tmp/", "/tmpx" is not; a folder is not inside itself.
+ORVEX_PLATFORM_API bool isInsideFolder(std::string_view path, std::string_view folder);
+
+// Both '/' and '\' separate path components in names that come from settings.
+ORVEX_PLATFORM_API std::string_view fileNamePart(std::string_view path);
+// The folder part including its final separator ("" when the path has none).
+ORVEX_PLATFORM_API std::string_view folderPart(std::string_view path);
+// Joins a folder and a name with exactly one '/'.
+ORVEX_PLATFORM_API std::string joinPath(std::string_view folder, std::string_view name);
+
+// The entry of folder whose name equals name without regard to ASCII case; an exact match
+// wins. Returns the full path, or nothing when there is no such entry.
+ORVEX_PLATFORM_API std::optional<std::string> findNoCase(std::string_view folder, std::string_view name);
+
+// The path of an existing file whose last component matches path's without regard to
+// case; path itself when nothing matches (so that a write creates it as named).
+ORVEX_PLATFORM_API std::string resolveNoCase(const std::string& path);
+
+ORVEX_PLATFORM_API bool isFolder(const std::string& path);
+ORVEX_PLATFORM_API bool isFile(const std::string& path);
+
+// Case-insensitive comparison of ASCII text.
+ORVEX_PLATFORM_API bool equalsNoCase(std::string_view a, std::string_view b);
+
+}  // namespace orvex::platform

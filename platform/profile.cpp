@@ -1,0 +1,373 @@
+#include "profile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "cnumber.h"
+#include "files.h"
+
+namespace orvex::platform {
+namespace {
+
+std::mutex& profileLock() {
+  static std::mutex m;
+  return m;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+std::string_view unquote(std::string_view v) {
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+    return v.substr(1, v.size() - 2);
+  return v;
+}
+
+std::vector<std::string> loadLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return lines;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string all = ss.str();
+  size_t start = 0;
+  if (all.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
+  while (start < all.size()) {
+    size_t nl = all.find('\n', start);
+    size_t end = nl == std::string::npos ? all.size() : nl;
+    size_t stop = end;
+    if (stop > start && all[stop - 1] == '\r') --stop;
+    lines.emplace_back(all.substr(start, stop - start));
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return lines;
+}
+
+bool saveLines(const std::string& path, const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& l : lines) {
+    text += l;
+    text += "\r\n";
+  }
+  std::string folder(folderPart(path));
+  std::string name(fileNamePart(path));
+  std::string tmpl = (folder.empty() ? std::string("./") : folder) + "." + name + ".XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  int fd = ::mkstemp(buf.data());
+  if (fd < 0) return false;
+  mode_t mode = 0644;
+  if (struct stat st {}; ::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  ::fchmod(fd, mode);
+  const char* p = text.data();
+  size_t left = text.size();
+  bool ok = true;
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) ok = false;
+  if (ok && ::rename(buf.data(), path.c_str()) != 0) ok = false;
+  if (!ok) ::unlink(buf.data());
+  return ok;
+}
+
+// The name of a section header line, or nothing.
+bool sectionName(std::string_view line, std::string_view& name) {
+  line = trim(line);
+  if (line.empty() || line.front() != '[') return false;
+  size_t close = line.find(']');
+  if (close == std::string_view::npos) return false;
+  name = trim(line.substr(1, close - 1));
+  return true;
+}
+
+struct KeyLine {
+  std::string_view key, value;
+  bool hasEquals = false;
+};
+
+KeyLine splitKey(std::string_view line) {
+  KeyLine k;
+  size_t eq = line.find('=');
+  if (eq == std::string_view::npos) {
+    k.key = trim(line);
+    return k;
+  }
+  k.key = trim(line.substr(0, eq));
+  k.value = trim(line.substr(eq + 1));
+  k.hasEquals = true;
+  return k;
+}
+
+// Index range [begin, end) of the body lines of a section; begin points at the header.
+struct Range {
+  size_t header = std::string::npos, end = 0;
+  bool found() const { return header != std::string::npos; }
+};
+
+Range findSection(const std::vector<std::string>& lines, std::string_view section) {
+  Range r;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string_view name;
+    if (!sectionName(lines[i], name)) continue;
+    if (!r.found()) {
+      if (equalsNoCase(name, section)) r.header = i;
+    } else {
+      r.end = i;
+      return r;
+    }
+  }
+  if (r.found()) r.end = lines.size();
+  return r;
+}
+
+size_t findKey(const std::vector<std::string>& lines, const Range& r, std::string_view key) {
+  for (size_t i = r.header + 1; i < r.end; ++i) {
+    KeyLine k = splitKey(lines[i]);
+    if (k.hasEquals && equalsNoCase(k.key, key)) return i;
+  }
+  return std::string::npos;
+}
+
+bool lookup(const std::string& file, std::string_view section, std::string_view key, std::string& out) {
+  auto lines = loadLines(resolveNoCase(file));
+  Range r = findSection(lines, section);
+  if (!r.found()) return false;
+  size_t i = findKey(lines, r, key);
+  if (i == std::string::npos) return false;
+  out = std::string(unquote(splitKey(lines[i]).value));
+  return true;
+}
+
+std::vector<std::string> sectionLinesLocked(const std::string& file, std::string_view section) {
+  std::vector<std::string> out;
+  auto lines = loadLines(resolveNoCase(file));
+  Range r = findSection(lines, section);
+  if (!r.found()) return out;
+  for (size_t i = r.header + 1; i < r.end; ++i) {
+    KeyLine k = splitKey(lines[i]);
+    if (k.key.empty() && !k.hasEquals) continue;
+    std::string line(k.key);
+    if (k.hasEquals) {
+      line += '=';
+      line += k.value;
+    }
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+// Packs lines into "a\0b\0\0" within size bytes; returns the bytes before the final zero.
+size_t packLines(const std::vector<std::string>& items, char* buffer, size_t size) {
+  if (!buffer || size == 0) return 0;
+  if (size == 1) {
+    buffer[0] = '\0';
+    return 0;
+  }
+  size_t pos = 0;
+  for (const auto& s : items) {
+    size_t room = size - 1 - pos;  // keep one byte for the closing zero
+    if (room <= 1) break;
+    size_t n = std::min(s.size(), room - 1);
+    std::memcpy(buffer + pos, s.data(), n);
+    pos += n;
+    buffer[pos++] = '\0';
+    if (n < s.size()) break;
+  }
+  if (pos == 0) buffer[pos++] = '\0';
+  buffer[pos] = '\0';
+  return pos;
+}
+
+}  // namespace
+
+std::string profileString(const std::string& file, const std::string& section, const std::string& key,
+                          const std::string& def, size_t maxChars) {
+  std::string value;
+  {
+    std::lock_guard<std::mutex> g(profileLock());
+    if (!lookup(file, section, key, value)) value = std::string(trim(def));
+  }
+  if (maxChars > 0 && value.size() > maxChars - 1) value.resize(maxChars - 1);
+  return value;
+}
+
+size_t profileString(const std::string& file, const char* section, const char* key, const char* def, char* buffer,
+                     size_t size) {
+  if (!buffer || size == 0) return 0;
+  std::vector<std::string> items;
+  if (!section) {
+    items = profileSectionNames(file);
+  } else if (!key) {
+    for (auto& [k, v] : profileSectionPairs(file, section)) items.push_back(k);
+  } else {
+    std::string v = profileString(file, section, key, def ? def : "", size);
+    std::memcpy(buffer, v.c_str(), v.size() + 1);
+    return v.size();
+  }
+  return packLines(items, buffer, size);
+}
+
+int profileTextToInt(const std::string& text) {
+  const char* p = text.c_str();
+  while (*p == ' ' || *p == '\t') ++p;
+  bool negative = false;
+  if (*p == '-' || *p == '+') negative = *p++ == '-';
+  long long v = 0;
+  while (*p >= '0' && *p <= '9') {
+    v = v * 10 + (*p++ - '0');
+    if (v > 0xFFFFFFFFLL) v &= 0xFFFFFFFFLL;  // wraps as the 32-bit reader does
+  }
+  return static_cast<int>(static_cast<uint32_t>(negative ? -v : v));
+}
+
+int profileInt(const std::string& file, const std::string& section, const std::string& key, int def) {
+  std::string value;
+  {
+    std::lock_guard<std::mutex> g(profileLock());
+    if (!lookup(file, section, key, value)) return def;
+  }
+  if (value.empty()) return def;
+  return profileTextToInt(value);
+}
+
+bool writeProfileString(const std::string& file, const char* section, const char* key, const char* value) {
+  if (!section) return false;
+  std::lock_guard<std::mutex> g(profileLock());
+  std::string path = resolveNoCase(file);
+  auto lines = loadLines(path);
+  Range r = findSection(lines, section);
+  if (!key) {
+    if (!r.found()) return true;
+    lines.erase(lines.begin() + static_cast<long>(r.header), lines.begin() + static_cast<long>(r.end));
+    return saveLines(path, lines);
+  }
+  if (!r.found()) {
+    if (!value) return true;
+    if (!lines.empty() && !trim(lines.back()).empty()) lines.emplace_back();
+    lines.emplace_back("[" + std::string(section) + "]");
+    lines.emplace_back(std::string(key) + "=" + value);
+    return saveLines(path, lines);
+  }
+  size_t i = findKey(lines, r, key);
+  if (!value) {
+    if (i == std::string::npos) return true;
+    lines.erase(lines.begin() + static_cast<long>(i));
+    return saveLines(path, lines);
+  }
+  if (i != std::string::npos) {
+    lines[i] = std::string(splitKey(lines[i]).key) + "=" + value;
+  } else {
+    size_t at = r.end;
+    while (at > r.header + 1 && trim(lines[at - 1]).empty()) --at;
+    lines.insert(lines.begin() + static_cast<long>(at), std::string(key) + "=" + value);
+  }
+  return saveLines(path, lines);
+}
+
+std::vector<std::string> profileSectionLines(const std::string& file, const std::string& section) {
+  std::lock_guard<std::mutex> g(profileLock());
+  return sectionLinesLocked(file, section);
+}
+
+size_t profileSection(const std::string& file, const char* section, char* buffer, size_t size) {
+  if (!section) return packLines({}, buffer, size);
+  return packLines(profileSectionLines(file, section), buffer, size);
+}
+
+std::vector<std::pair<std::string, std::string>> profileSectionPairs(const std::string& file,
+                                                                     const std::string& section) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& line : profileSectionLines(file, section)) {
+    KeyLine k = splitKey(line);
+    if (k.hasEquals) out.emplace_back(std::string(k.key), std::string(unquote(k.value)));
+  }
+  return out;
+}
+
+bool writeProfileSection(const std::string& file, const std::string& section, const std::vector<std::string>& body) {
+  std::lock_guard<std::mutex> g(profileLock());
+  std::string path = resolveNoCase(file);
+  auto lines = loadLines(path);
+  Range r = findSection(lines, section);
+  std::vector<std::string> block;
+  block.push_back("[" + section + "]");
+  block.insert(block.end(), body.begin(), body.end());
+  if (r.found()) {
+    lines.erase(lines.begin() + static_cast<long>(r.header), lines.begin() + static_cast<long>(r.end));
+    lines.insert(lines.begin() + static_cast<long>(r.header), block.begin(), block.end());
+  } else {
+    if (!lines.empty() && !trim(lines.back()).empty()) lines.emplace_back();
+    lines.insert(lines.end(), block.begin(), block.end());
+  }
+  return saveLines(path, lines);
+}
+
+std::vector<std::string> profileSectionNames(const std::string& file) {
+  std::lock_guard<std::mutex> g(profileLock());
+  std::vector<std::string> out;
+  for (const auto& l : loadLines(resolveNoCase(file))) {
+    std::string_view name;
+    if (sectionName(l, name)) out.emplace_back(name);
+  }
+  return out;
+}
+
+bool writeProfileBool(const std::string& file, const std::string& section, const std::string& key, bool value) {
+  return writeProfileString(file, section.c_str(), key.c_str(), value ? "TRUE" : "FALSE");
+}
+
+bool profileBool(const std::string& file, const std::string& section, const std::string& key, bool def) {
+  return equalsNoCase(profileString(file, section, key, def ? "TRUE" : "FALSE", 256), "TRUE");
+}
+
+bool writeProfileInt(const std::string& file, const std::string& section, const std::string& key, int value) {
+  return writeProfileString(file, section.c_str(), key.c_str(), strformatC("%d", value).c_str());
+}
+
+bool writeProfileDouble(const std::string& file, const std::string& section, const std::string& key, double value,
+                        const char* format) {
+  return writeProfileString(file, section.c_str(), key.c_str(), strformatC(format ? format : "%g", value).c_str());
+}
+
+double profileDouble(const std::string& file, const std::string& section, const std::string& key, double def) {
+  std::string text = profileString(file, section, key, strformatC("%g", def), 256);
+  return text.empty() ? 0.0 : parseDoubleC(text.c_str());
+}
+
+bool writeProfileRect(const std::string& file, const std::string& section, const std::string& key,
+                      const ProfileRect& r) {
+  return writeProfileString(file, section.c_str(), key.c_str(),
+                            strformatC("%d,%d,%d,%d", r.left, r.top, r.width, r.height).c_str());
+}
+
+bool profileRect(const std::string& file, const std::string& section, const std::string& key, ProfileRect& out) {
+  std::string text;
+  {
+    std::lock_guard<std::mutex> g(profileLock());
+    if (!lookup(file, section, key, text)) return false;
+  }
+  ProfileRect r;
+  if (scanC(text.c_str(), "%d,%d,%d,%d", &r.left, &r.top, &r.width, &r.height) != 4) return false;
+  out = r;
+  return true;
+}
+
+}  // namespace orvex::platform

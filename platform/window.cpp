@@ -1,0 +1,317 @@
+#include "window.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <QVariant>
+#include <QWidget>
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "clock.h"
+#include "handles.h"
+
+namespace orvex::platform {
+namespace {
+
+const char* const kHandleProperty = "orvexHwnd";
+
+const QEvent::Type kPostedType = static_cast<QEvent::Type>(QEvent::User + 0x4F0);
+const QEvent::Type kSentType = static_cast<QEvent::Type>(QEvent::User + 0x4F1);
+const QEvent::Type kCallType = static_cast<QEvent::Type>(QEvent::User + 0x4F2);
+
+// Registry lock: held while a port is looked up and an event is queued to it, and while a
+// port is unregistered, so that no event is queued to a port that is being destroyed.
+std::mutex& registryLock() {
+  static std::mutex* m = new std::mutex;
+  return *m;
+}
+
+struct Reply {
+  std::mutex lock;
+  std::condition_variable cv;
+  bool done = false;
+  LRESULT result = 0;
+  void finish(LRESULT r) {
+    std::lock_guard<std::mutex> g(lock);
+    if (done) return;
+    result = r;
+    done = true;
+    cv.notify_all();
+  }
+};
+
+class MessageEvent : public QEvent {
+ public:
+  MessageEvent(QEvent::Type t, UINT m, WPARAM w, LPARAM l, std::shared_ptr<Reply> r = nullptr)
+      : QEvent(t), msg(m), wParam(w), lParam(l), reply(std::move(r)) {}
+  // An event deleted undelivered (its window went away) still answers its sender.
+  ~MessageEvent() override {
+    if (reply) reply->finish(0);
+  }
+  UINT msg;
+  WPARAM wParam;
+  LPARAM lParam;
+  std::shared_ptr<Reply> reply;
+};
+
+class CallEvent : public QEvent {
+ public:
+  CallEvent(std::function<void()> f, std::shared_ptr<Reply> r)
+      : QEvent(kCallType), fn(std::move(f)), reply(std::move(r)) {}
+  ~CallEvent() override {
+    if (reply) reply->finish(0);
+  }
+  std::function<void()> fn;
+  std::shared_ptr<Reply> reply;
+};
+
+class WindowPort : public QObject {
+ public:
+  WindowPort(QObject* owner, MessageProc p) : proc(std::move(p)), owner_(owner) {
+    if (owner) {
+      moveToThread(owner->thread());
+      setParent(owner);
+    }
+  }
+  ~WindowPort() override { release(); }
+
+  void release() {
+    std::lock_guard<std::mutex> g(registryLock());
+    if (hwnd) {
+      freeHandle(hwnd);
+      if (owner_) owner_->setProperty(kHandleProperty, QVariant());
+      hwnd = 0;
+    }
+  }
+
+  LRESULT dispatch(UINT msg, WPARAM w, LPARAM l) {
+    MessageProc p = proc;  // the procedure may replace itself or destroy the window
+    return p ? p(hwnd, msg, w, l) : 0;
+  }
+
+  bool event(QEvent* e) override {
+    if (e->type() == kPostedType || e->type() == kSentType) {
+      auto* m = static_cast<MessageEvent*>(e);
+      LRESULT r = dispatch(m->msg, m->wParam, m->lParam);
+      if (m->reply) m->reply->finish(r);
+      return true;
+    }
+    return QObject::event(e);
+  }
+
+  void startTimer(uintptr_t id, UINT ms) {
+    QTimer*& t = timers[id];
+    if (!t) {
+      t = new QTimer(this);
+      QObject::connect(t, &QTimer::timeout, this, [this, id] { dispatch(WM_TIMER, id, 0); });
+    }
+    t->start(static_cast<int>(ms));
+  }
+
+  bool stopTimer(uintptr_t id) {
+    auto it = timers.find(id);
+    if (it == timers.end()) return false;
+    it->second->stop();
+    it->second->deleteLater();
+    timers.erase(it);
+    return true;
+  }
+
+  MessageProc proc;
+  HWND hwnd = 0;
+  std::map<uintptr_t, QTimer*> timers;
+
+ private:
+  QPointer<QObject> owner_;
+};
+
+WindowPort* portOf(HWND hwnd) { return static_cast<WindowPort*>(handleObject(hwnd, HandleKind::Window)); }
+
+// Receives calls queued to the user-interface thread.
+class UiCaller : public QObject {
+ public:
+  bool event(QEvent* e) override {
+    if (e->type() == kCallType) {
+      auto* c = static_cast<CallEvent*>(e);
+      if (c->fn) c->fn();
+      if (c->reply) c->reply->finish(1);
+      return true;
+    }
+    return QObject::event(e);
+  }
+};
+
+UiCaller* uiCaller() {
+  // Made on first use on (or moved to) the application's thread; lives with the process.
+  static UiCaller* caller = [] {
+    auto* c = new UiCaller;
+    if (auto* app = QCoreApplication::instance()) c->moveToThread(app->thread());
+    return c;
+  }();
+  return caller;
+}
+
+void waitFor(Reply& r, HWND hwnd) {
+  std::unique_lock<std::mutex> g(r.lock);
+  while (!r.done) {
+    r.cv.wait_for(g, std::chrono::milliseconds(50));
+    if (!r.done && hwnd && !isWindow(hwnd)) break;
+  }
+}
+
+}  // namespace
+
+HWND registerWindow(QObject* owner, MessageProc proc) {
+  if (HWND existing = windowHandleOf(owner)) {
+    if (WindowPort* p = portOf(existing)) {
+      std::lock_guard<std::mutex> g(registryLock());
+      p->proc = std::move(proc);
+      return existing;
+    }
+  }
+  auto* port = new WindowPort(owner, std::move(proc));
+  std::lock_guard<std::mutex> g(registryLock());
+  port->hwnd = allocHandle(HandleKind::Window, port);
+  if (!port->hwnd) {
+    port->deleteLater();
+    return 0;
+  }
+  if (owner) owner->setProperty(kHandleProperty, QVariant::fromValue<quint32>(port->hwnd));
+  return port->hwnd;
+}
+
+void unregisterWindow(HWND hwnd) {
+  WindowPort* p = portOf(hwnd);
+  if (!p) return;
+  p->release();
+  if (p->thread() == QThread::currentThread()) {
+    p->setParent(nullptr);
+    delete p;
+  } else {
+    p->deleteLater();
+  }
+}
+
+bool isWindow(HWND hwnd) { return portOf(hwnd) != nullptr; }
+
+QObject* windowObject(HWND hwnd) {
+  WindowPort* p = portOf(hwnd);
+  return p ? p->parent() : nullptr;
+}
+
+QWidget* windowWidget(HWND hwnd) { return qobject_cast<QWidget*>(windowObject(hwnd)); }
+
+HWND windowHandleOf(const QObject* owner) {
+  if (!owner) return 0;
+  QVariant v = owner->property(kHandleProperty);
+  if (!v.isValid()) return 0;
+  HWND h = v.value<quint32>();
+  return isWindow(h) ? h : 0;
+}
+
+bool postMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  std::lock_guard<std::mutex> g(registryLock());
+  WindowPort* p = portOf(hwnd);
+  if (!p) return false;
+  QCoreApplication::postEvent(p, new MessageEvent(kPostedType, msg, wParam, lParam));
+  return true;
+}
+
+LRESULT sendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto reply = std::make_shared<Reply>();
+  {
+    std::lock_guard<std::mutex> g(registryLock());
+    WindowPort* p = portOf(hwnd);
+    if (!p) return 0;
+    if (p->thread() != QThread::currentThread()) {
+      QCoreApplication::postEvent(p, new MessageEvent(kSentType, msg, wParam, lParam, reply));
+    } else {
+      reply.reset();
+    }
+  }
+  if (!reply) {
+    WindowPort* p = portOf(hwnd);
+    return p ? p->dispatch(msg, wParam, lParam) : 0;
+  }
+  waitFor(*reply, hwnd);
+  std::lock_guard<std::mutex> g(reply->lock);
+  return reply->result;
+}
+
+uintptr_t setTimer(HWND hwnd, uintptr_t id, UINT periodMs) {
+  std::lock_guard<std::mutex> g(registryLock());
+  WindowPort* p = portOf(hwnd);
+  if (!p) return 0;
+  if (id == 0) id = 1;
+  if (p->thread() == QThread::currentThread()) {
+    p->startTimer(id, periodMs);
+  } else {
+    QPointer<WindowPort> guard(p);
+    QMetaObject::invokeMethod(
+        p, [guard, id, periodMs] { if (guard) guard->startTimer(id, periodMs); }, Qt::QueuedConnection);
+  }
+  return id;
+}
+
+bool killTimer(HWND hwnd, uintptr_t id) {
+  std::lock_guard<std::mutex> g(registryLock());
+  WindowPort* p = portOf(hwnd);
+  if (!p) return false;
+  if (p->thread() == QThread::currentThread()) return p->stopTimer(id);
+  QPointer<WindowPort> guard(p);
+  QMetaObject::invokeMethod(p, [guard, id] { if (guard) guard->stopTimer(id); }, Qt::QueuedConnection);
+  return true;
+}
+
+bool isUiThread() {
+  auto* app = QCoreApplication::instance();
+  return app && app->thread() == QThread::currentThread();
+}
+
+void callOnUiThread(const std::function<void()>& fn) {
+  if (!fn) return;
+  if (isUiThread() || !QCoreApplication::instance()) {
+    fn();
+    return;
+  }
+  auto reply = std::make_shared<Reply>();
+  QCoreApplication::postEvent(uiCaller(), new CallEvent(fn, reply));
+  waitFor(*reply, 0);
+}
+
+void postToUiThread(std::function<void()> fn) {
+  if (!fn) return;
+  QCoreApplication::postEvent(uiCaller(), new CallEvent(std::move(fn), nullptr));
+}
+
+void pumpFor(uint32_t ms) {
+  uint64_t deadline = nowMs() + ms;
+  for (;;) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents();
+    uint64_t now = nowMs();
+    if (now >= deadline) break;
+    sleepMs(static_cast<uint32_t>(std::min<uint64_t>(deadline - now, 1)));
+  }
+}
+
+bool pumpUntil(const std::function<bool()>& done, uint32_t timeoutMs) {
+  uint64_t start = nowMs();
+  for (;;) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents();
+    if (done()) return true;
+    if (timeoutMs != UINT32_MAX && nowMs() - start >= timeoutMs) return done();
+    sleepMs(1);
+  }
+}
+
+}  // namespace orvex::platform

@@ -1,0 +1,69 @@
+// Window handles and messages between threads, on Qt.
+//
+// A window handle (HWND, a 32-bit id from the handle table) names a message procedure
+// that runs on the thread of the QObject it was registered for (normally a widget on the
+// user-interface thread). Any thread may post or send to it:
+// - postMessage queues the message and returns at once;
+// - sendMessage calls the procedure directly when the caller is on the window's thread,
+//   and otherwise queues it and waits for the result. The window's thread answers while it
+//   runs its event loop or waits in pumpFor/pumpUntil, so a worker that sends to the
+//   user-interface thread never deadlocks a user-interface thread that waits for that
+//   worker through pumpUntil. A send to a window that goes away answers 0.
+// Timers deliver WM_TIMER (wParam = timer id) to the procedure on the window's thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "export.h"
+#include "orvex/wintypes.h"
+
+class QObject;
+class QWidget;
+
+namespace orvex::platform {
+
+constexpr UINT WM_NULL = 0x0000;
+constexpr UINT WM_DESTROY = 0x0002;
+constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT WM_TIMER = 0x0113;
+constexpr UINT WM_USER = 0x0400;
+
+using MessageProc = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
+
+// Gives owner a window handle whose messages go to proc on owner's thread. The handle is
+// released when owner is destroyed or unregisterWindow is called. One handle per object:
+// registering an object again replaces its procedure and keeps its handle.
+ORVEX_PLATFORM_API HWND registerWindow(QObject* owner, MessageProc proc);
+ORVEX_PLATFORM_API void unregisterWindow(HWND hwnd);
+ORVEX_PLATFORM_API bool isWindow(HWND hwnd);
+ORVEX_PLATFORM_API QObject* windowObject(HWND hwnd);
+// The widget behind a handle, null when the owner is not a widget.
+ORVEX_PLATFORM_API QWidget* windowWidget(HWND hwnd);
+// The handle of an object, 0 when it has none.
+ORVEX_PLATFORM_API HWND windowHandleOf(const QObject* owner);
+
+ORVEX_PLATFORM_API bool postMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+ORVEX_PLATFORM_API LRESULT sendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Timers: returns the id (nonzero) or 0 when hwnd is not a window. Setting an id again
+// restarts it with the new period.
+ORVEX_PLATFORM_API uintptr_t setTimer(HWND hwnd, uintptr_t id, UINT periodMs);
+ORVEX_PLATFORM_API bool killTimer(HWND hwnd, uintptr_t id);
+
+// The user-interface thread is the thread of the application object.
+ORVEX_PLATFORM_API bool isUiThread();
+// Runs fn on the user-interface thread: at once when called there, else queued and waited
+// for (answered while that thread runs its event loop or pumps).
+ORVEX_PLATFORM_API void callOnUiThread(const std::function<void()>& fn);
+// Queues fn to the user-interface thread and returns at once.
+ORVEX_PLATFORM_API void postToUiThread(std::function<void()> fn);
+
+// Dispatches the calling thread's messages until ms have passed on the platform clock.
+ORVEX_PLATFORM_API void pumpFor(uint32_t ms);
+// Dispatches messages until done() is true or timeoutMs have passed (UINT32_MAX: no limit).
+// Returns done().
+ORVEX_PLATFORM_API bool pumpUntil(const std::function<bool()>& done, uint32_t timeoutMs);
+
+}  // namespace orvex::platform

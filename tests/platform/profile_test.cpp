@@ -1,0 +1,135 @@
+#include "platform/profile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "support/temp_folder.h"
+
+namespace {
+
+namespace plat = orvex::platform;
+using orvex::test::TempFolder;
+
+class Profile : public ::testing::Test {
+ protected:
+  TempFolder dir;
+  std::string ini(const std::string& text, const std::string& name = "Test.ini") { return dir.write(name, text); }
+};
+
+TEST_F(Profile, ReadsLikeThePrivateProfileCalls) {
+  std::string f = ini(
+      "; comment\r\n"
+      "[Main]\r\n"
+      "Language = JAPAN  \r\n"
+      "Quoted=\"  spaced  \"\r\n"
+      "Single='x'\r\n"
+      "Empty=\r\n"
+      "language=second\r\n"
+      "[main]\r\n"
+      "Other=ignored\n"
+      "[Unix]\n"
+      "Key=lf line\n");
+  struct Case {
+    const char *section, *key, *def, *expect;
+  } cases[] = {
+      {"Main", "Language", "", "JAPAN"},     // trimmed; the first of duplicate keys wins
+      {"MAIN", "LANGUAGE", "", "JAPAN"},     // sections and keys without regard to case
+      {"Main", "Quoted", "", "  spaced  "},  // one pair of matching quotes removed
+      {"Main", "Single", "", "x"},
+      {"Main", "Empty", "def", ""},          // an empty value is not the default
+      {"Main", "Other", "def", "def"},       // the second [main] section is never read
+      {"Main", "Missing", "def  ", "def"},   // defaults lose trailing blanks
+      {"Nothing", "Key", "d", "d"},
+      {"Unix", "Key", "", "lf line"},        // LF-only lines read too
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(plat::profileString(f, c.section, c.key, c.def), c.expect) << c.section << "/" << c.key;
+  EXPECT_EQ(plat::profileString(dir.file("none.ini"), "Main", "Language", "dflt"), "dflt");
+  EXPECT_EQ(plat::profileString(f, "Main", "Language", "", 4), "JAP");
+  char buf[4];
+  EXPECT_EQ(plat::profileString(f, "Main", "Language", "", buf, sizeof buf), 3u);
+  EXPECT_STREQ(buf, "JAP");
+}
+
+TEST_F(Profile, IntegersStopAtTheFirstNonDigit) {
+  std::string f = ini("[S]\nA=12abc\nB=-5\nC=abc\nD=\nE=  7\nF=+3\nG=4294967295\n");
+  struct Case {
+    const char* key;
+    int expect;
+  } cases[] = {{"A", 12}, {"B", -5}, {"C", 0}, {"D", 99}, {"E", 7}, {"F", 3}, {"G", -1}, {"Missing", 99}};
+  for (const auto& c : cases) EXPECT_EQ(plat::profileInt(f, "S", c.key, 99), c.expect) << c.key;
+}
+
+TEST_F(Profile, WritesKeepOtherLinesAndUseCrLf) {
+  std::string f = ini("; header comment\n[A]\nx=1\n; inside\ny=2\n\n[B]\nz=3\n");
+  ASSERT_TRUE(plat::writeProfileString(f, "a", "X", "10"));   // replaced in place, key kept as spelled
+  ASSERT_TRUE(plat::writeProfileString(f, "A", "w", "new"));  // added after the section's last line
+  ASSERT_TRUE(plat::writeProfileString(f, "C", "k", "v"));    // new section at the end
+  EXPECT_EQ(TempFolder::read(f),
+            "; header comment\r\n[A]\r\nx=10\r\n; inside\r\ny=2\r\nw=new\r\n\r\n[B]\r\nz=3\r\n\r\n[C]\r\nk=v\r\n");
+  ASSERT_TRUE(plat::writeProfileString(f, "A", "y", nullptr));  // a null value deletes the key
+  ASSERT_TRUE(plat::writeProfileString(f, "B", nullptr, nullptr));  // a null key deletes the section
+  EXPECT_EQ(TempFolder::read(f), "; header comment\r\n[A]\r\nx=10\r\n; inside\r\nw=new\r\n\r\n[C]\r\nk=v\r\n");
+}
+
+TEST_F(Profile, WriteCreatesTheFileAndFindsItWithoutRegardToCase) {
+  std::string f = dir.file("New.INI");
+  ASSERT_TRUE(plat::writeProfileString(f, "Main", "Key", "v"));
+  EXPECT_EQ(TempFolder::read(f), "[Main]\r\nKey=v\r\n");
+  // The same file under the other spelling of its extension.
+  EXPECT_EQ(plat::profileString(dir.file("New.ini"), "Main", "Key"), "v");
+  ASSERT_TRUE(plat::writeProfileString(dir.file("new.ini"), "Main", "Key", "w"));
+  EXPECT_EQ(TempFolder::read(f), "[Main]\r\nKey=w\r\n");
+  EXPECT_FALSE(plat::writeProfileString(dir.file("no/such/folder.ini"), "Main", "Key", "v"));
+}
+
+TEST_F(Profile, SectionReads) {
+  std::string f = ini("[ORVEX_DEVICE]\nDetector = Detcore.dll\n;Old=Gone.dll\n\nbare line\nLast=x\n[Next]\nn=1\n");
+  std::vector<std::string> want = {"Detector=Detcore.dll", ";Old=Gone.dll", "bare line", "Last=x"};
+  EXPECT_EQ(plat::profileSectionLines(f, "orvex_device"), want);
+  char block[64];
+  size_t n = plat::profileSection(f, "ORVEX_DEVICE", block, sizeof block);
+  EXPECT_EQ(n, 52u);
+  EXPECT_EQ(std::string(block, n + 1), std::string("Detector=Detcore.dll\0;Old=Gone.dll\0bare line\0Last=x\0\0", 53));
+  // A small buffer cuts the block and still ends it with two zero bytes.
+  char small[12];
+  n = plat::profileSection(f, "ORVEX_DEVICE", small, sizeof small);
+  EXPECT_EQ(n, 11u);
+  EXPECT_EQ(std::memcmp(small, "Detector=D\0\0", 12), 0);
+  auto pairs = plat::profileSectionPairs(f, "ORVEX_DEVICE");
+  ASSERT_EQ(pairs.size(), 3u);
+  EXPECT_EQ(pairs[0], std::make_pair(std::string("Detector"), std::string("Detcore.dll")));
+  std::vector<std::string> names = {"ORVEX_DEVICE", "Next"};
+  EXPECT_EQ(plat::profileSectionNames(f), names);
+  ASSERT_TRUE(plat::writeProfileSection(f, "orvex_device", {"A=1", "B=2"}));
+  EXPECT_EQ(TempFolder::read(f), "[orvex_device]\r\nA=1\r\nB=2\r\n[Next]\r\nn=1\r\n");
+}
+
+TEST_F(Profile, TypedHelpers) {
+  std::string f = ini("[S]\nT=true\nOne=1\nD=2.5e3\nE=\nR=10,20,300,400\nShort=1,2,3\n");
+  EXPECT_TRUE(plat::profileBool(f, "S", "T", false));
+  EXPECT_FALSE(plat::profileBool(f, "S", "One", true));
+  EXPECT_TRUE(plat::profileBool(f, "S", "Missing", true));
+  EXPECT_DOUBLE_EQ(plat::profileDouble(f, "S", "D", 1.0), 2500.0);
+  EXPECT_DOUBLE_EQ(plat::profileDouble(f, "S", "E", 1.0), 0.0);
+  EXPECT_DOUBLE_EQ(plat::profileDouble(f, "S", "Missing", 1.25), 1.25);
+  plat::ProfileRect r;
+  ASSERT_TRUE(plat::profileRect(f, "S", "R", r));
+  EXPECT_EQ(r.left, 10);
+  EXPECT_EQ(r.height, 400);
+  plat::ProfileRect untouched{1, 2, 3, 4};
+  EXPECT_FALSE(plat::profileRect(f, "S", "Short", untouched));
+  EXPECT_FALSE(plat::profileRect(f, "S", "Missing", untouched));
+  EXPECT_EQ(untouched.left, 1);
+  ASSERT_TRUE(plat::writeProfileBool(f, "S", "T", false));
+  ASSERT_TRUE(plat::writeProfileInt(f, "S", "One", -7));
+  ASSERT_TRUE(plat::writeProfileDouble(f, "S", "D", 0.125, "%.3f"));
+  ASSERT_TRUE(plat::writeProfileRect(f, "S", "R", {-5, 6, 70, 80}));
+  EXPECT_EQ(plat::profileString(f, "S", "T"), "FALSE");
+  EXPECT_EQ(plat::profileString(f, "S", "One"), "-7");
+  EXPECT_EQ(plat::profileString(f, "S", "D"), "0.125");
+  EXPECT_EQ(plat::profileString(f, "S", "R"), "-5,6,70,80");
+}
+
+}  // namespace
