@@ -6,6 +6,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libgsl-dev libqcustomplot-dev
+  clang libclang-rt-14-dev
   fonts-ipafont fonts-noto-cjk
   locales
 )
