@@ -18,15 +18,25 @@ tagGROUPINFO shape(int blocks, int points) {
   return info;
 }
 
+// The baseline: the same bytes copied with memcpy into the same pool blocks, through
+// borrowed pointers, so that the ratio shows what the entry point adds.
 void BM_MemcpyBlock(benchmark::State& state) {
-  std::vector<double> src(kPoints, 1.25), dst(static_cast<size_t>(kPoints) * kBlocks);
+  Datapool_Initialize();
+  int g = Datapool_CreateGroupID();
+  tagGROUPINFO info = shape(kBlocks, kPoints);
+  Datapool_AllocGroup(g, &info);
+  std::vector<double*> blocks;
+  for (int b = 0; b < kBlocks; ++b) blocks.push_back(static_cast<double*>(Datapool_GetBlockDataPtr(g, b, 10)));
+  std::vector<double> src(kPoints, 1.25);
   int i = 0;
   for (auto _ : state) {
-    std::memcpy(dst.data() + static_cast<size_t>(i) * kPoints, src.data(), kPoints * sizeof(double));
-    benchmark::DoNotOptimize(dst.data());
+    std::memcpy(blocks[static_cast<size_t>(i)], src.data(), kPoints * sizeof(double));
+    benchmark::DoNotOptimize(blocks[static_cast<size_t>(i)]);
+    benchmark::ClobberMemory();
     i = (i + 1) % kBlocks;
   }
   state.SetBytesProcessed(state.iterations() * kPoints * 8);
+  Datapool_Terminate();
 }
 BENCHMARK(BM_MemcpyBlock);
 
