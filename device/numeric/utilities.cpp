@@ -1,0 +1,200 @@
+// Memory, file, ini and sound helpers of the device module.
+#include <fcntl.h>
+#include <linux/kd.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device/numeric/numeric.h"
+#include "platform/clock.h"
+#include "platform/cnumber.h"
+#include "platform/files.h"
+#include "platform/profile.h"
+
+namespace pf = orvex::platform;
+
+void* AllocLockedMemory(UINT flags, size_t bytes) {
+  // A request for nothing still gives a block that FreeLockedMemory takes back.
+  size_t size = bytes ? bytes : 1;
+  return (flags & GMEM_ZEROINIT) ? std::calloc(1, size) : std::malloc(size);
+}
+
+void FreeLockedMemory(void* memory) { std::free(memory); }
+
+namespace {
+
+bool hasText(const char* text) { return text && *text; }
+
+// Opens an existing file for reading without waiting on a FIFO; -1 for folders.
+int openForReading(const char* path) {
+  int fd = ::open(pf::resolveNoCase(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+BOOL WriteBufferToFile(const char* path, const void* data, int length, int* written) {
+  if (written) *written = 0;
+  if (!hasText(path) || !data || length < 0) return 0;
+  int fd = ::open(pf::resolveNoCase(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return 0;
+  const char* bytes = static_cast<const char*>(data);
+  int done = 0;
+  while (done < length) {
+    ssize_t n = ::write(fd, bytes + done, static_cast<size_t>(length - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<int>(n);
+  }
+  // A failed close may have lost what was written.
+  if (::close(fd) != 0) done = 0;
+  if (written) *written = done;
+  return done > 0;
+}
+
+BOOL FileExists(const char* path) {
+  if (!hasText(path)) return 0;
+  int fd = openForReading(path);
+  if (fd < 0) return 0;
+  ::close(fd);
+  return 1;
+}
+
+long GetFileSizeByName(const char* path) {
+  if (!hasText(path)) return -1;
+  int fd = openForReading(path);
+  if (fd < 0) return 0;
+  struct stat st {};
+  long size = ::fstat(fd, &st) == 0 ? static_cast<long>(st.st_size) : 0;
+  ::close(fd);
+  return size;
+}
+
+namespace {
+
+std::optional<std::string> findFileIn(const std::string& folder, std::string_view name) {
+  auto found = pf::findNoCase(folder.empty() ? "." : folder, name);
+  if (!found || !pf::isFile(*found)) return std::nullopt;
+  std::error_code ec;
+  auto full = std::filesystem::absolute(*found, ec);
+  if (ec) return std::nullopt;
+  return full.lexically_normal().string();
+}
+
+std::vector<std::string> standardSearchFolders() {
+  std::vector<std::string> folders;
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) folders.push_back(exe.parent_path().string());
+  folders.push_back(".");
+  if (const char* path = std::getenv("PATH")) {
+    std::string list = path;
+    size_t from = 0;
+    while (from <= list.size()) {
+      size_t to = list.find(':', from);
+      if (to == std::string::npos) to = list.size();
+      // An empty entry names the current folder, already searched.
+      if (to > from) folders.push_back(list.substr(from, to - from));
+      from = to + 1;
+    }
+  }
+  return folders;
+}
+
+}  // namespace
+
+BOOL SearchFileInDirectory(const char* path, char* out, int outSize) {
+  if (!hasText(path) || !out || outSize < 1) return 0;
+  std::string_view name = pf::fileNamePart(path);
+  if (name.empty()) return 0;
+  std::string folder(pf::folderPart(path));
+  std::optional<std::string> found;
+  if (!folder.empty()) {
+    found = findFileIn(folder, name);
+  } else {
+    for (const auto& f : standardSearchFolders())
+      if ((found = findFileIn(f, name))) break;
+  }
+  if (!found || found->size() + 1 > static_cast<size_t>(outSize)) return 0;
+  std::memcpy(out, found->c_str(), found->size() + 1);
+  return 1;
+}
+
+namespace {
+
+bool namesGiven(const char* section, const char* key, const char* iniPath) {
+  return section && key && hasText(iniPath);
+}
+
+}  // namespace
+
+BOOL WriteProfileBool(const char* section, const char* key, BOOL value, const char* iniPath) {
+  return namesGiven(section, key, iniPath) && pf::writeProfileBool(iniPath, section, key, value != 0);
+}
+
+BOOL ReadProfileBool(const char* section, const char* key, BOOL def, const char* iniPath) {
+  if (!namesGiven(section, key, iniPath)) return def != 0;
+  return pf::profileBool(iniPath, section, key, def != 0);
+}
+
+int ReadProfileInteger(const char* section, const char* key, int def, const char* iniPath) {
+  std::string defText = pf::strformatC("%d", static_cast<int>(static_cast<uint16_t>(def)));
+  if (!namesGiven(section, key, iniPath)) return pf::profileTextToInt(defText);
+  return pf::profileTextToInt(pf::profileString(iniPath, section, key, defText, 256));
+}
+
+BOOL WriteProfileInteger(const char* section, const char* key, int value, const char* iniPath) {
+  return namesGiven(section, key, iniPath) && pf::writeProfileInt(iniPath, section, key, value);
+}
+
+BOOL WriteProfileDouble(const char* section, const char* key, double value, const char* iniPath,
+                        const char* format) {
+  return namesGiven(section, key, iniPath) && pf::writeProfileDouble(iniPath, section, key, value, format);
+}
+
+double ReadProfileDouble(const char* section, const char* key, double def, const char* iniPath) {
+  if (!namesGiven(section, key, iniPath)) return pf::parseDoubleC(pf::strformatC("%g", def).c_str());
+  return pf::profileDouble(iniPath, section, key, def);
+}
+
+BOOL IsWindows9x() { return 0; }
+
+namespace {
+
+// The timer of the PC speaker runs at this rate; a tone's period is counted in its ticks.
+constexpr uint32_t kSpeakerClockHz = 1193180;
+
+}  // namespace
+
+BOOL PlayBeep(int type, uint32_t frequency, uint32_t duration) {
+  if (type == -1 && (frequency < 37 || frequency > 32767)) return 0;
+  int fd = ::open("/dev/console", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return 0;
+  bool started;
+  if (type == -1) {
+    // The console stops the tone by itself after the duration (at most 65535 ms).
+    uint32_t ms = duration > 0xFFFF ? 0xFFFF : duration;
+    started = ::ioctl(fd, KDMKTONE, static_cast<unsigned long>((ms << 16) | (kSpeakerClockHz / frequency))) == 0;
+  } else {
+    started = ::write(fd, "\a", 1) == 1;
+  }
+  ::close(fd);
+  // A tone lasts its duration for the caller, as the system's beep does.
+  if (started && type == -1) pf::sleepMs(duration);
+  return started;
+}
