@@ -118,12 +118,6 @@ enum {
 #define SOVAPI_MEAS_STARTED (-1)
 #define SOVAPI_MEAS_NOT_STARTED 0
 
-#ifndef ORVEX_RECT_DEFINED
-#define ORVEX_RECT_DEFINED
-typedef struct tagRECT {
-  int32_t left, top, right, bottom;
-} RECT;
-#endif
 
 /* Entry points. */
 ORVEX_EXPORT short DEV_OpenEx(const tagDEVOPENINFO* info, int reserved);

@@ -27,16 +27,7 @@
 extern "C" {
 #endif
 
-#ifndef ORVEX_HAVE_RECT
-#define ORVEX_HAVE_RECT
-/* A rectangle in pixels: left and top inside, right and bottom one past the last pixel. */
-typedef struct tagRECT {
-  int32_t left;
-  int32_t top;
-  int32_t right;
-  int32_t bottom;
-} RECT;
-#endif
+/* RECT comes from orvex/wintypes.h. */
 
 #ifndef ORVEX_HAVE_COLORREF
 #define ORVEX_HAVE_COLORREF

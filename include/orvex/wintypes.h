@@ -16,6 +16,14 @@ typedef uintptr_t WPARAM;
 typedef intptr_t LPARAM;
 typedef intptr_t LRESULT;
 
+/* A rectangle in pixels: left and top inside, right and bottom one past the last pixel. */
+typedef struct tagRECT {
+  int32_t left;
+  int32_t top;
+  int32_t right;
+  int32_t bottom;
+} RECT;
+
 #ifndef TRUE
 #define TRUE 1
 #endif
