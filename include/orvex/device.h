@@ -12,6 +12,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "orvex/devopen.h"
 #include "orvex/wintypes.h"
 
 #ifdef __cplusplus
@@ -20,23 +21,6 @@ extern "C" {
 
 /* The device handle: the bit mask of the SCSI ids of the open units (1 to 255); -1 closed. */
 typedef short HDEV;
-
-/* Message call-back: (instance of the device module, message, buffer, p1, p2 = SCSI id). */
-typedef int (*DEVMSGPROC)(HINSTANCE module, int msg, void* buffer, int p1, int p2);
-/* Data call-back: (instance of the device module, event, channel, index, io). */
-typedef int (*DEVDATAPROC)(HINSTANCE module, int event, int channel, int index, void* io);
-
-/* The open record passed to DEV_OpenEx. Handles are 32-bit ids; the call-backs have native
- * width, so the record's size is sizeof(tagDEVOPENINFO) (the host stores it in size). */
-typedef struct tagDEVOPENINFO {
-  int32_t size;          /* sizeof(tagDEVOPENINFO), filled by the host */
-  HINSTANCE hInstance;   /* the host's instance, handed on to the spectrograph plug-ins */
-  HWND hWnd;             /* the host's main window: parent of the device panels */
-  int32_t reserved1[5];  /* zero */
-  DEVMSGPROC msgProc;    /* message call-back, or null */
-  DEVDATAPROC dataProc;  /* data call-back, or null */
-  int32_t reserved2[5];  /* zero */
-} tagDEVOPENINFO, DEVOPENINFO;
 
 /* One entry of the unit table: a channel and the head of the unit it names. */
 typedef struct tagUNITCONTTABLE {
@@ -179,7 +163,6 @@ typedef short (*DEV_RECORDIMAGEFRAME_PROC)(double*, HDEV, const RECT*, int, int,
 }
 
 static_assert(sizeof(tagUNITCONTTABLE) == 12, "unit table entry is 12 bytes");
-static_assert(offsetof(tagDEVOPENINFO, msgProc) == 32, "call-backs follow the first reserved block");
 static_assert(sizeof(RECT) == 16, "RECT is four ints");
 #endif
 

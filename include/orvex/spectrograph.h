@@ -10,7 +10,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "orvex/device.h"
+#include "orvex/devopen.h"
 
 #ifdef __cplusplus
 extern "C" {

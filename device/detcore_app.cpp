@@ -1,0 +1,425 @@
+#include "detcore_app.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <cstring>
+#include <filesystem>
+
+#include "device/numeric/numeric.h"
+#include "platform/binding.h"
+#include "platform/cnumber.h"
+#include "platform/device/message_box.h"
+#include "platform/files.h"
+#include "platform/profile.h"
+#include "platform/window.h"
+#include "resources.h"
+
+namespace orvex::device {
+namespace {
+
+namespace plat = orvex::platform;
+
+std::string rectText(const PanelRect& r) {
+  return plat::strformatC("%d,%d,%d,%d", r.left, r.top, r.right, r.bottom);
+}
+
+std::string hostProgramFolder() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.parent_path().string() + "/";
+}
+
+// The ids of [DebugMode] "Use SCSI ID": comma-separated, an empty value meaning unit 0.
+std::vector<int> debugUnitIds(const std::string& text) {
+  std::vector<int> ids;
+  size_t start = 0;
+  bool any = false;
+  while (start <= text.size()) {
+    size_t comma = text.find(',', start);
+    std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (item.find_first_not_of(" \t") != std::string::npos) {
+      any = true;
+      ids.push_back(plat::profileTextToInt(item));
+    }
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  if (!any) ids.push_back(0);
+  return ids;
+}
+
+}  // namespace
+
+bool parsePanelRect(const std::string& text, PanelRect& r) {
+  PanelRect t;
+  if (plat::scanC(text.c_str(), "%d,%d,%d,%d", &t.left, &t.top, &t.right, &t.bottom) != 4) return false;
+  r = t;
+  return true;
+}
+
+CDetcoreApp::CDetcoreApp(std::string folder, std::string baseName, HINSTANCE instance)
+    : exeFolder(hostProgramFolder()),
+      folder_(std::move(folder)),
+      baseName_(std::move(baseName)),
+      instance_(instance),
+      language_(plat::languageFromIni(plat::factoryDefaultCopy(folder_, baseName_ + ".INI"))) {}
+
+CDetcoreApp::~CDetcoreApp() { Unload(); }
+
+std::string CDetcoreApp::iniPath() const { return plat::resolveNoCase(folder_ + baseName_ + ".ini"); }
+
+int CDetcoreApp::resourceId(int id) const { return resources::twin(id, language_); }
+
+const std::string& CDetcoreApp::text(int id) const { return resources::text(resourceId(id)); }
+
+int CDetcoreApp::showMessage(const std::string& text, unsigned flags) const {
+  return plat::messageBox(openInfo_.hWnd, text, baseName_, flags);
+}
+
+int CDetcoreApp::dataEvent(int event, int channel, int index, void* io) {
+  DEVDATAPROC proc = openInfo_.dataProc;
+  return proc ? proc(instance_, event, channel, index, io) : 3;
+}
+
+int CDetcoreApp::message(int msg, void* buffer, int p1, int scsiId) {
+  DEVMSGPROC proc = openInfo_.msgProc;
+  return proc ? proc(instance_, msg, buffer, p1, scsiId) : 0;
+}
+
+bool CDetcoreApp::validHandle(HDEV hdev) const {
+  return binding_ && handle_ > 0 && static_cast<int>(hdev) == handle_;
+}
+
+CSovCtrl* CDetcoreApp::unit(int scsiId) const {
+  return scsiId >= 0 && scsiId < kSlots ? units_[static_cast<size_t>(scsiId)].get() : nullptr;
+}
+
+CSovCtrl* CDetcoreApp::unitOfChannel(int channel, int* head) const {
+  for (const auto& e : unitTable_) {
+    if (e.channel != channel) continue;
+    if (head) *head = e.secondHead;
+    return unit(e.scsiId);
+  }
+  return nullptr;
+}
+
+int CDetcoreApp::firstChannelOf(int scsiId) const {
+  for (const auto& e : unitTable_)
+    if (e.scsiId == scsiId) return e.channel;
+  return 0;
+}
+
+CSovCtrl* CDetcoreApp::currentUnit() const {
+  for (const auto& u : units_)
+    if (u) return u.get();
+  return nullptr;
+}
+
+void CDetcoreApp::failOpen(int code) {
+  lastError_ = static_cast<uint16_t>(code);
+  int id = 0;
+  switch (code) {
+    case kErrLibraryMissing: id = usb_ ? resources::kStrPortlinkMissing : resources::kStrDetlinkMissing; break;
+    case kErrNoUnit: id = resources::kStrDeviceNotFound; break;
+    case kErrInterface: id = resources::kStrInterfaceError; break;
+    default: id = resources::kStrSuccess; break;
+  }
+  showMessage(text(id), plat::MB_OK | plat::MB_ICONSTOP);
+}
+
+bool CDetcoreApp::bindLibrary(const std::string& ini) {
+  const char* name = usb_ ? "Portlink.dll" : "Detlink.dll";
+  const char* fallback = usb_ ? "Portlink_1.dll" : "Detlink_1.dll";
+  std::string path = folder_ + name;
+  if (!debug_) {
+    // Only the module's own folder counts, never the system's search path.
+    path = plat::resolveLibrary(folder_, name);
+    if (path.empty()) path = plat::resolveLibrary(folder_, fallback);
+  }
+  if (path.empty() || !binding_->load(path.c_str())) {
+    binding_.reset();
+    failOpen(kErrLibraryMissing);
+    return false;
+  }
+  if (usb_ && !debug_ && binding_->StartDevice() != 0) {
+    binding_.reset();
+    return false;
+  }
+  return true;
+}
+
+short CDetcoreApp::OpenEx(const tagDEVOPENINFO* info, int) {
+  const std::string ini = iniPath();
+  if (handle_ > 0) return static_cast<short>(handle_);
+  debug_ = plat::profileInt(ini, "DebugMode", "Debug", 0);
+  if (debug_) sovType_ = plat::profileInt(ini, "DebugMode", "SovType", 11);
+  usb_ = plat::profileBool(ini, "Main", "SovUsb", true) ? 1 : 0;
+
+  if (!binding_) {
+    if (debug_)
+      binding_ = std::make_unique<DUMMY>();
+    else
+      binding_ = std::make_unique<SOV>();
+  }
+  if (!binding_->loaded() && !bindLibrary(ini)) return -1;
+
+  PanelRect r;
+  if (parsePanelRect(plat::profileString(ini, "Main", "MainDialogPosition"), r)) panelRect_ = r;
+  if (parsePanelRect(plat::profileString(ini, "Main", "SetupDialogPosition"), r)) setupRect_ = r;
+  dropFirstData_ = plat::profileInt(ini, "Main", "DropFirstData", dropFirstData_);
+
+  if (auto* dummy = debug_ ? dynamic_cast<DUMMY*>(binding_.get()) : nullptr) {
+    dummy->clearUnits();
+    int last = -1;
+    for (int id : debugUnitIds(plat::profileString(ini, "DebugMode", "Use SCSI ID"))) {
+      if (dummy->enableUnit(id))
+        last = id;
+      else
+        fprintf(stderr, "Detcore: [DebugMode] Use SCSI ID %d ignored: the simulator holds units 0 to 6\n", id);
+    }
+    if (last >= 0) dummy->setSpectrograph(last, sovType_ == 50);
+  }
+
+  if (binding_->ScanSovUnit() == 0 && binding_->ScanSovUnit() == 0) {
+    failOpen(kErrNoUnit);
+    return -1;
+  }
+
+  int mask = 0;
+  for (int id = 0; id < kSlots; ++id) {
+    if (binding_->CheckSovUnit(id) != kStatusDone) continue;
+    openInfo_ = tagDEVOPENINFO{};
+    if (info) openInfo_ = *info;
+    auto& slot = units_[static_cast<size_t>(id)];
+    if (!slot) {
+      auto unit = std::make_unique<CSovCtrl>(this, ini);
+      if (!unit->Open(id, binding_.get())) continue;
+      unit->dropFirstData = dropFirstData_;
+      slot = std::move(unit);
+    }
+    mask |= 1 << id;
+  }
+  if (mask == 0) {
+    failOpen(kErrInterface);
+    return -1;
+  }
+  buildUnitTable();
+  handle_ = mask;
+  return static_cast<short>(handle_);
+}
+
+void CDetcoreApp::buildUnitTable() {
+  unitTable_.clear();
+  int channel = 1;
+  for (int id = 0; id < kSlots; ++id) {
+    const CSovCtrl* u = unit(id);
+    if (!u) continue;
+    for (int head = 0; head < u->heads(); ++head) unitTable_.push_back({channel++, id, head});
+  }
+}
+
+void CDetcoreApp::destroyPanels() {
+  struct Item {
+    QWidget*& widget;
+    PanelRect& rect;
+  } items[] = {{panel_, panelRect_}, {setupDialog_, setupRect_}};
+  for (Item& it : items) {
+    if (!it.widget) continue;
+    QRect g = it.widget->frameGeometry();
+    it.rect = {g.left(), g.top(), g.right() + 1, g.bottom() + 1};
+    // Widgets can only go while the application runs; at process exit they go with it.
+    if (QCoreApplication::instance()) delete it.widget;
+    it.widget = nullptr;
+  }
+}
+
+short CDetcoreApp::CloseEx(HDEV hdev) {
+  if (!validHandle(hdev)) return -1;
+  destroyPanels();
+  const std::string ini = iniPath();
+  plat::writeProfileString(ini, "Main", "MainDialogPosition", rectText(panelRect_).c_str());
+  plat::writeProfileString(ini, "Main", "SetupDialogPosition", rectText(setupRect_).c_str());
+  for (auto& u : units_) {
+    if (!u) continue;
+    u->Close();
+    u.reset();
+  }
+  unitTable_.clear();
+  handle_ = -1;
+  if (usb_) binding_->EndDevice();
+  return 0;
+}
+
+int CDetcoreApp::Unload() {
+  if (handle_ > 0) CloseEx(static_cast<HDEV>(handle_));
+  if (!binding_) return 0;
+  binding_->EndDevice();
+  if (!binding_->unload()) return -1;
+  binding_.reset();
+  return 0;
+}
+
+int CDetcoreApp::GetIniPath(char* buf, int len) const {
+  if (!buf) return 0;
+  std::string path = plat::resolveNoCase(folder_ + baseName_ + ".INI");
+  if (static_cast<int>(path.size()) >= len) return 0;
+  memcpy(buf, path.c_str(), path.size() + 1);
+  return static_cast<int>(path.size());
+}
+
+int CDetcoreApp::SetIniParameter() {
+  const std::string ini = iniPath();
+  plat::writeProfileString(ini, "Main", "MainDialogPosition", rectText(panelRect_).c_str());
+  plat::writeProfileString(ini, "Main", "SetupDialogPosition", rectText(setupRect_).c_str());
+  for (const auto& u : units_)
+    if (u) u->writeSection();
+  return 1;
+}
+
+// The panels of this module are plain top-level tool windows for now; their pages come
+// with the control panel itself.
+int CDetcoreApp::CreateUI(HDEV hdev) {
+  if (!validHandle(hdev)) return 0;
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !plat::isUiThread()) return 0;
+  if (!panel_) {
+    panel_ = new QWidget(plat::windowWidget(openInfo_.hWnd), Qt::Tool);
+    panel_->setWindowTitle(QString::fromStdString(baseName_));
+    plat::registerWindow(panel_, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+  }
+  panel_->move(panelRect_.left, panelRect_.top);
+  panel_->show();
+  return static_cast<int>(plat::windowHandleOf(panel_));
+}
+
+short CDetcoreApp::DestroyUI(HDEV hdev) {
+  if (!validHandle(hdev)) return -1;
+  if (panel_) {
+    QRect g = panel_->frameGeometry();
+    panelRect_ = {g.left(), g.top(), g.right() + 1, g.bottom() + 1};
+    delete panel_;
+    panel_ = nullptr;
+  }
+  return 0;
+}
+
+int CDetcoreApp::SetupPlugIn(HDEV hdev) {
+  if (!validHandle(hdev)) return 0;
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !plat::isUiThread()) return 0;
+  if (!setupDialog_) {
+    setupDialog_ = new QWidget(plat::windowWidget(openInfo_.hWnd), Qt::Tool);
+    setupDialog_->setWindowTitle(QString::fromStdString(baseName_));
+    plat::registerWindow(setupDialog_, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+  }
+  setupDialog_->move(setupRect_.left, setupRect_.top);
+  setupDialog_->show();
+  return static_cast<int>(plat::windowHandleOf(setupDialog_));
+}
+
+short CDetcoreApp::Parameter(HDEV hdev, int code, int get, void* buf, int value, int channel) {
+  if (!validHandle(hdev)) return 0;
+  switch (code) {
+    case SOVAPI_PARAM_CHANNEL_COUNT: return get ? static_cast<short>(unitTable_.size()) : -1;
+    case SOVAPI_PARAM_CHANNEL_ID:
+      if (!get || value < 0 || static_cast<size_t>(value) >= unitTable_.size()) return -1;
+      return static_cast<short>(unitTable_[static_cast<size_t>(value)].channel);
+    default: break;
+  }
+  if (code == SOVAPI_PARAM_IMAGE_PARAMETERS) return static_cast<short>(imageParameters(buf, value, channel));
+  if (code < SOVAPI_PARAM_DEVICE_NAME || code > SOVAPI_PARAM_SHUTTER) return -1;
+  int head = 0;
+  CSovCtrl* u = unitOfChannel(channel, &head);
+  if (!u) return code >= SOVAPI_PARAM_IODATA ? 0 : -1;
+  tagUNITSETTING& s = u->setting();
+  switch (code) {
+    case SOVAPI_PARAM_DEVICE_NAME:
+      if (!buf || value <= 0) return 0;
+      if (get) return static_cast<short>(u->getDeviceName(head, static_cast<char*>(buf), static_cast<size_t>(value)));
+      return static_cast<short>(u->setDeviceName(static_cast<const char*>(buf), static_cast<size_t>(value)));
+    case SOVAPI_PARAM_CHANNEL: return get ? static_cast<short>(u->outputPointCount()) : -1;
+    case SOVAPI_PARAM_COUNT:
+      if (!get && value > 0) {
+        s.useRepeat = 1;
+        s.repeat = static_cast<uint16_t>(std::min(value, 65535));
+      }
+      return static_cast<short>(u->repeatInUse());
+    case SOVAPI_PARAM_EXPOTIME:
+      if (get) return static_cast<short>(u->ReadExposure());
+      return static_cast<short>(u->SetExposure(value));
+    case SOVAPI_PARAM_AVERAGE:
+      if (get) return static_cast<short>(u->averagingInUse());
+      if (value <= 0) return 0;
+      s.averaging = static_cast<uint16_t>(std::min(value, 65535));
+      return 1;
+    case SOVAPI_PARAM_INTERVAL: return static_cast<short>(u->SetInterval(value));
+    case SOVAPI_PARAM_CHECKINTERVAL: return static_cast<short>(u->SetUseInterval(value));
+    case SOVAPI_PARAM_CORRECTION:
+      if (!get) return -1;
+      return static_cast<short>((s.darkCorrection ? SOVAPI_CORRECTION_DARK : 0) |
+                                (s.sensitivityCorrection ? SOVAPI_CORRECTION_SENSITIVITY : 0) |
+                                (s.useDeltaLambda ? SOVAPI_CORRECTION_DELTALAMBDA : 0) |
+                                (s.wavelengthCorrection ? SOVAPI_CORRECTION_WAVELENGTH : 0));
+    case SOVAPI_PARAM_IODATA:
+      if (get) return -1;
+      if (!buf) return 0;
+      return static_cast<short>(u->WriteIOData(*static_cast<const uint8_t*>(buf), value));
+    case SOVAPI_PARAM_SHUTTER: return static_cast<short>(u->SetShutter(value != 0));
+    default: return -1;
+  }
+}
+
+int CDetcoreApp::imageParameters(void* buf, int size, int channel) {
+  std::lock_guard lock(imageMutex_);
+  if (!buf || size <= 0) return 0;
+  CSovCtrl* u = unitOfChannel(channel);
+  if (!u) return 0;
+  char* out = static_cast<char*>(buf);
+  memset(out, 0, static_cast<size_t>(size));
+  if (u->sectionName().empty()) return 0;
+  std::string folder = plat::makeTempDir(plat::tempPath(), "SOV");
+  if (folder.empty()) return 0;
+  std::string file = folder + "/SOV1.ini";
+  u->writeSectionTo(file, false);
+  std::string text;
+  bool ok = readCalibrationText(file.c_str(), text, nullptr);
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  if (!ok) return 0;
+  // The text always ends inside the buffer, so the caller can take it as a string.
+  size_t n = std::min(text.size(), static_cast<size_t>(size) - 1);
+  memcpy(out, text.data(), n);
+  return 1;
+}
+
+short CDetcoreApp::ImageBasicInfo(HDEV hdev, int slot, short* points, short* frames, short* bits,
+                                  short* heads) const {
+  if (!validHandle(hdev)) return -1;
+  const CSovCtrl* u = slot <= 0 ? currentUnit() : unit(slot);
+  if (!u || !points || !frames || !bits || !heads) return -1;
+  int n = u->outputPointCount();
+  *points = static_cast<short>(n > 0 ? n : u->pixelCount());
+  *frames = static_cast<short>(u->setting().repeat);
+  *bits = 16;
+  *heads = static_cast<short>(u->heads());
+  return 0;
+}
+
+short CDetcoreApp::Measurement(HDEV hdev, int type, const int* channels, int count, int extra) {
+  if (!validHandle(hdev)) return SOVAPI_MEAS_NOT_STARTED;
+  std::vector<CSovCtrl*> listed;
+  if (channels && count > 0) {
+    for (const auto& e : unitTable_) {
+      CSovCtrl* u = unit(e.scsiId);
+      bool named = false;
+      for (int i = 0; i < count; ++i) named = named || channels[i] == e.channel;
+      if (named && std::find(listed.begin(), listed.end(), u) == listed.end()) listed.push_back(u);
+    }
+  }
+  if (listed.empty()) return SOVAPI_MEAS_NOT_STARTED;
+  // The measurement procedures are not part of this module yet: nothing starts.
+  (void)type;
+  (void)extra;
+  return SOVAPI_MEAS_NOT_STARTED;
+}
+
+}  // namespace orvex::device

@@ -1,0 +1,121 @@
+// The device module's application object: the unit slots, the control-library binding,
+// the copy of the host's open record, the unit table and the panels.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "control_binding.h"
+#include "orvex/device.h"
+#include "platform/language.h"
+#include "sov_ctrl.h"
+
+class QWidget;
+
+namespace orvex::device {
+
+// Last-error codes of the open, shown by the open-failure message.
+enum OpenError { kErrSuccess = 0, kErrLibraryMissing = 1, kErrNoUnit = 2, kErrInterface = 3, kErrCannotLoad = 4 };
+
+struct PanelRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+class CDetcoreApp {
+ public:
+  static constexpr int kSlots = 8;
+
+  // folder: the module's own folder (ending in '/'); baseName: its name without
+  // extension, which names the ini ("Detcore" gives "Detcore.ini"); instance: the id the
+  // call-backs carry.
+  CDetcoreApp(std::string folder, std::string baseName, HINSTANCE instance);
+  ~CDetcoreApp();
+  CDetcoreApp(const CDetcoreApp&) = delete;
+  CDetcoreApp& operator=(const CDetcoreApp&) = delete;
+
+  // Entry points.
+  short OpenEx(const tagDEVOPENINFO* info, int reserved);
+  short CloseEx(HDEV hdev);
+  int GetIniPath(char* buf, int len) const;
+  int SetIniParameter();
+  int CreateUI(HDEV hdev);
+  short DestroyUI(HDEV hdev);
+  int SetupPlugIn(HDEV hdev);
+  short Parameter(HDEV hdev, int code, int get, void* buf, int value, int channel);
+  short Measurement(HDEV hdev, int type, const int* channels, int count, int extra);
+  short ImageBasicInfo(HDEV hdev, int unit, short* points, short* frames, short* bits, short* heads) const;
+  // Closes every unit and releases the binding (module unload); -1 when the library did
+  // not unload.
+  int Unload();
+
+  bool validHandle(HDEV hdev) const;
+  short handle() const { return static_cast<short>(handle_); }
+
+  // Services for the units.
+  void setLastError(uint16_t code) { lastError_ = code; }
+  uint16_t lastError() const { return lastError_; }
+  int dataEvent(int event, int channel, int index, void* io);
+  int message(int msg, void* buffer, int p1, int scsiId);
+  const tagDEVOPENINFO& openInfo() const { return openInfo_; }
+  bool japanese() const { return language_ == platform::Language::Japanese; }
+  // The text of a resource id in the module's language.
+  const std::string& text(int id) const;
+  int resourceId(int id) const;
+  int showMessage(const std::string& text, unsigned flags) const;
+  // The module ini (found whatever the case of its name).
+  std::string iniPath() const;
+  const std::string& folder() const { return folder_; }
+  // Folder of the host program (linearity tables live there).
+  std::string exeFolder;
+
+  // Units and channels.
+  CSovCtrl* unit(int scsiId) const;
+  const std::vector<tagUNITCONTTABLE>& unitTable() const { return unitTable_; }
+  // The unit of a channel and its head; null when the channel is not in the table.
+  CSovCtrl* unitOfChannel(int channel, int* head = nullptr) const;
+  int firstChannelOf(int scsiId) const;
+  CSovCtrl* currentUnit() const;
+
+  // The binding, made by the first open; tests may hand one in before it.
+  DLL* binding() const { return binding_.get(); }
+  void setBinding(std::unique_ptr<DLL> binding) { binding_ = std::move(binding); }
+  bool debugMode() const { return debug_ != 0; }
+  bool usbMode() const { return usb_ != 0; }
+  QWidget* controlPanel() const { return panel_; }
+
+ private:
+  int imageParameters(void* buf, int size, int channel);
+  bool bindLibrary(const std::string& ini);
+  void openUnits();
+  void buildUnitTable();
+  void destroyPanels();
+  void failOpen(int code);
+
+  int debug_ = 0;
+  int sovType_ = 11;
+  std::unique_ptr<DLL> binding_;
+  std::array<std::unique_ptr<CSovCtrl>, kSlots> units_;
+  tagDEVOPENINFO openInfo_{};
+  uint16_t lastError_ = 0;
+  int handle_ = -1;
+  std::vector<tagUNITCONTTABLE> unitTable_;
+  int dropFirstData_ = 0;
+  QWidget* panel_ = nullptr;
+  QWidget* setupDialog_ = nullptr;
+  int usb_ = 1;
+  PanelRect panelRect_, setupRect_;
+  std::mutex imageMutex_;
+
+  std::string folder_, baseName_;
+  HINSTANCE instance_;
+  platform::Language language_;
+};
+
+// Reads "%d,%d,%d,%d" into r; false (r kept) when the text holds fewer than four numbers.
+bool parsePanelRect(const std::string& text, PanelRect& r);
+
+}  // namespace orvex::device

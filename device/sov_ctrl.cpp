@@ -1,0 +1,724 @@
+#include "sov_ctrl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "detcore_app.h"
+#include "device/numeric/numeric.h"
+#include "platform/clock.h"
+#include "platform/cnumber.h"
+#include "platform/device/message_box.h"
+#include "platform/files.h"
+#include "platform/profile.h"
+#include "resources.h"
+
+namespace orvex::device {
+namespace {
+
+namespace plat = orvex::platform;
+
+void copyText(char* field, size_t size, const std::string& text) {
+  size_t n = std::min(text.size(), size - 1);
+  memcpy(field, text.data(), n);
+  field[n] = '\0';
+}
+
+const char* const kTriggerNames[] = {"Internal", "External", "Event Trig", "Opening"};
+const char* const kPolarityNames[] = {"Positive", "Negative"};
+
+// How a key of the unit section is stored.
+enum class KeyKind { Bool, U16, U8, Double, Text, Exposure, Trigger, Polarity };
+
+struct SectionKey {
+  const char* key;
+  KeyKind kind;
+  size_t offset;  // of the field in tagUNITSETTING
+  size_t size;    // text fields
+  bool readOnly;
+};
+
+#define FIELD(kind, key, member) \
+  SectionKey { key, KeyKind::kind, offsetof(tagUNITSETTING, member), sizeof(tagUNITSETTING::member), false }
+
+// The keys of the unit section in the order the writer writes them.
+const SectionKey kSectionKeys[] = {
+    FIELD(Bool, "Use Averaging", useAveraging),
+    FIELD(U16, "Averaging", averaging),
+    FIELD(Bool, "Use Repeat", useRepeat),
+    FIELD(U16, "Repeat", repeat),
+    FIELD(Bool, "Use Interval", useInterval),
+    FIELD(U16, "Interval", interval),
+    FIELD(Bool, "Use II", useII),
+    FIELD(Bool, "II Switch", iiSwitch),
+    FIELD(U8, "II Gain", iiGain),
+    FIELD(Bool, "Auto Shutter", autoShutter),
+    FIELD(Bool, "Use PhotonCounting", usePhotonCounting),
+    FIELD(U16, "Threshold", threshold),
+    FIELD(Bool, "Use DeltaLambda", useDeltaLambda),
+    FIELD(Double, "DeltaLambda", deltaLambda),
+    FIELD(Exposure, "ExposureTime", exposure),
+    FIELD(U16, "AmpGain", ampGain),
+    FIELD(Trigger, "Trigger", trigger),
+    FIELD(Polarity, "Polarity", polarity),
+    FIELD(U16, "Delay", delay),
+    FIELD(U16, "ADClock", adClock),
+    FIELD(Bool, "SensitivityCorrection", sensitivityCorrection),
+    FIELD(Text, "SensitivityFile", sensitivityFile),
+    FIELD(Bool, "WaveLengthCorrection", wavelengthCorrection),
+    FIELD(Text, "WaveLengthFile", wavelengthFile),
+    FIELD(Bool, "DarkCorrection", darkCorrection),
+    FIELD(Bool, "Auto DarkCorrection", autoDarkCorrection),
+    FIELD(Bool, "EveryMeasDark", everyMeasDark),
+    FIELD(Bool, "Burst", burst),
+    FIELD(Bool, "Normalize", normalize),
+    FIELD(Double, "NormalizeCoef", normalizeCoef),
+    FIELD(U16, "IODataWait", ioDataWait),
+    SectionKey{"DarkMeasureUseInternal", KeyKind::Bool, offsetof(tagUNITSETTING, darkUseInternal), sizeof(int), true},
+    FIELD(Bool, "AutoGainMonitor", autoGainMonitor),
+    FIELD(Bool, "AutoGainMeasure", autoGainMeasure),
+    FIELD(Bool, "HightAccuracy", highAccuracy),
+};
+#undef FIELD
+
+template <typename T>
+T& fieldAt(tagUNITSETTING& s, size_t offset) {
+  return *reinterpret_cast<T*>(reinterpret_cast<char*>(&s) + offset);
+}
+template <typename T>
+const T& fieldAt(const tagUNITSETTING& s, size_t offset) {
+  return *reinterpret_cast<const T*>(reinterpret_cast<const char*>(&s) + offset);
+}
+
+void readKey(const std::string& ini, const std::string& sec, const SectionKey& k, tagUNITSETTING& s) {
+  switch (k.kind) {
+    case KeyKind::Bool: {
+      int& v = fieldAt<int>(s, k.offset);
+      v = plat::profileBool(ini, sec, k.key, v != 0) ? 1 : 0;
+      break;
+    }
+    case KeyKind::U16: {
+      uint16_t& v = fieldAt<uint16_t>(s, k.offset);
+      v = static_cast<uint16_t>(plat::profileInt(ini, sec, k.key, v));
+      break;
+    }
+    case KeyKind::U8: {
+      uint8_t& v = fieldAt<uint8_t>(s, k.offset);
+      v = static_cast<uint8_t>(plat::profileInt(ini, sec, k.key, v));
+      break;
+    }
+    case KeyKind::Double: {
+      double& v = fieldAt<double>(s, k.offset);
+      v = plat::profileDouble(ini, sec, k.key, v);
+      break;
+    }
+    case KeyKind::Text: {
+      char* field = &fieldAt<char>(s, k.offset);
+      copyText(field, k.size, plat::profileString(ini, sec, k.key, field, k.size));
+      break;
+    }
+    case KeyKind::Exposure: {
+      uint16_t& v = fieldAt<uint16_t>(s, k.offset);
+      std::string text = plat::profileString(ini, sec, k.key);
+      if (!text.empty()) v = static_cast<uint16_t>(plat::toIntC(text.c_str()));
+      break;
+    }
+    case KeyKind::Trigger: {
+      uint8_t& v = fieldAt<uint8_t>(s, k.offset);
+      std::string text = plat::profileString(ini, sec, k.key);
+      for (int i = 0; i < 4; ++i)
+        if (plat::equalsNoCase(text, kTriggerNames[i])) v = static_cast<uint8_t>(i + 1);
+      break;
+    }
+    case KeyKind::Polarity: {
+      uint8_t& v = fieldAt<uint8_t>(s, k.offset);
+      std::string text = plat::profileString(ini, sec, k.key);
+      for (int i = 0; i < 2; ++i)
+        if (plat::equalsNoCase(text, kPolarityNames[i])) v = static_cast<uint8_t>(i);
+      break;
+    }
+  }
+}
+
+void writeKey(const std::string& ini, const std::string& sec, const SectionKey& k, const tagUNITSETTING& s) {
+  switch (k.kind) {
+    case KeyKind::Bool: plat::writeProfileBool(ini, sec, k.key, fieldAt<int>(s, k.offset) != 0); break;
+    case KeyKind::U16: plat::writeProfileInt(ini, sec, k.key, fieldAt<uint16_t>(s, k.offset)); break;
+    case KeyKind::U8: plat::writeProfileInt(ini, sec, k.key, fieldAt<uint8_t>(s, k.offset)); break;
+    case KeyKind::Double: plat::writeProfileDouble(ini, sec, k.key, fieldAt<double>(s, k.offset), "%g"); break;
+    case KeyKind::Text:
+      plat::writeProfileString(ini, sec.c_str(), k.key, &fieldAt<char>(s, k.offset));
+      break;
+    case KeyKind::Exposure:
+      plat::writeProfileString(ini, sec.c_str(), k.key,
+                               plat::strformatC("%dms", fieldAt<uint16_t>(s, k.offset)).c_str());
+      break;
+    case KeyKind::Trigger: {
+      uint8_t v = fieldAt<uint8_t>(s, k.offset);
+      plat::writeProfileString(ini, sec.c_str(), k.key, v >= 1 && v <= 4 ? kTriggerNames[v - 1] : nullptr);
+      break;
+    }
+    case KeyKind::Polarity: {
+      uint8_t v = fieldAt<uint8_t>(s, k.offset);
+      plat::writeProfileString(ini, sec.c_str(), k.key, v <= 1 ? kPolarityNames[v] : nullptr);
+      break;
+    }
+  }
+}
+
+// The trigger type of a received record: byte 2 and the event flag of byte 9.
+int triggerOfRecord(const tagUNITPARAMETER& r) {
+  if (r.triggerMode == 0) return kTriggerInternal;
+  if (r.triggerMode == 1) return r.eventTrigger ? kTriggerEvent : kTriggerExternal;
+  return kTriggerOpening;
+}
+
+void fillTrigger(tagUNITPARAMETER& r, int type) {
+  r.triggerMode = type == kTriggerInternal ? 0 : type == kTriggerOpening ? 2 : 1;
+  r.eventTrigger = type == kTriggerEvent ? 1 : 0;
+}
+
+// The first file of folder whose extension is ext (any case), by name; empty when none.
+std::string firstFileWithExtension(const std::string& folder, const std::string& ext) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, ec)) {
+    if (!entry.is_regular_file(ec)) continue;
+    std::string name = entry.path().filename().string();
+    if (name.size() > ext.size() && plat::equalsNoCase(std::string_view(name).substr(name.size() - ext.size()), ext))
+      names.push_back(name);
+  }
+  if (names.empty()) return {};
+  std::sort(names.begin(), names.end());
+  return plat::joinPath(folder, names.front());
+}
+
+std::string fileTitle(std::string_view path) {
+  std::string_view name = plat::fileNamePart(path);
+  size_t dot = name.rfind('.');
+  return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
+}
+
+std::string fileExtension(std::string_view path) {
+  std::string_view name = plat::fileNamePart(path);
+  size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot));
+}
+
+bool readLinearityTable(const std::string& path, std::vector<std::pair<double, double>>& pairs) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::string line;
+  pairs.clear();
+  while (pairs.size() < static_cast<size_t>(CSovCtrl::kLinearityMax) && std::getline(in, line)) {
+    float a = 0, b = 0;
+    if (plat::scanC(line.c_str(), "%f\t%f", &a, &b) == 2) pairs.emplace_back(a, b);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool minimumExposureMs(int sensorType, int adClock, int pixels, int ccdLineCode, uint16_t& out) {
+  long long product;
+  switch (sensorType) {
+    case 0:
+    case 3: product = 6LL * adClock * pixels; break;
+    case 1: product = 4LL * adClock * (pixels + (ccdLineCode ? 128 : 64) + 24); break;
+    case 2: product = 4LL * adClock * (4LL * pixels + 58); break;
+    default: return false;
+  }
+  long long ms = (product + 999) / 1000;
+  out = static_cast<uint16_t>(std::clamp<long long>(ms, 0, 65535));
+  return true;
+}
+
+CSovCtrl::CSovCtrl(CDetcoreApp* owner, std::string iniPath) : owner_(owner), iniPath_(std::move(iniPath)) {}
+
+CSovCtrl::~CSovCtrl() = default;
+
+int CSovCtrl::pixelCount() const {
+  static const int kPixels[4] = {128, 256, 512, 1024};
+  return kPixels[inquiry_.pixelCode & 3];
+}
+
+int CSovCtrl::heads() const { return inquiry_.headFlag1 == 1 || inquiry_.headFlag2 == 1 ? 2 : 1; }
+
+int CSovCtrl::outputPointCount() const {
+  if (!setting_.useDeltaLambda) return usedChannelCount();
+  const std::vector<double>& x = wavelengths_.values();
+  if (x.size() <= usedChannelEnd_) return -1;
+  double start = x[usedChannelStart_];
+  double end = x[usedChannelEnd_];
+  return GetDeltaLambdaGrid(&start, &end, setting_.deltaLambda);
+}
+
+double CSovCtrl::firmwareRevision() const {
+  char text[5] = {};
+  memcpy(text, inquiry_.revision, 4);
+  return plat::toDoubleC(text);
+}
+
+std::string CSovCtrl::iniFolder() const { return std::string(plat::folderPart(iniPath_)); }
+
+int CSovCtrl::Open(int scsiId, DLL* binding) {
+  scsiId_ = scsiId;
+  binding_ = binding;
+  // 1. Identity.
+  uint16_t status = binding_->Inquiry(scsiId_, &inquiry_);
+  if (status != kStatusDone) {
+    owner_->setLastError(kErrInterface);
+    return 0;
+  }
+  // 2. Dark arrays.
+  for (auto& d : dark_) d.assign(static_cast<size_t>(pixelCount() * heads()), 0.0);
+  wavelengths_.MakeIndex(pixelCount());
+  sensitivity_.MakeIndex(pixelCount());
+  // 3. Saturation level by the converter.
+  saturationLevel_ = inquiry_.adConverter ? 65535 : 4095;
+  // 4. Per-unit keys of [Main] and the device name.
+  readMainKeys();
+  // 5. What the unit holds now.
+  tagUNITPARAMETER received{};
+  if (binding_->ReceiveParameter(scsiId_, &received) == kStatusDone) {
+    setting_.exposure = received.exposureMs;
+    setting_.delay = received.delay;
+    setting_.iiGain = received.iiGain;
+    setting_.iiSwitch = received.iiSwitch == 1;
+    setting_.shutter = received.shutter == 1;
+    setting_.ampGain = received.ampGain;
+    setting_.polarity = received.polarity;
+    takeTrigger(received);
+  }
+  // 6. Default name.
+  if (!setting_.deviceName[0]) copyText(setting_.deviceName, kNameSize, owner_->text(resources::kStrDetector));
+  // 7. The unit section.
+  readSection();
+  // 8. Warn about an external trigger.
+  if (!externalMessageHide_ && setting_.trigger != kTriggerInternal) {
+    std::string text = owner_->text(resources::kStrExternalWarning);
+    int answer = plat::messageBox(owner_->openInfo().hWnd, text, setting_.deviceName,
+                                  plat::MB_YESNO | plat::MB_ICONEXCLAMATION);
+    if (answer != plat::IDYES && answer != plat::IDOK) setting_.trigger = kTriggerInternal;
+  }
+  // 9.
+  if (setting_.trigger == kTriggerExternal) setting_.autoDarkCorrection = 0;
+  setting_.iiSwitch = 0;
+  // 10. Full send.
+  if (!SendAll()) return 0;
+  // 11. Spectrograph.
+  if (hasSpectrograph()) bindSpectrograph();
+  // 12. Range text.
+  lookupText(TextTable::WaveLength, inquiry_.rangeCode, setting_.rangeText, kNameSize);
+  // 13. Minimum exposure from the A/D clock read back.
+  tagUNITPARAMETER back{};
+  if (binding_->ReceiveParameter(scsiId_, &back) == kStatusDone)
+    minimumExposureMs(inquiry_.sensorType, back.adClock, pixelCount(), inquiry_.ccdLineCode, minExposure_);
+  // 14. Bad pixels of InGaAs units.
+  if (isInGaAs()) {
+    auto path = plat::findNoCase(iniFolder(), plat::strformatC("InGaAs_%1d.err", scsiId_));
+    if (!path) path = plat::findNoCase(iniFolder(), "InGaAs.err");
+    std::string error;
+    if (path && !badPixels_.Read(path->c_str(), &error)) fprintf(stderr, "Detcore: %s\n", error.c_str());
+  }
+  // 15. Linearity tables.
+  loadLinearityTables();
+  return 1;
+}
+
+void CSovCtrl::Close() {
+  if (scsiId_ < 0) return;
+  if (hasImageIntensifier()) SetIISwitch(false);
+  owner_->message(DEVMSG_SATURATION, nullptr, 0, scsiId_);
+  writeSection();
+  scsiId_ = -1;
+  for (auto& d : dark_) d = {};
+  store_.free();
+}
+
+void CSovCtrl::readMainKeys() {
+  const std::string& ini = iniPath_;
+  std::string name = plat::profileString(ini, "SCSI DeviceName", sectionName(), "", kNameSize);
+  copyText(setting_.deviceName, kNameSize, name);
+  usedChannelStart_ = static_cast<uint16_t>(plat::profileInt(ini, "Main", "UsedChannelStart", 0));
+  int end = plat::profileInt(ini, "Main", "UsedChannelEnd", pixelCount() - 1);
+  usedChannelEnd_ = static_cast<uint16_t>(std::clamp(end, 0, pixelCount() - 1));
+  if (usedChannelStart_ > usedChannelEnd_) usedChannelStart_ = 0;
+  autoGainMin_ = static_cast<uint16_t>(plat::profileInt(ini, "Main", "AutoGainMin", autoGainMin_));
+  autoGainMax_ = static_cast<uint16_t>(plat::profileInt(ini, "Main", "AutoGainMax", autoGainMax_));
+  autoGainMaxSec_ = static_cast<uint16_t>(plat::profileInt(ini, "Main", "AutoGainMaxSec", autoGainMaxSec_));
+  timeOutHighAccuracy_ =
+      static_cast<uint16_t>(plat::profileInt(ini, "Main", "TimeOutofHightAccuracy", timeOutHighAccuracy_));
+  targetHighAccuracy_ = plat::profileDouble(ini, "Main", "TargetofHightAccuracy", targetHighAccuracy_);
+  fixExposureNum_ = plat::profileInt(ini, "Main", "FixExposureNum", fixExposureNum_);
+  shutterSleep_ = static_cast<uint16_t>(plat::profileInt(ini, "Main", "ShutterSleep", shutterSleep_));
+  auto lumivolt = plat::findNoCase(iniFolder(), "Lumivolt.ini");
+  if (lumivolt) measureMenu = plat::profileInt(*lumivolt, "DAZUDlg", "MeasureMenu", measureMenu);
+}
+
+void CSovCtrl::resolveCalibrationFile(char* field, const char* extension, const char* fallbackExtension) const {
+  std::string value = field;
+  if (fileTitle(value) != "*") return;
+  std::string folder(plat::folderPart(value));
+  if (folder.empty()) folder = iniFolder();
+  std::string ext = fileExtension(value);
+  std::string found = firstFileWithExtension(folder, ext.empty() ? extension : ext);
+  if (found.empty() && fallbackExtension && plat::equalsNoCase(ext, extension))
+    found = firstFileWithExtension(folder, fallbackExtension);
+  copyText(field, kPathSize, found);
+}
+
+void CSovCtrl::readSection() {
+  const std::string sec = sectionName();
+  if (sec.empty()) return;
+  const std::string& ini = iniPath_;
+  saturationLevel_ = static_cast<uint16_t>(plat::profileInt(ini, sec, "SaturationCount", saturationLevel_));
+  if (!setting_.sensitivityFile[0])
+    copyText(setting_.sensitivityFile, kPathSize, firstFileWithExtension(iniFolder(), ".sc"));
+  if (!setting_.wavelengthFile[0])
+    copyText(setting_.wavelengthFile, kPathSize, firstFileWithExtension(iniFolder(), ".wc"));
+  std::string name = plat::profileString(ini, sec, "DeviceName", setting_.deviceName, kNameSize);
+  copyText(setting_.deviceName, kNameSize, name);
+  copyText(setting_.spectrumType, kNameSize, plat::profileString(ini, sec, "SpectrumType", setting_.spectrumType, kNameSize));
+  if (setting_.spectrumType[0])
+    copyText(setting_.spectKey, kNameSize,
+             plat::profileString(ini, sec, setting_.spectrumType, setting_.spectKey, kNameSize));
+  for (const SectionKey& k : kSectionKeys) readKey(ini, sec, k, setting_);
+  externalMessageHide_ = plat::profileBool(ini, sec, "ExternalMessageHide", externalMessageHide_ != 0) ? 1 : 0;
+  judgeRepeatCount_ = plat::profileInt(ini, sec, "JudgeRepeatCount", judgeRepeatCount_);
+
+  resolveCalibrationFile(setting_.sensitivityFile, ".sc", nullptr);
+  resolveCalibrationFile(setting_.wavelengthFile, ".wc", ".spc");
+  std::string error;
+  if (setting_.wavelengthCorrection && !loadWavelengthFile(&error)) {
+    setting_.wavelengthCorrection = 0;
+    fprintf(stderr, "Detcore: wavelength correction of %s is off: %s\n", sec.c_str(), error.c_str());
+  }
+  if (setting_.sensitivityCorrection && !loadSensitivityFile(&error)) {
+    setting_.sensitivityCorrection = 0;
+    fprintf(stderr, "Detcore: sensitivity correction of %s is off: %s\n", sec.c_str(), error.c_str());
+  }
+  if (!hasImageIntensifier()) setting_.useII = 0;
+  if (setting_.averaging == 0) setting_.averaging = 1;
+  if (setting_.repeat == 0) setting_.repeat = 1;
+  if (setting_.interval == 0) setting_.interval = 1;
+  if (!setting_.wavelengthCorrection) setting_.useDeltaLambda = 0;
+  if (setting_.trigger > kTriggerEvent && firmwareRevision() < 1.3) setting_.trigger = kTriggerInternal;
+}
+
+void CSovCtrl::writeSectionTo(const std::string& ini, bool withExtras) const {
+  const std::string sec = sectionName();
+  if (sec.empty()) return;
+  if (setting_.spectrumType[0]) {
+    plat::writeProfileString(ini, sec.c_str(), "SpectrumType", setting_.spectrumType);
+    plat::writeProfileString(ini, sec.c_str(), setting_.spectrumType, setting_.spectKey);
+  }
+  plat::writeProfileString(ini, sec.c_str(), "DeviceName", setting_.deviceName);
+  if (withExtras) plat::writeProfileString(ini, "SCSI DeviceName", sec.c_str(), setting_.deviceName);
+  for (const SectionKey& k : kSectionKeys)
+    if (!k.readOnly) writeKey(ini, sec, k, setting_);
+  if (!withExtras) {
+    plat::writeProfileString(ini, "SCSI DeviceName", sec.c_str(), setting_.deviceName);
+    return;
+  }
+  plat::writeProfileBool(ini, sec, "ExternalMessageHide", externalMessageHide_ != 0);
+  plat::writeProfileInt(ini, sec, "JudgeRepeatCount", judgeRepeatCount_);
+  plat::writeProfileInt(ini, "Main", "AutoGainMin", autoGainMin_);
+  plat::writeProfileInt(ini, "Main", "AutoGainMax", autoGainMax_);
+  plat::writeProfileInt(ini, "Main", "AutoGainMaxSec", autoGainMaxSec_);
+  plat::writeProfileInt(ini, "Main", "TimeOutofHightAccuracy", timeOutHighAccuracy_);
+  plat::writeProfileDouble(ini, "Main", "TargetofHightAccuracy", targetHighAccuracy_, "%g");
+  plat::writeProfileDouble(ini, "Main", "FixExposureNum", fixExposureNum_, "%g");
+}
+
+void CSovCtrl::writeSection() const { writeSectionTo(iniPath_, true); }
+
+int CSovCtrl::sectionName(char* buf, size_t size) const {
+  if (!buf || size == 0) return 0;
+  int n = plat::formatC(buf, size, "SCSI-%d", scsiId_);
+  if (n < 0 || static_cast<size_t>(n) >= size) {
+    buf[0] = '\0';
+    return 0;
+  }
+  return n;
+}
+
+std::string CSovCtrl::sectionName() const {
+  char buf[kNameSize];
+  return sectionName(buf, sizeof buf) ? std::string(buf) : std::string();
+}
+
+int CSovCtrl::getDeviceName(int head, char* buf, size_t size) const {
+  if (!buf || size == 0) return 0;
+  std::string name = setting_.deviceName;
+  if (heads() == 2) {
+    if (head != 0 && head != 1) return 0;
+    name = plat::strformatC("%s_%d", setting_.deviceName, head);
+  }
+  if (name.size() >= size) return 0;
+  memcpy(buf, name.c_str(), name.size() + 1);
+  return static_cast<int>(name.size());
+}
+
+int CSovCtrl::setDeviceName(const char* name, size_t size) {
+  if (!name || size == 0 || size >= kNameSize) return 0;
+  size_t len = strnlen(name, size);
+  if (len == 0 || len >= kNameSize) return 0;
+  memcpy(setting_.deviceName, name, len);
+  setting_.deviceName[len] = '\0';
+  return static_cast<int>(len);
+}
+
+bool CSovCtrl::lookupText(TextTable table, int code, char* buf, size_t size) const {
+  static const char* const kSensor[] = {"MOS", "CCD", "InGaAs", "II + MOS"};
+  static const char* const kRange[] = {"300 nm - 800 nm",  "200 nm - 400 nm", "600 nm - 1000 nm",
+                                       "900 nm - 1670 nm", "340 nm - 940 nm", "400 nm - 700 nm"};
+  if (!buf || size == 0) return false;
+  std::string text;
+  bool found = false;
+  if (table == TextTable::SensorType && code >= 0 && code < 4) {
+    text = kSensor[code];
+    found = true;
+  } else if (table == TextTable::WaveLength && code >= 0 && code < 6) {
+    text = kRange[code];
+    found = true;
+  } else {
+    const char* section = table == TextTable::SensorType ? "SensorType" : "WaveLength";
+    for (const auto& [key, value] : plat::profileSectionPairs(iniPath_, section)) {
+      if (plat::profileTextToInt(key) == code) {
+        text = value;
+        found = true;
+        break;
+      }
+    }
+  }
+  if (!found || text.size() >= size) {
+    plat::formatC(buf, size, "%s", "unknown");
+    return false;
+  }
+  memcpy(buf, text.c_str(), text.size() + 1);
+  return true;
+}
+
+bool CSovCtrl::loadWavelengthFile(std::string* error) {
+  const char* path = setting_.wavelengthFile;
+  if (plat::equalsNoCase(fileExtension(path), ".spc")) {
+    CGratingInfo info;
+    if (!info.Read(path, error)) return false;
+    std::vector<double> axis;
+    if (!info.BuildAxis(setting_.grating - 1, setting_.spectWavelength, pixelCount(), axis)) {
+      if (error) *error = std::string("\"") + path + "\": no calibration for grating " + std::to_string(setting_.grating);
+      return false;
+    }
+    gratingInfo_ = std::move(info);
+    wavelengths_.Set(axis);
+    return true;
+  }
+  return wavelengths_.Read(path, error);
+}
+
+bool CSovCtrl::loadSensitivityFile(std::string* error) { return sensitivity_.Read(setting_.sensitivityFile, error); }
+
+void CSovCtrl::loadLinearityTables() {
+  const std::string title = fileTitle(setting_.wavelengthFile);
+  struct Item {
+    LinearityTable& table;
+    const char* prefix;
+  } items[] = {{gamma_, "Gamma"}, {gain_, "Gain"}};
+  for (Item& it : items) {
+    std::string name = it.prefix + title;
+    auto path = plat::findNoCase(owner_->exeFolder, name + ".dat");
+    it.table.loaded = path && readLinearityTable(*path, it.table.pairs);
+    if (!it.table.loaded) it.table.pairs.clear();
+    it.table.name = it.table.loaded ? plat::strformatC("%s.dat", name.c_str()) : std::string();
+  }
+}
+
+std::string CSovCtrl::linearityText() const {
+  std::string text = "Lin: ";
+  if (gain_.loaded) text += gain_.name + " ";
+  if (gamma_.loaded) text += gamma_.name;
+  return text;
+}
+
+void CSovCtrl::bindSpectrograph() {
+  std::string file = plat::profileString(iniPath_, "Spectrograph", setting_.spectKey, "Auxdev.dll");
+  const tagDEVOPENINFO& info = owner_->openInfo();
+  std::string failure;
+  if (!spectrograph_.Load(owner_->folder(), file.c_str()))
+    failure = plat::strformatC(owner_->text(resources::kStrCannotLoad).c_str(), file.c_str());
+  else if (!spectrograph_.Open(&info, setting_.spectrumType))
+    failure = owner_->text(resources::kStrSpectrographMissing);
+  if (failure.empty()) {
+    tagSPECTPARAMETER p{};
+    if (spectrograph_.GetCurrent(&p) != 0) {
+      failure = owner_->text(resources::kStrDllInitError);
+    } else {
+      setting_.spectWavelength = p.wavelength;
+      setting_.spectMode = static_cast<uint8_t>(p.mode);
+      setting_.entranceSlit = static_cast<uint16_t>(p.entranceSlit);
+      setting_.grating = static_cast<uint8_t>(p.grating);
+    }
+  }
+  if (!failure.empty()) owner_->showMessage(failure, plat::MB_OK);
+}
+
+// ---- Parameter commands
+
+int CSovCtrl::send(tagUNITPARAMETER& record) {
+  uint16_t status = binding_ ? binding_->SendParameter(scsiId_, &record) : kStatusMissing;
+  if (status != kStatusDone) {
+    owner_->setLastError(status);
+    return 0;
+  }
+  return 1;
+}
+
+void CSovCtrl::takeTrigger(const tagUNITPARAMETER& r) {
+  if (r.triggerMode <= 2) setting_.trigger = static_cast<uint8_t>(triggerOfRecord(r));
+}
+
+int CSovCtrl::SetTrigger(int type) {
+  if (type < kTriggerInternal || type > kTriggerOpening) return 0;
+  tagUNITPARAMETER r{};
+  r.maskA = 0x81;
+  fillTrigger(r, type);
+  if (!send(r)) return 0;
+  setting_.trigger = static_cast<uint8_t>(type);
+  return 1;
+}
+
+int CSovCtrl::ReadTrigger() {
+  tagUNITPARAMETER r{};
+  uint16_t status = binding_ ? binding_->ReceiveParameter(scsiId_, &r) : kStatusMissing;
+  if (status != kStatusDone) {
+    owner_->setLastError(status);
+    return -1;
+  }
+  setting_.trigger = static_cast<uint8_t>(triggerOfRecord(r));
+  return setting_.trigger;
+}
+
+int CSovCtrl::SetPolarity(int value) {
+  tagUNITPARAMETER r{};
+  r.maskA = 0x02;
+  r.polarity = static_cast<uint8_t>(value);
+  if (!send(r)) return 0;
+  setting_.polarity = static_cast<uint8_t>(value);
+  return 1;
+}
+
+int CSovCtrl::SetShutter(bool open) {
+  tagUNITPARAMETER r{};
+  r.maskA = 0x08;
+  r.shutter = open ? 1 : 0;
+  if (!send(r)) return 0;
+  plat::sleepMs(shutterSleep_);
+  setting_.shutter = r.shutter == 1;
+  return 1;
+}
+
+int CSovCtrl::SetIISwitch(bool on) {
+  if (!hasImageIntensifier()) return 0;
+  tagUNITPARAMETER r{};
+  r.maskA = 0x10;
+  r.iiSwitch = on ? 1 : 0;
+  if (!send(r)) return 0;
+  setting_.iiSwitch = on ? 1 : 0;
+  return 1;
+}
+
+int CSovCtrl::SetIIGain(int value) {
+  if (!hasImageIntensifier()) return 0;
+  tagUNITPARAMETER r{};
+  r.maskA = 0x20;
+  r.iiGain = static_cast<uint8_t>(value);
+  if (!send(r)) return 0;
+  setting_.iiGain = static_cast<uint8_t>(value);
+  return 1;
+}
+
+int CSovCtrl::SetAmpGain(int value) {
+  tagUNITPARAMETER r{};
+  r.maskA = 0x40;
+  r.ampGain = static_cast<uint8_t>(value);
+  if (!send(r)) return 0;
+  setting_.ampGain = r.ampGain;
+  return 1;
+}
+
+int CSovCtrl::SetExposure(int ms) {
+  tagUNITPARAMETER r{};
+  r.maskB = 0x03;
+  r.exposureMs = static_cast<uint16_t>(ms);
+  int ok = send(r);
+  setting_.exposure = r.exposureMs;
+  return ok && r.exposureMs == static_cast<uint16_t>(ms) ? 1 : 0;
+}
+
+int CSovCtrl::SetDelay(int value) {
+  tagUNITPARAMETER r{};
+  r.maskB = 0x0C;
+  r.delay = static_cast<uint16_t>(value);
+  if (!send(r)) return 0;
+  setting_.delay = static_cast<uint16_t>(value);
+  return 1;
+}
+
+int CSovCtrl::ReadExposure() {
+  tagUNITPARAMETER r{};
+  uint16_t status = binding_ ? binding_->ReceiveParameter(scsiId_, &r) : kStatusMissing;
+  if (status != kStatusDone) {
+    owner_->setLastError(status);
+    return 0;
+  }
+  return r.exposureMs;
+}
+
+int CSovCtrl::WriteIOData(uint8_t data, int value) {
+  tagUNITPARAMETERB r{};
+  r.maskA = 0x60;
+  r.ioPortValue = static_cast<uint8_t>(value | 1);
+  r.ioPortData = static_cast<uint8_t>((data & ~1u) | (setting_.useII && setting_.iiSwitch ? 1u : 0u));
+  uint16_t status = binding_ ? binding_->SendParameterB(scsiId_, &r) : kStatusMissing;
+  if (status != kStatusDone) {
+    owner_->setLastError(status);
+    return 0;
+  }
+  plat::sleepMs(setting_.ioDataWait);
+  return 1;
+}
+
+int CSovCtrl::SetInterval(int seconds) {
+  setting_.interval = static_cast<uint16_t>(seconds);
+  return 1;
+}
+
+int CSovCtrl::SetUseInterval(int on) {
+  setting_.useInterval = on ? 1 : 0;
+  return 1;
+}
+
+int CSovCtrl::SendAll() {
+  tagUNITPARAMETER r{};
+  r.maskA = setting_.trigger == kTriggerInternal ? 0x37 : 0xB7;
+  r.maskB = 0x3F;
+  fillTrigger(r, setting_.trigger);
+  r.polarity = setting_.polarity;
+  r.shutter = setting_.shutter ? 1 : 0;
+  r.iiSwitch = setting_.iiSwitch ? 1 : 0;
+  r.iiGain = setting_.iiGain;
+  r.ampGain = static_cast<uint8_t>(setting_.ampGain);
+  r.exposureMs = setting_.exposure;
+  r.delay = setting_.delay;
+  r.adClock = setting_.adClock;
+  if (!send(r)) return 0;
+  setting_.exposure = r.exposureMs;
+  setting_.delay = r.delay;
+  setting_.adClock = r.adClock;
+  return 1;
+}
+
+}  // namespace orvex::device

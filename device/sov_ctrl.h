@@ -1,0 +1,225 @@
+// One detector unit: its identity, its settings and their ini section, its calibration
+// tables, and the setters that send each setting to the unit as a parameter command.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "calib_files.h"
+#include "control_binding.h"
+#include "orvex/detlink.h"
+#include "spectrum_ctrl.h"
+
+namespace orvex::device {
+
+class CDetcoreApp;
+
+// Trigger types of the settings record.
+enum Trigger : uint8_t { kTriggerInternal = 1, kTriggerExternal = 2, kTriggerEvent = 3, kTriggerOpening = 4 };
+// Polarity as the unit takes it in byte 3 of the parameter record, the ini stores it by
+// name and the setup page lists it: 0 positive, 1 negative.
+enum Polarity : uint8_t { kPolarityPositive = 0, kPolarityNegative = 1 };
+
+constexpr size_t kNameSize = 64;
+constexpr size_t kPathSize = 260;
+
+// The settings record of one unit (int flags hold 0 or 1).
+struct tagUNITSETTING {
+  char deviceName[kNameSize] = {};
+  int useAveraging = 0;
+  uint16_t averaging = 1;
+  int useRepeat = 0;
+  uint16_t repeat = 1;
+  int useInterval = 0;
+  uint16_t interval = 0;  // seconds
+  int useII = 0;
+  int iiSwitch = 0;
+  uint8_t iiGain = 0;
+  uint8_t grating = 0;
+  uint8_t spectMode = 0;
+  char rangeText[kNameSize] = {};
+  double spectWavelength = 0;  // nm
+  uint16_t entranceSlit = 0;   // µm
+  int autoShutter = 1;
+  int shutter = 0;
+  int usePhotonCounting = 0;
+  uint16_t threshold = 0;
+  int useDeltaLambda = 0;
+  double deltaLambda = 0;  // nm
+  uint16_t exposure = 19;  // ms
+  uint16_t ampGain = 3;
+  uint8_t trigger = kTriggerInternal;
+  uint8_t polarity = kPolarityPositive;
+  uint16_t delay = 0;
+  uint16_t adClock = 2;
+  char spectrumType[kNameSize] = {};
+  char spectKey[kNameSize] = "DEV9";
+  int sensitivityCorrection = 1;
+  char sensitivityFile[kPathSize] = {};
+  int wavelengthCorrection = 1;
+  char wavelengthFile[kPathSize] = {};
+  int darkCorrection = 1;
+  int autoDarkCorrection = 0;
+  int everyMeasDark = 0;
+  int burst = 0;
+  int normalize = 0;
+  double normalizeCoef = 1.0;
+  uint16_t ioDataWait = 0;  // ms
+  int darkUseInternal = 0;
+  int autoGainMonitor = 0;
+  int autoGainMeasure = 0;
+  int highAccuracy = 0;
+};
+
+// Tables of sensor and wavelength-range texts.
+enum class TextTable { SensorType, WaveLength };
+
+// Minimum exposure time in ms of a unit (sensor type, A/D clock read back, pixel count,
+// CCD line code); false for a sensor type without a formula.
+bool minimumExposureMs(int sensorType, int adClock, int pixels, int ccdLineCode, uint16_t& out);
+
+class CSovCtrl {
+ public:
+  static constexpr int kLinearityMax = 1024;
+
+  CSovCtrl(CDetcoreApp* owner, std::string iniPath);
+  virtual ~CSovCtrl();
+  CSovCtrl(const CSovCtrl&) = delete;
+  CSovCtrl& operator=(const CSovCtrl&) = delete;
+
+  int Open(int scsiId, DLL* binding);
+  void Close();
+
+  // Identity.
+  int scsiId() const { return scsiId_; }
+  const tagUNITINQUIRY& inquiry() const { return inquiry_; }
+  int pixelCount() const;
+  int heads() const;
+  int bytesPerFrame() const { return 2 * pixelCount() * heads(); }
+  int usedChannelCount() const { return usedChannelEnd_ - usedChannelStart_ + 1; }
+  // Points of a processed spectrum: the used channels, or the delta-lambda grid over
+  // them; -1 when the wavelength axis does not cover them.
+  int outputPointCount() const;
+  bool hasImageIntensifier() const { return inquiry_.sensorType == 3 || inquiry_.sensorType == 4; }
+  bool hasSpectrograph() const { return inquiry_.spectrograph == 1; }
+  bool isInGaAs() const { return inquiry_.sensorType == 2; }
+  double firmwareRevision() const;
+  int averagingInUse() const { return setting_.useAveraging ? setting_.averaging : 1; }
+  int repeatInUse() const { return setting_.useRepeat ? setting_.repeat : 1; }
+
+  // Setters: 1 done, 0 failed (the library status goes to the application's last error).
+  int SetTrigger(int type);
+  int ReadTrigger();
+  int SetPolarity(int value);
+  int SetShutter(bool open);
+  int SetIISwitch(bool on);
+  int SetIIGain(int value);
+  int SetAmpGain(int value);
+  int SetExposure(int ms);
+  int SetDelay(int value);
+  int ReadExposure();
+  int WriteIOData(uint8_t data, int value);
+  int SetInterval(int seconds);
+  int SetUseInterval(int on);
+  // Sends every setting at once (unit open).
+  int SendAll();
+
+  // "SCSI-%d" into buf; 0 when it does not fit.
+  int sectionName(char* buf, size_t size) const;
+  std::string sectionName() const;
+  // Device name of a head (two-head units: "%s_%d"); its length, 0 when it does not fit
+  // the buffer or the head is not 0 or 1.
+  int getDeviceName(int head, char* buf, size_t size) const;
+  // Copies name when it is not empty and shorter than the name field; its length or 0.
+  int setDeviceName(const char* name, size_t size);
+
+  // The unit section and the per-unit keys of [Main].
+  void readSection();
+  void writeSection() const;
+  // Writes the unit section and [SCSI DeviceName] into another ini (unit data block).
+  void writeSectionTo(const std::string& file, bool withExtras) const;
+  // Text of a table code: built-in first, then the ini section; "unknown" and false when
+  // there is none or it does not fit.
+  bool lookupText(TextTable table, int code, char* buf, size_t size) const;
+
+  // Linearity tables "Gamma<title>.dat" and "Gain<title>.dat" in the host's folder.
+  void loadLinearityTables();
+  std::string linearityText() const;
+
+  // Loads the wavelength axis from the wavelength file; false turns nothing off itself.
+  bool loadWavelengthFile(std::string* error);
+  bool loadSensitivityFile(std::string* error);
+
+  tagUNITSETTING& setting() { return setting_; }
+  const tagUNITSETTING& setting() const { return setting_; }
+  CSpectrumCtrl& spectrograph() { return spectrograph_; }
+  const std::vector<double>& wavelengths() const { return wavelengths_.values(); }
+  const CCalibPairArray& sensitivity() const { return sensitivity_; }
+  const CBadPixelData& badPixels() const { return badPixels_; }
+  const CGratingInfo& gratingInfo() const { return gratingInfo_; }
+
+  uint16_t saturationLevel() const { return saturationLevel_; }
+  uint16_t minimumExposure() const { return minExposure_; }
+  int usedChannelStart() const { return usedChannelStart_; }
+  int usedChannelEnd() const { return usedChannelEnd_; }
+  int judgeRepeatCount() const { return judgeRepeatCount_; }
+  int externalMessageHide() const { return externalMessageHide_; }
+  int dropFirstData = 0;
+  int measureMenu = 0;
+  bool busy() const { return busy_ != 0; }
+  void setBusy(bool b) { busy_ = b ? 1 : 0; }
+
+  struct LinearityTable {
+    std::vector<std::pair<double, double>> pairs;
+    bool loaded = false;
+    std::string name;  // "%s.dat" of the loaded file's title
+  };
+  const LinearityTable& gammaTable() const { return gamma_; }
+  const LinearityTable& gainTable() const { return gain_; }
+
+ private:
+  // Sends a parameter record; 1 when the library answered 1.
+  int send(tagUNITPARAMETER& record);
+  void takeTrigger(const tagUNITPARAMETER& record);
+  void readMainKeys();
+  void bindSpectrograph();
+  std::string iniFolder() const;
+  void resolveCalibrationFile(char* field, const char* extension, const char* fallbackExtension) const;
+
+  int recordImage_ = 0;
+  int scsiId_ = -1;
+  DLL* binding_ = nullptr;
+  CSpectrumCtrl spectrograph_;
+  tagUNITINQUIRY inquiry_{};
+  CSovData store_;
+  std::vector<double> dark_[2];
+  tagUNITSETTING setting_;
+  int busy_ = 0;
+  CDetcoreApp* owner_;
+  std::string iniPath_;
+  uint16_t shutterSleep_ = 300;
+  uint16_t minExposure_ = 1;
+  uint16_t saturationLevel_ = 65535;
+  int saturated_ = 0;
+  uint16_t usedChannelStart_ = 0;
+  uint16_t usedChannelEnd_ = 1023;
+  CCalibArray wavelengths_;
+  CCalibPairArray sensitivity_;
+  CGratingInfo gratingInfo_;
+  CBadPixelData badPixels_;
+  int externalMessageHide_ = 0;
+  int judgeRepeatCount_ = 5;
+  int darkNeeded_ = 0;
+  uint16_t autoGainMax_ = 60000;
+  uint16_t autoGainMin_ = 10000;
+  uint16_t autoGainMaxSec_ = 10000;
+  uint16_t timeOutHighAccuracy_ = 120;
+  double targetHighAccuracy_ = 0.1;
+  LinearityTable gamma_, gain_;
+  int fixExposureNum_ = 0;
+  int absorption_ = 0;
+  double distance_ = 1.0;
+};
+
+}  // namespace orvex::device
