@@ -114,7 +114,9 @@ uint16_t CAspiLink::execute(uint8_t adapter, uint8_t id, uint8_t flags, const ui
     pause = std::min<uint32_t>(pause + 1, 10);
   }
   const uint8_t result = status.load();
-  if (flags != SRB_DIR_OUT && length) std::memcpy(data, area, length);
+  // Incoming data reach the caller only from a completed request; a failed one leaves
+  // the caller's record as it was.
+  if (result == SS_COMP && flags != SRB_DIR_OUT && length) std::memcpy(data, area, length);
   if (targetStatus) *targetStatus = srb->targetStatus;
   return result;
 }

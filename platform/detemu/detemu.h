@@ -36,7 +36,7 @@ struct UnitSpec {
   bool usb = false;         // on the USB driver instead of an ASPI adapter
   std::string vendor = "TYX";
   std::string product = "SOV-N";  // padded with blanks to 16
-  std::string revision;           // empty: "1.10", "1.20" or "1.33" by model
+  std::string revision{};         // empty: "1.10", "1.20" or "1.33" by model
   uint8_t sensorType = 0;
   uint8_t pixelCode = 3;    // 0 to 3: 128 to 1024 pixels
   uint8_t adConverter = 1;  // 0 12 bits, else 16 bits
