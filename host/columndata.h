@@ -1,0 +1,89 @@
+// The spectrum table: spectra that share one x axis, with one header value per column
+// (the frame time for measured series), and its two file forms.
+//
+// Text table ".txp": a first row "@0" with a TAB and "%.6f" per header value, then one
+// row per x value: the x value and a TAB and "%.6f" per column; CR LF after every row.
+// Binary table ".bip" (little-endian, packed): int16 -1, int16 points n, int16 columns c,
+// n float32 x values, c float32 header values, then c columns of n float32; exactly
+// 6 + 4n + 4c + 4nc bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orvex/wintypes.h"
+
+namespace orvex::host {
+
+using DoubleArray = std::vector<double>;
+
+class CColumnData {
+ public:
+  CColumnData() = default;
+  explicit CColumnData(const char* path) { LoadFile(path); }
+  CColumnData(const CColumnData& other) = default;
+  CColumnData& operator=(const CColumnData& other) = default;
+  ~CColumnData() { Clear(); }
+
+  int Clear();
+
+  BOOL GetHeaderValues(DoubleArray& out) const;
+  BOOL GetXValues(DoubleArray& out) const;
+  BOOL GetColumnData(int index, DoubleArray& out) const;
+  BOOL GetColumn(int index, double* header, DoubleArray& x, DoubleArray& y) const;
+  BOOL GetColumn(int index, DoubleArray& x, DoubleArray& y) const { return GetColumn(index, nullptr, x, y); }
+  BOOL SetColumn(int index, const double* header, const DoubleArray& x, const DoubleArray& y);
+  BOOL SetColumn(int index, const DoubleArray& x, const DoubleArray& y) { return SetColumn(index, nullptr, x, y); }
+  BOOL AddColumn(double header, const DoubleArray* x, const DoubleArray* y);
+  BOOL AddColumn(const DoubleArray* x, const DoubleArray* y);
+
+  int ColumnCount() const { return static_cast<int>(columns_.size()); }
+  int HeaderCount() const { return static_cast<int>(headers_.size()); }
+  int PointCount() const { return static_cast<int>(x_.size()); }
+  // Borrowed views for callers that copy the data onwards (empty for a bad index).
+  const DoubleArray& XValues() const { return x_; }
+  const DoubleArray& HeaderValues() const { return headers_; }
+  const DoubleArray& Column(int index) const;
+
+  // Reads a file: a text table when it begins with "@0", else a binary table.
+  BOOL LoadFile(const char* path);
+  // Text image; parsing stops at the end of the view or at a NUL.
+  BOOL ParseText(std::string_view text);
+  BOOL ParseText(const char* text) { return text ? ParseText(std::string_view(text)) : FALSE; }
+  // Binary image of size bytes; refused unless size is exactly what its counts need and
+  // both counts are above 0.
+  BOOL ParseBinary(const void* image, size_t size);
+
+  // 0, -10 (nothing to write: no points, no header values without the flag, or a column
+  // shorter than the x values) or -3 (too large).
+  int FormatText(std::string& out, BOOL noHeaderValues) const;
+  // 0, -1 (no output), -10 (a count of 0 or above 32767, or a short column) or -3.
+  int FormatBinary(std::vector<uint8_t>* out) const;
+  // Binary for ".bip" (any case), else text with header values: 0, -1 null path, -2 not
+  // written. The file is replaced only once the new contents are complete.
+  int SaveFile(const char* path) const;
+  // Text without header values, whatever the extension: 0, -1, -10, -3 or -2.
+  int SaveFileNoHeader(const char* path) const;
+
+  // Why the last LoadFile or parse failed (empty after a success).
+  const std::string& ErrorText() const { return error_; }
+
+ private:
+  BOOL fail(std::string why);
+  // The first stored column shorter than the x values among the first count, or -1.
+  int shortColumn(int count) const;
+
+  DoubleArray headers_;
+  DoubleArray x_;
+  std::vector<DoubleArray> columns_;
+  std::string error_;
+};
+
+// True when the extension of path (the text from its last dot) equals ext without regard
+// to case.
+bool HasExtension(std::string_view path, std::string_view ext);
+
+}  // namespace orvex::host

@@ -1,0 +1,306 @@
+#include "host/util.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "platform/cnumber.h"
+#include "platform/files.h"
+#include "platform/profile.h"
+#include "platform/window.h"
+
+namespace orvex::host {
+namespace {
+
+// Every block carries its size in front of the caller's bytes.
+struct alignas(std::max_align_t) BlockHead {
+  size_t size;
+};
+
+BlockHead* headOf(const void* block) {
+  return block ? reinterpret_cast<BlockHead*>(const_cast<char*>(static_cast<const char*>(block)) -
+                                              sizeof(BlockHead))
+               : nullptr;
+}
+
+void* resizeBlock(void* block, long long added) {
+  size_t old = block ? headOf(block)->size : 0;
+  long long size = static_cast<long long>(old) + added;
+  if (size < 0) return nullptr;
+  auto* head = static_cast<BlockHead*>(std::realloc(headOf(block), sizeof(BlockHead) + static_cast<size_t>(size)));
+  if (!head) return nullptr;
+  if (static_cast<size_t>(size) > old) std::memset(reinterpret_cast<char*>(head + 1) + old, 0, size - old);
+  head->size = static_cast<size_t>(size);
+  return head + 1;
+}
+
+std::string copyOut(const std::string& text, char* out, unsigned size) {
+  if (out && size > 0) {
+    size_t n = std::min<size_t>(text.size(), size - 1);
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+  }
+  return text;
+}
+
+bool writeAll(int fd, const char* data, size_t bytes) {
+  while (bytes > 0) {
+    ssize_t n = ::write(fd, data, bytes);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    bytes -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The file a write to path replaces: the target of a symbolic link, else path itself.
+std::string replacedFile(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_symlink(path, ec)) {
+    auto target = std::filesystem::canonical(path, ec);
+    if (!ec) return target.string();
+  }
+  return path;
+}
+
+// Writes the bytes to a new file beside the one path names and renames it over that file:
+// the old contents stay whole until the new ones are complete on disk.
+bool replaceContents(const std::string& path, const char* data, size_t bytes) {
+  const std::string target = replacedFile(path);
+  const std::string folder(platform::folderPart(target));
+  const std::string name(platform::fileNamePart(target));
+  static std::atomic<unsigned> serial{0};
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = folder + "." + name + platform::strformatC(".%d.%u.tmp", static_cast<int>(::getpid()), serial++);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  struct stat old {};
+  if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+  bool ok = writeAll(fd, data, bytes) && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+}  // namespace
+
+void* GrowHeapBlock(void* block, int elementSize, int count) {
+  return resizeBlock(block, static_cast<long long>(elementSize) * count);
+}
+
+void FreeHeapBlock(void* block) { std::free(headOf(block)); }
+
+size_t HeapBlockSize(const void* block) { return block ? headOf(block)->size : 0; }
+
+void* GlobalAllocLock(UINT, int bytes) { return bytes < 0 ? nullptr : resizeBlock(nullptr, bytes); }
+
+void GlobalUnlockFree(const void* pointer) { std::free(headOf(pointer)); }
+
+HGLOBALBLOCK GlobalAllocArray(UINT flags, int a, int b) {
+  long long size = static_cast<long long>(a) * b;
+  return size < 0 ? nullptr : resizeBlock(nullptr, size);
+}
+
+HGLOBALBLOCK GlobalGrow(HGLOBALBLOCK handle, int elementSize, int count, UINT) {
+  return GrowHeapBlock(handle, elementSize, count);
+}
+
+BOOL ReadWholeFile(const char* path, void* buffer, int bytes, int* read) {
+  if (!path || !*path || !buffer) return FALSE;
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return FALSE;
+  int total = 0;
+  while (total < bytes) {
+    ssize_t n = ::read(fd, static_cast<char*>(buffer) + total, static_cast<size_t>(bytes - total));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    total += static_cast<int>(n);
+  }
+  ::close(fd);
+  if (total <= 0) return FALSE;
+  if (read) *read = total;
+  return TRUE;
+}
+
+BOOL WriteWholeFile(const char* path, const void* data, size_t bytes, size_t* written) {
+  if (!path || !*path || !data || bytes == 0) return FALSE;
+  if (!replaceContents(path, static_cast<const char*>(data), bytes)) return FALSE;
+  if (written) *written = bytes;
+  return TRUE;
+}
+
+BOOL WriteIniBool(const char* section, const char* key, BOOL value, const char* ini) {
+  return platform::writeProfileBool(ini, section, key, value != FALSE);
+}
+
+BOOL ReadIniBool(const char* section, const char* key, BOOL def, const char* ini) {
+  return platform::equalsNoCase(platform::profileString(ini, section, key, def ? "TRUE" : "FALSE", 257), "TRUE");
+}
+
+BOOL WriteIniWord(const char* section, const char* key, unsigned value, const char* ini) {
+  return platform::writeProfileInt(ini, section, key, static_cast<int>(value & 0xFFFF));
+}
+
+int ReadIniWord(const char* section, const char* key, unsigned def, const char* ini) {
+  return platform::profileTextToInt(
+      platform::profileString(ini, section, key, platform::strformatC("%d", static_cast<int>(def & 0xFFFF))));
+}
+
+BOOL WriteIniInt(const char* section, const char* key, int value, const char* ini) {
+  return platform::writeProfileInt(ini, section, key, value);
+}
+
+BOOL WriteIniDouble(const char* section, const char* key, double value, const char* ini, const char* format) {
+  return platform::writeProfileDouble(ini, section, key, value, format);
+}
+
+double ReadIniDouble(const char* section, const char* key, double def, const char* ini) {
+  std::string text = platform::profileString(ini, section, key, platform::strformatC("%g", def));
+  return text.empty() ? 0.0 : platform::toDoubleC(text.c_str());
+}
+
+int ReadIniText(const char* section, const char* key, const char* def, std::string& out, const char* ini) {
+  out.clear();
+  std::string text = platform::profileString(ini, section, key, def ? def : "", 1025);
+  out += text;
+  return static_cast<int>(text.size());
+}
+
+BOOL IsFolder(const char* path) { return path && platform::isFolder(path); }
+
+BOOL FileExists(const char* path) {
+  if (!path || !*path) return FALSE;
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return FALSE;
+  ::close(fd);
+  return TRUE;
+}
+
+BOOL MakeFolders(const char* path) {
+  if (!path) return FALSE;
+  std::string p(path);
+  for (size_t i = 1; i < p.size(); ++i)
+    if (p[i] == '/' || p[i] == '\\') ::mkdir(p.substr(0, i).c_str(), 0777);
+  if (!p.empty()) ::mkdir(p.c_str(), 0777);
+  return TRUE;
+}
+
+long FileSize(const char* path) {
+  if (!path || !*path) return -1;
+  struct stat st {};
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  long size = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<long>(st.st_size) : 0;
+  ::close(fd);
+  return size;
+}
+
+bool CopyFileOver(const std::string& source, const std::string& target, std::string* error) {
+  auto fail = [&](const char* what) {
+    if (error)
+      *error = platform::strformatC("%s \"%s\" -> \"%s\": %s", what, source.c_str(), target.c_str(),
+                                    std::strerror(errno ? errno : EIO));
+    return false;
+  };
+  errno = 0;
+  if (!FileExists(source.c_str())) return fail("Cannot read");
+  long size = FileSize(source.c_str());
+  std::vector<char> bytes(static_cast<size_t>(std::max(size, 0L)) + 1);
+  int read = 0;
+  if (size > 0 && (!ReadWholeFile(source.c_str(), bytes.data(), static_cast<int>(size), &read) || read != size))
+    return fail("Cannot read");
+  if (!replaceContents(target, bytes.data(), static_cast<size_t>(std::max(size, 0L)))) return fail("Cannot write");
+  return true;
+}
+
+int ShortPathOf(const char* path, char* out, unsigned size) {
+  if (!path || !out) return 0;
+  std::string folder(platform::folderPart(path));
+  if (!folder.empty() && !platform::isFolder(folder)) return 0;
+  std::string text = copyOut(path, out, size);
+  return static_cast<int>(std::min<size_t>(text.size(), size ? size - 1 : 0));
+}
+
+int CanonicalPath(const char* path, char* out, unsigned size) {
+  if (!path) return 0;
+  std::string p(path), result;
+  size_t start = 0;
+  if (!p.empty() && (p[0] == '/' || p[0] == '\\')) {
+    result = "/";
+    start = 1;
+  }
+  while (start <= p.size()) {
+    size_t end = p.find_first_of("/\\", start);
+    if (end == std::string::npos) end = p.size();
+    std::string part = p.substr(start, end - start);
+    if (!part.empty()) {
+      std::string base = result.empty() ? "." : result;
+      auto found = platform::findNoCase(base, part);
+      std::string name = found ? std::string(platform::fileNamePart(*found)) : part;
+      if (!result.empty() && result.back() != '/') result += '/';
+      result += name;
+    }
+    start = end + 1;
+  }
+  if (out && result.size() < size) copyOut(result, out, size);
+  return static_cast<int>(result.size());
+}
+
+BOOL SearchInOwnFolder(const char* path, char* out, int size) {
+  if (!path || !*path) return FALSE;
+  std::string folder(platform::folderPart(path));
+  auto found = platform::findNoCase(folder.empty() ? "." : folder, platform::fileNamePart(path));
+  if (!found || !platform::isFile(*found)) return FALSE;
+  std::string full = folder.empty() ? std::filesystem::absolute(*found).lexically_normal().string() : *found;
+  if (!out || size <= 0 || full.size() >= static_cast<size_t>(size)) return FALSE;
+  copyOut(full, out, static_cast<unsigned>(size));
+  return TRUE;
+}
+
+BOOL HasDrive(const char* path) { return path && path[0] == '/'; }
+
+int RegistryRead(const char*, const char*, const char* defaultText, char* out, unsigned size) {
+  if (!out || size == 0 || !defaultText) return 0;
+  std::string text = copyOut(defaultText, out, size);
+  return static_cast<int>(std::min<size_t>(text.size(), size - 1));
+}
+
+BOOL GetBrowserVersion(int* record) { return FALSE; }
+
+BOOL IsLeadByte(const unsigned char* c) {
+  return c && ((*c >= 0x81 && *c <= 0x9F) || (*c >= 0xE0 && *c <= 0xFC));
+}
+
+double FreeDiskSpace(const char* path) {
+  if (!path || !*path) return -1.0;
+  struct statvfs fs {};
+  if (::statvfs(path, &fs) != 0) return -1.0;
+  return static_cast<double>(fs.f_bfree) * static_cast<double>(fs.f_frsize);
+}
+
+int Beep(int, int, int) {
+  if (!QCoreApplication::instance() || !qobject_cast<QApplication*>(QCoreApplication::instance())) return 0;
+  platform::postToUiThread([] { QApplication::beep(); });
+  return 1;
+}
+
+void PumpFor(unsigned milliseconds) { platform::pumpFor(milliseconds); }
+
+}  // namespace orvex::host

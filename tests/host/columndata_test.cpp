@@ -1,0 +1,245 @@
+// The spectrum table and its ".txp" and ".bip" files.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/columndata.h"
+#include "support/temp_folder.h"
+
+namespace orvex::test {
+namespace {
+
+using host::CColumnData;
+using host::DoubleArray;
+
+std::string golden(const std::string& name) { return TempFolder::read(std::string(GOLDEN_DIR) + "/" + name); }
+
+// The table of the golden files: frame times 0.5 and 1, x 400 and 401.
+CColumnData twoFrames() {
+  CColumnData t;
+  DoubleArray x{400, 401};
+  DoubleArray a{1.25, 2.5}, b{3.0, -4.125};
+  EXPECT_TRUE(t.AddColumn(0.5, &x, &a));
+  EXPECT_TRUE(t.AddColumn(1.0, nullptr, &b));
+  return t;
+}
+
+std::string bip(int16_t n, int16_t c, size_t floats) {
+  std::string image(6 + 4 * floats, '\0');
+  int16_t head[3] = {-1, n, c};
+  std::memcpy(image.data(), head, 6);
+  return image;
+}
+
+TEST(ColumnDataFiles, WritesTheGoldenFilesByteForByte) {
+  TempFolder dir;
+  CColumnData t = twoFrames();
+  ASSERT_EQ(t.SaveFile(dir.file("a.txp").c_str()), 0);
+  EXPECT_EQ(TempFolder::read(dir.file("a.txp")), golden("two_frames.txp"));
+  ASSERT_EQ(t.SaveFile(dir.file("a.BIP").c_str()), 0);  // the extension in any case
+  EXPECT_EQ(TempFolder::read(dir.file("a.BIP")), golden("two_frames.bip"));
+  ASSERT_EQ(t.SaveFileNoHeader(dir.file("b.bip").c_str()), 0);  // always text
+  EXPECT_EQ(TempFolder::read(dir.file("b.bip")), golden("two_kinds_noheader.txp"));
+}
+
+TEST(ColumnDataFiles, ReadsTheGoldenFilesBack) {
+  for (const char* name : {"two_frames.txp", "two_frames.bip"}) {
+    SCOPED_TRACE(name);
+    CColumnData t;
+    ASSERT_TRUE(t.LoadFile((std::string(GOLDEN_DIR) + "/" + name).c_str())) << t.ErrorText();
+    EXPECT_EQ(t.HeaderValues(), (DoubleArray{0.5, 1.0}));
+    EXPECT_EQ(t.XValues(), (DoubleArray{400, 401}));
+    EXPECT_EQ(t.Column(0), (DoubleArray{1.25, 2.5}));
+    EXPECT_EQ(t.Column(1), (DoubleArray{3.0, -4.125}));
+  }
+}
+
+TEST(ColumnDataFiles, RoundTripsKeepSixDecimalsAndSinglePrecision) {
+  TempFolder dir;
+  CColumnData t;
+  DoubleArray x{380.123456789, 1e20, -0.0000004};
+  DoubleArray y{1.0 / 3.0, 123456.789012345, -2.5};
+  t.AddColumn(0.1, &x, &y);
+  ASSERT_EQ(t.SaveFile(dir.file("r.txp").c_str()), 0);
+  ASSERT_EQ(t.SaveFile(dir.file("r.bip").c_str()), 0);
+  CColumnData text, binary;
+  ASSERT_TRUE(text.LoadFile(dir.file("r.txp").c_str()));
+  ASSERT_TRUE(binary.LoadFile(dir.file("r.bip").c_str()));
+  for (size_t i = 0; i < x.size(); ++i) {
+    EXPECT_NEAR(text.XValues()[i], x[i], 5e-7 + std::abs(x[i]) * 1e-15);
+    EXPECT_NEAR(text.Column(0)[i], y[i], 5e-7);
+    EXPECT_EQ(binary.XValues()[i], static_cast<double>(static_cast<float>(x[i])));
+    EXPECT_EQ(binary.Column(0)[i], static_cast<double>(static_cast<float>(y[i])));
+  }
+}
+
+TEST(ColumnDataText, SplitsRowsOnlyAtCrLf) {
+  struct Case {
+    const char* name;
+    std::string text;
+    DoubleArray headers, x;
+    std::vector<DoubleArray> columns;
+  };
+  const Case cases[] = {
+      {"no header values", "@0\r\n1\t2\t3\r\n4\t5\r\n", {}, {1, 4}, {{2, 5}, {3}}},
+      {"fewer header values than columns", "@0\t9\r\n1\t2\t3\r\n", {9}, {1}, {{2}, {3}}},
+      {"empty line appends x 0", "@0\t1\r\n1\t2\r\n\r\n3\t4\r\n", {1}, {1, 0, 3}, {{2, 4}}},
+      {"lone LF stays in the field", "@0\t1\r\n1\t2\n3\t4\r\n", {1}, {1}, {{2}, {4}}},
+      {"NUL ends the text", std::string("@0\t1\r\n1\t2\r\n\0" "5\t6\r\n", 17), {1}, {1, 0}, {{2}}},
+      {"empty and odd fields give 0", "@0\t\tx\r\n 7\t1.5e1abc\t\r\n", {0, 0}, {7}, {{15}, {0}}},
+      {"last row without CR LF", "@0\t2\r\n5\t6", {2}, {5}, {{6}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CColumnData t;
+    ASSERT_TRUE(t.ParseText(std::string_view(c.text)));
+    EXPECT_EQ(t.HeaderValues(), c.headers);
+    EXPECT_EQ(t.XValues(), c.x);
+    ASSERT_EQ(t.ColumnCount(), static_cast<int>(c.columns.size()));
+    for (size_t k = 0; k < c.columns.size(); ++k) EXPECT_EQ(t.Column(static_cast<int>(k)), c.columns[k]);
+  }
+}
+
+TEST(ColumnDataText, SecondLoadReplacesTheFirst) {
+  CColumnData t;
+  ASSERT_TRUE(t.ParseText("@0\t1\t2\t3\r\n1\t2\t3\t4\r\n"));
+  ASSERT_TRUE(t.ParseText("@0\t8\r\n5\t6\r\n"));
+  EXPECT_EQ(t.HeaderValues(), (DoubleArray{8}));
+  EXPECT_EQ(t.XValues(), (DoubleArray{5}));
+  EXPECT_EQ(t.ColumnCount(), 1);
+}
+
+TEST(ColumnDataFiles, RefusesMalformedFilesWithAReason) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+  };
+  std::string wrongSize = bip(2, 1, 2 + 1 + 2);
+  wrongSize.pop_back();
+  const Case cases[] = {
+      {"empty file", "", "too short"},
+      {"text not starting with @0", "x0\t1\r\n", "no binary marker"},
+      {"@0 followed by a blank", "@0 \t1\r\n1\t2\r\n", "\"@0\""},
+      {"@0 followed by a digit", "@01\r\n", "\"@0\""},
+      {"at sign and letter O", "@O\r\n1\t2\r\n", "no binary marker"},
+      {"binary shorter than its counts", wrongSize, "does not match"},
+      {"binary longer than its counts", bip(1, 1, 3) + "x", "does not match"},
+      {"binary with zero points", bip(0, 1, 1), "bad counts"},
+      {"binary with negative columns", bip(2, -3, 2), "bad counts"},
+      {"binary with huge counts and few bytes", bip(32767, 32767, 4), "does not match"},
+      {"binary header only", bip(1, 1, 0), "does not match"},
+  };
+  TempFolder dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CColumnData t;
+    EXPECT_FALSE(t.LoadFile(dir.write("bad.x", c.bytes).c_str()));
+    EXPECT_NE(t.ErrorText().find(c.reason), std::string::npos) << t.ErrorText();
+  }
+  CColumnData t;
+  EXPECT_FALSE(t.LoadFile(dir.file("missing.txp").c_str()));
+  EXPECT_FALSE(t.LoadFile(nullptr));
+}
+
+TEST(ColumnDataFiles, FailedBinaryParseLeavesTheTableAlone) {
+  CColumnData t = twoFrames();
+  std::string bad = bip(5, 5, 1);
+  EXPECT_FALSE(t.ParseBinary(bad.data(), bad.size()));
+  EXPECT_EQ(t.ColumnCount(), 2);
+  EXPECT_EQ(t.PointCount(), 2);
+}
+
+TEST(ColumnDataFormat, RefusesWhatItCannotWriteAndKeepsTheOldFile) {
+  TempFolder dir;
+  std::string keep = dir.write("old.txp", "previous");
+  std::string keepBip = dir.write("old.bip", "previous");
+  CColumnData empty;
+  EXPECT_EQ(empty.SaveFile(keep.c_str()), -2);
+  EXPECT_EQ(empty.SaveFile(keepBip.c_str()), -2);
+  std::string image;
+  EXPECT_EQ(empty.FormatText(image, TRUE), -10);
+  std::vector<uint8_t> binary;
+  EXPECT_EQ(empty.FormatBinary(&binary), -10);
+  EXPECT_EQ(empty.FormatBinary(nullptr), -1);
+  EXPECT_EQ(empty.SaveFile(nullptr), -1);
+  EXPECT_EQ(empty.SaveFileNoHeader(nullptr), -1);
+
+  CColumnData noHeaders;  // columns without header values
+  DoubleArray x{1, 2}, y{3, 4};
+  noHeaders.AddColumn(&x, &y);
+  EXPECT_EQ(noHeaders.SaveFile(keep.c_str()), -2);
+  EXPECT_EQ(noHeaders.FormatText(image, FALSE), -10);
+
+  CColumnData ragged;  // a column shorter than the x values would be read past its end
+  ASSERT_TRUE(ragged.ParseText("@0\t1\t2\r\n1\t2\t3\r\n4\t5\r\n"));
+  EXPECT_EQ(ragged.FormatText(image, FALSE), -10);
+  EXPECT_EQ(ragged.FormatBinary(&binary), -10);
+  EXPECT_EQ(ragged.SaveFile(keep.c_str()), -2);
+  EXPECT_EQ(ragged.SaveFileNoHeader(keep.c_str()), -10);
+
+  CColumnData tooMany;  // more points than the binary form's signed 16-bit count
+  DoubleArray bigX(32768, 1.0), bigY(32768, 2.0);
+  tooMany.AddColumn(0.0, &bigX, &bigY);
+  EXPECT_EQ(tooMany.FormatBinary(&binary), -10);
+  EXPECT_EQ(tooMany.SaveFile(keepBip.c_str()), -2);
+
+  EXPECT_EQ(TempFolder::read(keep), "previous");
+  EXPECT_EQ(TempFolder::read(keepBip), "previous");
+}
+
+TEST(ColumnDataFormat, HeaderValuesLimitTheColumnsWritten) {
+  CColumnData t;
+  ASSERT_TRUE(t.ParseText("@0\t1\r\n1\t2\t3\r\n"));
+  std::vector<uint8_t> binary;
+  ASSERT_EQ(t.FormatBinary(&binary), 0);
+  EXPECT_EQ(binary.size(), 6u + 4 + 4 + 4);  // one column: as many as header values
+}
+
+TEST(ColumnDataFiles, FailedSaveKeepsThePreviousFile) {
+  TempFolder dir;
+  std::string target = dir.write("keep.txp", "previous");
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  CColumnData t = twoFrames();
+  int code = t.SaveFile(target.c_str());
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+  if (::geteuid() != 0) {
+    EXPECT_EQ(code, -2);
+  }
+  EXPECT_EQ(TempFolder::read(target), code == 0 ? golden("two_frames.txp") : "previous");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // no temporary left
+}
+
+TEST(ColumnDataAccess, ColumnOperationsFollowTheirBounds) {
+  CColumnData t = twoFrames();
+  DoubleArray x, y;
+  double header = -1;
+  EXPECT_FALSE(t.GetColumn(2, &header, x, y));
+  EXPECT_FALSE(t.GetColumn(-1, x, y));
+  ASSERT_TRUE(t.GetColumn(1, &header, x, y));
+  EXPECT_EQ(header, 1.0);
+  EXPECT_EQ(y, (DoubleArray{3.0, -4.125}));
+  DoubleArray out{9};
+  EXPECT_FALSE(t.GetColumnData(5, out));
+  EXPECT_TRUE(out.empty());
+  DoubleArray empty;
+  EXPECT_FALSE(t.AddColumn(2.0, &x, &empty));
+  double h = 7;
+  EXPECT_FALSE(t.SetColumn(2, &h, x, y));
+  ASSERT_TRUE(t.SetColumn(0, &h, DoubleArray{1, 2}, DoubleArray{5, 6}));
+  EXPECT_EQ(t.XValues(), (DoubleArray{1, 2}));
+  EXPECT_EQ(t.HeaderValues()[0], 7.0);
+  CColumnData copy(t);
+  t.Clear();
+  EXPECT_EQ(copy.ColumnCount(), 2);
+  EXPECT_FALSE(t.GetXValues(out));
+  EXPECT_FALSE(t.GetHeaderValues(out));
+}
+
+}  // namespace
+}  // namespace orvex::test
