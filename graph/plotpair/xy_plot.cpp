@@ -55,15 +55,7 @@ void XYGraphPlot::reset() {
 }
 
 int XYGraphPlot::nextFreeId() const {
-  for (int id = 0;; ++id) {
-    bool used = false;
-    for (const Entry& e : entries_)
-      if (e.id == id) {
-        used = true;
-        break;
-      }
-    if (!used) return id;
-  }
+  return kit::smallestFreeId(entries_, [](const Entry& e) { return e.id; });
 }
 
 int XYGraphPlot::add(int kind, double h, double v) {

@@ -44,8 +44,7 @@ StackPlot::StackPlot() : screenFont_(kit::screenFont()) { deleteAll(); }
 int StackPlot::addSlice(const double* x, const double* y, int n, double depth) {
   if (n > 0 && (x == nullptr || y == nullptr)) return -1;
   Slice s;
-  for (s.id = 0;; ++s.id)
-    if (std::none_of(slices_.begin(), slices_.end(), [&](const Slice& o) { return o.id == s.id; })) break;
+  s.id = kit::smallestFreeId(slices_, [](const Slice& o) { return o.id; });
   s.x = x;
   s.y = y;
   s.count = std::max(n, 0);

@@ -30,6 +30,19 @@ QColor colorFromRef(COLORREF colour);
 // A pen of a Windows pen style (GRPMOD_PS_), width in pixels (0: one pixel) and colour.
 QPen penFromStyle(int penStyle, int width, COLORREF colour);
 
+// The smallest non-negative id that no element of items carries (idOf gives an element's id).
+template <class Items, class IdOf>
+int smallestFreeId(const Items& items, IdOf idOf) {
+  std::vector<bool> used(items.size() + 1, false);
+  for (const auto& item : items) {
+    const int id = idOf(item);
+    if (id >= 0 && static_cast<size_t>(id) < used.size()) used[static_cast<size_t>(id)] = true;
+  }
+  int id = 0;
+  while (used[static_cast<size_t>(id)]) ++id;
+  return id;
+}
+
 // The screen font of the graphs: 12 pixels high, normal weight, default face.
 QFont screenFont();
 // A copy of base with a cell height in pixels and, when width > 0, characters stretched
