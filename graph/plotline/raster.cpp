@@ -1,0 +1,209 @@
+#include "raster.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+#include "scale.h"
+
+namespace orvex::plotline {
+
+namespace {
+
+int hCode(const RECT& q, PixelPoint p) { return p.x < q.left ? 1 : (p.x > q.right ? -1 : 0); }
+int vCode(const RECT& q, PixelPoint p) { return p.y < q.top ? 1 : (p.y > q.bottom ? -1 : 0); }
+
+// round(v) of the clipping rule; a slope of 0 moves nothing along the other axis.
+int roundShift(double v) { return std::isfinite(v) ? toPixel(v) : 0; }
+
+// Moves an end that lies outside q (the right and bottom edges counting as outside) onto
+// the line's crossing with the edges: first horizontally, then vertically.
+void clipEnd(const RECT& q, PixelPoint& p, double m, bool previous) {
+  if (p.x < q.left) {
+    p.y += roundShift((q.left - p.x) * m);
+    p.x = q.left;
+  } else if (p.x >= q.right) {
+    p.y -= roundShift((p.x - q.right) * m);
+    p.x = q.right;
+  }
+  if (p.y < q.top) {
+    if (m != 0.0) p.x += roundShift((q.top - p.y) / m);
+    p.y = q.top;
+  } else if (p.y >= q.bottom) {
+    if (previous) {
+      if (m != 0.0) p.x -= roundShift((p.y - q.bottom + 1) / m);
+      p.y = q.bottom - 1;
+    } else {
+      if (m != 0.0) p.x -= roundShift((p.y - q.bottom) / m);
+      p.y = q.bottom;
+    }
+  }
+}
+
+void clipEnds(const RECT& q, PixelPoint& a, PixelPoint& b, bool clipA, bool clipB) {
+  if (a.x == b.x) {
+    a.x = b.x = std::clamp(a.x, q.left, q.right);
+    a.y = std::clamp(a.y, q.top, q.bottom);
+    b.y = std::clamp(b.y, q.top, q.bottom);
+    return;
+  }
+  double m = static_cast<double>(b.y - a.y) / static_cast<double>(b.x - a.x);
+  if (clipA) clipEnd(q, a, m, true);
+  if (clipB) clipEnd(q, b, m, false);
+}
+
+}  // namespace
+
+bool mapPoint(const SeriesMapping& m, double x, double y, PixelPoint* out) {
+  if (std::isnan(x) || std::isnan(y)) return false;
+  double tx = m.typeX == GRPMOD_SCALE_LINEAR ? x : transform(m.typeX, x < 1.0 ? 1.0 : x);
+  double ty = m.typeY == GRPMOD_SCALE_LINEAR ? y : transform(m.typeY, y < 1.0 ? 1.0 : y);
+  double dx = (tx - m.ox) * m.sx;
+  if (m.descending) dx = -dx;
+  double px = m.reverseX ? m.q.right - dx : m.q.left + dx;
+  double dy = (ty - m.oy) * m.sy;
+  double py = m.reverseY ? m.q.top + dy : m.q.bottom - dy;
+  out->x = toPixel(px);
+  out->y = toPixel(py);
+  return true;
+}
+
+void clipSegment(const RECT& q, PixelPoint prev, PixelPoint cur, SegmentSink& sink) {
+  int ha = hCode(q, prev), hb = hCode(q, cur), va = vCode(q, prev), vb = vCode(q, cur);
+  if (ha * hb > 0 || va * vb > 0) return;  // both beyond one edge
+  bool inA = ha == 0 && va == 0, inB = hb == 0 && vb == 0;
+  if (!(inA && inB)) clipEnds(q, prev, cur, !inA, !inB);
+  sink.segment(prev, cur);
+}
+
+void drawPolyline(const SeriesMapping& m, const double* x, const double* y, int n, bool decimate,
+                  SegmentSink& sink) {
+  bool havePrev = false;
+  PixelPoint prev{0, 0};
+  auto feed = [&](PixelPoint p) {
+    if (havePrev) clipSegment(m.q, prev, p, sink);
+    prev = p;
+    havePrev = true;
+  };
+
+  // The run of points on the current column: first, lowest, highest and last.
+  struct Kept {
+    int index;
+    PixelPoint p;
+  };
+  bool inRun = false;
+  Kept first{}, low{}, high{}, last{};
+  auto flushRun = [&] {
+    if (!inRun) return;
+    inRun = false;
+    Kept k[4] = {first, low, high, last};
+    std::sort(k, k + 4, [](const Kept& a, const Kept& b) { return a.index < b.index; });
+    int lastIndex = -1;
+    for (const Kept& e : k) {
+      if (e.index == lastIndex) continue;
+      feed(e.p);
+      lastIndex = e.index;
+    }
+  };
+
+  for (int i = 0; i < n; ++i) {
+    PixelPoint p;
+    if (!mapPoint(m, x[i], y[i], &p)) {
+      flushRun();
+      havePrev = false;
+      continue;
+    }
+    if (!decimate) {
+      feed(p);
+      continue;
+    }
+    if (inRun && p.x == first.p.x) {
+      if (p.y < low.p.y) low = {i, p};
+      if (p.y > high.p.y) high = {i, p};
+      last = {i, p};
+      continue;
+    }
+    flushRun();
+    first = low = high = last = {i, p};
+    inRun = true;
+  }
+  flushRun();
+}
+
+ImageLineSink::ImageLineSink(QImage& image, uint32_t argb)
+    : bits_(image.bits()), stride_(image.bytesPerLine()), w_(image.width()), h_(image.height()), colour_(argb) {}
+
+void ImageLineSink::segment(PixelPoint a, PixelPoint b) {
+  int x0 = a.x, y0 = a.y, x1 = b.x, y1 = b.y;
+  bool inside = x0 >= 0 && x0 < w_ && y0 >= 0 && y0 < h_ && x1 >= 0 && x1 < w_ && y1 >= 0 && y1 < h_;
+  if (!inside) {
+    // Liang-Barsky against the image, then the rounded ends.
+    double t0 = 0.0, t1 = 1.0;
+    double dx = x1 - x0, dy = y1 - y0;
+    auto edge = [&](double p, double q) {
+      if (p == 0.0) return q >= 0.0;
+      double r = q / p;
+      if (p < 0.0) {
+        if (r > t1) return false;
+        if (r > t0) t0 = r;
+      } else {
+        if (r < t0) return false;
+        if (r < t1) t1 = r;
+      }
+      return true;
+    };
+    if (!edge(-dx, x0) || !edge(dx, w_ - 1 - x0) || !edge(-dy, y0) || !edge(dy, h_ - 1 - y0)) return;
+    int nx0 = toPixel(x0 + t0 * dx), ny0 = toPixel(y0 + t0 * dy);
+    int nx1 = toPixel(x0 + t1 * dx), ny1 = toPixel(y0 + t1 * dy);
+    x0 = nx0, y0 = ny0, x1 = nx1, y1 = ny1;
+  }
+  if (x0 == x1) {
+    if (y0 > y1) std::swap(y0, y1);
+    for (int y = y0; y <= y1; ++y) plot(x0, y);
+    return;
+  }
+  int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+  int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+  int err = dx + dy;
+  for (;;) {
+    plot(x0, y0);
+    if (x0 == x1 && y0 == y1) break;
+    int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x0 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y0 += sy;
+    }
+  }
+}
+
+PainterLineSink::PainterLineSink(std::vector<QPoint>& points, std::vector<int>& runs) : points_(points), runs_(runs) {
+  points_.clear();
+  runs_.clear();
+}
+
+void PainterLineSink::segment(PixelPoint a, PixelPoint b) {
+  if (points_.empty() || points_.back() != QPoint(a.x, a.y)) {
+    runs_.push_back(static_cast<int>(points_.size()));
+    points_.emplace_back(a.x, a.y);
+  }
+  points_.emplace_back(b.x, b.y);
+}
+
+void PainterLineSink::flush(QPainter& p) {
+  for (size_t r = 0; r < runs_.size(); ++r) {
+    int begin = runs_[r];
+    int end = r + 1 < runs_.size() ? runs_[r + 1] : static_cast<int>(points_.size());
+    p.drawPolyline(points_.data() + begin, end - begin);
+  }
+  points_.clear();
+  runs_.clear();
+}
+
+}  // namespace orvex::plotline

@@ -1,0 +1,181 @@
+// Pictures: golden images of typical plots, printing into an image and into a PDF.
+#include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "graph_fixture.h"
+
+namespace {
+
+using orvex::test::GraphTest;
+
+// Pixels may differ by this much per channel (font rasterisation) and this share of pixels
+// may differ more.
+constexpr int kChannelTolerance = 48;
+constexpr double kPixelShare = 0.004;
+
+void expectMatchesGolden(const QImage& image, const char* name) {
+  QString path = QString(GOLDEN_DIR) + name + ".png";
+  if (std::getenv("ORVEX_UPDATE_GOLDEN")) image.save(path);
+  QImage golden(path);
+  ASSERT_FALSE(golden.isNull()) << "missing " << path.toStdString();
+  golden = golden.convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(golden.size(), image.size());
+  int off = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      QRgb a = image.pixel(x, y), b = golden.pixel(x, y);
+      if (std::abs(qRed(a) - qRed(b)) > kChannelTolerance || std::abs(qGreen(a) - qGreen(b)) > kChannelTolerance ||
+          std::abs(qBlue(a) - qBlue(b)) > kChannelTolerance)
+        ++off;
+    }
+  EXPECT_LE(off, static_cast<int>(kPixelShare * image.width() * image.height())) << name;
+  if (off) image.save(QString("/tmp/") + name + "-actual.png");
+}
+
+class Pictures : public GraphTest {
+ protected:
+  void fill() {
+    for (int i = 0; i < 301; ++i) {
+      x[i] = 400 + i * 2;
+      double t = (x[i] - 650) / 40;
+      a[i] = 1000 * std::exp(-t * t) + 100;
+      b[i] = 600 * std::exp(-(x[i] - 500) * (x[i] - 500) / 800.0) + 50 + i;
+      c[i] = 20 + 0.5 * i;
+    }
+  }
+  double x[301], a[301], b[301], c[301];
+};
+
+TEST_F(Pictures, OneSeriesWithLabels) {
+  fill();
+  HWND g = makeGraph();
+  GRPMOD_AddGraph(g, x, a, 301);
+  GRPMOD_SetTitle(g, "Spectrum");
+  GRPMOD_SetLabel(g, 0, "Wavelength");
+  GRPMOD_SetUnit(g, 0, "nm");
+  GRPMOD_SetLabel(g, 1, "Intensity");
+  GRPMOD_SetUnit(g, 1, "counts");
+  GRPMOD_SetShowLabels(g, 1);
+  expectMatchesGolden(render(g), "one_series");
+}
+
+TEST_F(Pictures, SeveralSeriesWithStyles) {
+  fill();
+  HWND g = makeGraph();
+  GRPMOD_AddGraph(g, x, a, 301);
+  int s1 = GRPMOD_AddGraph(g, x, b, 301);
+  int s2 = GRPMOD_AddGraph(g, x, c, 301);
+  GRPMOD_SetGraphStyle(g, s1, GRPMOD_PS_SOLID, 2, RGB(0, 0, 200));
+  GRPMOD_SetGraphStyle(g, s2, GRPMOD_PS_DASH, 1, RGB(0, 140, 0));
+  expectMatchesGolden(render(g), "several_series");
+}
+
+TEST_F(Pictures, LogScaleAndReversedX) {
+  fill();
+  HWND g = makeGraph();
+  GRPMOD_AddGraph(g, x, a, 301);
+  GRPMOD_SetScaleType(g, 1, GRPMOD_SCALE_LOG10);
+  GRPMOD_ReverseScale(g, 0, 1);
+  expectMatchesGolden(render(g), "log_reversed");
+}
+
+TEST_F(Pictures, CursorsAndMarks) {
+  fill();
+  HWND g = makeGraph();
+  int s = GRPMOD_AddGraph(g, x, a, 301);
+  GRPMOD_SetFixedScale(g, 1, 0, 1400);  // room for the peak's label
+  GRPMOD_SetAutoScale(g, 1, 0);
+  paint(g);
+  GRPMOD_AddCursor(g, s, GRPMOD_AXIS_X, 600);
+  int c2 = GRPMOD_AddCursor(g, -1, GRPMOD_AXIS_Y, 640);
+  GRPMOD_SetCursorStyle(g, c2, GRPMOD_PS_SOLID, 1, RGB(0, 0, 0));
+  int peak = GRPMOD_AddMark(g, GRPMOD_MARK_ABOVE, 650, 1100);
+  GRPMOD_SetMarkLabel(g, peak, "650.0");
+  int trough = GRPMOD_AddMark(g, GRPMOD_MARK_BELOW, 900, 300);
+  GRPMOD_SetMarkLabel(g, trough, "trough");
+  QImage img = render(g);
+  expectMatchesGolden(img, "cursors_marks");
+
+  // The triangle above the peak ends one row above it and points down at it.
+  const auto& plot = ctrl(g)->plot();
+  const RECT p = plot.plotRect();
+  int px = p.left + static_cast<int>(std::floor(250.0 / 600 * (p.right - p.left) + 0.5));
+  double lo, hi;
+  GRPMOD_GetFixedScale(g, 1, &lo, &hi);
+  int py = p.bottom - static_cast<int>(std::floor((1100 - lo) / (hi - lo) * (p.bottom - p.top) + 0.5));
+  EXPECT_EQ(img.pixel(px, py - 2), qRgb(0, 0, 255));
+  EXPECT_NE(img.pixel(px, py - 6), qRgb(255, 255, 255));
+  EXPECT_NE(img.pixel(px, py + 2), qRgb(0, 0, 255));
+}
+
+TEST_F(Pictures, EmptyGraphShowsFrameWithoutTicks) {
+  HWND g = makeGraph(0, 0, 200, 150);
+  QImage img = render(g);
+  const RECT p = ctrl(g)->plot().plotRect();
+  EXPECT_EQ(img.pixel(p.left, (p.top + p.bottom) / 2), qRgb(0, 0, 0));  // the frame
+  int dark = 0;  // no tick texts below the plot
+  for (int y = p.bottom + 2; y < 150; ++y)
+    for (int x = 0; x < 200; ++x) dark += qGray(img.pixel(x, y)) < 128;
+  EXPECT_EQ(dark, 0);
+}
+
+TEST_F(Pictures, PrintingIntoAnImageAndAPdf) {
+  fill();
+  HWND g = makeGraph();
+  int s = GRPMOD_AddGraph(g, x, a, 301);
+  paint(g);
+  int cur = GRPMOD_AddCursor(g, s, 0, 700);
+  const RECT screen = ctrl(g)->plot().plotRect();
+  const int col = ctrl(g)->plot().cursor(cur)->drawnPixel;
+
+  int h, w;
+  orvex::plotline::GraphPlot::printFontSize(RECT{0, 0, 2000, 1500}, &h, &w);
+  EXPECT_EQ(h, 60);
+  EXPECT_EQ(w, 30);
+
+  QImage page(1000, 800, QImage::Format_RGB32);
+  page.fill(QColor(200, 200, 200));
+  {
+    QPainter painter(&page);
+    EXPECT_EQ(GRPMOD_PrintGraph(g, reinterpret_cast<GRPMOD_DC>(&painter), 100, 100, 900, 700), 1);
+  }
+  EXPECT_EQ(page.pixel(50, 50), qRgb(200, 200, 200));   // outside the rectangle: untouched
+  EXPECT_EQ(page.pixel(500, 150), qRgb(255, 255, 255));  // the plot area is white
+  int red = 0, curve = 0;
+  for (int yy = 100; yy < 700; ++yy)
+    for (int xx = 100; xx < 900; ++xx) {
+      red += page.pixel(xx, yy) == qRgb(255, 0, 0);
+      curve += page.pixel(xx, yy) == qRgb(127, 0, 0);
+    }
+  EXPECT_GT(red, 300);   // the cursor in its own colour
+  EXPECT_GT(curve, 300);
+  page.save("/tmp/plotline-print.png");
+
+  // Printing leaves the window's layout alone: the cursor is still hit where it is shown.
+  const RECT after = ctrl(g)->plot().plotRect();
+  EXPECT_EQ(after.left, screen.left);
+  EXPECT_EQ(after.bottom, screen.bottom);
+  EXPECT_EQ(GRPMOD_GetOnCursor(g, col, (screen.top + screen.bottom) / 2), cur);
+
+  QTemporaryDir dir;
+  QString pdf = dir.filePath("graph.pdf");
+  {
+    QPdfWriter writer(pdf);
+    writer.setResolution(300);
+    QPainter painter(&writer);
+    EXPECT_EQ(GRPMOD_PrintGraph(g, reinterpret_cast<GRPMOD_DC>(&painter), 0, 0, 2000, 1500), 1);
+  }
+  QFile f(pdf);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.read(5) == "%PDF-");
+  EXPECT_GT(f.size(), 2000);
+  EXPECT_EQ(GRPMOD_PrintGraph(g, 0, 0, 0, 10, 10), 1);  // no painter: nothing drawn
+  EXPECT_EQ(GRPMOD_PrintGraph(0, 0, 0, 0, 10, 10), 0);
+}
+
+}  // namespace
