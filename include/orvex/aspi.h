@@ -106,6 +106,14 @@ static_assert(offsetof(SRB_EXECSCSICMD, cdb) == 40 + 2 * sizeof(void*));
 static_assert(sizeof(SRB_EXECSCSICMD) == 72 + 2 * sizeof(void*));
 #endif
 
+/* SS_INVALID_SRB for an execute block that cannot run as given (no command bytes, more
+ * than the block holds, or a data length without a buffer), else SS_COMP. */
+static inline uint8_t SrbExecBlockCheck(const SRB_EXECSCSICMD* srb) {
+  if (srb->cdbLength == 0 || srb->cdbLength > SRB_CDB_MAX || (srb->dataLength && !srb->dataPointer))
+    return SS_INVALID_SRB;
+  return SS_COMP;
+}
+
 /* The manager's two entry points. */
 typedef uint32_t (*PFN_GetASPI32SupportInfo)(void); /* high byte status, low byte adapters */
 typedef uint32_t (*PFN_SendASPI32Command)(void* srb);

@@ -185,13 +185,16 @@ uint16_t CAspiLink::sendParameter(uint8_t adapter, uint8_t id, tagUNITPARAMETER*
   return receiveParameter(adapter, id, record);
 }
 
+uint16_t CAspiLink::receiveRecord(uint8_t adapter, uint8_t id, const uint8_t (&cdb)[6], void* record,
+                                  std::initializer_list<size_t> words) {
+  const uint16_t status = execute(adapter, id, SRB_DIR_IN, cdb, 6, record, cdb[4]);
+  if (status == SS_COMP) swapWords(record, words);
+  return status;
+}
+
 uint16_t CAspiLink::receiveParameter(uint8_t adapter, uint8_t id, tagUNITPARAMETER* record) {
-  const uint8_t cdb[6] = {0x06, 0, 0, 0, 0x14, 0};
-  const uint16_t status = execute(adapter, id, SRB_DIR_IN, cdb, 6, record, 20);
-  if (status == SS_COMP) {
-    swapWords(record, kParameterWords);
-    if (inBMode(id)) record->triggerMode = kTriggerOpening;
-  }
+  const uint16_t status = receiveRecord(adapter, id, {0x06, 0, 0, 0, 0x14, 0}, record, kParameterWords);
+  if (status == SS_COMP && inBMode(id)) record->triggerMode = kTriggerOpening;
   return status;
 }
 
@@ -266,10 +269,7 @@ uint16_t CAspiLink::sendParameterB(uint8_t adapter, uint8_t id, tagUNITPARAMETER
 
 uint16_t CAspiLink::receiveParameterB(uint8_t adapter, uint8_t id, tagUNITPARAMETERB* record) {
   if (below130(id)) return SS_INVALID_CMD;
-  const uint8_t cdb[6] = {0x06, 0x01, 0, 0, 0x12, 0};
-  const uint16_t status = execute(adapter, id, SRB_DIR_IN, cdb, 6, record, 18);
-  if (status == SS_COMP) swapWords(record, kParameterBWords);
-  return status;
+  return receiveRecord(adapter, id, {0x06, 0x01, 0, 0, 0x12, 0}, record, kParameterBWords);
 }
 
 uint16_t CAspiLink::sendAcquireB(uint8_t adapter, uint8_t id, uint8_t mode, const uint16_t (&v)[4]) {
@@ -301,24 +301,23 @@ uint16_t CAspiLink::read0B(uint8_t adapter, uint8_t id, tagREADPARAMB* record) {
 
 uint16_t CAspiLink::acquireStatus(uint8_t adapter, uint8_t id, tagACQUIRESTATUS* record) {
   if (below130(id)) return SS_INVALID_CMD;
-  const uint8_t cdb[6] = {0x0D, 0, 0, 0, 0x07, 0};
-  const uint16_t status = execute(adapter, id, SRB_DIR_IN, cdb, 6, record, 7);
-  if (status == SS_COMP) swapWords(record, kAcquireStatusWords);
-  return status;
+  return receiveRecord(adapter, id, {0x0D, 0, 0, 0, 0x07, 0}, record, kAcquireStatusWords);
+}
+
+uint16_t CAspiLink::conditionTransfer(uint8_t adapter, uint8_t id, tagCONDITIONPARAM* record, uint8_t opcode,
+                                      uint8_t flags) {
+  if (below130(id)) return SS_INVALID_CMD;
+  const uint8_t cdb[6] = {opcode, 0, 0, static_cast<uint8_t>(record->length >> 8), static_cast<uint8_t>(record->length),
+                          record->code};
+  return execute(adapter, id, flags, cdb, 6, record->buffer, record->length);
 }
 
 uint16_t CAspiLink::sendCondition(uint8_t adapter, uint8_t id, tagCONDITIONPARAM* record) {
-  if (below130(id)) return SS_INVALID_CMD;
-  const uint8_t cdb[6] = {0x0E, 0, 0, static_cast<uint8_t>(record->length >> 8), static_cast<uint8_t>(record->length),
-                          record->code};
-  return execute(adapter, id, SRB_DIR_OUT, cdb, 6, record->buffer, record->length);
+  return conditionTransfer(adapter, id, record, 0x0E, SRB_DIR_OUT);
 }
 
 uint16_t CAspiLink::receiveCondition(uint8_t adapter, uint8_t id, tagCONDITIONPARAM* record) {
-  if (below130(id)) return SS_INVALID_CMD;
-  const uint8_t cdb[6] = {0x0F, 0, 0, static_cast<uint8_t>(record->length >> 8), static_cast<uint8_t>(record->length),
-                          record->code};
-  return execute(adapter, id, SRB_DIR_IN, cdb, 6, record->buffer, record->length);
+  return conditionTransfer(adapter, id, record, 0x0F, SRB_DIR_IN);
 }
 
 }  // namespace orvex::detlink

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,10 @@ class CAspiLink {
   bool below130(uint8_t id) const { return model(id) < DETLINK_MODEL_130; }
   uint16_t readFrame(uint8_t adapter, uint8_t id, tagREADPARAM* record, uint8_t variant);
   uint16_t sendAcquireB(uint8_t adapter, uint8_t id, uint8_t mode, const uint16_t (&values)[4]);
+  // Receives a record of cdb[4] bytes and turns its big-endian words on success.
+  uint16_t receiveRecord(uint8_t adapter, uint8_t id, const uint8_t (&cdb)[6], void* record,
+                         std::initializer_list<size_t> words);
+  uint16_t conditionTransfer(uint8_t adapter, uint8_t id, tagCONDITIONPARAM* record, uint8_t opcode, uint8_t flags);
   uint16_t sendExtension(uint8_t adapter, uint8_t id, const tagUNITPARAMETER& record);
 
   std::string folder_;

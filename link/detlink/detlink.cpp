@@ -115,6 +115,18 @@ void toAlignedB(const tagUNITPARAMETERB& p, tagVBUNITPARAMETERB& a) {
        p.exposureMs, p.adClock, p.setting15, p.setting16, p.setting17};
 }
 
+// Twins whose records already have the packed layout: a copy in, a copy back on 1.
+template <typename Record>
+uint16_t sameLayoutTwin(int index, Record* record, uint16_t (*entry)(int, Record*)) {
+  auto copy = [](const Record& from, Record& to) { to = from; };
+  return twin<Record>(record, copy, copy, [&](Record* p) { return entry(index, p); }, true);
+}
+
+uint16_t parameterBTwin(int index, tagVBUNITPARAMETERB* record, uint16_t (*entry)(int, tagUNITPARAMETERB*)) {
+  return twin<tagUNITPARAMETERB>(record, toPackedB, toAlignedB, [&](tagUNITPARAMETERB* p) { return entry(index, p); },
+                                 true);
+}
+
 uint16_t vbRead(int index, const uint8_t* command, int length, void* buffer,
                 uint16_t (*entry)(int, tagREADPARAM*)) {
   if (!command) return entry(index, nullptr);
@@ -178,21 +190,13 @@ ORVEX_EXPORT uint16_t VBScanSovUnit(void) { return ScanSovUnit(); }
 ORVEX_EXPORT uint16_t VBCheckSovUnit(int index) { return CheckSovUnit(index); }
 
 ORVEX_EXPORT uint16_t VBInquiry(int index, tagUNITINQUIRY* record) {
-  using orvex::detlink::twin;
-  auto copy = [](const tagUNITINQUIRY& from, tagUNITINQUIRY& to) { to = from; };
-  return twin<tagUNITINQUIRY>(record, copy, copy, [&](tagUNITINQUIRY* p) { return Inquiry(index, p); }, true);
+  return orvex::detlink::sameLayoutTwin(index, record, Inquiry);
 }
 ORVEX_EXPORT uint16_t VBSendParameter(int index, tagUNITPARAMETER* record) {
-  using orvex::detlink::twin;
-  auto copy = [](const tagUNITPARAMETER& from, tagUNITPARAMETER& to) { to = from; };
-  return twin<tagUNITPARAMETER>(record, copy, copy, [&](tagUNITPARAMETER* p) { return SendParameter(index, p); },
-                                true);
+  return orvex::detlink::sameLayoutTwin(index, record, SendParameter);
 }
 ORVEX_EXPORT uint16_t VBReceiveParameter(int index, tagUNITPARAMETER* record) {
-  using orvex::detlink::twin;
-  auto copy = [](const tagUNITPARAMETER& from, tagUNITPARAMETER& to) { to = from; };
-  return twin<tagUNITPARAMETER>(record, copy, copy,
-                                [&](tagUNITPARAMETER* p) { return ReceiveParameter(index, p); }, true);
+  return orvex::detlink::sameLayoutTwin(index, record, ReceiveParameter);
 }
 ORVEX_EXPORT uint16_t VBAcquire(int index, tagVBACQUIREPARAM* record) {
   using orvex::detlink::twin;
@@ -214,14 +218,10 @@ ORVEX_EXPORT uint16_t VBRead(int index, const uint16_t* value, int length, void*
   return Read(index, &r);
 }
 ORVEX_EXPORT uint16_t VBSendParameterB(int index, tagVBUNITPARAMETERB* record) {
-  using namespace orvex::detlink;
-  return twin<tagUNITPARAMETERB>(record, toPackedB, toAlignedB,
-                                 [&](tagUNITPARAMETERB* p) { return SendParameterB(index, p); }, true);
+  return orvex::detlink::parameterBTwin(index, record, SendParameterB);
 }
 ORVEX_EXPORT uint16_t VBReceiveParameterB(int index, tagVBUNITPARAMETERB* record) {
-  using namespace orvex::detlink;
-  return twin<tagUNITPARAMETERB>(record, toPackedB, toAlignedB,
-                                 [&](tagUNITPARAMETERB* p) { return ReceiveParameterB(index, p); }, true);
+  return orvex::detlink::parameterBTwin(index, record, ReceiveParameterB);
 }
 ORVEX_EXPORT uint16_t VBAcquireB(int index, tagVBACQUIREPARAMB* record) {
   using orvex::detlink::twin;

@@ -70,8 +70,7 @@ uint32_t finish(void* block, uint8_t status) {
 }
 
 uint32_t execute(SRB_EXECSCSICMD* srb, const DeviceRecord& record) {
-  if (srb->cdbLength == 0 || srb->cdbLength > SRB_CDB_MAX || (srb->dataLength && !srb->dataPointer))
-    return finish(srb, SS_INVALID_SRB);
+  if (SrbExecBlockCheck(srb) != SS_COMP) return finish(srb, SS_INVALID_SRB);
   const bool out = srb->flags != 0 && srb->flags != SRB_DIR_IN;
   std::vector<uint8_t> bytes(srb->cdb, srb->cdb + srb->cdbLength);
   if (srb->flags == SRB_DIR_OUT && srb->dataLength) {

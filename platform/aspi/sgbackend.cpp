@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "orvex/aspi.h"
+#include "platform/aspi/dispatch.h"
 
 namespace orvex::aspi {
 
@@ -74,27 +75,8 @@ uint32_t sgSupportInfo() {
   return 0x0100u | static_cast<uint32_t>(std::min(adapters, 255));
 }
 
-uint32_t sgSendCommand(void* block) {
-  if (!block) return SS_INVALID_SRB;
-  auto* header = static_cast<SRB_HEADER*>(block);
-  std::lock_guard lock(devicesMutex);
-  if (!scanned) rescan();
-  if (header->command == SC_GET_DEV_TYPE) {
-    auto* srb = static_cast<SRB_GDEVBLOCK*>(block);
-    const SgDevice* d = find(srb->hostAdapter, srb->target, srb->lun);
-    srb->deviceType = d ? static_cast<uint8_t>(d->type) : 0x1F;
-    srb->status = d ? SS_COMP : SS_NO_DEVICE;
-    return srb->status;
-  }
-  if (header->command != SC_EXEC_SCSI_CMD) {
-    header->status = SS_INVALID_SRB;
-    return SS_INVALID_SRB;
-  }
-  auto* srb = static_cast<SRB_EXECSCSICMD*>(block);
-  if (srb->cdbLength == 0 || srb->cdbLength > SRB_CDB_MAX || (srb->dataLength && !srb->dataPointer)) {
-    srb->status = SS_INVALID_SRB;
-    return SS_INVALID_SRB;
-  }
+// Runs one checked execute block on its sg device with SG_IO.
+uint32_t execute(SRB_EXECSCSICMD* srb) {
   const SgDevice* d = find(srb->hostAdapter, srb->target, srb->lun);
   const int fd = d ? ::open(d->path.c_str(), O_RDWR | O_CLOEXEC) : -1;
   if (fd < 0) {
@@ -127,6 +109,20 @@ uint32_t sgSendCommand(void* block) {
   srb->hostStatus = static_cast<uint8_t>(io.host_status);
   srb->status = (io.info & SG_INFO_OK_MASK) == SG_INFO_OK ? SS_COMP : SS_ERR;
   return srb->status;
+}
+
+
+uint32_t sgSendCommand(void* block) {
+  std::lock_guard lock(devicesMutex);
+  if (!scanned) rescan();
+  return dispatchRequest(
+      block,
+      [](const SRB_GDEVBLOCK& srb) -> std::optional<uint8_t> {
+        const SgDevice* d = find(srb.hostAdapter, srb.target, srb.lun);
+        if (!d) return std::nullopt;
+        return static_cast<uint8_t>(d->type);
+      },
+      execute);
 }
 
 }  // namespace orvex::aspi

@@ -4,10 +4,12 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
+#include "platform/aspi/dispatch.h"
 #include "platform/usbdrv/usbdrv.h"
 
 namespace orvex::detemu {
@@ -282,25 +284,18 @@ class Emulator final : public usbdrv::Driver {
   }
 
   uint32_t send(void* block) {
-    auto* header = static_cast<SRB_HEADER*>(block);
-    if (header->command == SC_GET_DEV_TYPE) {
-      auto* srb = static_cast<SRB_GDEVBLOCK*>(block);
-      std::lock_guard lock(mutex);
-      Unit* u = scsiUnit(srb->hostAdapter, srb->target);
-      const bool there = u && u->st.present && srb->lun == 0;
-      srb->deviceType = there ? u->st.spec.deviceType : 0x1F;
-      srb->status = there ? SS_COMP : SS_NO_DEVICE;
-      return srb->status;
-    }
-    if (header->command != SC_EXEC_SCSI_CMD) {
-      header->status = SS_INVALID_SRB;
-      return SS_INVALID_SRB;
-    }
-    auto* srb = static_cast<SRB_EXECSCSICMD*>(block);
-    if (srb->cdbLength == 0 || srb->cdbLength > SRB_CDB_MAX || (srb->dataLength && !srb->dataPointer)) {
-      srb->status = SS_INVALID_SRB;
-      return SS_INVALID_SRB;
-    }
+    return aspi::dispatchRequest(
+        block,
+        [this](const SRB_GDEVBLOCK& srb) -> std::optional<uint8_t> {
+          std::lock_guard lock(mutex);
+          Unit* u = scsiUnit(srb.hostAdapter, srb.target);
+          if (!u || !u->st.present || srb.lun != 0) return std::nullopt;
+          return u->st.spec.deviceType;
+        },
+        [this](SRB_EXECSCSICMD* srb) { return sendExec(srb); });
+  }
+
+  uint32_t sendExec(SRB_EXECSCSICMD* srb) {
     if (srb->hostAdapter >= (support_ & 0xFF) || srb->target > 7) {
       srb->status = SS_NO_DEVICE;
       return SS_NO_DEVICE;
@@ -523,8 +518,8 @@ uint32_t supportInfo() {
 
 uint32_t sendCommand(void* srb) {
   Emulator* e = current.load();
-  if (!srb) return SS_INVALID_SRB;
   if (!e) {
+    if (!srb) return SS_INVALID_SRB;
     static_cast<SRB_HEADER*>(srb)->status = SS_NO_DEVICE;
     return SS_NO_DEVICE;
   }

@@ -122,15 +122,15 @@ TEST_F(Model130, SendParameterTurnsWordsForTheWireAndRestoresTheRecord) {
   EXPECT_EQ(log[1].dataOut, (Bytes{0x09, 0x0F, 1, 0, 0, 1, 0, 0, 0, 0, 0x12, 0x34, 0x05, 0x06, 0, 0, 0, 0}));
   EXPECT_EQ(log[2], kReceiveParameter);
   // The record now holds what the unit answers, in memory order.
-  EXPECT_EQ(p.exposureMs, 0x1234);
-  EXPECT_EQ(p.delay, 0x0506);
-  EXPECT_EQ(p.adClock, 3);
-  EXPECT_EQ(p.setting16, 1);
-  EXPECT_EQ(p.triggerMode, 1);
-  EXPECT_EQ(p.received[0], 0x12);
+  EXPECT_EQ(+p.exposureMs, 0x1234);
+  EXPECT_EQ(+p.delay, 0x0506);
+  EXPECT_EQ(+p.adClock, 3);
+  EXPECT_EQ(+p.setting16, 1);
+  EXPECT_EQ(+p.triggerMode, 1);
+  EXPECT_EQ(+p.received[0], 0x12);
   const auto st = emu.state(unit);
-  EXPECT_EQ(st.exposureMs, 0x1234);
-  EXPECT_EQ(st.trigger, 1);
+  EXPECT_EQ(+st.exposureMs, 0x1234);
+  EXPECT_EQ(+st.trigger, 1);
 }
 
 TEST_F(Model130, OpeningTriggerIsCarriedOutAsBMode) {
@@ -140,10 +140,10 @@ TEST_F(Model130, OpeningTriggerIsCarriedOutAsBMode) {
   ASSERT_EQ(link.sendParameter(2, &p), 1);
   EXPECT_EQ(seen(emu)[0].dataOut[2], 0) << "the unit receives trigger mode 0";
   EXPECT_EQ(emu.state(unit).trigger, 0);
-  EXPECT_EQ(p.triggerMode, 2);
+  EXPECT_EQ(+p.triggerMode, 2);
   tagUNITPARAMETER q{};
   ASSERT_EQ(link.receiveParameter(2, &q), 1);
-  EXPECT_EQ(q.triggerMode, 2);
+  EXPECT_EQ(+q.triggerMode, 2);
 
   // In B mode the acquisition takes the B command: mode (count 0 -> 1) + 6, +8 with polarity.
   emu.clearLog();
@@ -176,7 +176,7 @@ TEST_F(Model130, OpeningTriggerIsCarriedOutAsBMode) {
   p = {};
   p.maskA = 0x01;
   ASSERT_EQ(link.sendParameter(2, &p), 1);
-  EXPECT_EQ(p.triggerMode, 0);
+  EXPECT_EQ(+p.triggerMode, 0);
   EXPECT_EQ(link.read(2, &r), 1);
 }
 
@@ -193,21 +193,21 @@ TEST_F(Model130, ParameterBAcquireBStatusAndConditionRecords) {
   EXPECT_EQ(log[0], (Seen{{0x05, 1, 0, 0, 0x0F, 0}, SRB_DIR_OUT,
                           {0x07, 0x06, 9, 0x01, 0x02, 0, 0, 0, 0, 0, 0, 0x03, 0x04, 0, 0}}));
   EXPECT_EQ(log[1], (Seen{{0x06, 1, 0, 0, 0x12, 0}, SRB_DIR_IN, {}}));
-  EXPECT_EQ(b.setting3, 0x0102);
-  EXPECT_EQ(b.exposureMs, 0x0304);
-  EXPECT_EQ(b.adClock, 3);
-  EXPECT_EQ(b.ioPortData, 0xC0);
-  EXPECT_EQ(b.setting17, 0x40);
+  EXPECT_EQ(+b.setting3, 0x0102);
+  EXPECT_EQ(+b.exposureMs, 0x0304);
+  EXPECT_EQ(+b.adClock, 3);
+  EXPECT_EQ(+b.ioPortData, 0xC0);
+  EXPECT_EQ(+b.setting17, 0x40);
 
   emu.clearLog();
   tagACQUIREPARAMB ab{4, 0x0102, 0x0304, 0x0506, 0x0708};
   ASSERT_EQ(link.acquireB(2, &ab), 1);
   tagACQUIRESTATUS st{};
   ASSERT_EQ(link.acquireStatus(2, &st), 1);
-  EXPECT_EQ(st.state, 1);
-  EXPECT_EQ(st.value1, 1);       // acquisitions started
-  EXPECT_EQ(st.value2, 0x0304);  // exposure
-  EXPECT_EQ(st.value3, 0x0102);
+  EXPECT_EQ(+st.state, 1);
+  EXPECT_EQ(+st.value1, 1);       // acquisitions started
+  EXPECT_EQ(+st.value2, 0x0304);  // exposure
+  EXPECT_EQ(+st.value3, 0x0102);
 
   Bytes table(300);
   for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint8_t>(i * 7);
@@ -300,16 +300,16 @@ TEST(Inquiry, BlanksBecomeZeroAndModel110UnitDataMovesUp) {
   EXPECT_EQ(std::memcmp(q.vendor, "TYX\0\0\0\0\0", 8), 0);
   EXPECT_EQ(std::memcmp(q.product, "SOV-N\0\0\0\0\0\0\0\0\0\0\0", 16), 0);
   EXPECT_EQ(std::memcmp(q.revision, "1.10", 4), 0);
-  EXPECT_EQ(q.pixelCode, 3);
-  EXPECT_EQ(q.headFlag1, 0);
-  EXPECT_EQ(q.headFlag2, 1);    // from byte 38
-  EXPECT_EQ(q.rangeCode, 1);    // from byte 41
-  EXPECT_EQ(q.adConverter, 0);  // bytes 43 to 45 cleared
-  EXPECT_EQ(q.unitData44, 0);
-  EXPECT_EQ(q.ccdLineCode, 0);
+  EXPECT_EQ(+q.pixelCode, 3);
+  EXPECT_EQ(+q.headFlag1, 0);
+  EXPECT_EQ(+q.headFlag2, 1);    // from byte 38
+  EXPECT_EQ(+q.rangeCode, 1);    // from byte 41
+  EXPECT_EQ(+q.adConverter, 0);  // bytes 43 to 45 cleared
+  EXPECT_EQ(+q.unitData44, 0);
+  EXPECT_EQ(+q.ccdLineCode, 0);
   ASSERT_EQ(link.inquiry(1, &q), 1);
-  EXPECT_EQ(q.headFlag1, 1);
-  EXPECT_EQ(q.adConverter, 1);
+  EXPECT_EQ(+q.headFlag1, 1);
+  EXPECT_EQ(+q.adConverter, 1);
 }
 
 TEST(Inquiry, AUnitSeenOnlyThroughTheShortFormStaysAtModelZero) {

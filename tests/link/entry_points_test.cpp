@@ -60,9 +60,9 @@ TEST_F(TwoAdapters, FirstCallScansAndUnitsAreFoundOnTheirAdapters) {
   tagUNITINQUIRY q{};
   ASSERT_EQ(link.inquiry(3, &q), 1) << "the adapter of a foreign unit is still remembered";
   ASSERT_EQ(link.inquiry(2, &q), 1);
-  EXPECT_EQ(q.headFlag1, 0);
+  EXPECT_EQ(+q.headFlag1, 0);
   ASSERT_EQ(link.inquiry(0, &q), 1);
-  EXPECT_EQ(q.headFlag1, 1);
+  EXPECT_EQ(+q.headFlag1, 1);
   const auto log = emu.log();
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[0].adapter, 1);
@@ -120,24 +120,24 @@ TEST_F(TwoAdapters, TwinsConvertAlignedRecordsAndCopyBackOnlyOnSuccess) {
   tagVBACQUIRESTATUS st{0x77, 0x1111, 0x2222, 0x3333};
   emu.setFault(twoHeads, Fault::Error);
   EXPECT_EQ(vbAcquireStatus(0, &st), SS_ERR);
-  EXPECT_EQ(st.state, 0x77);
-  EXPECT_EQ(st.value1, 0x1111);
-  EXPECT_EQ(st.value3, 0x3333);
+  EXPECT_EQ(+st.state, 0x77);
+  EXPECT_EQ(+st.value1, 0x1111);
+  EXPECT_EQ(+st.value3, 0x3333);
   emu.setFault(twoHeads, Fault::None);
   ASSERT_EQ(vbAcquireStatus(0, &st), 1);
-  EXPECT_EQ(st.state, 1);
-  EXPECT_EQ(st.value2, 19);
-  EXPECT_EQ(st.value3, 0x0102);
+  EXPECT_EQ(+st.state, 1);
+  EXPECT_EQ(+st.value2, 19);
+  EXPECT_EQ(+st.value3, 0x0102);
 
   tagVBUNITPARAMETERB b{};
   b.maskB = 0x06;
   b.exposureMs = 0x0203;
   b.setting3 = 0x0405;  // not sent: mask bit clear
   ASSERT_EQ(link.fn<PFN_VBSendParameterB>("VBSendParameterB")(0, &b), 1);
-  EXPECT_EQ(b.exposureMs, 0x0203);
-  EXPECT_EQ(b.setting3, 0);
-  EXPECT_EQ(b.ampGain, 3);
-  EXPECT_EQ(b.setting17, 0x40);
+  EXPECT_EQ(+b.exposureMs, 0x0203);
+  EXPECT_EQ(+b.setting3, 0);
+  EXPECT_EQ(+b.ampGain, 3);
+  EXPECT_EQ(+b.setting17, 0x40);
   EXPECT_EQ(emu.log().back().cdb, (Bytes{0x06, 1, 0, 0, 0x12, 0}));
 
   emu.clearLog();
@@ -169,7 +169,7 @@ TEST_F(TwoAdapters, TwinsConvertAlignedRecordsAndCopyBackOnlyOnSuccess) {
   EXPECT_EQ(link.fn<PFN_VBInquiry>("VBInquiry")(1, nullptr), DETLINK_NULL_RECORD);
   tagUNITINQUIRY q{};
   EXPECT_EQ(link.fn<PFN_VBInquiry>("VBInquiry")(2, &q), 1);
-  EXPECT_EQ(q.product[0], 'S');
+  EXPECT_EQ(+q.product[0], 'S');
   EXPECT_EQ(link.fn<PFN_VBCheckSovUnit>("VBCheckSovUnit")(8), DETLINK_INDEX_ABOVE_7);
   EXPECT_EQ(link.fn<PFN_VBScanSovUnit>("VBScanSovUnit")(), 2);
 }
@@ -181,7 +181,7 @@ TEST_F(TwoAdapters, AUnitThatVanishesMidCommandGives130AndKeepsTheRecord) {
   p.maskB = 0x03;
   p.exposureMs = 500;
   EXPECT_EQ(link.sendParameter(2, &p), SS_NO_DEVICE);
-  EXPECT_EQ(p.exposureMs, 500);
+  EXPECT_EQ(+p.exposureMs, 500);
   EXPECT_EQ(link.scan(), 1) << "the next scan no longer finds it";
   EXPECT_EQ(link.check(2), DETLINK_NO_UNIT);
   EXPECT_EQ(link.check(0), 1);
@@ -192,7 +192,7 @@ TEST_F(TwoAdapters, AnAsynchronousManagerIsWaitedFor) {
   ASSERT_EQ(link.scan(), 2);
   tagACQUIRESTATUS st{};
   EXPECT_EQ(link.acquireStatus(0, &st), 1);
-  EXPECT_EQ(st.value2, 19);
+  EXPECT_EQ(+st.value2, 19);
   std::vector<uint16_t> frame(1024);
   tagREADPARAM r{1, 1, 2048, frame.data()};
   EXPECT_EQ(link.read0(2, &r), 1);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "link_fixture.h"
+#include "link/srb_blocks.h"
 #include "platform/clock.h"
 
 namespace orvex::test {
@@ -28,27 +29,6 @@ class Bridge {
   std::unique_ptr<platform::Library> lib_;
 };
 
-SRB_GDEVBLOCK deviceTypeBlock(uint8_t target, uint8_t adapter = 0) {
-  SRB_GDEVBLOCK b{};
-  b.command = SC_GET_DEV_TYPE;
-  b.hostAdapter = adapter;
-  b.target = target;
-  return b;
-}
-
-SRB_EXECSCSICMD execBlock(uint8_t target, uint8_t flags, Bytes cdb, void* data, uint32_t length) {
-  SRB_EXECSCSICMD b{};
-  b.command = SC_EXEC_SCSI_CMD;
-  b.flags = flags;
-  b.target = target;
-  b.dataLength = length;
-  b.dataPointer = data;
-  b.senseLength = SENSE_LEN;
-  b.cdbLength = static_cast<uint8_t>(cdb.size());
-  std::memcpy(b.cdb, cdb.data(), cdb.size());
-  return b;
-}
-
 TEST(Portbridge, WithoutUnitsNothingAnswers) {
   Bridge bridge;
   {
@@ -57,9 +37,9 @@ TEST(Portbridge, WithoutUnitsNothingAnswers) {
   }
   EXPECT_EQ(bridge.start(), 1) << "the system driver reports no device";
   EXPECT_EQ(bridge.support(), 0x0100u);
-  auto gd = deviceTypeBlock(0);
+  auto gd = deviceTypeBlock(0, 0);
   EXPECT_EQ(bridge.send(&gd), SS_NO_DEVICE);
-  EXPECT_EQ(gd.status, SS_NO_DEVICE);
+  EXPECT_EQ(+gd.status, SS_NO_DEVICE);
   EXPECT_EQ(bridge.send(nullptr), SS_INVALID_SRB);
 }
 
@@ -89,29 +69,29 @@ TEST_F(TwoUsbUnits, StartAsksEachUnitItsTargetNumber) {
     uint32_t want;
   } cases[] = {{0, 0, SS_COMP}, {1, 0, SS_COMP}, {2, 0, SS_NO_DEVICE}, {9, 0, SS_NO_DEVICE}, {0, 1, SS_NO_DEVICE}};
   for (const auto& c : cases) {
-    auto gd = deviceTypeBlock(c.target, c.adapter);
+    auto gd = deviceTypeBlock(c.adapter, c.target);
     EXPECT_EQ(bridge.send(&gd), c.want) << int(c.target) << "/" << int(c.adapter);
-    EXPECT_EQ(gd.status, c.want);
+    EXPECT_EQ(+gd.status, c.want);
   }
 }
 
 TEST_F(TwoUsbUnits, ExecuteBlocksBecomeOneWriteAndOneRead) {
   uint8_t inquiry[46] = {};
-  auto inq = execBlock(1, 0, {0x12, 0, 0, 0, 0x2E, 0}, inquiry, sizeof inquiry);
+  auto inq = execBlock(0, 1, 0, {0x12, 0, 0, 0, 0x2E, 0}, inquiry, sizeof inquiry);
   EXPECT_EQ(bridge.send(&inq), 0u);
-  EXPECT_EQ(inq.status, SS_COMP);
+  EXPECT_EQ(+inq.status, SS_COMP);
   EXPECT_EQ(std::memcmp(inquiry + 16, "SOV-N", 5), 0);
   EXPECT_EQ(std::memcmp(inquiry + 32, "1.20", 4), 0);
 
-  auto acq = execBlock(0, SRB_DIR_OUT, {0x09, 0, 0, 1, 0, 20}, nullptr, 0);
+  auto acq = execBlock(0, 0, SRB_DIR_OUT, {0x09, 0, 0, 1, 0, 20}, nullptr, 0);
   EXPECT_EQ(bridge.send(&acq), 0u);
-  EXPECT_EQ(acq.status, SS_COMP);
+  EXPECT_EQ(+acq.status, SS_COMP);
 
   Bytes parameter(18, 0);
   parameter[1] = 0x03;
   parameter[10] = 0x01;  // exposure 0x0190, big-endian
   parameter[11] = 0x90;
-  auto sp = execBlock(0, SRB_DIR_OUT, {0x05, 0, 0, 0, 0x12, 0}, parameter.data(), 18);
+  auto sp = execBlock(0, 0, SRB_DIR_OUT, {0x05, 0, 0, 0, 0x12, 0}, parameter.data(), 18);
   EXPECT_EQ(bridge.send(&sp), 0u);
   EXPECT_EQ(emu.state(first).exposureMs, 0x0190);
 
@@ -125,18 +105,18 @@ TEST_F(TwoUsbUnits, ExecuteBlocksBecomeOneWriteAndOneRead) {
 
 TEST_F(TwoUsbUnits, BadBlocksAreRefused) {
   uint8_t data[4];
-  auto tooLong = execBlock(0, SRB_DIR_IN, {0x0D, 0, 0, 0, 7, 0}, data, 4);
+  auto tooLong = execBlock(0, 0, SRB_DIR_IN, {0x0D, 0, 0, 0, 7, 0}, data, 4);
   tooLong.cdbLength = 40;  // would reach past the block
   EXPECT_EQ(bridge.send(&tooLong), SS_INVALID_SRB);
-  auto noCdb = execBlock(0, SRB_DIR_IN, {}, data, 4);
+  auto noCdb = execBlock(0, 0, SRB_DIR_IN, {}, data, 4);
   EXPECT_EQ(bridge.send(&noCdb), SS_INVALID_SRB);
-  auto noBuffer = execBlock(0, SRB_DIR_IN, {0x0D, 0, 0, 0, 7, 0}, nullptr, 4);
+  auto noBuffer = execBlock(0, 0, SRB_DIR_IN, {0x0D, 0, 0, 0, 7, 0}, nullptr, 4);
   EXPECT_EQ(bridge.send(&noBuffer), SS_INVALID_SRB);
-  auto otherCommand = execBlock(0, 0, {0x00, 0, 0, 0, 0, 0}, nullptr, 0);
+  auto otherCommand = execBlock(0, 0, 0, {0x00, 0, 0, 0, 0, 0}, nullptr, 0);
   otherCommand.command = 3;
   EXPECT_EQ(bridge.send(&otherCommand), SS_INVALID_SRB);
   EXPECT_EQ(otherCommand.status, SS_INVALID_SRB);
-  auto adapter1 = execBlock(0, SRB_DIR_IN, {0x0D, 0, 0, 0, 7, 0}, data, 4);
+  auto adapter1 = execBlock(0, 0, SRB_DIR_IN, {0x0D, 0, 0, 0, 7, 0}, data, 4);
   adapter1.hostAdapter = 1;
   EXPECT_EQ(bridge.send(&adapter1), SS_NO_DEVICE);
   EXPECT_TRUE(emu.log().empty());
@@ -147,13 +127,13 @@ TEST_F(TwoUsbUnits, FailedTransfersEndAborted) {
   platform::ScopedClock use(clock);
   uint8_t data[20];
   emu.setFault(second, Fault::Timeout);
-  auto rp = execBlock(1, SRB_DIR_IN, {0x06, 0, 0, 0, 0x14, 0}, data, 20);
+  auto rp = execBlock(0, 1, SRB_DIR_IN, {0x06, 0, 0, 0, 0x14, 0}, data, 20);
   EXPECT_EQ(bridge.send(&rp), SS_ABORTED);
   EXPECT_EQ(rp.status, SS_ABORTED);
   EXPECT_GE(clock.nowMs(), 120000u);
 
   emu.setFault(first, Fault::Vanish);  // gone between the command and its answer
-  auto acq = execBlock(0, SRB_DIR_OUT, {0x09, 0, 0, 1, 0, 20}, nullptr, 0);
+  auto acq = execBlock(0, 0, SRB_DIR_OUT, {0x09, 0, 0, 1, 0, 20}, nullptr, 0);
   EXPECT_EQ(bridge.send(&acq), SS_ABORTED);
   EXPECT_EQ(bridge.send(&acq), SS_ABORTED) << "the record stays, its transfers fail";
 }
@@ -173,7 +153,7 @@ TEST(Portbridge, ServesDetlinkUnderTheManagersName) {
   p.maskB = 0x03;
   p.exposureMs = 250;
   ASSERT_EQ(link.sendParameter(0, &p), 1);
-  EXPECT_EQ(p.exposureMs, 250);
+  EXPECT_EQ(+p.exposureMs, 250);
   EXPECT_EQ(emu.state(twoHeads).exposureMs, 250);
   tagACQUIREPARAM a{1, 0};
   ASSERT_EQ(link.acquire(0, &a), 1);

@@ -11,6 +11,7 @@
 #include "platform/aspi/sgbackend.h"
 #include "platform/binding.h"
 #include "platform/detemu/detemu.h"
+#include "link/srb_blocks.h"
 
 namespace orvex::test {
 namespace {
@@ -22,21 +23,6 @@ std::unique_ptr<platform::Library> manager() {
   return lib;
 }
 
-SRB_EXECSCSICMD block(uint8_t adapter, uint8_t target, uint8_t flags, std::initializer_list<uint8_t> cdb, void* data,
-                      uint32_t length) {
-  SRB_EXECSCSICMD b{};
-  b.command = SC_EXEC_SCSI_CMD;
-  b.hostAdapter = adapter;
-  b.flags = flags;
-  b.target = target;
-  b.dataLength = length;
-  b.dataPointer = data;
-  b.senseLength = SENSE_LEN;
-  b.cdbLength = static_cast<uint8_t>(cdb.size());
-  std::copy(cdb.begin(), cdb.end(), b.cdb);
-  return b;
-}
-
 TEST(AspiManager, EmulatedUnitsAnswerAndBadBlocksGetTheirStatus) {
   auto lib = manager();
   auto support = lib->entryAs<PFN_GetASPI32SupportInfo>("GetASPI32SupportInfo");
@@ -45,19 +31,16 @@ TEST(AspiManager, EmulatedUnitsAnswerAndBadBlocksGetTheirStatus) {
   emu.addUnit({.adapter = 1, .target = 6});
   EXPECT_EQ(support(), 0x0102u);
 
-  SRB_GDEVBLOCK gd{};
-  gd.command = SC_GET_DEV_TYPE;
-  gd.hostAdapter = 1;
-  gd.target = 6;
+  auto gd = deviceTypeBlock(1, 6);
   EXPECT_EQ(send(&gd), SS_COMP);
-  EXPECT_EQ(gd.deviceType, 3);
+  EXPECT_EQ(+gd.deviceType, 3);
   gd.target = 5;
   EXPECT_EQ(send(&gd), SS_NO_DEVICE);
 
   uint8_t data[20] = {};
-  auto ok = block(1, 6, SRB_DIR_IN, {0x06, 0, 0, 0, 0x14, 0}, data, 20);
+  auto ok = execBlock(1, 6, SRB_DIR_IN, {0x06, 0, 0, 0, 0x14, 0}, data, 20);
   EXPECT_EQ(send(&ok), SS_COMP);
-  EXPECT_EQ(ok.status, SS_COMP);
+  EXPECT_EQ(+ok.status, SS_COMP);
   EXPECT_EQ(data[11], 19);  // exposure, big-endian
 
   uint8_t parameter[18] = {};
@@ -66,15 +49,15 @@ TEST(AspiManager, EmulatedUnitsAnswerAndBadBlocksGetTheirStatus) {
     SRB_EXECSCSICMD srb;
     uint8_t status;
   } cases[] = {
-      {"CDB longer than its field", block(1, 6, SRB_DIR_IN, {0x06, 0, 0, 0, 0x14, 0}, data, 20), SS_INVALID_SRB},
-      {"no CDB", block(1, 6, SRB_DIR_IN, {}, data, 20), SS_INVALID_SRB},
-      {"length without buffer", block(1, 6, SRB_DIR_IN, {0x06, 0, 0, 0, 0x14, 0}, nullptr, 20), SS_INVALID_SRB},
-      {"adapter out of range", block(2, 6, SRB_DIR_IN, {0x06, 0, 0, 0, 0x14, 0}, data, 20), SS_NO_DEVICE},
-      {"target out of range", block(1, 8, SRB_DIR_IN, {0x06, 0, 0, 0, 0x14, 0}, data, 20), SS_NO_DEVICE},
-      {"nobody at the target", block(0, 6, SRB_DIR_IN, {0x06, 0, 0, 0, 0x14, 0}, data, 20), SS_NO_DEVICE},
-      {"truncated parameter data", block(1, 6, SRB_DIR_OUT, {0x05, 0, 0, 0, 0x12, 0}, parameter, 10), SS_ERR},
-      {"oversized parameter data", block(1, 6, SRB_DIR_OUT, {0x05, 0, 0, 0, 0x12, 0}, parameter, 18 + 2), SS_ERR},
-      {"unknown command", block(1, 6, 0, {0x3B, 0, 0, 0, 0, 0}, nullptr, 0), SS_ERR},
+      {"CDB longer than its field", execBlock(1, 6, SRB_DIR_IN, {0x06, 0, 0, 0, 0x14, 0}, data, 20), SS_INVALID_SRB},
+      {"no CDB", execBlock(1, 6, SRB_DIR_IN, {}, data, 20), SS_INVALID_SRB},
+      {"length without buffer", execBlock(1, 6, SRB_DIR_IN, {0x06, 0, 0, 0, 0x14, 0}, nullptr, 20), SS_INVALID_SRB},
+      {"adapter out of range", execBlock(2, 6, SRB_DIR_IN, {0x06, 0, 0, 0, 0x14, 0}, data, 20), SS_NO_DEVICE},
+      {"target out of range", execBlock(1, 8, SRB_DIR_IN, {0x06, 0, 0, 0, 0x14, 0}, data, 20), SS_NO_DEVICE},
+      {"nobody at the target", execBlock(0, 6, SRB_DIR_IN, {0x06, 0, 0, 0, 0x14, 0}, data, 20), SS_NO_DEVICE},
+      {"truncated parameter data", execBlock(1, 6, SRB_DIR_OUT, {0x05, 0, 0, 0, 0x12, 0}, parameter, 10), SS_ERR},
+      {"oversized parameter data", execBlock(1, 6, SRB_DIR_OUT, {0x05, 0, 0, 0, 0x12, 0}, parameter, 18 + 2), SS_ERR},
+      {"unknown command", execBlock(1, 6, 0, {0x3B, 0, 0, 0, 0, 0}, nullptr, 0), SS_ERR},
   };
   cases[0].srb.cdbLength = 17;
   uint8_t bigger[20] = {};
@@ -111,21 +94,18 @@ TEST(AspiManager, ScsiGenericDevicesAnswerInquiry) {
   EXPECT_EQ(info >> 8, 1u);
   EXPECT_GE(info & 0xFF, 1u);
   const auto& d = devices.front();
-  SRB_GDEVBLOCK gd{};
-  gd.command = SC_GET_DEV_TYPE;
-  gd.hostAdapter = static_cast<uint8_t>(d.adapter);
-  gd.target = static_cast<uint8_t>(d.id);
+  auto gd = deviceTypeBlock(static_cast<uint8_t>(d.adapter), static_cast<uint8_t>(d.id));
   gd.lun = static_cast<uint8_t>(d.lun);
   ASSERT_EQ(send(&gd), SS_COMP);
-  EXPECT_EQ(gd.deviceType, d.type);
+  EXPECT_EQ(+gd.deviceType, d.type);
   uint8_t inquiry[36] = {};
-  auto srb = block(gd.hostAdapter, gd.target, 0, {0x12, 0, 0, 0, 36, 0}, inquiry, 36);
+  auto srb = execBlock(gd.hostAdapter, gd.target, 0, {0x12, 0, 0, 0, 36, 0}, inquiry, 36);
   srb.lun = gd.lun;
   const uint32_t status = send(&srb);
   if (status == SS_NO_DEVICE) GTEST_SKIP() << d.path << " cannot be opened for reading and writing here";
   ASSERT_EQ(status, SS_COMP);
   EXPECT_EQ(inquiry[0] & 0x1F, d.type);
-  EXPECT_EQ(srb.targetStatus, 0);
+  EXPECT_EQ(+srb.targetStatus, 0);
 }
 
 }  // namespace
