@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -196,8 +197,9 @@ BOOL FileExists(const char* path) {
 BOOL MakeFolders(const char* path) {
   if (!path) return FALSE;
   std::string p(path);
+  std::replace(p.begin(), p.end(), '\\', '/');  // both separate components
   for (size_t i = 1; i < p.size(); ++i)
-    if (p[i] == '/' || p[i] == '\\') ::mkdir(p.substr(0, i).c_str(), 0777);
+    if (p[i] == '/') ::mkdir(p.substr(0, i).c_str(), 0777);
   if (!p.empty()) ::mkdir(p.c_str(), 0777);
   return TRUE;
 }

@@ -1,0 +1,105 @@
+// The host's utility routines.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "host/util.h"
+#include "platform/profile.h"
+#include "support/temp_folder.h"
+
+namespace orvex::test {
+namespace {
+
+using namespace host;
+
+TEST(HostUtil, IniValuesFollowTheirRules) {
+  TempFolder dir;
+  std::string ini = dir.write("a.ini", "[S]\r\nYes=true\r\nOne=1\r\nD=\r\nT=  text  \r\n");
+  EXPECT_TRUE(ReadIniBool("S", "Yes", FALSE, ini.c_str()));
+  EXPECT_FALSE(ReadIniBool("S", "One", TRUE, ini.c_str()));
+  EXPECT_TRUE(ReadIniBool("S", "Missing", TRUE, ini.c_str()));
+  EXPECT_EQ(ReadIniWord("S", "Missing", 70000, ini.c_str()), 4464);  // the default's low 16 bits
+  ASSERT_TRUE(WriteIniWord("S", "W", 70000, ini.c_str()));
+  EXPECT_EQ(platform::profileString(ini, "S", "W"), "4464");
+  EXPECT_EQ(ReadIniDouble("S", "D", 2.5, ini.c_str()), 0.0);
+  EXPECT_EQ(ReadIniDouble("S", "Missing", 2.5, ini.c_str()), 2.5);
+  std::string out = "old";
+  EXPECT_EQ(ReadIniText("S", "T", "", out, ini.c_str()), 4);
+  EXPECT_EQ(out, "text");
+}
+
+TEST(HostUtil, FilesAndPaths) {
+  TempFolder dir;
+  EXPECT_EQ(FileSize(nullptr), -1);
+  EXPECT_EQ(FileSize(""), -1);
+  EXPECT_EQ(FileSize(dir.file("none").c_str()), 0);
+  EXPECT_EQ(FileSize(dir.write("f", "12345").c_str()), 5);
+  EXPECT_FALSE(FileExists(""));
+  EXPECT_TRUE(MakeFolders((dir.path() + "/a\\b/c").c_str()));
+  EXPECT_TRUE(IsFolder((dir.path() + "/a/b/c").c_str()));
+  dir.write("Sub/File.TXT", "x");
+  char out[512];
+  int n = CanonicalPath((dir.path() + "/sub\\file.txt").c_str(), out, sizeof out);
+  EXPECT_EQ(std::string(out, static_cast<size_t>(n)), dir.path() + "/Sub/File.TXT");
+  ASSERT_TRUE(SearchInOwnFolder((dir.path() + "/Sub/file.txt").c_str(), out, sizeof out));
+  EXPECT_EQ(std::string(out), dir.path() + "/Sub/File.TXT");
+  EXPECT_FALSE(SearchInOwnFolder((dir.path() + "/Sub/none.txt").c_str(), out, sizeof out));
+  EXPECT_EQ(FreeDiskSpace((dir.path() + "/no/such/folder").c_str()), -1.0);
+  EXPECT_GT(FreeDiskSpace(dir.path().c_str()), 0.0);
+  EXPECT_EQ(RegistryRead("Software\\X", "V", "fallback", out, 5), 4);  // no registry: the default
+  EXPECT_STREQ(out, "fall");
+  EXPECT_FALSE(IsWindowsNT());
+  int record[10] = {148};
+  EXPECT_FALSE(GetBrowserVersion(record));
+  unsigned char lead = 0x82, plain = 'A';
+  EXPECT_TRUE(IsLeadByte(&lead));
+  EXPECT_FALSE(IsLeadByte(&plain));
+}
+
+TEST(HostUtil, WholeFileWritesReplaceAtomically) {
+  TempFolder dir;
+  std::string target = dir.write("t.bin", "old");
+  size_t written = 0;
+  ASSERT_TRUE(WriteWholeFile(target.c_str(), "new data", 8, &written));
+  EXPECT_EQ(written, 8u);
+  EXPECT_EQ(TempFolder::read(target), "new data");
+  EXPECT_FALSE(WriteWholeFile(target.c_str(), "x", 0, &written));
+  EXPECT_FALSE(WriteWholeFile((dir.path() + "/missing/t.bin").c_str(), "x", 1, &written));
+  // Through a symbolic link the file behind it is replaced and the link stays.
+  std::filesystem::create_symlink(target, dir.file("link"));
+  ASSERT_TRUE(WriteWholeFile(dir.file("link").c_str(), "via", 3, nullptr));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link")));
+  EXPECT_EQ(TempFolder::read(target), "via");
+  char buffer[8] = {};
+  int read = 0;
+  EXPECT_TRUE(ReadWholeFile(target.c_str(), buffer, sizeof buffer, &read));
+  EXPECT_EQ(read, 3);
+  EXPECT_FALSE(ReadWholeFile(dir.file("none").c_str(), buffer, sizeof buffer, &read));
+  std::string error;
+  EXPECT_FALSE(CopyFileOver(dir.file("none"), target, &error));
+  EXPECT_NE(error.find("none"), std::string::npos);
+  EXPECT_EQ(TempFolder::read(target), "via");
+  ASSERT_TRUE(CopyFileOver(dir.write("empty", ""), target));
+  EXPECT_EQ(TempFolder::read(target), "");
+}
+
+TEST(HostUtil, BlocksGrowAndZeroFill) {
+  void* block = GrowHeapBlock(nullptr, 24, 2);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(HeapBlockSize(block), 48u);
+  static_cast<char*>(block)[0] = 7;
+  block = GrowHeapBlock(block, 24, 1);
+  EXPECT_EQ(HeapBlockSize(block), 72u);
+  EXPECT_EQ(static_cast<char*>(block)[0], 7);
+  EXPECT_EQ(static_cast<char*>(block)[71], 0);
+  EXPECT_EQ(GrowHeapBlock(block, 24, -4), nullptr);  // negative size: refused, block kept
+  FreeHeapBlock(block);
+  EXPECT_EQ(GlobalAllocLock(0, -1), nullptr);
+  void* g = GlobalAllocLock(0, 10);
+  EXPECT_EQ(HeapBlockSize(g), 10u);
+  GlobalUnlockFree(g);
+  GlobalUnlockFree(nullptr);
+}
+
+}  // namespace
+}  // namespace orvex::test
