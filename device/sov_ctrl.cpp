@@ -394,11 +394,11 @@ void CSovCtrl::readSection() {
   std::string error;
   if (setting_.wavelengthCorrection && !loadWavelengthFile(&error)) {
     setting_.wavelengthCorrection = 0;
-    fprintf(stderr, "Detcore: wavelength correction of %s is off: %s\n", sec.c_str(), error.c_str());
+    if (setting_.wavelengthFile[0]) fprintf(stderr, "Detcore: wavelength correction of %s is off: %s\n", sec.c_str(), error.c_str());
   }
   if (setting_.sensitivityCorrection && !loadSensitivityFile(&error)) {
     setting_.sensitivityCorrection = 0;
-    fprintf(stderr, "Detcore: sensitivity correction of %s is off: %s\n", sec.c_str(), error.c_str());
+    if (setting_.sensitivityFile[0]) fprintf(stderr, "Detcore: sensitivity correction of %s is off: %s\n", sec.c_str(), error.c_str());
   }
   if (!hasImageIntensifier()) setting_.useII = 0;
   if (setting_.averaging == 0) setting_.averaging = 1;

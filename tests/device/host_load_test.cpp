@@ -1,0 +1,152 @@
+// A test host: loads a private copy of libDetcore.so by its Windows name and drives it
+// through its exported entry points, over the simulated detector and, when the link
+// libraries are built, over the emulated SCSI detector.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "device_fixture.h"
+#include "orvex/device.h"
+#include "platform/binding.h"
+#include "platform/profile.h"
+#ifdef DETLINK_LIBRARY
+#include "platform/detemu/detemu.h"
+#endif
+
+namespace {
+
+using namespace orvex::device::test;
+namespace fs = std::filesystem;
+namespace plat = orvex::platform;
+
+class HostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CallbackLog::get().clear();
+    plat::setMessageBoxHandler([](HWND, const std::string& text, const std::string&, unsigned) {
+      std::lock_guard lock(CallbackLog::get().mutex);
+      CallbackLog::get().boxes.push_back(text);
+      return plat::IDOK;
+    });
+    fs::copy_file(DETCORE_LIBRARY, dir.file("libDetcore.so"));
+  }
+  void TearDown() override {
+    lib.reset();
+    plat::setMessageBoxHandler(nullptr);
+  }
+  void load() {
+    std::string error;
+    lib = plat::Library::load(dir.path() + "/", "Detcore.dll", &error);
+    ASSERT_TRUE(lib) << error;
+  }
+  template <typename Fn>
+  Fn fn(const char* name) {
+    auto f = lib->entryAs<Fn>(name);
+    EXPECT_TRUE(f) << name;
+    return f;
+  }
+  short param(HDEV h, int code, int get, void* buf, int value, int channel) {
+    return fn<SOVAPI_PARAMETER_PROC>("SOVAPI_Parameter")(h, code, get, buf, value, channel);
+  }
+  std::vector<int> channels(HDEV h) {
+    std::vector<int> ids;
+    int n = param(h, SOVAPI_PARAM_CHANNEL_COUNT, 1, nullptr, 0, 0);
+    for (int i = 0; i < n; ++i) ids.push_back(param(h, SOVAPI_PARAM_CHANNEL_ID, 1, nullptr, i, 0));
+    return ids;
+  }
+  // Sets and reads back every parameter code on a channel.
+  void exerciseParameters(HDEV h, int channel) {
+    char name[64] = "Probe";
+    EXPECT_EQ(param(h, SOVAPI_PARAM_DEVICE_NAME, 0, name, 6, channel), 5);
+    EXPECT_EQ(param(h, SOVAPI_PARAM_COUNT, 0, nullptr, 3, channel), 3);
+    EXPECT_EQ(param(h, SOVAPI_PARAM_COUNT, 1, nullptr, 0, channel), 3);
+    EXPECT_EQ(param(h, SOVAPI_PARAM_EXPOTIME, 0, nullptr, 40, channel), 1);
+    EXPECT_EQ(param(h, SOVAPI_PARAM_EXPOTIME, 1, nullptr, 0, channel), 40);
+    EXPECT_EQ(param(h, SOVAPI_PARAM_AVERAGE, 0, nullptr, 2, channel), 1);
+    EXPECT_EQ(param(h, SOVAPI_PARAM_INTERVAL, 0, nullptr, 5, channel), 1);
+    EXPECT_EQ(param(h, SOVAPI_PARAM_CHECKINTERVAL, 0, nullptr, 1, channel), 1);
+    EXPECT_EQ(param(h, SOVAPI_PARAM_CHANNEL, 1, nullptr, 0, channel), 1024);
+    EXPECT_EQ(param(h, SOVAPI_PARAM_CORRECTION, 1, nullptr, 0, channel), SOVAPI_CORRECTION_DARK);
+    uint8_t data = 0x10;
+    EXPECT_EQ(param(h, SOVAPI_PARAM_IODATA, 0, &data, 0, channel), 1);
+    EXPECT_EQ(param(h, SOVAPI_PARAM_SHUTTER, 0, nullptr, 1, channel), 1);
+    char image[2048];
+    EXPECT_EQ(param(h, SOVAPI_PARAM_IMAGE_PARAMETERS, 1, image, sizeof image, channel), 1);
+    EXPECT_NE(std::string(image).find("ExposureTime=40ms"), std::string::npos);
+  }
+  std::vector<CallbackLog::Entry> log() {
+    std::lock_guard lock(CallbackLog::get().mutex);
+    return CallbackLog::get().entries;
+  }
+
+  plat::ManualClock clock{1000};
+  plat::ScopedClock useClock{clock};
+  orvex::test::TempFolder dir;
+  std::unique_ptr<plat::Library> lib;
+};
+
+TEST_F(HostTest, SimulatedDetectorThroughTheExportedEntryPoints) {
+  dir.write("Detcore.ini", "[DebugMode]\r\nDebug=1\r\nUse SCSI ID=0,2\r\n");
+  load();
+  char text[32];
+  EXPECT_EQ(fn<DEV_STRING_PROC>("DEV_GetDLLVersion")(text, sizeof text), 0);
+  EXPECT_STREQ(text, "1.0");
+  EXPECT_EQ(fn<DEV_STRING_PROC>("DEV_GetDLLDate")(text, 5), 0);
+  EXPECT_STREQ(text, "Apr ");
+  EXPECT_EQ(fn<DEV_STRING_PROC>("PI_GetDLLVersion")(nullptr, 5), -1);
+  EXPECT_EQ(fn<DEV_ISIMAGEGRABBER_PROC>("DEV_IsImageGrabber")(), 1);
+  char path[512];
+  int n = fn<DEV_GETINIPATH_PROC>("DEV_GetIniPath")(path, sizeof path, 0);
+  EXPECT_EQ(std::string(path, static_cast<size_t>(n)), dir.file("Detcore.ini"));
+
+  tagDEVOPENINFO info = CallbackLog::openInfo();
+  HDEV h = fn<DEV_OPENEX_PROC>("DEV_OpenEx")(&info, 0);
+  ASSERT_EQ(h, 5);
+  EXPECT_EQ(channels(h), (std::vector<int>{1, 2}));
+  exerciseParameters(h, 2);
+  EXPECT_EQ(param(h, 500, 1, nullptr, 0, 1), -1);
+  EXPECT_EQ(param(3, SOVAPI_PARAM_CHANNEL_COUNT, 1, nullptr, 0, 1), 0);
+  int list[] = {1, 2};
+  EXPECT_EQ(fn<SOVAPI_MEASUREMENT_PROC>("SOVAPI_Measurement")(h, 9, list, 2, 0), SOVAPI_MEAS_NOT_STARTED);
+  EXPECT_EQ(fn<DEV_SETINIPARAMETER_PROC>("DEV_SetIniParameter")(), 1);
+  EXPECT_EQ(fn<DEV_CLOSEEX_PROC>("DEV_CloseEx")(h), 0);
+
+  // Call-backs carry the module's own instance; closing reports both units unsaturated.
+  auto entries = log();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].code, DEVMSG_SATURATION);
+  EXPECT_EQ(entries[0].b, 0);
+  EXPECT_EQ(entries[1].b, 2);
+  EXPECT_EQ(plat::profileString(dir.file("Detcore.ini"), "SCSI DeviceName", "SCSI-2"), "Probe");
+  EXPECT_EQ(fn<DEV_CLOSEEX_PROC>("DEV_CloseEx")(h), -1);
+  EXPECT_TRUE(CallbackLog::get().boxes.empty());
+}
+
+#ifdef DETLINK_LIBRARY
+TEST_F(HostTest, EmulatedScsiDetector) {
+  orvex::detemu::Session emu(2);
+  emu.addUnit({.adapter = 0, .target = 0, .heads = 2});
+  emu.addUnit({.adapter = 1, .target = 3});
+  fs::copy_file(DETLINK_LIBRARY, dir.file("libDetlink.so"));
+  fs::copy_file(ASPI_MANAGER_LIBRARY, dir.file("libwnaspi32.so"));
+  dir.write("Detcore.ini", "[Main]\r\nSovUsb=FALSE\r\n");
+  load();
+  tagDEVOPENINFO info = CallbackLog::openInfo();
+  HDEV h = fn<DEV_OPENEX_PROC>("DEV_OpenEx")(&info, 0);
+  ASSERT_EQ(h, 9) << (CallbackLog::get().boxes.empty() ? "" : CallbackLog::get().boxes[0]);
+  EXPECT_EQ(channels(h), (std::vector<int>{1, 2, 3}));
+  char name[64];
+  EXPECT_EQ(param(h, SOVAPI_PARAM_DEVICE_NAME, 1, name, sizeof name, 2), 10);
+  EXPECT_STREQ(name, "Detector_1");
+  exerciseParameters(h, 3);
+  exerciseParameters(h, 1);
+  // The emulated units hold what was set.
+  EXPECT_EQ(emu.state(1).exposureMs, 40);
+  EXPECT_EQ(emu.state(1).shutter, 1);
+  EXPECT_EQ(emu.state(0).exposureMs, 40);
+  EXPECT_EQ(fn<DEV_CLOSEEX_PROC>("DEV_CloseEx")(h), 0);
+  EXPECT_EQ(log().size(), 2u);
+}
+#endif
+
+}  // namespace
