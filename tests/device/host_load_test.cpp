@@ -147,6 +147,24 @@ TEST_F(HostTest, EmulatedScsiDetector) {
   EXPECT_EQ(fn<DEV_CLOSEEX_PROC>("DEV_CloseEx")(h), 0);
   EXPECT_EQ(log().size(), 2u);
 }
+
+#ifdef PORTLINK_LIBRARY
+TEST_F(HostTest, EmulatedUsbDetectorThroughPortlink) {
+  orvex::detemu::Session emu(1);
+  emu.addUnit({.target = 1, .usb = true});
+  fs::copy_file(PORTLINK_LIBRARY, dir.file("libPortlink.so"));
+  fs::copy(PORTLINK_FOLDER, dir.file("Portlink"));
+  dir.write("Detcore.ini", "[Main]\r\nSovUsb=TRUE\r\n");
+  load();
+  tagDEVOPENINFO info = CallbackLog::openInfo();
+  HDEV h = fn<DEV_OPENEX_PROC>("DEV_OpenEx")(&info, 0);
+  ASSERT_EQ(h, 2) << (CallbackLog::get().boxes.empty() ? "" : CallbackLog::get().boxes[0]);
+  EXPECT_EQ(channels(h), (std::vector<int>{1}));
+  exerciseParameters(h, 1);
+  EXPECT_EQ(emu.state(0).exposureMs, 40);
+  EXPECT_EQ(fn<DEV_CLOSEEX_PROC>("DEV_CloseEx")(h), 0);
+}
+#endif
 #endif
 
 }  // namespace
