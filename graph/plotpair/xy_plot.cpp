@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
-
 #include <cfloat>
 #include <cmath>
 
@@ -20,14 +19,22 @@ bool isLightnessFamily(int diagram) { return diagram == kStyleLxy || diagram == 
 
 Axis axisFromCode(int diagram, int code) {
   switch (code & 0xFFFF) {
-    case kAxisX: return diagram == kStyleXy ? Axis::Horizontal : Axis::None;
-    case kAxisY: return diagram == kStyleXy ? Axis::Vertical : Axis::None;
-    case kAxisL: return isLightnessFamily(diagram) ? Axis::Lightness : Axis::None;
-    case kAxisU: return diagram == kStyleUv || diagram == kStyleLuv ? Axis::Horizontal : Axis::None;
-    case kAxisV: return diagram == kStyleUv || diagram == kStyleLuv ? Axis::Vertical : Axis::None;
-    case kAxisLx: return diagram == kStyleLxy ? Axis::Horizontal : Axis::None;
-    case kAxisLy: return diagram == kStyleLxy ? Axis::Vertical : Axis::None;
-    default: return Axis::None;
+    case kAxisX:
+      return diagram == kStyleXy ? Axis::Horizontal : Axis::None;
+    case kAxisY:
+      return diagram == kStyleXy ? Axis::Vertical : Axis::None;
+    case kAxisL:
+      return isLightnessFamily(diagram) ? Axis::Lightness : Axis::None;
+    case kAxisU:
+      return diagram == kStyleUv || diagram == kStyleLuv ? Axis::Horizontal : Axis::None;
+    case kAxisV:
+      return diagram == kStyleUv || diagram == kStyleLuv ? Axis::Vertical : Axis::None;
+    case kAxisLx:
+      return diagram == kStyleLxy ? Axis::Horizontal : Axis::None;
+    case kAxisLy:
+      return diagram == kStyleLxy ? Axis::Vertical : Axis::None;
+    default:
+      return Axis::None;
   }
 }
 
@@ -129,19 +136,33 @@ void XYGraphPlot::setInitialDiagram(int diagram) {
 
 bool XYGraphPlot::setLabel(int code, const QString& t) {
   switch (axisFromCode(diagram_, code)) {
-    case Axis::Horizontal: hLabel_ = t; return true;
-    case Axis::Vertical: vLabel_ = t; return true;
-    case Axis::Lightness: lLabel_ = t; return true;
-    default: return false;
+    case Axis::Horizontal:
+      hLabel_ = t;
+      return true;
+    case Axis::Vertical:
+      vLabel_ = t;
+      return true;
+    case Axis::Lightness:
+      lLabel_ = t;
+      return true;
+    default:
+      return false;
   }
 }
 
 bool XYGraphPlot::setUnit(int code, const QString& t) {
   switch (axisFromCode(diagram_, code)) {
-    case Axis::Horizontal: hUnit_ = t; return true;
-    case Axis::Vertical: vUnit_ = t; return true;
-    case Axis::Lightness: lUnit_ = t; return true;
-    default: return false;
+    case Axis::Horizontal:
+      hUnit_ = t;
+      return true;
+    case Axis::Vertical:
+      vUnit_ = t;
+      return true;
+    case Axis::Lightness:
+      lUnit_ = t;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -216,12 +237,18 @@ void XYGraphPlot::recalcRange() {
   }
 }
 
-static void extentOf(Axis a, double hMin, double hMax, double vMin, double vMax, double lMin, double lMax,
-                     double* lo, double* hi) {
+static void extentOf(Axis a, double hMin, double hMax, double vMin, double vMax, double lMin, double lMax, double* lo,
+                     double* hi) {
   switch (a) {
-    case Axis::Horizontal: *lo = hMin, *hi = hMax; break;
-    case Axis::Vertical: *lo = vMin, *hi = vMax; break;
-    default: *lo = lMin, *hi = lMax; break;
+    case Axis::Horizontal:
+      *lo = hMin, *hi = hMax;
+      break;
+    case Axis::Vertical:
+      *lo = vMin, *hi = vMax;
+      break;
+    default:
+      *lo = lMin, *hi = lMax;
+      break;
   }
 }
 

@@ -7,7 +7,6 @@
 #include <QPen>
 #include <QRect>
 #include <QString>
-
 #include <list>
 #include <vector>
 
@@ -99,8 +98,8 @@ class XYGraphPlot {
   void drawScene(QPainter& p, const RECT& rect, bool printing);
   void drawAxisTicks(QPainter& p, Axis axis, const RECT& r, bool grid, DrawnText::Role role);
   void drawLocus(QPainter& p);
-  void drawEntry(QPainter& p, const Entry& e, const RECT& r, double hMin, double hMax, double vMin,
-                 double vMax, int radius);
+  void drawEntry(QPainter& p, const Entry& e, const RECT& r, double hMin, double hMax, double vMin, double vMax,
+                 int radius);
   void text(QPainter& p, int x, int y, const QString& t, DrawnText::Role role);
   int add(int kind, double h, double v);
 

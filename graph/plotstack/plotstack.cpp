@@ -22,11 +22,11 @@ kit::Registry<StackGraphCtrl>& registry() {
 // unknown graph.
 template <class Change>
 BOOL changeGraph(HWND graph, Change change) {
-  StackGraphCtrl* c = registry().find(graph);
-  if (!c) return 0;
-  change(c->plot());
-  c->update();
-  return 1;
+  return registry().apply(graph, [&](StackGraphCtrl& c) {
+    change(c.plot());
+    c.update();
+    return 1;
+  });
 }
 
 }  // namespace
@@ -37,9 +37,7 @@ ORVEX_EXPORT int GRPMOD_GetModuleType(void) { return GRPMOD_TYPE_3D; }
 
 ORVEX_EXPORT int GRPMOD_GetDLLVersion(char* buffer, int size) { return kit::copyVersionText(buffer, size, "1.0"); }
 
-ORVEX_EXPORT int GRPMOD_GetDLLDate(char* buffer, int size) {
-  return kit::copyVersionText(buffer, size, "Oct 17 2005");
-}
+ORVEX_EXPORT int GRPMOD_GetDLLDate(char* buffer, int size) { return kit::copyVersionText(buffer, size, "Oct 17 2005"); }
 
 ORVEX_EXPORT HWND GRPMOD_CreateGraph(HWND parent, const RECT* rect, UINT id, int reserved) {
   StackGraphCtrl* c = registry().create(parent, rect);
@@ -57,19 +55,20 @@ ORVEX_EXPORT BOOL GRPMOD_DeleteAllGraph(HWND graph) {
 }
 
 ORVEX_EXPORT BOOL GRPMOD_PrintGraph(HWND graph, GRPMOD_DC dc, int left, int top, int right, int bottom) {
-  StackGraphCtrl* c = registry().find(graph);
   auto* painter = reinterpret_cast<QPainter*>(dc);
-  if (!c || !painter || !painter->isActive()) return 0;
-  c->plot().draw(*painter, RECT{left, top, right, bottom}, true);
-  return 1;
+  if (!painter || !painter->isActive()) return 0;
+  return registry().apply(graph, [&](StackGraphCtrl& c) {
+    c.plot().draw(*painter, RECT{left, top, right, bottom}, true);
+    return 1;
+  });
 }
 
 ORVEX_EXPORT BOOL GRPMOD_UpdateGraph(HWND graph, int left, int top, int right, int bottom) {
-  StackGraphCtrl* c = registry().find(graph);
-  if (!c) return 0;
-  c->setGeometry(left, top, right - left, bottom - top);
-  c->update();
-  return 1;
+  return registry().apply(graph, [&](StackGraphCtrl& c) {
+    c.setGeometry(left, top, right - left, bottom - top);
+    c.update();
+    return 1;
+  });
 }
 
 ORVEX_EXPORT BOOL GRPMOD_SetShowGraphs(HWND graph, BOOL show) {

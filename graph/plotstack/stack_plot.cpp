@@ -2,7 +2,6 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -85,20 +84,34 @@ void StackPlot::setShowLabels(bool show) {
 
 void StackPlot::setLabel(int code, const QString& t) {
   switch (code & 0xFFFF) {
-    case GRPMOD_AXIS_X: titles_[3] = t; break;
-    case GRPMOD_AXIS_Y: titles_[0] = t; break;
-    case GRPMOD_AXIS_Z: titles_[2] = t; break;
-    default: break;
+    case GRPMOD_AXIS_X:
+      titles_[3] = t;
+      break;
+    case GRPMOD_AXIS_Y:
+      titles_[0] = t;
+      break;
+    case GRPMOD_AXIS_Z:
+      titles_[2] = t;
+      break;
+    default:
+      break;
   }
 }
 
 void StackPlot::setUnit(int code, const QString& t) {
   switch (code & 0xFFFF) {
     case GRPMOD_AXIS_X:
-    case 3: units_[2] = t; break;
-    case GRPMOD_AXIS_Y: units_[0] = t; break;
-    case GRPMOD_AXIS_Z: units_[1] = t; break;
-    default: break;
+    case 3:
+      units_[2] = t;
+      break;
+    case GRPMOD_AXIS_Y:
+      units_[0] = t;
+      break;
+    case GRPMOD_AXIS_Z:
+      units_[1] = t;
+      break;
+    default:
+      break;
   }
 }
 
@@ -361,7 +374,8 @@ void StackPlot::drawSlices(QPainter& p, double xMin, double xMax, double yMin, d
     polygon_.resize(s.count + 2);
     QPoint* pts = polygon_.data();
     for (int i = 0; i < s.count; ++i)
-      pts[i + 1] = QPoint(trunc(trunc(limitPixel(s.x[i] * sx + ox)) + dx), trunc(trunc(limitPixel(oy - s.y[i] * sy)) - dy));
+      pts[i + 1] =
+          QPoint(trunc(trunc(limitPixel(s.x[i] * sx + ox)) + dx), trunc(trunc(limitPixel(oy - s.y[i] * sy)) - dy));
     const int baseline = trunc(trunc(limitPixel(oy - yMin * sy)) - dy);
     pts[0] = QPoint(pts[1].x(), baseline);
     pts[s.count + 1] = QPoint(pts[s.count].x(), baseline);

@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QPolygon>
 #include <QString>
-
 #include <list>
 #include <vector>
 
@@ -89,14 +88,14 @@ class StackPlot {
   void drawSlices(QPainter& p, double xMin, double xMax, double yMin, double yMax);
   void ranges(double* xMin, double* xMax, double* yMin, double* yMax) const;
   QFont labelFont(int count) const;
-  void text(QPainter& p, int x, int y, const QString& t, DrawnText::Role role,
-            orvex::graphkit::HAlign h, orvex::graphkit::VAlign v, double degrees = 0);
+  void text(QPainter& p, int x, int y, const QString& t, DrawnText::Role role, orvex::graphkit::HAlign h,
+            orvex::graphkit::VAlign v, double degrees = 0);
 
   std::list<Slice> slices_;
   QImage bitmap_;
   RECT bitmapRect_{-1, -1, -1, -1};
   QFont screenFont_;
-  QFont font_;         // the font of the drawing under way
+  QFont font_;  // the font of the drawing under way
   int fontHeight_ = 12;
   int cellW_ = 0, cellH_ = 0;
   bool noRoomSides_ = false, noRoomAbove_ = false;

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QMouseEvent>
-
 #include <algorithm>
 #include <cstring>
 
@@ -28,12 +27,23 @@ QColor colorFromRef(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >>
 QPen penFromStyle(int penStyle, int width, COLORREF colour) {
   Qt::PenStyle style = Qt::SolidLine;
   switch (penStyle) {
-    case GRPMOD_PS_DASH: style = Qt::DashLine; break;
-    case GRPMOD_PS_DOT: style = Qt::DotLine; break;
-    case GRPMOD_PS_DASHDOT: style = Qt::DashDotLine; break;
-    case GRPMOD_PS_DASHDOTDOT: style = Qt::DashDotDotLine; break;
-    case GRPMOD_PS_NULL: style = Qt::NoPen; break;
-    default: break;
+    case GRPMOD_PS_DASH:
+      style = Qt::DashLine;
+      break;
+    case GRPMOD_PS_DOT:
+      style = Qt::DotLine;
+      break;
+    case GRPMOD_PS_DASHDOT:
+      style = Qt::DashDotLine;
+      break;
+    case GRPMOD_PS_DASHDOTDOT:
+      style = Qt::DashDotDotLine;
+      break;
+    case GRPMOD_PS_NULL:
+      style = Qt::NoPen;
+      break;
+    default:
+      break;
   }
   QPen pen(colorFromRef(colour), std::max(width, 0), style);
   pen.setCosmetic(width <= 1);
@@ -77,8 +87,7 @@ void drawTextAt(QPainter& p, int x, int y, const QString& text, HAlign h, VAlign
   p.drawText(QPoint(x, y) + alignedOrigin(p.fontMetrics(), text, h, v), text);
 }
 
-void drawTurnedText(QPainter& p, int x, int y, double degrees, const QString& text, HAlign h,
-                    VAlign v) {
+void drawTurnedText(QPainter& p, int x, int y, double degrees, const QString& text, HAlign h, VAlign v) {
   if (text.isEmpty()) return;
   p.save();
   p.translate(x, y);
@@ -113,9 +122,7 @@ GraphControl::~GraphControl() {
   if (hwnd_) plat::unregisterWindow(hwnd_);
 }
 
-HWND GraphControl::parentHandle() const {
-  return parentWidget() ? plat::windowHandleOf(parentWidget()) : 0;
-}
+HWND GraphControl::parentHandle() const { return parentWidget() ? plat::windowHandleOf(parentWidget()) : 0; }
 
 void GraphControl::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -131,10 +138,17 @@ void GraphControl::notify(UINT message, QMouseEvent* event) {
 
 void GraphControl::mousePressEvent(QMouseEvent* event) {
   switch (event->button()) {
-    case Qt::LeftButton: notify(WM_GRPMOD_LBUTTONDOWN, event); break;
-    case Qt::RightButton: notify(WM_GRPMOD_RBUTTONDOWN, event); break;
-    case Qt::MiddleButton: notify(WM_GRPMOD_MBUTTONDOWN, event); break;
-    default: break;
+    case Qt::LeftButton:
+      notify(WM_GRPMOD_LBUTTONDOWN, event);
+      break;
+    case Qt::RightButton:
+      notify(WM_GRPMOD_RBUTTONDOWN, event);
+      break;
+    case Qt::MiddleButton:
+      notify(WM_GRPMOD_MBUTTONDOWN, event);
+      break;
+    default:
+      break;
   }
 }
 
@@ -144,18 +158,28 @@ void GraphControl::mouseReleaseEvent(QMouseEvent* event) {
       setCursor(Qt::ArrowCursor);
       notify(WM_GRPMOD_LBUTTONUP, event);
       break;
-    case Qt::RightButton: notify(WM_GRPMOD_RBUTTONUP, event); break;
-    case Qt::MiddleButton: notify(WM_GRPMOD_MBUTTONUP, event); break;
-    default: break;
+    case Qt::RightButton:
+      notify(WM_GRPMOD_RBUTTONUP, event);
+      break;
+    case Qt::MiddleButton:
+      notify(WM_GRPMOD_MBUTTONUP, event);
+      break;
+    default:
+      break;
   }
 }
 
 void GraphControl::mouseDoubleClickEvent(QMouseEvent* event) {
   // The second press of a double-click arrives only as this event.
   switch (event->button()) {
-    case Qt::MiddleButton: notify(WM_GRPMOD_LBUTTONDBLCLK, event); break;
-    case Qt::RightButton: notify(WM_GRPMOD_RBUTTONDBLCLK, event); break;
-    default: break;  // a left double-click posts nothing
+    case Qt::MiddleButton:
+      notify(WM_GRPMOD_LBUTTONDBLCLK, event);
+      break;
+    case Qt::RightButton:
+      notify(WM_GRPMOD_RBUTTONDBLCLK, event);
+      break;
+    default:
+      break;  // a left double-click posts nothing
   }
 }
 

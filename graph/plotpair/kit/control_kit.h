@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-
 #include <memory>
 #include <vector>
 
@@ -52,11 +51,9 @@ QFont sizedFont(const QFont& base, int height, int width, bool fixedPitch);
 // Text placement by a reference point, as a text-alignment mode would place it.
 enum class HAlign { Left, Center, Right };
 enum class VAlign { Top, Bottom };
-void drawTextAt(QPainter& p, int x, int y, const QString& text, HAlign h = HAlign::Left,
-                VAlign v = VAlign::Top);
+void drawTextAt(QPainter& p, int x, int y, const QString& text, HAlign h = HAlign::Left, VAlign v = VAlign::Top);
 // The same, the text turned counter-clockwise by degrees about the reference point.
-void drawTurnedText(QPainter& p, int x, int y, double degrees, const QString& text, HAlign h,
-                    VAlign v);
+void drawTurnedText(QPainter& p, int x, int y, double degrees, const QString& text, HAlign h, VAlign v);
 
 // The wParam of a graph notification: GRPMOD_MK_SHIFT and GRPMOD_MK_CONTROL by the keys
 // held down, no button flags.
@@ -107,6 +104,12 @@ class Registry {
     for (auto& c : controls_)
       if (c && c->handle() == hwnd) return c.data();
     return nullptr;
+  }
+  // fn(control) for a live control, 0 for an unknown handle.
+  template <class Fn>
+  BOOL apply(HWND hwnd, Fn fn) {
+    Control* c = find(hwnd);
+    return c ? static_cast<BOOL>(fn(*c)) : 0;
   }
   // Creates a control as a child of the parent window at rect; 0 on failure.
   template <class... Args>

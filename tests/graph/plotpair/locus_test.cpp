@@ -1,4 +1,6 @@
 // The spectral-locus tables against the colour-matching functions they were made from.
+#include "locus.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,8 +8,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "locus.h"
 
 namespace {
 

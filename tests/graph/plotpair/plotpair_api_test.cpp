@@ -97,8 +97,8 @@ TEST_F(Plotpair, AxisCodeValidityMatrix) {
     int code;
     bool valid[4];  // in types 0, 1, 2, 3
   } const rows[] = {
-      {0, {1, 0, 0, 0}}, {1, {1, 0, 0, 0}}, {2, {0, 0, 0, 0}},      {3, {0, 0, 1, 1}},
-      {4, {0, 1, 0, 1}}, {5, {0, 1, 0, 1}}, {6, {0, 0, 1, 0}},      {7, {0, 0, 1, 0}},
+      {0, {1, 0, 0, 0}}, {1, {1, 0, 0, 0}},  {2, {0, 0, 0, 0}},       {3, {0, 0, 1, 1}},
+      {4, {0, 1, 0, 1}}, {5, {0, 1, 0, 1}},  {6, {0, 0, 1, 0}},       {7, {0, 0, 1, 0}},
       {8, {0, 0, 0, 0}}, {-1, {0, 0, 0, 0}}, {0x10004, {0, 1, 0, 1}},  // only the low 16 bits count
   };
   for (int type = 0; type < 4; ++type) {
@@ -152,7 +152,7 @@ TEST_F(Plotpair, LightnessPairsAreAddressedByTheirFirstId) {
   EXPECT_EQ(PP(GRPMOD_AddLuvGraph)(g, 60, 1, 1), 2);
   EXPECT_EQ(PP(GRPMOD_SetGraphStyle)(g, 2, GRPMOD_PS_DOT, 1, RGB(0, 0, 255)), 1);
   EXPECT_EQ(PP(GRPMOD_SetGraphStyle)(g, 3, GRPMOD_PS_DOT, 1, RGB(0, 0, 255)), 0);  // id 4 is missing
-  EXPECT_EQ(PP(GRPMOD_DeleteGraph)(g, 0), 1);  // removes 0 and 1
+  EXPECT_EQ(PP(GRPMOD_DeleteGraph)(g, 0), 1);                                      // removes 0 and 1
   EXPECT_EQ(PP(GRPMOD_AddLuvGraph)(g, 55, 0, 0), 0);
   EXPECT_EQ(PP(GRPMOD_AddLuvGraph)(g, 56, 0, 0), 4);  // 0 to 3 are taken again
   PP(GRPMOD_DestroyGraph)(g);

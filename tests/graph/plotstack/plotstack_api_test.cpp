@@ -34,8 +34,8 @@ class Plotstack : public ::testing::Test {
 TEST_F(Plotstack, ExportsItsTwentyTwoEntryPoints) {
   for (int i = 0; i < GRPMOD_REQUIRED_ENTRIES; ++i) EXPECT_TRUE(ps().has(grpmodEntryNames[i])) << grpmodEntryNames[i];
   EXPECT_TRUE(ps().has("GRPMOD_Add3DGraph"));
-  for (const char* name : {"GRPMOD_AddGraph", "GRPMOD_DeleteGraph", "GRPMOD_AddCursor", "GRPMOD_SetShowGrid",
-                           "GRPMOD_AddXYGraph"})
+  for (const char* name :
+       {"GRPMOD_AddGraph", "GRPMOD_DeleteGraph", "GRPMOD_AddCursor", "GRPMOD_SetShowGrid", "GRPMOD_AddXYGraph"})
     EXPECT_FALSE(ps().has(name)) << name;
   EXPECT_EQ(PS(GRPMOD_GetModuleType)(), GRPMOD_TYPE_3D);
   EXPECT_EQ(PS(GRPMOD_SetJapanese)(0), 1);
@@ -65,12 +65,14 @@ TEST_F(Plotstack, ResultsForLiveAndUnknownGraphs) {
       {"SetLabel -1", PS(GRPMOD_SetLabel)(g, -1, "x"), 0},
       {"SetUnit 4", PS(GRPMOD_SetUnit)(g, 4, "x"), PS(GRPMOD_SetUnit)(none, 0, "x")},
       {"SetTitle null", PS(GRPMOD_SetTitle)(g, nullptr), PS(GRPMOD_SetTitle)(none, "t")},
-      {"SetGraphStyle", PS(GRPMOD_SetGraphStyle)(g, 99, 1, 2, RGB(1, 2, 3)), PS(GRPMOD_SetGraphStyle)(none, 0, 0, 0, 0)},
+      {"SetGraphStyle", PS(GRPMOD_SetGraphStyle)(g, 99, 1, 2, RGB(1, 2, 3)),
+       PS(GRPMOD_SetGraphStyle)(none, 0, 0, 0, 0)},
       {"GetAutoScale", PS(GRPMOD_GetAutoScale)(g, 0), PS(GRPMOD_GetAutoScale)(none, 0)},
       {"SetAutoScale", PS(GRPMOD_SetAutoScale)(g, 0, 1) + 1, PS(GRPMOD_SetAutoScale)(none, 0, 1)},
       {"SetFixedScale", PS(GRPMOD_SetFixedScale)(g, 0, 0, 1) + 1, PS(GRPMOD_SetFixedScale)(none, 0, 0, 1)},
       {"GetFixedScale", PS(GRPMOD_GetFixedScale)(g, 0, &lo, &hi) + 1, PS(GRPMOD_GetFixedScale)(none, 0, &lo, &hi)},
-      {"PrintGraph null painter", PS(GRPMOD_PrintGraph)(g, 0, 0, 0, 10, 10) + 1, PS(GRPMOD_PrintGraph)(none, 0, 0, 0, 1, 1)},
+      {"PrintGraph null painter", PS(GRPMOD_PrintGraph)(g, 0, 0, 0, 10, 10) + 1,
+       PS(GRPMOD_PrintGraph)(none, 0, 0, 0, 1, 1)},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(r.live, 1) << r.what;  // the calls that answer 0 for a live graph are given + 1
@@ -117,8 +119,7 @@ TEST_F(Plotstack, NotificationsCarryOnlyTheKeys) {
 TEST_F(Plotstack, FiftySliceWaterfall) {
   HWND g = create(480, 360);
   graphtest::Waterfall data(50, 400);
-  for (int s = 0; s < 50; ++s)
-    ASSERT_EQ(PS(GRPMOD_Add3DGraph)(g, data.x.data(), data.y[s].data(), 400, 0.5 * s), s);
+  for (int s = 0; s < 50; ++s) ASSERT_EQ(PS(GRPMOD_Add3DGraph)(g, data.x.data(), data.y[s].data(), 400, 0.5 * s), s);
   PS(GRPMOD_SetTitle)(g, "Frames");
   PS(GRPMOD_SetLabel)(g, GRPMOD_AXIS_X, "Wavelength");
   PS(GRPMOD_SetLabel)(g, GRPMOD_AXIS_Y, "Counts");

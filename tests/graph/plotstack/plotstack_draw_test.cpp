@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
-
 #include <algorithm>
 
 #include "graph_test_support.h"
@@ -37,17 +36,17 @@ TEST(PlotstackTicks, CalcTicksTable) {
     double start, step;
     int count;
   } const rows[] = {
-      {-10, 10, -5, 5, 8},      // first tick above the minimum, not at it
-      {0, 1, 0, 0.2, 10},       //
-      {0, 10, 0, 2, 10},        // quotient 5 beats 10 (2 against 4 from N = 6)
-      {400, 1100, 400, 100, 7}, // a > 0: the first multiple not below a
+      {-10, 10, -5, 5, 8},       // first tick above the minimum, not at it
+      {0, 1, 0, 0.2, 10},        //
+      {0, 10, 0, 2, 10},         // quotient 5 beats 10 (2 against 4 from N = 6)
+      {400, 1100, 400, 100, 7},  // a > 0: the first multiple not below a
       {405, 1100, 500, 100, 6},
-      {-7, -3, -7, 1, 8},       // b < 0: a itself when it is a multiple; a tie takes the larger step
+      {-7, -3, -7, 1, 8},  // b < 0: a itself when it is a multiple; a tie takes the larger step
       {-7.3, -3, -7, 1, 8},
-      {0, 2, 0, 0.5, 8},        // a tie takes the larger step
-      {0, 0.25, 0, 0.05, 5},    // smaller candidates: 0.05 (quotient 5) beats 0.025 (10)
-      {0, 0.004, 0, 0.0005, 4}, // a tie among smaller candidates takes the smaller step
-      {2, 2, 2, 2, -1},         // empty range
+      {0, 2, 0, 0.5, 8},         // a tie takes the larger step
+      {0, 0.25, 0, 0.05, 5},     // smaller candidates: 0.05 (quotient 5) beats 0.025 (10)
+      {0, 0.004, 0, 0.0005, 4},  // a tie among smaller candidates takes the smaller step
+      {2, 2, 2, 2, -1},          // empty range
       {-3, -5, -3, 5, -1},
       {1e9, 1e9 + 1, 1e9, 1e9 + 1, 10},  // the step vanishes against the values
   };
@@ -100,8 +99,8 @@ TEST(PlotstackDraw, OneSliceAndAFlatCurve) {
   double x[3] = {0, 5, 10}, y[3] = {4, 4, 4};
   plot.addSlice(x, y, 3, 7.5);
   render(plot, 480, 360);
-  EXPECT_EQ(textsOf(plot, DrawnText::DepthLabel), Strings{"7.5"});  // one tick at the front corner
-  EXPECT_EQ(textsOf(plot, DrawnText::YLabel), (Strings{"3", "3.5", "4", "4.5"}));  // 3 .. 5, not 5 itself
+  EXPECT_EQ(textsOf(plot, DrawnText::DepthLabel), Strings{"7.5"});                  // one tick at the front corner
+  EXPECT_EQ(textsOf(plot, DrawnText::YLabel), (Strings{"3", "3.5", "4", "4.5"}));   // 3 .. 5, not 5 itself
   EXPECT_EQ(textsOf(plot, DrawnText::XLabel), (Strings{"0", "2", "4", "6", "8"}));  // stops before 10
 }
 

@@ -10,7 +10,6 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QWidget>
-
 #include <memory>
 #include <string>
 #include <vector>
