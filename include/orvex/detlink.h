@@ -231,13 +231,15 @@ ORVEX_EXPORT uint16_t SendParameter(int index, tagUNITPARAMETER* record);
 ORVEX_EXPORT uint16_t ReceiveParameter(int index, tagUNITPARAMETER* record);
 ORVEX_EXPORT uint16_t Acquire(int index, tagACQUIREPARAM* record);
 ORVEX_EXPORT uint16_t Read0(int index, tagREADPARAM* record);
-/* Status, or (target status << 8) | status on model 130. */
+/* Status, or (target status << 8) | status on model 130. Read0 answers the status alone,
+ * also in B mode; for the combined results the read succeeded when the low byte is 1
+ * (the data are then in the buffer, whatever the target status). */
 ORVEX_EXPORT uint16_t Read0_1(int index, tagREADPARAM* record);
 ORVEX_EXPORT uint16_t Read(int index, tagREADPARAM* record);
 ORVEX_EXPORT uint16_t SendParameterB(int index, tagUNITPARAMETERB* record);
 ORVEX_EXPORT uint16_t ReceiveParameterB(int index, tagUNITPARAMETERB* record);
 ORVEX_EXPORT uint16_t AcquireB(int index, tagACQUIREPARAMB* record);
-/* (target status << 8) | status; see the library's notes on testing it for success. */
+/* (target status << 8) | status; the read succeeded when the low byte is 1. */
 ORVEX_EXPORT uint16_t Read0B(int index, tagREADPARAMB* record);
 ORVEX_EXPORT uint16_t AcquireStatus(int index, tagACQUIRESTATUS* record);
 ORVEX_EXPORT uint16_t SendCondition(int index, tagCONDITIONPARAM* record);

@@ -15,7 +15,9 @@
 //   ScanSovUnit();                                            // Detlink now finds 2 units
 //
 // Detlink scans once, on its first call, and again on every ScanSovUnit: add the units
-// before the first call or scan again. Link with OrvexDetEmu.
+// before the first call or scan again. One session at a time; link with OrvexDetEmu.
+// For the USB path, load Portbridge and call its StartUSBDeviceControl while the session
+// lives (the USB units then answer on adapter 0 with the targets they were given).
 #pragma once
 
 #include <cstdint>
