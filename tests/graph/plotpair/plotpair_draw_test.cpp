@@ -114,6 +114,16 @@ TEST(PlotpairDraw, CachedPictureShowsUnmarkedChangesOnlyAfterAMark) {
   EXPECT_EQ(textsOf(plot, DrawnText::Title), Strings{"Sample"});
 }
 
+TEST(PlotpairDraw, EntriesAddedAfterHidingAreShown) {
+  XYGraphPlot plot;
+  plot.addPoint(0.3, 0.3);
+  plot.setAllVisible(false);
+  plot.addPoint(0.4, 0.4);
+  std::vector<bool> visible;
+  for (const Entry& e : plot.entries()) visible.push_back(e.visible);
+  EXPECT_EQ(visible, (std::vector<bool>{false, true}));
+}
+
 TEST(PlotpairDraw, PrintingScalesFontAndMarkers) {
   int h = 0, w = 0;
   XYGraphPlot::printFontSize(RECT{0, 0, 2000, 1500}, &h, &w);
