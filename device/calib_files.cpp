@@ -101,6 +101,23 @@ const char kLineListTitle[] = "// Spectral lines for wavelength calibration //";
 
 }  // namespace
 
+// The lines of a file whose first line must be title and that holds at least three lines
+// (title, name line, third line); text keeps the bytes the lines point into.
+static bool readTitledLines(const char* path, const char* title, const char* kind, std::string& text,
+                            std::vector<std::string_view>& ls, std::string* error) {
+  if (!readCalibrationText(path, text, error)) return false;
+  ls = lines(text);
+  if (ls.empty() || ls[0] != title) {
+    setError(error, path, std::string("is not ") + kind + " (first line differs)");
+    return false;
+  }
+  if (ls.size() < 3) {
+    setError(error, path, "the file is cut short (its second or third line is missing)");
+    return false;
+  }
+  return true;
+}
+
 bool readCalibrationText(const char* path, std::string& text, std::string* error) {
   if (!path || !*path) {
     if (error) *error = "no file name given";
@@ -340,16 +357,8 @@ bool CGratingInfo::BuildAxis(int index, double centreWavelength, int channels, s
 
 bool CGratingInfo::Read(const char* path, std::string* error) {
   std::string text;
-  if (!readCalibrationText(path, text, error)) return false;
-  std::vector<std::string_view> ls = lines(text);
-  if (ls.empty() || ls[0] != kGratingTitle) {
-    setError(error, path, "is not a grating information file (first line differs)");
-    return false;
-  }
-  if (ls.size() < 3) {
-    setError(error, path, "the file is cut short (the plug-in or grating line is missing)");
-    return false;
-  }
+  std::vector<std::string_view> ls;
+  if (!readTitledLines(path, kGratingTitle, "a grating information file", text, ls, error)) return false;
   if (!startsWithNoCase(ls[1], "DLL\t")) {
     setError(error, path, "the second line does not begin with \"DLL\" and a TAB");
     return false;
@@ -412,16 +421,8 @@ void CIntensityLineData::Clear() {
 
 bool CIntensityLineData::Read(const char* path, std::string* error) {
   std::string text;
-  if (!readCalibrationText(path, text, error)) return false;
-  std::vector<std::string_view> ls = lines(text);
-  if (ls.empty() || ls[0] != kLineListTitle) {
-    setError(error, path, "is not a spectral-line list (first line differs)");
-    return false;
-  }
-  if (ls.size() < 3) {
-    setError(error, path, "the file is cut short (the title or unit line is missing)");
-    return false;
-  }
+  std::vector<std::string_view> ls;
+  if (!readTitledLines(path, kLineListTitle, "a spectral-line list", text, ls, error)) return false;
   CIntensityLineData data;
   {
     std::string line(ls[1]);

@@ -219,19 +219,18 @@ void CDetcoreApp::buildUnitTable() {
   }
 }
 
+void CDetcoreApp::destroyPanel(QWidget*& panel, PanelRect& rect) {
+  if (!panel) return;
+  QRect g = panel->frameGeometry();
+  rect = {g.left(), g.top(), g.right() + 1, g.bottom() + 1};
+  // Widgets can only go while the application runs; at process exit they go with it.
+  if (QCoreApplication::instance()) delete panel;
+  panel = nullptr;
+}
+
 void CDetcoreApp::destroyPanels() {
-  struct Item {
-    QWidget*& widget;
-    PanelRect& rect;
-  } items[] = {{panel_, panelRect_}, {setupDialog_, setupRect_}};
-  for (Item& it : items) {
-    if (!it.widget) continue;
-    QRect g = it.widget->frameGeometry();
-    it.rect = {g.left(), g.top(), g.right() + 1, g.bottom() + 1};
-    // Widgets can only go while the application runs; at process exit they go with it.
-    if (QCoreApplication::instance()) delete it.widget;
-    it.widget = nullptr;
-  }
+  destroyPanel(panel_, panelRect_);
+  destroyPanel(setupDialog_, setupRect_);
 }
 
 short CDetcoreApp::CloseEx(HDEV hdev) {
@@ -278,42 +277,30 @@ int CDetcoreApp::SetIniParameter() {
 }
 
 // The panels of this module are plain top-level tool windows for now; their pages come
-// with the control panel itself.
-int CDetcoreApp::CreateUI(HDEV hdev) {
+// with the control panel itself. Creates the panel once, moves it to its stored position
+// and shows it; its window handle, or 0 outside the user-interface thread of a running
+// application.
+int CDetcoreApp::showPanel(HDEV hdev, QWidget*& panel, const PanelRect& rect) {
   if (!validHandle(hdev)) return 0;
   if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !plat::isUiThread()) return 0;
-  if (!panel_) {
-    panel_ = new QWidget(plat::windowWidget(openInfo_.hWnd), Qt::Tool);
-    panel_->setWindowTitle(QString::fromStdString(baseName_));
-    plat::registerWindow(panel_, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+  if (!panel) {
+    panel = new QWidget(plat::windowWidget(openInfo_.hWnd), Qt::Tool);
+    panel->setWindowTitle(QString::fromStdString(baseName_));
+    plat::registerWindow(panel, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
   }
-  panel_->move(panelRect_.left, panelRect_.top);
-  panel_->show();
-  return static_cast<int>(plat::windowHandleOf(panel_));
+  panel->move(rect.left, rect.top);
+  panel->show();
+  return static_cast<int>(plat::windowHandleOf(panel));
 }
+
+int CDetcoreApp::CreateUI(HDEV hdev) { return showPanel(hdev, panel_, panelRect_); }
+
+int CDetcoreApp::SetupPlugIn(HDEV hdev) { return showPanel(hdev, setupDialog_, setupRect_); }
 
 short CDetcoreApp::DestroyUI(HDEV hdev) {
   if (!validHandle(hdev)) return -1;
-  if (panel_) {
-    QRect g = panel_->frameGeometry();
-    panelRect_ = {g.left(), g.top(), g.right() + 1, g.bottom() + 1};
-    delete panel_;
-    panel_ = nullptr;
-  }
+  destroyPanel(panel_, panelRect_);
   return 0;
-}
-
-int CDetcoreApp::SetupPlugIn(HDEV hdev) {
-  if (!validHandle(hdev)) return 0;
-  if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !plat::isUiThread()) return 0;
-  if (!setupDialog_) {
-    setupDialog_ = new QWidget(plat::windowWidget(openInfo_.hWnd), Qt::Tool);
-    setupDialog_->setWindowTitle(QString::fromStdString(baseName_));
-    plat::registerWindow(setupDialog_, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
-  }
-  setupDialog_->move(setupRect_.left, setupRect_.top);
-  setupDialog_->show();
-  return static_cast<int>(plat::windowHandleOf(setupDialog_));
 }
 
 short CDetcoreApp::Parameter(HDEV hdev, int code, int get, void* buf, int value, int channel) {

@@ -92,6 +92,8 @@ class CDetcoreApp {
   bool bindLibrary(const std::string& ini);
   void openUnits();
   void buildUnitTable();
+  int showPanel(HDEV hdev, QWidget*& panel, const PanelRect& rect);
+  void destroyPanel(QWidget*& panel, PanelRect& rect);
   void destroyPanels();
   void failOpen(int code);
 

@@ -590,62 +590,60 @@ int CSovCtrl::SetTrigger(int type) {
   return 1;
 }
 
-int CSovCtrl::ReadTrigger() {
-  tagUNITPARAMETER r{};
-  uint16_t status = binding_ ? binding_->ReceiveParameter(scsiId_, &r) : kStatusMissing;
+int CSovCtrl::receive(tagUNITPARAMETER& record) {
+  uint16_t status = binding_ ? binding_->ReceiveParameter(scsiId_, &record) : kStatusMissing;
   if (status != kStatusDone) {
     owner_->setLastError(status);
-    return -1;
+    return 0;
   }
+  return 1;
+}
+
+int CSovCtrl::ReadTrigger() {
+  tagUNITPARAMETER r{};
+  if (!receive(r)) return -1;
   setting_.trigger = static_cast<uint8_t>(triggerOfRecord(r));
   return setting_.trigger;
 }
 
-int CSovCtrl::SetPolarity(int value) {
+int CSovCtrl::sendByte(uint8_t maskA, uint8_t tagUNITPARAMETER::*field, uint8_t value, uint8_t* returned) {
   tagUNITPARAMETER r{};
-  r.maskA = 0x02;
-  r.polarity = static_cast<uint8_t>(value);
+  r.maskA = maskA;
+  r.*field = value;
   if (!send(r)) return 0;
+  if (returned) *returned = r.*field;
+  return 1;
+}
+
+int CSovCtrl::SetPolarity(int value) {
+  if (!sendByte(0x02, &tagUNITPARAMETER::polarity, static_cast<uint8_t>(value))) return 0;
   setting_.polarity = static_cast<uint8_t>(value);
   return 1;
 }
 
 int CSovCtrl::SetShutter(bool open) {
-  tagUNITPARAMETER r{};
-  r.maskA = 0x08;
-  r.shutter = open ? 1 : 0;
-  if (!send(r)) return 0;
+  if (!sendByte(0x08, &tagUNITPARAMETER::shutter, open ? 1 : 0)) return 0;
   plat::sleepMs(shutterSleep_);
-  setting_.shutter = r.shutter == 1;
+  setting_.shutter = open ? 1 : 0;
   return 1;
 }
 
 int CSovCtrl::SetIISwitch(bool on) {
-  if (!hasImageIntensifier()) return 0;
-  tagUNITPARAMETER r{};
-  r.maskA = 0x10;
-  r.iiSwitch = on ? 1 : 0;
-  if (!send(r)) return 0;
+  if (!hasImageIntensifier() || !sendByte(0x10, &tagUNITPARAMETER::iiSwitch, on ? 1 : 0)) return 0;
   setting_.iiSwitch = on ? 1 : 0;
   return 1;
 }
 
 int CSovCtrl::SetIIGain(int value) {
-  if (!hasImageIntensifier()) return 0;
-  tagUNITPARAMETER r{};
-  r.maskA = 0x20;
-  r.iiGain = static_cast<uint8_t>(value);
-  if (!send(r)) return 0;
+  if (!hasImageIntensifier() || !sendByte(0x20, &tagUNITPARAMETER::iiGain, static_cast<uint8_t>(value))) return 0;
   setting_.iiGain = static_cast<uint8_t>(value);
   return 1;
 }
 
 int CSovCtrl::SetAmpGain(int value) {
-  tagUNITPARAMETER r{};
-  r.maskA = 0x40;
-  r.ampGain = static_cast<uint8_t>(value);
-  if (!send(r)) return 0;
-  setting_.ampGain = r.ampGain;
+  uint8_t returned = 0;
+  if (!sendByte(0x40, &tagUNITPARAMETER::ampGain, static_cast<uint8_t>(value), &returned)) return 0;
+  setting_.ampGain = returned;
   return 1;
 }
 
@@ -669,12 +667,7 @@ int CSovCtrl::SetDelay(int value) {
 
 int CSovCtrl::ReadExposure() {
   tagUNITPARAMETER r{};
-  uint16_t status = binding_ ? binding_->ReceiveParameter(scsiId_, &r) : kStatusMissing;
-  if (status != kStatusDone) {
-    owner_->setLastError(status);
-    return 0;
-  }
-  return r.exposureMs;
+  return receive(r) ? r.exposureMs : 0;
 }
 
 int CSovCtrl::WriteIOData(uint8_t data, int value) {

@@ -181,6 +181,9 @@ class CSovCtrl {
  private:
   // Sends a parameter record; 1 when the library answered 1.
   int send(tagUNITPARAMETER& record);
+  int receive(tagUNITPARAMETER& record);
+  // Sends one byte flagged by its bit of change mask A; returned gets it as answered.
+  int sendByte(uint8_t maskA, uint8_t tagUNITPARAMETER::*field, uint8_t value, uint8_t* returned = nullptr);
   void takeTrigger(const tagUNITPARAMETER& record);
   void readMainKeys();
   void bindSpectrograph();
