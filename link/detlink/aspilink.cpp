@@ -83,24 +83,22 @@ uint16_t CAspiLink::deviceType(uint8_t adapter, uint8_t id) {
 
 uint16_t CAspiLink::execute(uint8_t adapter, uint8_t id, uint8_t flags, const uint8_t* cdb, uint8_t cdbLength,
                             void* data, uint32_t length, uint8_t* targetStatus) {
-  // The block and its data area are one allocation: if the manager never completes, the
-  // allocation is kept, so a late completion never writes into the caller's memory.
-  const size_t size = sizeof(SRB_EXECSCSICMD) + length;
-  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[size]());
+  // The block lives on the heap: if the manager never completes it, the block is kept, so
+  // a late completion never writes into freed memory.
+  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[sizeof(SRB_EXECSCSICMD)]());
   if (!block) return SS_ERR;
   auto* srb = reinterpret_cast<SRB_EXECSCSICMD*>(block.get());
-  uint8_t* area = block.get() + sizeof(SRB_EXECSCSICMD);
   srb->command = SC_EXEC_SCSI_CMD;
   srb->hostAdapter = adapter;
   srb->flags = flags;
   srb->target = id;
   srb->dataLength = length;
-  srb->dataPointer = length ? area : nullptr;
+  srb->dataPointer = length ? data : nullptr;
   srb->senseLength = SENSE_LEN;
   srb->cdbLength = cdbLength;
   std::memcpy(srb->cdb, cdb, cdbLength);
-  if (flags == SRB_DIR_OUT && length) std::memcpy(area, data, length);
 
+  timedOut_ = false;
   send(srb);
   std::atomic_ref<uint8_t> status(srb->status);
   const uint64_t start = platform::nowMs();
@@ -108,15 +106,13 @@ uint16_t CAspiLink::execute(uint8_t adapter, uint8_t id, uint8_t flags, const ui
   while (status.load() == SS_PENDING) {
     if (platform::nowMs() - start >= kCompletionTimeoutMs) {
       abandoned_.push_back(std::move(block));
+      timedOut_ = true;
       return SS_ERR;
     }
     platform::sleepMs(pause);
     pause = std::min<uint32_t>(pause + 1, 10);
   }
   const uint8_t result = status.load();
-  // Incoming data reach the caller only from a completed request; a failed one leaves
-  // the caller's record as it was.
-  if (result == SS_COMP && flags != SRB_DIR_OUT && length) std::memcpy(data, area, length);
   if (targetStatus) *targetStatus = srb->targetStatus;
   return result;
 }
@@ -223,13 +219,15 @@ uint16_t CAspiLink::readFrame(uint8_t adapter, uint8_t id, tagREADPARAM* record,
     if (!scratch) return SS_ERR;
     tagREADPARAMB b{1, record->cmd0, record->cmd1, static_cast<uint32_t>(wide), scratch.get()};
     const uint16_t combined = read0B(adapter, id, &b);
+    if (timedOut_) abandoned_.push_back(std::move(scratch));  // the manager may still fill it
     // Success is the low byte (the transport's status) being 1; the target status in the
     // high byte is reported by Read0_1 only.
     if ((combined & 0xFF) == SS_COMP) {
       auto* out = static_cast<uint8_t*>(record->buffer);
+      const uint8_t* wideValues = static_cast<const uint8_t*>(b.buffer);
       for (uint32_t i = 0; i < record->length / 2; ++i) {
-        out[2 * i] = scratch[4 * i];
-        out[2 * i + 1] = scratch[4 * i + 1];
+        out[2 * i] = wideValues[4 * i];
+        out[2 * i + 1] = wideValues[4 * i + 1];
       }
     }
     if (combined == SS_INVALID_CMD) return combined;

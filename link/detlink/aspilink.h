@@ -71,9 +71,10 @@ class CAspiLink {
   std::unique_ptr<platform::Library> manager_;
   int bMode_[8] = {};
   int16_t model_[8] = {};
-  // Blocks and buffers of requests that never completed: the manager may still write to
-  // them, so they live as long as the link object.
+  // Blocks of requests that never completed: the manager may still write to them, so
+  // they live as long as the link object.
   std::vector<std::unique_ptr<uint8_t[]>> abandoned_;
+  bool timedOut_ = false;  // the last request was given up
 };
 
 // Byte-order helpers of the records (exposed for the tests of the records).

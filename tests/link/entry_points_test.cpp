@@ -211,6 +211,15 @@ TEST_F(TwoAdapters, ARequestThatNeverCompletesEndsWithAnErrorAfterTheTimeOut) {
   EXPECT_LT(clock.nowMs(), 121000u);
   emu.setFault(oneHead, Fault::None);
   EXPECT_EQ(link.acquire(2, &a), 1) << "the link stays usable";
+
+  tagUNITPARAMETER p{};
+  p.maskA = 0x01;
+  p.triggerMode = DETLINK_TRIGGER_OPENING;
+  ASSERT_EQ(link.sendParameter(0, &p), 1);
+  emu.setFault(twoHeads, Fault::Timeout);
+  uint16_t frame[8] = {};
+  tagREADPARAM r{0, 1, sizeof frame, frame};
+  EXPECT_EQ(link.read0(0, &r), SS_ERR) << "the B read-out gives up the same way";
 }
 
 }  // namespace
