@@ -57,17 +57,29 @@ void clipEnds(const RECT& q, PixelPoint& a, PixelPoint& b, bool clipA, bool clip
 
 }  // namespace
 
-bool mapPoint(const SeriesMapping& m, double x, double y, PixelPoint* out) {
-  if (std::isnan(x) || std::isnan(y)) return false;
+namespace {
+
+// The pixel column of an X value and the pixel row of a Y value; each is monotonic in its
+// value, so the lowest and highest values of a column give its lowest and highest rows.
+inline int pixelX(const SeriesMapping& m, double x) {
   double tx = m.typeX == GRPMOD_SCALE_LINEAR ? x : transform(m.typeX, x < 1.0 ? 1.0 : x);
-  double ty = m.typeY == GRPMOD_SCALE_LINEAR ? y : transform(m.typeY, y < 1.0 ? 1.0 : y);
   double dx = (tx - m.ox) * m.sx;
   if (m.descending) dx = -dx;
-  double px = m.reverseX ? m.q.right - dx : m.q.left + dx;
+  return toPixel(m.reverseX ? m.q.right - dx : m.q.left + dx);
+}
+
+inline int pixelY(const SeriesMapping& m, double y) {
+  double ty = m.typeY == GRPMOD_SCALE_LINEAR ? y : transform(m.typeY, y < 1.0 ? 1.0 : y);
   double dy = (ty - m.oy) * m.sy;
-  double py = m.reverseY ? m.q.top + dy : m.q.bottom - dy;
-  out->x = toPixel(px);
-  out->y = toPixel(py);
+  return toPixel(m.reverseY ? m.q.top + dy : m.q.bottom - dy);
+}
+
+}  // namespace
+
+bool mapPoint(const SeriesMapping& m, double x, double y, PixelPoint* out) {
+  if (std::isnan(x) || std::isnan(y)) return false;
+  out->x = pixelX(m, x);
+  out->y = pixelY(m, y);
   return true;
 }
 
@@ -79,8 +91,12 @@ void clipSegment(const RECT& q, PixelPoint prev, PixelPoint cur, SegmentSink& si
   sink.segment(prev, cur);
 }
 
-void drawPolyline(const SeriesMapping& m, const double* x, const double* y, int n, bool decimate,
-                  SegmentSink& sink) {
+namespace {
+
+// The polyline with the column of a value given by columnOf.
+template <typename ColumnOf>
+void drawPolylineWith(const SeriesMapping& m, const double* x, const double* y, int n, bool decimate,
+                      SegmentSink& sink, ColumnOf columnOf) {
   bool havePrev = false;
   PixelPoint prev{0, 0};
   auto feed = [&](PixelPoint p) {
@@ -89,48 +105,65 @@ void drawPolyline(const SeriesMapping& m, const double* x, const double* y, int 
     havePrev = true;
   };
 
-  // The run of points on the current column: first, lowest, highest and last.
+  // The run of points on the current column: its first, lowest, highest and last values.
   struct Kept {
     int index;
-    PixelPoint p;
+    double value;
   };
   bool inRun = false;
+  int runX = 0;
   Kept first{}, low{}, high{}, last{};
+  // A run of several points on one column draws the same pixels as one vertical line from
+  // its lowest to its highest row, entered from the previous column at its first point and
+  // left at its last.
   auto flushRun = [&] {
     if (!inRun) return;
     inRun = false;
-    Kept k[4] = {first, low, high, last};
-    std::sort(k, k + 4, [](const Kept& a, const Kept& b) { return a.index < b.index; });
-    int lastIndex = -1;
-    for (const Kept& e : k) {
-      if (e.index == lastIndex) continue;
-      feed(e.p);
-      lastIndex = e.index;
-    }
+    feed({runX, pixelY(m, first.value)});
+    if (first.index == last.index) return;
+    clipSegment(m.q, {runX, pixelY(m, low.value)}, {runX, pixelY(m, high.value)}, sink);
+    prev = {runX, pixelY(m, last.value)};
   };
 
   for (int i = 0; i < n; ++i) {
-    PixelPoint p;
-    if (!mapPoint(m, x[i], y[i], &p)) {
+    double xv = x[i], yv = y[i];
+    if (xv != xv || yv != yv) {  // NaN: a gap in the line
       flushRun();
       havePrev = false;
       continue;
     }
+    int px = columnOf(xv);
     if (!decimate) {
-      feed(p);
+      feed({px, pixelY(m, yv)});
       continue;
     }
-    if (inRun && p.x == first.p.x) {
-      if (p.y < low.p.y) low = {i, p};
-      if (p.y > high.p.y) high = {i, p};
-      last = {i, p};
+    if (inRun && px == runX) {
+      if (yv < low.value) low = {i, yv};
+      if (yv > high.value) high = {i, yv};
+      last = {i, yv};
       continue;
     }
     flushRun();
-    first = low = high = last = {i, p};
+    runX = px;
+    first = low = high = last = {i, yv};
     inRun = true;
   }
   flushRun();
+}
+
+}  // namespace
+
+void drawPolyline(const SeriesMapping& m, const double* x, const double* y, int n, bool decimate,
+                  SegmentSink& sink) {
+  if (m.typeX != GRPMOD_SCALE_LINEAR) {
+    drawPolylineWith(m, x, y, n, decimate, sink, [&m](double v) { return pixelX(m, v); });
+    return;
+  }
+  // A linear X axis maps by one multiplication and one addition.
+  double s = m.descending ? -m.sx : m.sx;
+  double b = m.reverseX ? -s : s;
+  double a = (m.reverseX ? m.q.right : m.q.left) - b * m.ox;
+  drawPolylineWith(m, x, y, n, decimate, sink, [a, b](double v) { return toPixel(a + b * v); });
 }
 
 ImageLineSink::ImageLineSink(QImage& image, uint32_t argb)

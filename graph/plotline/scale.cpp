@@ -6,19 +6,6 @@
 
 namespace orvex::plotline {
 
-namespace {
-
-double clampForPixel(double v) {
-  if (!(v >= -kPixelLimit)) return -kPixelLimit;  // also NaN
-  if (v > kPixelLimit) return kPixelLimit;
-  return v;
-}
-
-}  // namespace
-
-int toPixel(double v) { return static_cast<int>(std::floor(clampForPixel(v) + 0.5)); }
-int clampPixel(double v) { return static_cast<int>(clampForPixel(v)); }
-
 bool isLogType(int type) {
   return type == GRPMOD_SCALE_LOG10 || type == GRPMOD_SCALE_LN || type == GRPMOD_SCALE_LOG2;
 }

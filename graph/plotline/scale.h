@@ -17,8 +17,17 @@ constexpr double kUnsetMin = DBL_MAX;
 // Pixel positions are clamped to this range before they become integers, so that huge,
 // infinite or NaN values never overflow (NaN becomes the lower bound).
 constexpr double kPixelLimit = 1.0e7;
-int toPixel(double v);           // floor(v + 0.5), clamped
-int clampPixel(double v);        // v truncated towards zero, clamped
+inline double clampForPixel(double v) {
+  if (!(v >= -kPixelLimit)) return -kPixelLimit;  // also NaN
+  if (v > kPixelLimit) return kPixelLimit;
+  return v;
+}
+// floor(v + 0.5) of the clamped value.
+inline int toPixel(double v) {
+  double t = clampForPixel(v) + 0.5;
+  int i = static_cast<int>(t);  // truncation, then down to the floor for negative values
+  return i > t ? i - 1 : i;
+}
 
 bool isLogType(int type);
 // T of a scale type (linear v, log10, ln, log2) and its inverse.
