@@ -556,8 +556,8 @@ int COrvexApp::SaveKindFrames(const char* path, int group, uint16_t mask) {
   for (int b = 0; b < count; ++b) {
     auto* block = static_cast<const double*>(Datapool_GetBlockDataPtr(group, b, kind));
     if (!block) return -2;
-    DoubleArray y(block, block + info.wPoints);
-    if (!table.AddColumn(times[b], &x, &y)) return -10;
+    // The x values go with the first column; the later ones keep them.
+    if (!table.AddColumn(times[b], b == 0 ? &x : nullptr, DoubleArray(block, block + info.wPoints))) return -10;
   }
   return table.SaveFile(path);
 }

@@ -46,29 +46,13 @@ void forEachRow(std::string_view text, std::vector<std::string_view>& fields, Fn
   }
 }
 
-// The C library's text-to-double conversion of one field (0.0 when nothing converts);
-// the field is copied so that the conversion cannot run on into the next field.
+// The C library's text-to-double conversion of one field (0.0 when nothing converts),
+// bounded by the field so that it cannot run on into the next one.
 double fieldValue(std::string_view field) {
-  if (field.empty()) return 0.0;
-  char small[128];
-  if (field.size() < sizeof small) {
-    std::memcpy(small, field.data(), field.size());
-    small[field.size()] = '\0';
-    return platform::toDoubleC(small);
-  }
-  std::string big(field);
-  return platform::toDoubleC(big.c_str());
+  return field.empty() ? 0.0 : platform::toDoubleC(field.data(), field.size());
 }
 
-void appendFixed6(std::string& out, double value) {
-  char buffer[512];
-  int n = platform::formatC(buffer, sizeof buffer, "%.6f", value);
-  if (n >= 0 && static_cast<size_t>(n) < sizeof buffer) {
-    out.append(buffer, static_cast<size_t>(n));
-  } else {
-    out += platform::strformatC("%.6f", value);
-  }
-}
+void appendFixed6(std::string& out, double value) { platform::appendFixedC(out, value, 6); }
 
 template <typename T>
 void putLE(uint8_t*& p, T value) {
@@ -142,6 +126,14 @@ BOOL CColumnData::SetColumn(int index, const double* header, const DoubleArray& 
 
 BOOL CColumnData::AddColumn(double header, const DoubleArray* x, const DoubleArray* y) {
   if (!AddColumn(x, y)) return FALSE;
+  headers_.push_back(header);
+  return TRUE;
+}
+
+BOOL CColumnData::AddColumn(double header, const DoubleArray* x, DoubleArray&& y) {
+  if (y.empty()) return FALSE;
+  columns_.push_back(std::move(y));
+  if (x && !x->empty()) x_ = *x;
   headers_.push_back(header);
   return TRUE;
 }

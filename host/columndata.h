@@ -39,6 +39,8 @@ class CColumnData {
   BOOL SetColumn(int index, const DoubleArray& x, const DoubleArray& y) { return SetColumn(index, nullptr, x, y); }
   BOOL AddColumn(double header, const DoubleArray* x, const DoubleArray* y);
   BOOL AddColumn(const DoubleArray* x, const DoubleArray* y);
+  // As AddColumn(header, x, &y), taking over y's values.
+  BOOL AddColumn(double header, const DoubleArray* x, DoubleArray&& y);
 
   int ColumnCount() const { return static_cast<int>(columns_.size()); }
   int HeaderCount() const { return static_cast<int>(headers_.size()); }

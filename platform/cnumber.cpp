@@ -2,7 +2,9 @@
 
 #include <locale.h>
 
+#include <charconv>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -76,6 +78,37 @@ int scanC(const char* text, const char* format, ...) {
   int n = std::vsscanf(text, format, args);
   va_end(args);
   return n;
+}
+
+}  // namespace orvex::platform
+
+namespace orvex::platform {
+
+void appendFixedC(std::string& out, double value, int decimals) {
+  char buffer[400];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  if (ec == std::errc()) {
+    out.append(buffer, end);
+  } else {
+    out += strformatC("%.*f", decimals, value);
+  }
+}
+
+double toDoubleC(const char* text, size_t length) {
+  // Plain decimal numbers ("-12.5") take the exact, locale-free conversion; anything else
+  // (blanks, signs, exponents, hexadecimal, inf) goes to the C library.
+  const char* p = text;
+  const char* end = text + length;
+  if (p < end && *p == '-') ++p;
+  const char* digits = p;
+  while (p < end && ((*p >= '0' && *p <= '9') || *p == '.')) ++p;
+  if (p == end && p != digits && std::count(digits, end, '.') <= 1) {
+    double v = 0;
+    auto [last, ec] = std::from_chars(text, end, v, std::chars_format::fixed);
+    if (ec == std::errc() && last == end) return v;
+  }
+  std::string copy(text, length);
+  return parseDoubleC(copy.c_str());
 }
 
 }  // namespace orvex::platform

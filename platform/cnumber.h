@@ -26,6 +26,13 @@ ORVEX_PLATFORM_API long parseLongC(const char* text, char** end = nullptr, int b
 // sscanf in the C locale.
 ORVEX_PLATFORM_API int scanC(const char* text, const char* format, ...) __attribute__((format(scanf, 2, 3)));
 
+// "%.*f" of value (decimals 0 to 17) appended to out: the same text as formatC gives, built
+// without the C library's formatted output (for tables of many values).
+ORVEX_PLATFORM_API void appendFixedC(std::string& out, double value, int decimals);
+// The atof value of a text of length bytes (no terminator needed), the same as toDoubleC
+// of that text would give.
+ORVEX_PLATFORM_API double toDoubleC(const char* text, size_t length);
+
 // atof and atoi as the Parts use them: leading blanks skipped, parsing stops at the first
 // character that does not fit, 0 when nothing fits.
 inline double toDoubleC(const char* text) { return text ? parseDoubleC(text) : 0.0; }

@@ -1,9 +1,11 @@
 // The host's utility routines.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "host/util.h"
+#include "platform/cnumber.h"
 #include "platform/profile.h"
 #include "support/temp_folder.h"
 
@@ -81,6 +83,19 @@ TEST(HostUtil, WholeFileWritesReplaceAtomically) {
   EXPECT_EQ(TempFolder::read(target), "via");
   ASSERT_TRUE(CopyFileOver(dir.write("empty", ""), target));
   EXPECT_EQ(TempFolder::read(target), "");
+}
+
+TEST(HostUtil, TableNumbersMatchTheCLibrary) {
+  for (double v : {0.0, -0.0, 1.5, 0.0000005, 0.0000015, 2.5e-7, 123456.7890125, -1e20, 1.7976931348623157e308,
+                   5e-324, 1.0 / 3.0}) {
+    std::string fast;
+    platform::appendFixedC(fast, v, 6);
+    EXPECT_EQ(fast, platform::strformatC("%.6f", v)) << v;
+  }
+  for (const char* text : {"12.5", "-0.000001", "1.", ".5", "-", ".", "1.2.3", " 7", "+3", "1e5", "0x1p3", "inf",
+                           "12abc", "99999999999999999999999", "0.30000000000000004441", "1e-400"}) {
+    EXPECT_EQ(platform::toDoubleC(text, std::strlen(text)), platform::toDoubleC(text)) << text;
+  }
 }
 
 TEST(HostUtil, BlocksGrowAndZeroFill) {
