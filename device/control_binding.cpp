@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "device/numeric/numeric.h"
 #include "platform/binding.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -71,6 +72,13 @@ uint16_t SOV::EndDevice() { return call<PFN_EndDevice>("EndDevice"); }
 
 // ---- DUMMY
 
+namespace {
+// The simulated shutter clicks: a short high tone whenever it moves.
+void beepOnShutterChange(uint8_t before, uint8_t after) {
+  if (before != after) PlayBeep(-1, 3200, 100);
+}
+}  // namespace
+
 int DUMMY::load(const char* path) {
   if (!path) return 0;
   opened_ = true;
@@ -136,6 +144,7 @@ uint16_t DUMMY::SendParameter(int index, tagUNITPARAMETER* r) {
   if (!u || !r) return kStatusMissing;
   DummyParameterBlock& b = u->block;
   const uint8_t a = r->maskA, m = r->maskB;
+  const uint8_t shutterBefore = b.shutter;
   uint8_t* bytes = reinterpret_cast<uint8_t*>(&b);
   const uint8_t* src = reinterpret_cast<const uint8_t*>(r);
   for (int bit = 0; bit < 8; ++bit)
@@ -147,6 +156,7 @@ uint16_t DUMMY::SendParameter(int index, tagUNITPARAMETER* r) {
   if (m & 0x0C) b.delay = r->delay;
   if (m & 0x30) b.adClock = r->adClock;
   if (m & 0xC0) b.setting14 = r->setting16;
+  beepOnShutterChange(shutterBefore, b.shutter);
   return kStatusDone;
 }
 
@@ -215,6 +225,7 @@ uint16_t DUMMY::SendParameterB(int index, tagUNITPARAMETERB* r) {
   if (a & 0x18) b.setting20 = r->setting5;
   if (a & 0x20) b.ioPortValue = r->ioPortValue;
   if (a & 0x40) b.ioPortData = r->ioPortData;
+  const uint8_t shutterBefore = b.shutter;
   if (a & 0x80) b.shutter = r->shutter;
   if (m & 0x01) b.ampGain = r->ampGain;
   if (m & 0x06) {
@@ -225,6 +236,7 @@ uint16_t DUMMY::SendParameterB(int index, tagUNITPARAMETERB* r) {
   if (m & 0x20) b.setting24[0] = r->setting15;
   if (m & 0x40) b.setting24[1] = r->setting16;
   if (m & 0x80) b.setting24[2] = r->setting17;
+  beepOnShutterChange(shutterBefore, b.shutter);
   return kStatusDone;
 }
 
