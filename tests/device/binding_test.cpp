@@ -62,9 +62,9 @@ TEST_F(DummyTest, ParameterBlockThroughBothRecords) {
   tagUNITPARAMETER p{};
   ASSERT_EQ(dummy.ReceiveParameter(0, &p), 1);
   EXPECT_EQ(p.ampGain, 3);
-  EXPECT_EQ(p.exposureMs, 19);
-  EXPECT_EQ(p.adClock, 3);
-  EXPECT_EQ(p.setting16, 1);
+  EXPECT_EQ(+p.exposureMs, 19);
+  EXPECT_EQ(+p.adClock, 3);
+  EXPECT_EQ(+p.setting16, 1);
 
   // Mask bits choose the fields; an exposure of 0 becomes 1 in the block and the record.
   tagUNITPARAMETER s{};
@@ -75,12 +75,12 @@ TEST_F(DummyTest, ParameterBlockThroughBothRecords) {
   s.polarity = 9;  // not flagged
   s.exposureMs = 0;
   ASSERT_EQ(dummy.SendParameter(0, &s), 1);
-  EXPECT_EQ(s.exposureMs, 1);
+  EXPECT_EQ(+s.exposureMs, 1);
   ASSERT_EQ(dummy.ReceiveParameter(0, &p), 1);
   EXPECT_EQ(p.triggerMode, 1);
   EXPECT_EQ(p.shutter, 1);
   EXPECT_EQ(p.polarity, 0);
-  EXPECT_EQ(p.exposureMs, 1);
+  EXPECT_EQ(+p.exposureMs, 1);
 
   tagUNITPARAMETERB b{};
   ASSERT_EQ(dummy.ReceiveParameterB(0, &b), 1);
@@ -94,7 +94,7 @@ TEST_F(DummyTest, ParameterBlockThroughBothRecords) {
   sb.ioPortData = 0x55;
   sb.exposureMs = 0;
   ASSERT_EQ(dummy.SendParameterB(0, &sb), 1);
-  EXPECT_EQ(sb.exposureMs, 1);
+  EXPECT_EQ(+sb.exposureMs, 1);
   ASSERT_EQ(dummy.ReceiveParameterB(0, &b), 1);
   EXPECT_EQ(b.ioPortValue, 3);
   EXPECT_EQ(b.ioPortData, 0x55);
