@@ -3,12 +3,16 @@
 // libraries are built, over the emulated SCSI detector.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QWidget>
+
 #include <filesystem>
 
 #include "device_fixture.h"
 #include "orvex/device.h"
 #include "platform/binding.h"
 #include "platform/profile.h"
+#include "platform/window.h"
 #ifdef DETLINK_LIBRARY
 #include "platform/detemu/detemu.h"
 #endif
@@ -120,6 +124,34 @@ TEST_F(HostTest, SimulatedDetectorThroughTheExportedEntryPoints) {
   EXPECT_EQ(plat::profileString(dir.file("Detcore.ini"), "SCSI DeviceName", "SCSI-2"), "Probe");
   EXPECT_EQ(fn<DEV_CLOSEEX_PROC>("DEV_CloseEx")(h), -1);
   EXPECT_TRUE(CallbackLog::get().boxes.empty());
+}
+
+TEST_F(HostTest, PanelsAreWindowsOfTheHostsApplication) {
+  int argc = 1;
+  char arg0[] = "host";
+  char* argv[] = {arg0, nullptr};
+  QApplication qapp(argc, argv);
+  dir.write("Detcore.ini", "[DebugMode]\r\nDebug=1\r\nUse SCSI ID=1\r\n[Main]\r\nMainDialogPosition=30,40,0,0\r\n");
+  load();
+  tagDEVOPENINFO info = CallbackLog::openInfo();
+  HDEV h = fn<DEV_OPENEX_PROC>("DEV_OpenEx")(&info, 0);
+  ASSERT_EQ(h, 2);
+  int panel = fn<DEV_CREATEUI_PROC>("DEV_CreateUI")(h, 0);
+  ASSERT_NE(panel, 0);
+  EXPECT_TRUE(plat::isWindow(static_cast<HWND>(panel)));
+  EXPECT_EQ(plat::windowWidget(static_cast<HWND>(panel))->pos(), QPoint(30, 40));
+  EXPECT_EQ(fn<DEV_CREATEUI_PROC>("DEV_CreateUI")(h, 0), panel);  // created once
+  int setup = fn<DEV_SETUPPLUGIN_PROC>("DEV_SetupPlugIn")(h);
+  EXPECT_NE(setup, 0);
+  EXPECT_NE(setup, panel);
+  EXPECT_EQ(fn<DEV_DESTROYUI_PROC>("DEV_DestroyUI")(h), 0);
+  EXPECT_FALSE(plat::isWindow(static_cast<HWND>(panel)));
+  EXPECT_EQ(fn<DEV_DESTROYUI_PROC>("DEV_DestroyUI")(h), 0);  // no panel: still 0
+  EXPECT_EQ(fn<DEV_CLOSEEX_PROC>("DEV_CloseEx")(h), 0);
+  EXPECT_FALSE(plat::isWindow(static_cast<HWND>(setup)));
+  std::string position = plat::profileString(dir.file("Detcore.ini"), "Main", "MainDialogPosition");
+  EXPECT_EQ(position.rfind("30,40,", 0), 0u) << position;
+  lib.reset();
 }
 
 #ifdef DETLINK_LIBRARY
