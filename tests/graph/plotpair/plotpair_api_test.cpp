@@ -1,6 +1,8 @@
 // Plotpair's entry points, called as a caller binds them: by name from libPlotpair.so.
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 #include <cstring>
 
 #include "graph_test_support.h"
@@ -183,6 +185,19 @@ TEST_F(Plotpair, DiagramSwitchesStayInTheFamily) {
   EXPECT_EQ(PP(GRPMOD_GetAutoScale)(bad, 0), 1);
   PP(GRPMOD_DestroyGraph)(odd);
   PP(GRPMOD_DestroyGraph)(bad);
+}
+
+TEST_F(Plotpair, PrintGraphDrawsIntoTheCallersPainter) {
+  HWND g = create(0);
+  PP(GRPMOD_AddXYGraph)(g, 0.3127, 0.3290);
+  QImage page(800, 600, QImage::Format_RGB32);
+  page.fill(Qt::black);
+  QPainter painter(&page);
+  EXPECT_EQ(PP(GRPMOD_PrintGraph)(g, reinterpret_cast<GRPMOD_DC>(&painter), 100, 100, 700, 500), 1);
+  painter.end();
+  EXPECT_EQ(page.pixel(50, 50) & 0xFFFFFFu, 0u);  // outside the rectangle
+  EXPECT_EQ(page.pixel(105, 105) & 0xFFFFFFu, 0xFFFFFFu);
+  PP(GRPMOD_DestroyGraph)(g);
 }
 
 TEST_F(Plotpair, MouseNotificationsCarryOnlyTheKeysHeld) {

@@ -1,7 +1,10 @@
 // Plotstack's entry points, called as a caller binds them: by name from libPlotstack.so.
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 #include <cstring>
+#include <memory>
 
 #include "graph_test_support.h"
 #include "orvex/plotstack.h"
@@ -100,6 +103,33 @@ TEST_F(Plotstack, SliceIdsAndMissingArrays) {
   EXPECT_FALSE(shown.isNull());
   EXPECT_EQ(PS(GRPMOD_DeleteAllGraph)(g), 1);
   EXPECT_EQ(PS(GRPMOD_Add3DGraph)(g, x, y, 3, 0.0), 0);  // ids start again
+  PS(GRPMOD_DestroyGraph)(g);
+}
+
+TEST_F(Plotstack, AGraphWhoseParentWentAwayIsNoLongerFound) {
+  auto other = std::make_unique<Parent>();
+  RECT r{0, 0, 100, 100};
+  HWND g = PS(GRPMOD_CreateGraph)(other->hwnd(), &r, 1, 0);
+  ASSERT_NE(g, 0u);
+  other.reset();  // destroys the control's window with its parent
+  EXPECT_EQ(PS(GRPMOD_SetTitle)(g, "gone"), 0);
+  EXPECT_EQ(PS(GRPMOD_DestroyGraph)(g), 0);
+  HWND live = create();  // the registry goes on working
+  EXPECT_EQ(PS(GRPMOD_SetTitle)(live, "here"), 1);
+  PS(GRPMOD_DestroyGraph)(live);
+}
+
+TEST_F(Plotstack, PrintGraphDrawsIntoTheCallersPainter) {
+  HWND g = create();
+  double x[3] = {0, 1, 2}, y[3] = {0, 2, 1};
+  PS(GRPMOD_Add3DGraph)(g, x, y, 3, 0);
+  QImage page(600, 400, QImage::Format_RGB32);
+  page.fill(Qt::black);
+  QPainter painter(&page);
+  EXPECT_EQ(PS(GRPMOD_PrintGraph)(g, reinterpret_cast<GRPMOD_DC>(&painter), 50, 50, 550, 350), 1);
+  painter.end();
+  EXPECT_EQ(page.pixel(10, 10) & 0xFFFFFFu, 0u);
+  EXPECT_EQ(page.pixel(60, 60) & 0xFFFFFFu, 0xFFFFFFu);
   PS(GRPMOD_DestroyGraph)(g);
 }
 
