@@ -61,6 +61,17 @@ struct CallbackLog {
     entries.clear();
     boxes.clear();
   }
+  // Clears the log and answers every message box with answer, keeping its text.
+  void recordMessageBoxes(const int* answer = nullptr) {
+    clear();
+    static const int* reply;
+    reply = answer;
+    platform::setMessageBoxHandler([](HWND, const std::string& text, const std::string&, unsigned) {
+      std::lock_guard lock(get().mutex);
+      get().boxes.push_back(text);
+      return reply ? *reply : platform::IDOK;
+    });
+  }
   static int onMessage(HINSTANCE, int msg, void*, int p1, int p2) {
     std::lock_guard lock(get().mutex);
     get().entries.push_back({'m', msg, p1, p2});
@@ -83,12 +94,7 @@ struct CallbackLog {
 class DeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CallbackLog::get().clear();
-    platform::setMessageBoxHandler([](HWND, const std::string& text, const std::string&, unsigned) {
-      std::lock_guard lock(CallbackLog::get().mutex);
-      CallbackLog::get().boxes.push_back(text);
-      return answer;
-    });
+    CallbackLog::get().recordMessageBoxes(&answer);
   }
   void TearDown() override {
     app.reset();

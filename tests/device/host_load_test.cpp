@@ -26,12 +26,7 @@ namespace plat = orvex::platform;
 class HostTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CallbackLog::get().clear();
-    plat::setMessageBoxHandler([](HWND, const std::string& text, const std::string&, unsigned) {
-      std::lock_guard lock(CallbackLog::get().mutex);
-      CallbackLog::get().boxes.push_back(text);
-      return plat::IDOK;
-    });
+    CallbackLog::get().recordMessageBoxes();
     fs::copy_file(DETCORE_LIBRARY, dir.file("libDetcore.so"));
   }
   void TearDown() override {
@@ -77,6 +72,17 @@ class HostTest : public ::testing::Test {
     char image[2048];
     EXPECT_EQ(param(h, SOVAPI_PARAM_IMAGE_PARAMETERS, 1, image, sizeof image, channel), 1);
     EXPECT_NE(std::string(image).find("ExposureTime=40ms"), std::string::npos);
+  }
+  // Loads the module over the given ini and opens it with the recording call-backs.
+  HDEV openWith(const std::string& iniText) {
+    dir.write("Detcore.ini", iniText);
+    load();
+    if (!lib) return -1;
+    tagDEVOPENINFO info = CallbackLog::openInfo();
+    HDEV h = fn<DEV_OPENEX_PROC>("DEV_OpenEx")(&info, 0);
+    std::lock_guard lock(CallbackLog::get().mutex);
+    for (const auto& box : CallbackLog::get().boxes) ADD_FAILURE() << "message: " << box;
+    return h;
   }
   std::vector<CallbackLog::Entry> log() {
     std::lock_guard lock(CallbackLog::get().mutex);
@@ -131,10 +137,7 @@ TEST_F(HostTest, PanelsAreWindowsOfTheHostsApplication) {
   char arg0[] = "host";
   char* argv[] = {arg0, nullptr};
   QApplication qapp(argc, argv);
-  dir.write("Detcore.ini", "[DebugMode]\r\nDebug=1\r\nUse SCSI ID=1\r\n[Main]\r\nMainDialogPosition=30,40,0,0\r\n");
-  load();
-  tagDEVOPENINFO info = CallbackLog::openInfo();
-  HDEV h = fn<DEV_OPENEX_PROC>("DEV_OpenEx")(&info, 0);
+  HDEV h = openWith("[DebugMode]\r\nDebug=1\r\nUse SCSI ID=1\r\n[Main]\r\nMainDialogPosition=30,40,0,0\r\n");
   ASSERT_EQ(h, 2);
   int panel = fn<DEV_CREATEUI_PROC>("DEV_CreateUI")(h, 0);
   ASSERT_NE(panel, 0);
@@ -161,11 +164,8 @@ TEST_F(HostTest, EmulatedScsiDetector) {
   emu.addUnit({.adapter = 1, .target = 3});
   fs::copy_file(DETLINK_LIBRARY, dir.file("libDetlink.so"));
   fs::copy_file(ASPI_MANAGER_LIBRARY, dir.file("libwnaspi32.so"));
-  dir.write("Detcore.ini", "[Main]\r\nSovUsb=FALSE\r\n");
-  load();
-  tagDEVOPENINFO info = CallbackLog::openInfo();
-  HDEV h = fn<DEV_OPENEX_PROC>("DEV_OpenEx")(&info, 0);
-  ASSERT_EQ(h, 9) << (CallbackLog::get().boxes.empty() ? "" : CallbackLog::get().boxes[0]);
+  HDEV h = openWith("[Main]\r\nSovUsb=FALSE\r\n");
+  ASSERT_EQ(h, 9);
   EXPECT_EQ(channels(h), (std::vector<int>{1, 2, 3}));
   char name[64];
   EXPECT_EQ(param(h, SOVAPI_PARAM_DEVICE_NAME, 1, name, sizeof name, 2), 10);
@@ -186,11 +186,8 @@ TEST_F(HostTest, EmulatedUsbDetectorThroughPortlink) {
   emu.addUnit({.target = 1, .usb = true});
   fs::copy_file(PORTLINK_LIBRARY, dir.file("libPortlink.so"));
   fs::copy(PORTLINK_FOLDER, dir.file("Portlink"));
-  dir.write("Detcore.ini", "[Main]\r\nSovUsb=TRUE\r\n");
-  load();
-  tagDEVOPENINFO info = CallbackLog::openInfo();
-  HDEV h = fn<DEV_OPENEX_PROC>("DEV_OpenEx")(&info, 0);
-  ASSERT_EQ(h, 2) << (CallbackLog::get().boxes.empty() ? "" : CallbackLog::get().boxes[0]);
+  HDEV h = openWith("[Main]\r\nSovUsb=TRUE\r\n");
+  ASSERT_EQ(h, 2);
   EXPECT_EQ(channels(h), (std::vector<int>{1}));
   exerciseParameters(h, 1);
   EXPECT_EQ(emu.state(0).exposureMs, 40);
