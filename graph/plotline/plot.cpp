@@ -249,6 +249,14 @@ void GraphPlot::setShowGraphs(bool v) {
   for (Series& s : series_) s.visible = v;
 }
 
+// Each extent that is unset or exceeded by the series takes the series' value.
+void GraphPlot::widenExtents(const Series& s) {
+  if (dataMax_[0] == kUnsetMax || dataMax_[0] < s.xMax) dataMax_[0] = s.xMax;
+  if (dataMin_[0] == kUnsetMin || dataMin_[0] > s.xMin) dataMin_[0] = s.xMin;
+  if (dataMax_[1] == kUnsetMax || dataMax_[1] < s.yMax) dataMax_[1] = s.yMax;
+  if (dataMin_[1] == kUnsetMin || dataMin_[1] > s.yMin) dataMin_[1] = s.yMin;
+}
+
 void GraphPlot::recalcDataRange() {
   for (int a = 0; a < 2; ++a) {
     dataMax_[a] = kUnsetMax;
@@ -257,10 +265,7 @@ void GraphPlot::recalcDataRange() {
   size_t ascendingCount = 0;
   for (Series& s : series_) {
     s.recalcExtents();
-    if (dataMax_[0] == kUnsetMax || dataMax_[0] < s.xMax) dataMax_[0] = s.xMax;
-    if (dataMin_[0] == kUnsetMin || dataMin_[0] > s.xMin) dataMin_[0] = s.xMin;
-    if (dataMax_[1] == kUnsetMax || dataMax_[1] < s.yMax) dataMax_[1] = s.yMax;
-    if (dataMin_[1] == kUnsetMin || dataMin_[1] > s.yMin) dataMin_[1] = s.yMin;
+    widenExtents(s);
     if (s.ascending) ++ascendingCount;
   }
   ascending_ = !series_.empty() && ascendingCount == series_.size();
@@ -285,10 +290,7 @@ int GraphPlot::addSeries(const double* x, const double* y, int n) {
   s.n = n;
   s.id = smallestFreeId(series_);
   s.recalcExtents();
-  if (dataMax_[0] == kUnsetMax || dataMax_[0] < s.xMax) dataMax_[0] = s.xMax;
-  if (dataMin_[0] == kUnsetMin || dataMin_[0] > s.xMin) dataMin_[0] = s.xMin;
-  if (dataMax_[1] == kUnsetMax || dataMax_[1] < s.yMax) dataMax_[1] = s.yMax;
-  if (dataMin_[1] == kUnsetMin || dataMin_[1] > s.yMin) dataMin_[1] = s.yMin;
+  widenExtents(s);
   series_.push_back(s);
   return s.id;
 }
@@ -736,9 +738,13 @@ void GraphPlot::placeOverlay() {
   }
 }
 
+COLORREF GraphPlot::backgroundRef() const {
+  return RGB(background_.red(), background_.green(), background_.blue());
+}
+
 void GraphPlot::drawCursorLine(QPainter& p, const Cursor& c, bool xorMode) const {
   if (!c.visible || !c.lineDrawable(c.drawnPixel)) return;
-  COLORREF bg = static_cast<COLORREF>(background_.red() | (background_.green() << 8) | (background_.blue() << 16));
+  COLORREF bg = backgroundRef();
   p.setPen(makePen(c.penStyle, c.penWidth, xorMode ? (c.colour ^ bg) : c.colour));
   int d = c.drawnPixel;
   if (c.axis == 0) p.drawLine(d, c.span.top, d, c.span.bottom);
@@ -758,7 +764,7 @@ void GraphPlot::drawMark(QPainter& p, const Marker& m, bool xorMode) const {
   }
   const COLORREF blue = RGB(0, 0, 255);
   if (!tri.isEmpty()) {
-    COLORREF bg = static_cast<COLORREF>(background_.red() | (background_.green() << 8) | (background_.blue() << 16));
+    COLORREF bg = backgroundRef();
     // One filled primitive, so that XOR touches every pixel once.
     p.setPen(Qt::NoPen);
     p.setBrush(toColour(xorMode ? (blue ^ bg) : blue));

@@ -163,6 +163,9 @@ class GraphPlot {
     bool valid;
   };
   Range axisRange(int axis) const;
+  void widenExtents(const Series& s);
+  // The background as COLORREF: cursors and marks are drawn with XOR against it.
+  COLORREF backgroundRef() const;
   void drawBody(QPainter& p, const RECT& r, bool printing, QImage* image);
   void drawLabels(QPainter& p, int h, int w, int maxW);
   void drawScales(QPainter& p, int h, int w);

@@ -17,10 +17,20 @@ namespace {
 const char kVersion[] = "Version 1.0.0";
 const char kDate[] = "Fri Nov 30 14:08:31 JST 2001";
 
-// The registry owns the controls; deleting one destroys its window.
+// The registry owns the controls; deleting one destroys its window. The controls still
+// registered when the library is unloaded go with it while the application runs; without
+// the application their widgets can no longer be deleted and are left to the process.
+struct Registry {
+  std::vector<std::unique_ptr<GraphCtrl>> list;
+  ~Registry() {
+    if (!QCoreApplication::instance())
+      for (auto& c : list) (void)c.release();
+  }
+};
+
 std::vector<std::unique_ptr<GraphCtrl>>& registry() {
-  static auto* list = new std::vector<std::unique_ptr<GraphCtrl>>;
-  return *list;
+  static Registry r;
+  return r.list;
 }
 
 // Controls whose window was destroyed by its parent are forgotten: their handle names no
@@ -40,14 +50,6 @@ int copyText(const char* text, char* buffer, int size) {
 // The low 16 bits of an axis code, scale type or mark side.
 int code16(int v) { return v & 0xFFFF; }
 bool isAxis(int axis) { return code16(axis) == 0 || code16(axis) == 1; }
-
-// Deletes the remaining controls when the library is unloaded while the application
-// still runs (their widgets cannot outlive it).
-struct ExitRoutine {
-  ~ExitRoutine() {
-    if (QCoreApplication::instance()) registry().clear();
-  }
-} exitRoutine;
 
 }  // namespace
 

@@ -250,3 +250,25 @@ TEST_F(GraphTest, Marks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GraphTest, UpdateGraphMovesAndLaysOutAnew) {
+  HWND g = makeGraph();
+  double x[] = {7}, y[] = {3};
+  GRPMOD_AddGraph(g, x, y, 1);  // one point: X ends 5 % either side of it
+  paint(g);
+  double mn, mx;
+  GRPMOD_GetFixedScale(g, 0, &mn, &mx);
+  EXPECT_DOUBLE_EQ(mn, 6.65);
+  EXPECT_DOUBLE_EQ(mx, 7.35);
+  const RECT before = ctrl(g)->plot().plotRect();
+  EXPECT_EQ(GRPMOD_UpdateGraph(g, 20, 30, 620, 430), 1);
+  EXPECT_EQ(ctrl(g)->widget()->geometry(), QRect(20, 30, 600, 400));
+  paint(g);
+  const RECT after = ctrl(g)->plot().plotRect();
+  EXPECT_EQ(after.right - before.right, 200);
+  EXPECT_EQ(after.bottom - before.bottom, 100);
+}
+
+}  // namespace
