@@ -227,10 +227,11 @@ TEST_F(StartUp, TheProgramRefusesASecondInstanceUntilTheFirstEnds) {
     tree.addLibrary(ORVEX_BIN, lib);
   std::filesystem::permissions(tree.exe(), std::filesystem::perms::owner_all);
   ScopedEnv qpa("QT_QPA_PLATFORM", "offscreen");
+  const std::string exe = tree.exe();
   auto spawn = [&] {
     pid_t pid = 0;
-    char* argv[] = {const_cast<char*>(tree.exe().c_str()), nullptr};
-    EXPECT_EQ(::posix_spawn(&pid, tree.exe().c_str(), nullptr, nullptr, argv, environ), 0);
+    char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+    EXPECT_EQ(::posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
     return pid;
   };
   auto lockTaken = [] {
