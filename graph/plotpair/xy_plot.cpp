@@ -285,7 +285,7 @@ QString XYGraphPlot::tickText(double value, double step) {
   if (d < -3 || d >= 6)
     s = orvex::platform::strformatC("%.2e", value);
   else if (d >= 1)
-    s = orvex::platform::strformatC("%d", static_cast<int>(std::floor(value + 0.5)));
+    s = orvex::platform::strformatC("%d", kit::truncToInt(std::floor(value + 0.5)));
   else
     s = orvex::platform::strformatC("%.3lf", value);
   return QString::fromStdString(s);
@@ -421,7 +421,7 @@ void XYGraphPlot::drawAxisTicks(QPainter& p, Axis axis, const RECT& r, bool grid
       if (i == 0 && pos > r.bottom) return;
       if (pos < r.top) break;
     }
-    const int pixel = static_cast<int>(std::floor(pos + 0.5));
+    const int pixel = kit::truncToInt(std::floor(pos + 0.5));
     if (grid && showGrid_) {
       p.setPen(zeroSolid && value == 0.0 ? QPen(Qt::black, 1) : gridPen);
       if (horizontal && pos - r.left > 8 && r.right - pos > 8) p.drawLine(pixel, r.top, pixel, r.bottom);
@@ -440,7 +440,7 @@ void XYGraphPlot::drawAxisTicks(QPainter& p, Axis axis, const RECT& r, bool grid
 }
 
 static int toPixel(int low, int high, double v, double min, double max) {
-  return static_cast<int>(std::floor((v - min) * (high - low) / (max - min) + 0.5));
+  return kit::truncToInt(std::floor((v - min) * (high - low) / (max - min) + 0.5));
 }
 
 void XYGraphPlot::drawLocus(QPainter& p) {
@@ -460,7 +460,7 @@ void XYGraphPlot::drawLocus(QPainter& p) {
 void XYGraphPlot::drawEntry(QPainter& p, const Entry& e, const RECT& r, double hMin, double hMax, double vMin,
                             double vMax, int radius) {
   if (!e.visible) return;
-  if (e.h < hMin || e.h > hMax || e.v < vMin || e.v > vMax) return;
+  if (!(e.h >= hMin && e.h <= hMax && e.v >= vMin && e.v <= vMax)) return;  // NaN lies outside too
   const int x = r.left + toPixel(r.left, r.right, e.h, hMin, hMax);
   const int y = r.bottom - toPixel(r.top, r.bottom, e.v, vMin, vMax);
   if (x < r.left || x > r.right || y < r.top || y > r.bottom) return;

@@ -17,11 +17,7 @@ using kit::VAlign;
 namespace {
 
 // Truncation toward zero into the int range.
-int trunc(double v) {
-  if (!(v > -2147483648.0)) return INT32_MIN;  // also NaN
-  if (v >= 2147483647.0) return INT32_MAX;
-  return static_cast<int>(v);
-}
+int trunc(double v) { return kit::truncToInt(v); }
 
 double limitPixel(double v) {
   if (!(v >= -32768.0)) return -32768.0;  // also NaN

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,13 @@ QString textFrom(const char* text);
 QColor colorFromRef(COLORREF colour);
 // A pen of a Windows pen style (GRPMOD_PS_), width in pixels (0: one pixel) and colour.
 QPen penFromStyle(int penStyle, int width, COLORREF colour);
+
+// v truncated toward zero into the int range; NaN gives INT32_MIN.
+inline int truncToInt(double v) {
+  if (!(v > -2147483648.0)) return INT32_MIN;
+  if (v >= 2147483647.0) return INT32_MAX;
+  return static_cast<int>(v);
+}
 
 // The smallest non-negative id that no element of items carries (idOf gives an element's id).
 template <class Items, class IdOf>

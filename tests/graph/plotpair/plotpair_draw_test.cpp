@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 #include "graph_test_support.h"
 #include "orvex/plotpair.h"
 #include "xy_plot.h"
@@ -112,6 +114,17 @@ TEST(PlotpairDraw, CachedPictureShowsUnmarkedChangesOnlyAfterAMark) {
   EXPECT_TRUE(textsOf(plot, DrawnText::Title).empty());
   render(plot, 301, 300);  // a new size draws anew
   EXPECT_EQ(textsOf(plot, DrawnText::Title), Strings{"Sample"});
+}
+
+TEST(PlotpairDraw, NonFinitePointsAreNotDrawn) {
+  XYGraphPlot nan;
+  nan.addPoint(std::nan(""), 0.3);
+  render(nan, 300, 300);
+  EXPECT_EQ(textsOf(nan, DrawnText::HTick).size(), 4u);  // the box still sets the ranges
+  XYGraphPlot inf;
+  inf.addPoint(HUGE_VAL, 0.3);
+  render(inf, 300, 300);
+  EXPECT_TRUE(textsOf(inf, DrawnText::HTick).empty());  // an endless range gets no ticks
 }
 
 TEST(PlotpairDraw, EntriesAddedAfterHidingAreShown) {
