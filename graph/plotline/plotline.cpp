@@ -145,14 +145,14 @@ ORVEX_EXPORT BOOL GRPMOD_SetTitle(HWND graph, const char* text) {
 
 ORVEX_EXPORT BOOL GRPMOD_SetUnit(HWND graph, int axis, const char* text) {
   return withGraph(graph, 0, [&](GraphCtrl& c) {
-    c.plot().setUnit(axis == 0 || axis == 1 ? axis : -1, text ? text : "");
+    c.plot().setUnit(orvex::plotline::code16(axis), text ? text : "");
     return 1;
   });
 }
 
 ORVEX_EXPORT BOOL GRPMOD_SetLabel(HWND graph, int which, const char* text) {
   return withGraph(graph, 0, [&](GraphCtrl& c) {
-    c.plot().setLabel(which, text ? text : "");
+    c.plot().setLabel(orvex::plotline::code16(which), text ? text : "");
     c.invalidate();
     return 1;
   });
