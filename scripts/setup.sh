@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libgsl-dev libqcustomplot-dev
+  libgsl-dev libqcustomplot-dev colord-data
   clang libclang-rt-14-dev
   fonts-ipafont fonts-noto-cjk
   locales
