@@ -20,6 +20,7 @@ HeadlessUi::HeadlessUi() : mainObject_(new QObject), viewObject_(new QObject(mai
 HeadlessUi::~HeadlessUi() { delete mainObject_; }
 
 int HeadlessUi::messageBox(const std::string& text, const std::string& caption, UINT style) {
+  std::lock_guard<std::mutex> guard(messageLock_);
   messages.push_back({text, caption, style});
   return (style & 0xF) == MB_YESNO ? answer : IDOK;
 }

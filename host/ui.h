@@ -3,6 +3,7 @@
 // (tests, a start without a desktop).
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,7 @@ class HeadlessUi : public HostUi {
   int idleCount = 0;
 
  private:
+  std::mutex messageLock_;  // message boxes may come from the device module's worker threads
   QObject* mainObject_;
   QObject* viewObject_;
   HWND main_ = 0, view_ = 0;

@@ -6,9 +6,13 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QScreen>
+#include <QStyle>
+#include <QWidget>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -285,6 +289,81 @@ int RegistryRead(const char*, const char*, const char* defaultText, char* out, u
 }
 
 BOOL GetBrowserVersion(int* record) { return FALSE; }
+
+std::vector<RECT> TileLayout(const RECT& area, int n, BOOL columns, int* qOut) {
+  std::vector<RECT> out;
+  if (n <= 0) return out;
+  double root = std::sqrt(static_cast<double>(n));
+  int q = static_cast<int>(root);
+  if (root - q >= 0.5 && q != 1) ++q;
+  if (qOut) *qOut = q;
+  int rest = n - q * q;
+  const int width = area.right - area.left, height = area.bottom - area.top;
+  for (int c = 0; c < q && static_cast<int>(out.size()) < n; ++c) {
+    int count = (n == 2 || n == 3) ? n : q;
+    if (rest > 0) ++count, --rest;
+    else if (rest < 0) --count, ++rest;
+    count = std::min(count, n - static_cast<int>(out.size()));
+    for (int k = 0; k < count; ++k) {
+      int a0 = c * width / q, a1 = (c + 1) * width / q;  // across the columns
+      int b0 = k * height / count, b1 = (k + 1) * height / count;
+      if (!columns) {
+        a0 = c * height / q, a1 = (c + 1) * height / q;
+        b0 = k * width / count, b1 = (k + 1) * width / count;
+        out.push_back({area.left + b0, area.top + a0, area.left + b1, area.top + a1});
+      } else {
+        out.push_back({area.left + a0, area.top + b0, area.left + a1, area.top + b1});
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<RECT> CascadeLayout(const RECT& area, int n, int step) {
+  std::vector<RECT> out;
+  const int width = (area.right - area.left) * 3 / 4, height = (area.bottom - area.top) * 3 / 4;
+  int offset = 0;
+  for (int i = 0; i < n; ++i) {
+    out.push_back({offset, offset, offset + width, offset + height});
+    offset += step;
+    if (offset > width || offset > height) offset = 0;
+  }
+  return out;
+}
+
+namespace {
+
+RECT areaOf(HWND parent, const RECT* area) {
+  if (area) return *area;
+  QRect r;
+  if (QWidget* w = platform::windowWidget(parent)) r = w->rect();
+  else if (QGuiApplication::primaryScreen()) r = QGuiApplication::primaryScreen()->availableGeometry();
+  return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+void place(const HWND* windows, const std::vector<RECT>& rects) {
+  for (size_t i = 0; i < rects.size(); ++i)
+    if (QWidget* w = platform::windowWidget(windows[i]))
+      w->setGeometry(rects[i].left, rects[i].top, rects[i].right - rects[i].left, rects[i].bottom - rects[i].top);
+}
+
+}  // namespace
+
+int TileWindows(HWND parent, const RECT* area, const HWND* windows, int n, BOOL columns) {
+  if (!windows || n <= 0) return -1;
+  int q = 0;
+  place(windows, TileLayout(areaOf(parent, area), n, columns, &q));
+  return q;
+}
+
+int CascadeWindows(HWND parent, const RECT* area, const HWND* windows, int n) {
+  if (!windows || n <= 0) return -1;
+  QStyle* style = QApplication::style();
+  int step = style ? style->pixelMetric(QStyle::PM_TitleBarHeight) + style->pixelMetric(QStyle::PM_DefaultFrameWidth)
+                   : 24;
+  place(windows, CascadeLayout(areaOf(parent, area), n, step));
+  return n;
+}
 
 BOOL IsLeadByte(const unsigned char* c) {
   return c && ((*c >= 0x81 && *c <= 0x9F) || (*c >= 0xE0 && *c <= 0xFC));

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "orvex/wintypes.h"
 
@@ -74,6 +75,20 @@ inline BOOL IsWindows2000() { return FALSE; }
 inline BOOL IsWindowsXP() { return FALSE; }
 BOOL GetBrowserVersion(int* record);
 inline int GetCommonControlsVersion() { return 0; }
+
+// Window placement. The layouts are computed on rectangles (left, top, right, bottom);
+// TileWindows and CascadeWindows then move the windows that have widgets.
+// Tiles n windows over area: q = the integer part of sqrt(n), one more when the fraction
+// is at least 0.5 and q is not 1; q columns (rows when columns is false), column c holding
+// n windows when n is 2 or 3, else q, one more while the rest n - q*q is positive and one
+// fewer while it is negative. Rectangles in window order; *q set when q is given.
+std::vector<RECT> TileLayout(const RECT& area, int n, BOOL columns, int* q = nullptr);
+// Each window 75 % of the area, the first at (0, 0), each next one offset by step in both
+// directions, back to (0, 0) when the next offset would pass 75 % of the width or height.
+std::vector<RECT> CascadeLayout(const RECT& area, int n, int step);
+// area null: the parent's client area, or the screen's when parent is 0. -1 for no windows.
+int TileWindows(HWND parent, const RECT* area, const HWND* windows, int n, BOOL columns);
+int CascadeWindows(HWND parent, const RECT* area, const HWND* windows, int n);
 
 // Lead bytes of the Japanese double-byte code page.
 BOOL IsLeadByte(const unsigned char* c);

@@ -98,6 +98,34 @@ TEST(HostUtil, TableNumbersMatchTheCLibrary) {
   }
 }
 
+TEST(HostUtil, TilingCountsWindowsPerColumn) {
+  struct Case {
+    int n;
+    int q;
+    std::vector<int> perColumn;
+  };
+  for (const Case& c : {Case{1, 1, {1}}, Case{2, 1, {2}}, Case{3, 1, {3}}, Case{4, 2, {2, 2}}, Case{5, 2, {3, 2}},
+                        Case{6, 2, {3, 3}}, Case{7, 3, {2, 2, 3}}, Case{8, 3, {2, 3, 3}}, Case{10, 3, {4, 3, 3}}}) {
+    SCOPED_TRACE(c.n);
+    int q = 0;
+    std::vector<RECT> rects = TileLayout(RECT{0, 0, 600, 600}, c.n, TRUE, &q);
+    EXPECT_EQ(q, c.q);
+    ASSERT_EQ(rects.size(), static_cast<size_t>(c.n));
+    std::vector<int> perColumn(static_cast<size_t>(q), 0);
+    for (const RECT& r : rects) ++perColumn[static_cast<size_t>(r.left * q / 600)];
+    EXPECT_EQ(perColumn, c.perColumn);
+  }
+  std::vector<RECT> rows = TileLayout(RECT{0, 0, 300, 200}, 2, FALSE);
+  EXPECT_EQ(rows[1].left, 150);  // rows: the windows of a row share its width
+  EXPECT_EQ(rows[1].bottom, 200);
+  EXPECT_EQ(TileWindows(0, nullptr, nullptr, 0, TRUE), -1);
+  std::vector<RECT> cascade = CascadeLayout(RECT{0, 0, 400, 400}, 4, 100);
+  EXPECT_EQ(cascade[0].right, 300);
+  EXPECT_EQ(cascade[2].left, 200);
+  EXPECT_EQ(cascade[3].left, 300);
+  EXPECT_EQ(CascadeLayout(RECT{0, 0, 400, 400}, 5, 100)[4].left, 0);  // 400 would pass 75 %
+}
+
 TEST(HostUtil, BlocksGrowAndZeroFill) {
   void* block = GrowHeapBlock(nullptr, 24, 2);
   ASSERT_NE(block, nullptr);
