@@ -1,5 +1,6 @@
 #include "host/columndata.h"
 
+#include <climits>
 #include <cstring>
 #include <new>
 
@@ -155,6 +156,7 @@ BOOL CColumnData::LoadFile(const char* path) {
   if (!path) return fail("no file name");
   long size = FileSize(path);
   if (size <= 0 && !FileExists(path)) return fail(platform::strformatC("cannot open \"%s\"", path));
+  if (size >= INT_MAX) return fail(platform::strformatC("\"%s\" is too large for a spectrum table", path));
   std::vector<char> image;
   try {
     image.assign(static_cast<size_t>(size) + 1, '\0');

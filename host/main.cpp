@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,12 +20,22 @@ void onSignal(int) { g_stop = true; }
 
 void anchor() {}
 
+// Without windows the program's messages go to the standard error stream.
+class ConsoleUi : public orvex::host::HeadlessUi {
+ public:
+  int messageBox(const std::string& text, const std::string& caption, UINT style) override {
+    std::fprintf(stderr, "%s: %s\n", caption.empty() ? "Orvex" : caption.c_str(), text.c_str());
+    return HeadlessUi::messageBox(text, caption, style);
+  }
+  void splashStatus(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  orvex::host::HeadlessUi ui;
+  ConsoleUi ui;
   orvex::host::COrvexApp orvex(ui, orvex::platform::modulePathOf(reinterpret_cast<const void*>(&anchor)));
   if (!orvex.InitInstance(args)) {
     orvex.ExitInstance();
