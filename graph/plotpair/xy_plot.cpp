@@ -1,5 +1,7 @@
 #include "xy_plot.h"
 
+#include "graph/plotline/scale.h"
+
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
@@ -266,29 +268,15 @@ double XYGraphPlot::scaleMin(Axis a) const {
   return lo - 0.05 * (hi - lo);
 }
 
+// The linear tick rules are those of the 2-D plot; an empty or reversed range has no step.
 double XYGraphPlot::calcTickStep(double min, double max, int count) {
-  double raw = (max - min) / count;
-  if (!(raw > 0) || !std::isfinite(raw)) return 0.0;
-  double e = std::ceil(std::log10(raw));
-  double p = std::pow(10.0, e);
-  double r = raw / p;
-  static const double candidates[] = {0.1, 0.2, 0.25, 0.5, 1.0};
-  double best = candidates[0];
-  for (double c : candidates)
-    if (std::fabs(c - r) < std::fabs(best - r)) best = c;
-  return best * p;
+  if (!(max > min)) return 0.0;
+  double step = orvex::plotline::calcTickStep(min, max, count, GRPMOD_SCALE_LINEAR);
+  return step > 0 ? step : 0.0;
 }
 
 QString XYGraphPlot::tickText(double value, double step) {
-  double d = std::log10(step);
-  std::string s;
-  if (d < -3 || d >= 6)
-    s = orvex::platform::strformatC("%.2e", value);
-  else if (d >= 1)
-    s = orvex::platform::strformatC("%d", kit::truncToInt(std::floor(value + 0.5)));
-  else
-    s = orvex::platform::strformatC("%.3lf", value);
-  return QString::fromStdString(s);
+  return QString::fromStdString(orvex::plotline::tickText(step, value));
 }
 
 void XYGraphPlot::printFontSize(const RECT& rect, int* height, int* width) {
