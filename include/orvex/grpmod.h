@@ -27,15 +27,7 @@
 extern "C" {
 #endif
 
-/* RECT comes from orvex/wintypes.h. */
-
-#ifndef ORVEX_HAVE_COLORREF
-#define ORVEX_HAVE_COLORREF
-/* A colour 0x00BBGGRR: red in the low byte. */
-typedef uint32_t COLORREF;
-#define RGB(r, g, b) \
-  ((COLORREF)(((uint32_t)(uint8_t)(r)) | (((uint32_t)(uint8_t)(g)) << 8) | (((uint32_t)(uint8_t)(b)) << 16)))
-#endif
+/* COLORREF and RGB come from orvex/wintypes.h. */
 
 /* A painter (QPainter*) where the Windows form took a device context. */
 typedef uintptr_t GRPMOD_DC;

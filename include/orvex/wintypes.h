@@ -24,6 +24,11 @@ typedef struct tagRECT {
   int32_t bottom;
 } RECT;
 
+/* A colour 0x00BBGGRR: red in the low byte. */
+typedef uint32_t COLORREF;
+#define RGB(r, g, b) \
+  ((COLORREF)(((uint32_t)(uint8_t)(r)) | (((uint32_t)(uint8_t)(g)) << 8) | (((uint32_t)(uint8_t)(b)) << 16)))
+
 #ifndef TRUE
 #define TRUE 1
 #endif
