@@ -165,10 +165,8 @@ TEST_F(FileCommands, MalformedOrEmptyLoadsFail) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ui.messages.clear();
-    int groups = Datapool_GetGroupCount();
     EXPECT_EQ(load(tree.write("bad.txp", c.bytes), c.mask), 0);
     EXPECT_FALSE(app->lastFileError().empty());
-    Datapool_DeleteGroupID(Datapool_GetGroupIDFromIndex(groups - 1 + 1));
     if (c.ragged) {
       ASSERT_EQ(ui.messages.size(), 1u);
       EXPECT_NE(ui.messages[0].text.find("fewer values than its header"), std::string::npos);

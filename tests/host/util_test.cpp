@@ -6,6 +6,7 @@
 
 #include "host/util.h"
 #include "platform/cnumber.h"
+#include "platform/hostos/doc_type.h"
 #include "platform/profile.h"
 #include "support/temp_folder.h"
 
@@ -124,6 +125,14 @@ TEST(HostUtil, TilingCountsWindowsPerColumn) {
   EXPECT_EQ(cascade[2].left, 200);
   EXPECT_EQ(cascade[3].left, 300);
   EXPECT_EQ(CascadeLayout(RECT{0, 0, 400, 400}, 5, 100)[4].left, 0);  // 400 would pass 75 %
+}
+
+TEST(DocumentType, ProgramPathsAreQuotedForTheDesktopEntry) {
+  EXPECT_EQ(platform::desktopExec("/opt/Orvex/Orvex"), "\"/opt/Orvex/Orvex\" %f");
+  // Inside the quotes " ` $ \\ take a backslash, every backslash is doubled as a string
+  // value, and % is written %%; a line break cannot start a new key.
+  EXPECT_EQ(platform::desktopExec("/a b/$x`\"%\\\n"), "\"/a b/\\\\$x\\\\`\\\\\"%%\\\\\\\\ \" %f");
+  EXPECT_EQ(platform::xmlEscape("<a&'\">"), "&lt;a&amp;&apos;&quot;&gt;");
 }
 
 TEST(HostUtil, BlocksGrowAndZeroFill) {
