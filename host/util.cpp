@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "host/ui.h"
 #include "platform/cnumber.h"
 #include "platform/files.h"
 #include "platform/profile.h"
@@ -380,6 +381,11 @@ int Beep(int, int, int) {
   if (!QCoreApplication::instance() || !qobject_cast<QApplication*>(QCoreApplication::instance())) return 0;
   platform::postToUiThread([] { QApplication::beep(); });
   return 1;
+}
+
+int ShowLastError(HostUi& ui, int code, const char* caption, UINT style) {
+  int error = code ? code : errno;
+  return ui.messageBox(std::strerror(error), caption ? caption : "LastError", style | MB_TASKMODAL);
 }
 
 void PumpFor(unsigned milliseconds) { platform::pumpFor(milliseconds); }

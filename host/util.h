@@ -14,6 +14,8 @@
 
 namespace orvex::host {
 
+class HostUi;
+
 // Memory blocks that know their size (the global blocks of the original routines).
 using HGLOBALBLOCK = void*;
 // Resizes block (null: none yet) to its size plus elementSize x count bytes, zero-filling
@@ -100,6 +102,10 @@ double FreeDiskSpace(const char* path);
 // The signal tone: the desktop's bell on the user-interface thread (frequency and length
 // cannot be chosen there). Answers 1 when a tone was asked for, 0 without a desktop.
 int Beep(int type, int frequency, int milliseconds);
+
+// Shows the system's text for an error code (0: the calling thread's last error, errno)
+// with the caption ("LastError" when null) in a task-modal box; the box's answer.
+int ShowLastError(HostUi& ui, int code, const char* caption, UINT style);
 
 // Dispatches the calling thread's messages until the time has passed on the platform
 // clock.

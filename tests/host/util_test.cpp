@@ -4,7 +4,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "host/ui.h"
 #include "host/util.h"
+#include "host_fixture.h"
 #include "platform/cnumber.h"
 #include "platform/hostos/doc_type.h"
 #include "platform/profile.h"
@@ -133,6 +135,19 @@ TEST(DocumentType, ProgramPathsAreQuotedForTheDesktopEntry) {
   // value, and % is written %%; a line break cannot start a new key.
   EXPECT_EQ(platform::desktopExec("/a b/$x`\"%\\\n"), "\"/a b/\\\\$x\\\\`\\\\\"%%\\\\\\\\ \" %f");
   EXPECT_EQ(platform::xmlEscape("<a&'\">"), "&lt;a&amp;&apos;&quot;&gt;");
+}
+
+TEST(HostUtil, LastErrorShowsTheSystemText) {
+  qtApp();
+  host::HeadlessUi ui;
+  EXPECT_FALSE(FileExists("/no/such/file"));
+  EXPECT_EQ(ShowLastError(ui, 0, nullptr, MB_OK), IDOK);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text, std::strerror(ENOENT));
+  EXPECT_EQ(ui.messages[0].caption, "LastError");
+  EXPECT_EQ(ui.messages[0].style, MB_OK | MB_TASKMODAL);
+  ShowLastError(ui, EACCES, "Save", MB_OK);
+  EXPECT_EQ(ui.messages[1].text, std::strerror(EACCES));
 }
 
 TEST(HostUtil, BlocksGrowAndZeroFill) {
