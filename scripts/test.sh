@@ -15,3 +15,6 @@ ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
   ctest --test-dir build-asan --output-on-failure --parallel "$jobs"
+
+# The file and ini readers under libFuzzer, for a bounded time each.
+scripts/fuzz.sh "${FUZZ_SECONDS:-30}"
