@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "device/numeric/numeric.h"
 #include "platform/binding.h"
@@ -19,6 +20,11 @@ namespace orvex::device {
 namespace {
 
 namespace plat = orvex::platform;
+
+// Sent by a worker to the control panel: set the exposure time (wParam SCSI id, lParam
+// ms); answers kDone | confirmed.
+constexpr UINT kMsgSetExposure = plat::WM_USER + 0x200;
+constexpr LRESULT kDone = 0x100;
 
 std::string rectText(const PanelRect& r) {
   return plat::strformatC("%d,%d,%d,%d", r.left, r.top, r.right, r.bottom);
@@ -221,6 +227,7 @@ void CDetcoreApp::buildUnitTable() {
 
 void CDetcoreApp::destroyPanel(QWidget*& panel, PanelRect& rect) {
   if (!panel) return;
+  if (panel == panel_) panelWindow_ = 0;
   QRect g = panel->frameGeometry();
   rect = {g.left(), g.top(), g.right() + 1, g.bottom() + 1};
   // Widgets can only go while the application runs; at process exit they go with it.
@@ -235,6 +242,7 @@ void CDetcoreApp::destroyPanels() {
 
 short CDetcoreApp::CloseEx(HDEV hdev) {
   if (!validHandle(hdev)) return -1;
+  stopWorkers();
   destroyPanels();
   const std::string ini = iniPath();
   plat::writeProfileString(ini, "Main", "MainDialogPosition", rectText(panelRect_).c_str());
@@ -286,7 +294,12 @@ int CDetcoreApp::showPanel(HDEV hdev, QWidget*& panel, const PanelRect& rect) {
   if (!panel) {
     panel = new QWidget(plat::windowWidget(openInfo_.hWnd), Qt::Tool);
     panel->setWindowTitle(QString::fromStdString(baseName_));
-    plat::registerWindow(panel, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    plat::registerWindow(panel, [this](HWND, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+      if (msg != kMsgSetExposure) return 0;
+      CSovCtrl* u = unit(static_cast<int>(w));
+      return u ? kDone | u->SetExposure(static_cast<int>(l)) : 0;
+    });
+    if (&panel == &panel_) panelWindow_ = plat::windowHandleOf(panel);
   }
   panel->move(rect.left, rect.top);
   panel->show();
@@ -363,19 +376,36 @@ int CDetcoreApp::imageParameters(void* buf, int size, int channel) {
   char* out = static_cast<char*>(buf);
   memset(out, 0, static_cast<size_t>(size));
   if (u->sectionName().empty()) return 0;
+  // Both files live in a folder of their own, made with a unique name and private to this
+  // user, so nothing in the shared temporary folder can stand in for them.
   std::string folder = plat::makeTempDir(plat::tempPath(), "SOV");
   if (folder.empty()) return 0;
-  std::string file = folder + "/SOV1.ini";
-  u->writeSectionTo(file, false);
-  std::string text;
-  bool ok = readCalibrationText(file.c_str(), text, nullptr);
+  const std::string first = folder + "/SOV0.ini", second = folder + "/SOV1.ini";
+  // The text always ends inside the buffer, so the caller can take it as a string.
+  const size_t cap = static_cast<size_t>(size) - 1;
+  bool ok = false;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    std::error_code ec;
+    std::filesystem::remove(first, ec);
+    std::filesystem::remove(second, ec);
+    std::string a, b;
+    u->writeSectionTo(first, false);
+    plat::pumpFor(100);
+    if (!readCalibrationText(first.c_str(), a, nullptr)) break;
+    memset(out, 0, static_cast<size_t>(size));
+    memcpy(out, a.data(), std::min(a.size(), cap));
+    u->writeSectionTo(second, false);
+    plat::pumpFor(100);
+    if (!readCalibrationText(second.c_str(), b, nullptr)) break;
+    if (a == b) {
+      ok = true;
+      break;
+    }
+  }
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
-  if (!ok) return 0;
-  // The text always ends inside the buffer, so the caller can take it as a string.
-  size_t n = std::min(text.size(), static_cast<size_t>(size) - 1);
-  memcpy(out, text.data(), n);
-  return 1;
+  if (!ok) memset(out, 0, static_cast<size_t>(size));
+  return ok ? 1 : 0;
 }
 
 short CDetcoreApp::ImageBasicInfo(HDEV hdev, int slot, short* points, short* frames, short* bits,
@@ -393,20 +423,184 @@ short CDetcoreApp::ImageBasicInfo(HDEV hdev, int slot, short* points, short* fra
 
 short CDetcoreApp::Measurement(HDEV hdev, int type, const int* channels, int count, int extra) {
   if (!validHandle(hdev)) return SOVAPI_MEAS_NOT_STARTED;
-  std::vector<CSovCtrl*> listed;
-  if (channels && count > 0) {
-    for (const auto& e : unitTable_) {
-      CSovCtrl* u = unit(e.scsiId);
-      bool named = false;
-      for (int i = 0; i < count; ++i) named = named || channels[i] == e.channel;
-      if (named && std::find(listed.begin(), listed.end(), u) == listed.end()) listed.push_back(u);
+  if (!channels || count <= 0) return SOVAPI_MEAS_NOT_STARTED;
+  if (type == SOVAPI_MEAS_SEQUENCE) {
+    if (sequenceBusy_) return SOVAPI_MEAS_NOT_STARTED;
+    manager_.Clear();
+    for (int i = 0; i < count; ++i) {
+      const tagUNITCONTTABLE* found = nullptr;
+      for (const auto& e : unitTable_)
+        if (e.channel == channels[i]) found = &e;
+      if (found) manager_.Add(unit(found->scsiId), found);
     }
+    if (manager_.empty()) return SOVAPI_MEAS_NOT_STARTED;
+    std::vector<CSovCtrl*> units = manager_.units();
+    for (CSovCtrl* u : units)
+      if (u->busy()) return SOVAPI_MEAS_NOT_STARTED;
+    hideSetup();
+    if (sequenceWorker_.joinable()) sequenceWorker_.join();
+    // The units of the sequence are busy like those of any other measurement.
+    for (CSovCtrl* u : units) u->setBusy(true);
+    sequenceBusy_ = 1;
+    sequenceWorker_ = std::thread([this, units] {
+      manager_.Run(*this);
+      for (CSovCtrl* u : units) u->setBusy(false);
+      sequenceBusy_ = 0;
+    });
+    std::this_thread::yield();
+    return SOVAPI_MEAS_STARTED;
+  }
+  std::vector<CSovCtrl*> listed;
+  for (const auto& e : unitTable_) {
+    CSovCtrl* u = unit(e.scsiId);
+    bool named = std::find(channels, channels + count, e.channel) != channels + count;
+    if (named && std::find(listed.begin(), listed.end(), u) == listed.end()) listed.push_back(u);
   }
   if (listed.empty()) return SOVAPI_MEAS_NOT_STARTED;
-  // The measurement procedures are not part of this module yet: nothing starts.
-  (void)type;
-  (void)extra;
-  return SOVAPI_MEAS_NOT_STARTED;
+  bool started = false;
+  switch (type) {
+    case SOVAPI_MEAS_SNAP:
+    case SOVAPI_MEAS_LIVE:
+      hideSetup();
+      for (CSovCtrl* u : listed) {
+        auto entry = type == SOVAPI_MEAS_LIVE ? &runLiveEntry : u->setting().burst ? &runBurstEntry : &runSingleEntry;
+        started = startWorker(*u, entry) || started;
+      }
+      break;
+    case SOVAPI_MEAS_DARK:
+      started = true;
+      for (CSovCtrl* u : listed) {
+        if (u->busy()) {
+          started = false;
+          continue;
+        }
+        CSovMeasure m(*this, *u);
+        if (!m.dark(u->averagingInUse(), extra)) {
+          reportFailure(*u);
+          started = false;
+        }
+      }
+      break;
+    default: break;
+  }
+  return started ? SOVAPI_MEAS_STARTED : SOVAPI_MEAS_NOT_STARTED;
+}
+
+bool CDetcoreApp::startWorker(CSovCtrl& u, void (*entry)(CDetcoreApp&, CSovCtrl&)) {
+  if (u.busy()) return false;
+  if (u.worker.joinable()) u.worker.join();
+  // Busy before the thread can run; the thread clears the mark as its last act.
+  u.setBusy(true);
+  try {
+    u.worker = std::thread([this, &u, entry] {
+      entry(*this, u);
+      u.setBusy(false);
+    });
+  } catch (const std::system_error&) {
+    u.setBusy(false);
+    return false;
+  }
+  std::this_thread::yield();
+  return true;
+}
+
+void CDetcoreApp::stopWorkers() {
+  auto anyBusy = [this] {
+    if (sequenceBusy_) return true;
+    for (const auto& u : units_)
+      if (u && u->busy()) return true;
+    return false;
+  };
+  for (const auto& u : units_)
+    if (u && u->busy()) u->requestAbort();
+  if (anyBusy()) {
+    if (QCoreApplication::instance())
+      plat::pumpUntil(anyBusy, UINT32_MAX), void();
+    while (anyBusy()) std::this_thread::yield();
+  }
+  for (const auto& u : units_)
+    if (u && u->worker.joinable()) u->worker.join();
+  if (sequenceWorker_.joinable()) sequenceWorker_.join();
+}
+
+void CDetcoreApp::hideSetup() {
+  if (setupDialog_ && plat::isUiThread()) destroyPanel(setupDialog_, setupRect_);
+}
+
+void CDetcoreApp::procedureEnded(const CSovCtrl* ended) {
+  for (const auto& u : units_)
+    if (u && u.get() != ended && u->busy()) return;
+  // The Setup button belongs to the control panel; nothing to show while it has none.
+}
+
+int CDetcoreApp::changeExposure(CSovCtrl& u, int ms) {
+  HWND panel = panelWindow_;
+  if (panel && !plat::isUiThread()) {
+    LRESULT r = plat::sendMessage(panel, kMsgSetExposure, static_cast<WPARAM>(u.scsiId()), ms);
+    if (r & kDone) return static_cast<int>(r & 1);
+  }
+  return u.SetExposure(ms);
+}
+
+void CDetcoreApp::reportFailure(CSovCtrl& u) {
+  char textBuf[DEVMSG_TEXT_SIZE];
+  plat::formatC(textBuf, sizeof textBuf, text(resources::kStrMeasureFailed).c_str(), static_cast<int>(lastError_));
+  message(DEVMSG_PROGRESS, textBuf, 1, u.scsiId());
+}
+
+CSovCtrl* CDetcoreApp::recordUnit(int channel, bool current) const {
+  if (current) return currentUnit();
+  for (const auto& e : unitTable_)
+    if (e.channel == channel) return unit(e.scsiId);
+  return currentUnit();
+}
+
+short CDetcoreApp::Snap(HDEV hdev, int channel, bool current) {
+  if (!validHandle(hdev)) return -1;
+  CSovCtrl* u = recordUnit(channel, current);
+  if (!u || !startWorker(*u, &runSingleEntry)) return -1;
+  if (QCoreApplication::instance())
+    plat::pumpUntil([u] { return !u->busy(); }, UINT32_MAX);
+  while (u->busy()) std::this_thread::yield();
+  if (u->worker.joinable()) u->worker.join();
+  u->setRecordImage(false);
+  return 0;
+}
+
+short CDetcoreApp::PreProcessRecordImage(HDEV hdev, int channel, bool current, int points, int frames) {
+  if (!validHandle(hdev)) return -1;
+  hideSetup();
+  CSovCtrl* u = recordUnit(channel, current);
+  if (!u || u->busy()) return -1;
+  dataEvent(DEVDATA_PREPARE, 0, 0, nullptr);
+  if (frames > 0) u->setting().repeat = static_cast<uint16_t>(std::min(frames, 65535));
+  int n = u->outputPointCount();
+  if (n <= 0) n = u->pixelCount();
+  if (points != n || frames <= 0 || !u->store().allocate(points, frames)) return -1;
+  u->setRecordImage(true);
+  return 0;
+}
+
+short CDetcoreApp::PostProcessRecordImage(HDEV hdev, int channel, bool current) {
+  if (!validHandle(hdev)) return -1;
+  return recordUnit(channel, current) ? 0 : -1;
+}
+
+short CDetcoreApp::RecordImageFrame(double* dst, HDEV hdev, int channel, bool current, const RECT* region) {
+  if (!validHandle(hdev) || !dst || !region) return -1;
+  CSovCtrl* u = recordUnit(channel, current);
+  if (!u) return -1;
+  CSovData& store = u->store();
+  const int left = std::max(0, region->left), top = std::max(0, region->top);
+  const int right = std::min(region->right, store.points()), bottom = std::min(region->bottom, store.frames());
+  // The region is the caller's capacity: rows top..bottom-1 of points left..right-1.
+  for (int row = top; row < bottom && left < right; ++row) {
+    const double* src = store.frame(row, 0);
+    if (!src) break;
+    std::copy(src + left, src + right, dst);
+    dst += right - left;
+  }
+  return 0;
 }
 
 }  // namespace orvex::device

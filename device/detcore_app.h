@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include "control_binding.h"
 #include "orvex/device.h"
 #include "platform/language.h"
+#include "measurement.h"
 #include "sov_ctrl.h"
 
 class QWidget;
@@ -48,6 +50,11 @@ class CDetcoreApp {
   short Parameter(HDEV hdev, int code, int get, void* buf, int value, int channel);
   short Measurement(HDEV hdev, int type, const int* channels, int count, int extra);
   short ImageBasicInfo(HDEV hdev, int unit, short* points, short* frames, short* bits, short* heads) const;
+  // Record-image calls; channel 0 with current = true names the current unit.
+  short Snap(HDEV hdev, int channel, bool current);
+  short PreProcessRecordImage(HDEV hdev, int channel, bool current, int points, int frames);
+  short PostProcessRecordImage(HDEV hdev, int channel, bool current);
+  short RecordImageFrame(double* dst, HDEV hdev, int channel, bool current, const RECT* region);
   // Closes every unit and releases the binding (module unload); -1 when the library did
   // not unload.
   int Unload();
@@ -80,6 +87,24 @@ class CDetcoreApp {
   int firstChannelOf(int scsiId) const;
   CSovCtrl* currentUnit() const;
 
+  // Services for the measurement workers.
+  // Sets a unit's exposure time. From a worker while the control panel exists, the panel
+  // carries the change out on the user-interface thread while the worker waits (that
+  // thread answers while it runs its event loop or pumps); without a panel, or when the
+  // panel goes away meanwhile, the worker sends the time to the unit itself. 1 when the
+  // unit confirmed the time.
+  int changeExposure(CSovCtrl& unit, int ms);
+  // Tells the host that a unit's procedure failed: message 62 with the failure text and
+  // the last error code.
+  void reportFailure(CSovCtrl& unit);
+  // A procedure of unit ended: the Setup button comes back when no other unit is busy.
+  void procedureEnded(const CSovCtrl* unit);
+  // The synchronised-run manager.
+  CSovMeasManager& manager() { return manager_; }
+  // Waits, pumping messages, until every worker has ended, asking each to stop first;
+  // then joins them.
+  void stopWorkers();
+
   // The binding, made by the first open; tests may hand one in before it.
   DLL* binding() const { return binding_.get(); }
   void setBinding(std::unique_ptr<DLL> binding) { binding_ = std::move(binding); }
@@ -89,6 +114,10 @@ class CDetcoreApp {
 
  private:
   int imageParameters(void* buf, int size, int channel);
+  CSovCtrl* recordUnit(int channel, bool current) const;
+  // Marks unit busy and runs entry on its worker thread; false when it is still busy.
+  bool startWorker(CSovCtrl& unit, void (*entry)(CDetcoreApp&, CSovCtrl&));
+  void hideSetup();
   bool bindLibrary(const std::string& ini);
   void openUnits();
   void buildUnitTable();
@@ -111,6 +140,10 @@ class CDetcoreApp {
   int usb_ = 1;
   PanelRect panelRect_, setupRect_;
   std::mutex imageMutex_;
+  CSovMeasManager manager_;
+  std::thread sequenceWorker_;
+  std::atomic<int> sequenceBusy_{0};
+  std::atomic<HWND> panelWindow_{0};
 
   std::string folder_, baseName_;
   HINSTANCE instance_;

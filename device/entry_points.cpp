@@ -59,10 +59,8 @@ ORVEX_EXPORT short SOVAPI_Measurement(HDEV hdev, int type, const int* channels, 
   return app().Measurement(hdev, type, channels, count, extra);
 }
 
-// Record-image runs and single snaps need the measurement procedures, which this module
-// does not offer yet: every call reports failure.
-ORVEX_EXPORT short SOVAPI_Snap(HDEV, int, int) { return -1; }
-ORVEX_EXPORT short DEV_Snap(HDEV, int) { return -1; }
+ORVEX_EXPORT short SOVAPI_Snap(HDEV hdev, int channel, int) { return app().Snap(hdev, channel, false); }
+ORVEX_EXPORT short DEV_Snap(HDEV hdev, int) { return app().Snap(hdev, 0, true); }
 ORVEX_EXPORT short SOVAPI_GetImageBasicInfo(HDEV hdev, int unit, short* points, short* frames, short* bits,
                                             short* heads) {
   return app().ImageBasicInfo(hdev, unit, points, frames, bits, heads);
@@ -70,14 +68,24 @@ ORVEX_EXPORT short SOVAPI_GetImageBasicInfo(HDEV hdev, int unit, short* points, 
 ORVEX_EXPORT short DEV_GetImageBasicInfoEx(HDEV hdev, short* points, short* frames, short* bits, short* heads) {
   return app().ImageBasicInfo(hdev, 0, points, frames, bits, heads);
 }
-ORVEX_EXPORT short SOVAPI_PreProcessRecordImage(HDEV, int, int, int, int, int, int) { return -1; }
-ORVEX_EXPORT short DEV_PreProcessRecordImageEx(HDEV, int, int, int, int, int) { return -1; }
-ORVEX_EXPORT short SOVAPI_PostProcessRecordImage(HDEV, int, int) { return -1; }
-ORVEX_EXPORT short DEV_PostProcessRecordImage(HDEV, int) { return -1; }
-ORVEX_EXPORT short SOVAPI_RecordImageFrame(double*, HDEV, int, const RECT*) { return -1; }
-ORVEX_EXPORT short DEV_RecordImageFrame(double*, HDEV, const RECT*, int, int, int, int, int, int, int, int) {
-  return -1;
+ORVEX_EXPORT short SOVAPI_PreProcessRecordImage(HDEV hdev, int channel, int, int points, int frames, int, int) {
+  return app().PreProcessRecordImage(hdev, channel, false, points, frames);
 }
+ORVEX_EXPORT short DEV_PreProcessRecordImageEx(HDEV hdev, int, int points, int frames, int, int) {
+  return app().PreProcessRecordImage(hdev, 0, true, points, frames);
+}
+ORVEX_EXPORT short SOVAPI_PostProcessRecordImage(HDEV hdev, int channel, int) {
+  return app().PostProcessRecordImage(hdev, channel, false);
+}
+ORVEX_EXPORT short DEV_PostProcessRecordImage(HDEV hdev, int) { return app().PostProcessRecordImage(hdev, 0, true); }
+ORVEX_EXPORT short SOVAPI_RecordImageFrame(double* dst, HDEV hdev, int channel, const RECT* region) {
+  return app().RecordImageFrame(dst, hdev, channel, false, region);
+}
+ORVEX_EXPORT short DEV_RecordImageFrame(double* dst, HDEV hdev, const RECT* region, int, int, int, int, int, int, int,
+                                        int) {
+  return app().RecordImageFrame(dst, hdev, 0, true, region);
+}
+// Burst recording is not offered.
 ORVEX_EXPORT short SOVAPI_RecordImageFrameBurst(HDEV, int, int) { return -1; }
 ORVEX_EXPORT short DEV_RecordImageFrameBurst(HDEV, int) { return -1; }
 

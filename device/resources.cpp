@@ -11,7 +11,7 @@ const platform::BilingualIds& pairs() {
                              {19, 20},   {23, 24},   {25, 26},   {201, 202}, {203, 204}, {205, 206},
                              {301, 302}, {303, 304}, {305, 306}};
     for (int j = 101; j <= 117; j += 2) t.add(j, j + 1);
-    for (int j = 401; j <= 413; j += 2) t.add(j, j + 1);
+    for (int j = 401; j <= 415; j += 2) t.add(j, j + 1);
     return t;
   }();
   return ids;
@@ -54,6 +54,8 @@ const platform::StringTable& strings() {
       {114, "Assigned number is insufficient.\nPlease assign more points."},
       {115, "校正データを作成できません。"},
       {116, "Can not make a calibration data."},
+      {415, "測定に失敗しました (状態 %d)。"},
+      {416, "Measurement failed (status %d)."},
       {117, "分光器が見つかりません。"},
       {118, "Spectrograph is missing."},
       {161, "外部トリガーモードが選択されています。\nトリガー端子にトリガー信号を入力しないと SOV "

@@ -31,6 +31,7 @@ enum : int {
   kStrAssignedInsufficient = 113,
   kStrCannotCalibrate = 115,
   kStrSpectrographMissing = 117,
+  kStrMeasureFailed = 415,
   kStrFilterWc = 201,
   kStrFilterSpc = 203,
   kStrFilterSc = 205,

@@ -237,7 +237,9 @@ bool minimumExposureMs(int sensorType, int adClock, int pixels, int ccdLineCode,
 
 CSovCtrl::CSovCtrl(CDetcoreApp* owner, std::string iniPath) : owner_(owner), iniPath_(std::move(iniPath)) {}
 
-CSovCtrl::~CSovCtrl() = default;
+CSovCtrl::~CSovCtrl() {
+  if (worker.joinable()) worker.join();
+}
 
 int CSovCtrl::pixelCount() const {
   static const int kPixels[4] = {128, 256, 512, 1024};
@@ -276,6 +278,7 @@ int CSovCtrl::Open(int scsiId, DLL* binding) {
   for (auto& d : dark_) d.assign(static_cast<size_t>(pixelCount() * heads()), 0.0);
   wavelengths_.MakeIndex(pixelCount());
   sensitivity_.MakeIndex(pixelCount());
+  channelIndex_ = wavelengths_.values();
   // 3. Saturation level by the converter.
   saturationLevel_ = inquiry_.adConverter ? 65535 : 4095;
   // 4. Per-unit keys of [Main] and the device name.
@@ -322,6 +325,14 @@ int CSovCtrl::Open(int scsiId, DLL* binding) {
     if (!path) path = plat::findNoCase(iniFolder(), "InGaAs.err");
     std::string error;
     if (path && !badPixels_.Read(path->c_str(), &error)) fprintf(stderr, "Detcore: %s\n", error.c_str());
+    for (int head = 0; head < 2; ++head) {
+      std::vector<double> listed;
+      badPixels_.GetList(head + 1, listed);
+      badList_[head] = chain::badChannelList(listed, pixelCount());
+      if (badList_[head].size() < listed.size())
+        fprintf(stderr, "Detcore: %zu bad channels of head %d of %s are not channels 0 to %d and are ignored\n",
+                listed.size() - badList_[head].size(), head + 1, sectionName().c_str(), pixelCount() - 1);
+    }
   }
   // 15. Linearity tables.
   loadLinearityTables();
@@ -400,12 +411,29 @@ void CSovCtrl::readSection() {
     setting_.sensitivityCorrection = 0;
     if (setting_.sensitivityFile[0]) fprintf(stderr, "Detcore: sensitivity correction of %s is off: %s\n", sec.c_str(), error.c_str());
   }
+  checkTableLengths();
   if (!hasImageIntensifier()) setting_.useII = 0;
   if (setting_.averaging == 0) setting_.averaging = 1;
   if (setting_.repeat == 0) setting_.repeat = 1;
   if (setting_.interval == 0) setting_.interval = 1;
   if (!setting_.wavelengthCorrection) setting_.useDeltaLambda = 0;
   if (setting_.trigger > kTriggerEvent && firmwareRevision() < 1.3) setting_.trigger = kTriggerInternal;
+}
+
+void CSovCtrl::checkTableLengths() {
+  const size_t pixels = static_cast<size_t>(pixelCount());
+  if (setting_.wavelengthCorrection && wavelengths_.values().size() < pixels) {
+    fprintf(stderr, "Detcore: wavelength correction of %s is off: \"%s\" holds %zu values for %zu pixels\n",
+            sectionName().c_str(), setting_.wavelengthFile, wavelengths_.values().size(), pixels);
+    setting_.wavelengthCorrection = 0;
+    wavelengths_.MakeIndex(pixelCount());
+  }
+  if (setting_.sensitivityCorrection && sensitivity_.y().size() < pixels) {
+    fprintf(stderr, "Detcore: sensitivity correction of %s is off: \"%s\" holds %zu values for %zu pixels\n",
+            sectionName().c_str(), setting_.sensitivityFile, sensitivity_.y().size(), pixels);
+    setting_.sensitivityCorrection = 0;
+    sensitivity_.MakeIndex(pixelCount());
+  }
 }
 
 void CSovCtrl::writeSectionTo(const std::string& ini, bool withExtras) const {
@@ -532,6 +560,9 @@ void CSovCtrl::loadLinearityTables() {
     auto path = plat::findNoCase(owner_->exeFolder, name + ".dat");
     it.table.loaded = path && readLinearityTable(*path, it.table.pairs);
     if (!it.table.loaded) it.table.pairs.clear();
+    chain::Linearity& spline = &it.table == &gamma_ ? gammaSpline_ : gainSpline_;
+    if (!spline.set(it.table.pairs) && it.table.loaded)
+      fprintf(stderr, "Detcore: %s is not used: it needs 3 or more pairs with ascending inputs\n", path->c_str());
     it.table.name = it.table.loaded ? plat::strformatC("%s.dat", name.c_str()) : std::string();
   }
 }

@@ -2,13 +2,16 @@
 // tables, and the setters that send each setting to the unit as a parameter command.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "calib_files.h"
 #include "control_binding.h"
 #include "orvex/detlink.h"
+#include "processing.h"
 #include "spectrum_ctrl.h"
 
 namespace orvex::device {
@@ -155,6 +158,11 @@ class CSovCtrl {
   const tagUNITSETTING& setting() const { return setting_; }
   CSpectrumCtrl& spectrograph() { return spectrograph_; }
   const std::vector<double>& wavelengths() const { return wavelengths_.values(); }
+  // The x values of the pixels: wavelengths with wavelength correction on, else the
+  // channel numbers.
+  const std::vector<double>& xValues() const {
+    return setting_.wavelengthCorrection ? wavelengths_.values() : channelIndex_;
+  }
   const CCalibPairArray& sensitivity() const { return sensitivity_; }
   const CBadPixelData& badPixels() const { return badPixels_; }
   const CGratingInfo& gratingInfo() const { return gratingInfo_; }
@@ -169,6 +177,17 @@ class CSovCtrl {
   int measureMenu = 0;
   bool busy() const { return busy_ != 0; }
   void setBusy(bool b) { busy_ = b ? 1 : 0; }
+  // Asks the running procedure to stop before its next exposure.
+  void requestAbort() { abort_ = 1; }
+  // The worker thread of this unit's measurements (joined before the next starts).
+  std::thread worker;
+  // The record-image store and its flag (prepared and not yet consumed by a snap).
+  CSovData& store() { return store_; }
+  bool recordImage() const { return recordImage_ != 0; }
+  void setRecordImage(bool on) { recordImage_ = on ? 1 : 0; }
+  const std::vector<double>& darkArray(int head) const { return dark_[head & 1]; }
+  // The bad channels of a head, sorted and within the pixel count.
+  const std::vector<int>& badChannels(int head) const { return badList_[head & 1]; }
 
   struct LinearityTable {
     std::vector<std::pair<double, double>> pairs;
@@ -179,6 +198,11 @@ class CSovCtrl {
   const LinearityTable& gainTable() const { return gain_; }
 
  private:
+  friend class CSovMeasure;
+  friend class CSovMeasManager;
+  friend void runLiveEntry(CDetcoreApp&, CSovCtrl&);
+  // Turns a correction off when its table does not cover every pixel.
+  void checkTableLengths();
   // Sends a parameter record; 1 when the library answered 1.
   int send(tagUNITPARAMETER& record);
   int receive(tagUNITPARAMETER& record);
@@ -198,7 +222,14 @@ class CSovCtrl {
   CSovData store_;
   std::vector<double> dark_[2];
   tagUNITSETTING setting_;
-  int busy_ = 0;
+  std::atomic<int> busy_{0};
+  std::atomic<int> abort_{0};
+  int exposureChanged_ = 0;
+  int firstFrame_ = 1;
+  int highAccuracyDone_ = 0;
+  std::vector<int> badList_[2];
+  std::vector<double> channelIndex_;
+  chain::Linearity gammaSpline_, gainSpline_;
   CDetcoreApp* owner_;
   std::string iniPath_;
   uint16_t shutterSleep_ = 300;

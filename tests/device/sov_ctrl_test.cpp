@@ -186,8 +186,14 @@ TEST_F(UnitTest, SaturationLevelFollowsTheConverter) {
 }
 
 TEST_F(UnitTest, UnitSectionRoundTrips) {
-  dir.write("axis.wc", "400\r\n401\r\n");
-  dir.write("sens.sc", "400\t1\r\n");
+  // Tables that cover all 1024 pixels (shorter ones are refused at load).
+  std::string axis, sens;
+  for (int i = 0; i < 1024; ++i) {
+    axis += std::to_string(400 + i) + "\r\n";
+    sens += std::to_string(400 + i) + "\t1\r\n";
+  }
+  dir.write("axis.wc", axis);
+  dir.write("sens.sc", sens);
   writeIni("[SCSI-0]\r\nDeviceName=Left head\r\nExposureTime=250ms\r\nUse Repeat=TRUE\r\nRepeat=4\r\n"
            "Trigger=Event Trig\r\nNormalizeCoef=2.5\r\nIODataWait=7\r\nSpectrumType=Kind\r\nKind=DEV3\r\n"
            "DarkMeasureUseInternal=TRUE\r\nExternalMessageHide=TRUE\r\nJudgeRepeatCount=8\r\n"
@@ -200,7 +206,8 @@ TEST_F(UnitTest, UnitSectionRoundTrips) {
   EXPECT_EQ(u->setting().trigger, kTriggerEvent);
   EXPECT_EQ(u->setting().darkUseInternal, 1);
   EXPECT_EQ(u->setting().wavelengthCorrection, 1);  // axis.wc found in the ini's folder
-  EXPECT_EQ(u->wavelengths(), (std::vector<double>{400, 401}));
+  ASSERT_EQ(u->wavelengths().size(), 1024u);
+  EXPECT_EQ(u->wavelengths()[1], 401);
   EXPECT_EQ(u->setting().sensitivityCorrection, 1);
   EXPECT_STREQ(u->setting().spectKey, "DEV3");
   EXPECT_EQ(u->judgeRepeatCount(), 8);

@@ -1,0 +1,386 @@
+// Measurements on the simulated detector through the call-backs, with a host whose data
+// call-back hands out data-pool blocks and items: event order, frame times, stopping,
+// failures, dark, the synchronised sequence and the record-image interface.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "device_fixture.h"
+#include "orvex/datapool.h"
+
+namespace {
+
+using namespace orvex::device;
+using namespace orvex::device::test;
+
+// The host side: destinations from the data pool, every call-back recorded, and a rule
+// that decides the answers.
+struct PoolHost {
+  struct Event {
+    char kind;
+    int code, channel, index;
+    bool io;
+    std::string text;
+  };
+  std::mutex mutex;
+  std::vector<Event> events;
+  int group = 0;
+  int points = 1024;
+  int blocks = 3;
+  // Answer for an event (return -100 to answer as the data pool does).
+  std::function<int(int code, int channel, int index, bool io)> rule;
+  std::function<void(int code)> onEvent;
+
+  static PoolHost*& current() {
+    static PoolHost* h = nullptr;
+    return h;
+  }
+  void setUp(int nBlocks, int nPoints) {
+    blocks = nBlocks;
+    points = nPoints;
+    Datapool_Initialize();
+    group = Datapool_CreateGroupID();
+    tagGROUPINFO info{};
+    info.wSampleCount = static_cast<uint16_t>(blocks);
+    info.wPoints = static_cast<uint16_t>(points);
+    ASSERT_EQ(Datapool_AllocGroup(group, &info), 1);
+    current() = this;
+  }
+  ~PoolHost() {
+    current() = nullptr;
+    Datapool_Terminate();
+  }
+  // Forgets the run: events, answers and the pool.
+  void reset() {
+    events.clear();
+    rule = nullptr;
+    onEvent = nullptr;
+    Datapool_Terminate();
+  }
+  double* block(int k) { return static_cast<double*>(Datapool_GetBlockDataPtr(group, k, BLOCKKIND_SAMPLE)); }
+  double* item(int i) { return static_cast<double*>(Datapool_GetGroupDataPtr(group, i)); }
+  std::vector<Event> log() {
+    std::lock_guard lock(mutex);
+    return events;
+  }
+  // The data events of a code, in order.
+  std::vector<Event> data(int code) {
+    std::vector<Event> out;
+    for (const Event& e : log())
+      if (e.kind == 'd' && e.code == code) out.push_back(e);
+    return out;
+  }
+  static int onData(HINSTANCE, int code, int channel, int index, void* io) {
+    PoolHost& h = *current();
+    {
+      std::lock_guard lock(h.mutex);
+      h.events.push_back({'d', code, channel, index, io != nullptr, {}});
+    }
+    if (h.onEvent) h.onEvent(code);
+    int answer = h.rule ? h.rule(code, channel, index, io != nullptr) : -100;
+    if (answer != -100) return answer;
+    auto** p = static_cast<double**>(io);
+    switch (code) {
+      case DEVDATA_FRAME:
+        if (!p) return 0;
+        *p = h.block(index);
+        return *p ? 0 : -1;
+      case DEVDATA_SYNC_FRAME:
+        if (p) *p = h.block(index >> 16);
+        return 0;
+      case DEVDATA_XAXIS: *p = h.item(GROUPITEM_XAXIS); return 0;
+      case DEVDATA_TIMES: *p = h.item(GROUPITEM_BLOCKVALUES); return 0;
+      default: return 0;
+    }
+  }
+  static int onMessage(HINSTANCE, int msg, void* buffer, int p1, int p2) {
+    PoolHost& h = *current();
+    std::string text = (msg == DEVMSG_PROGRESS || msg == DEVMSG_AUTOEXPOSURE) && buffer
+                           ? std::string(static_cast<const char*>(buffer))
+                           : std::string();
+    std::lock_guard lock(h.mutex);
+    h.events.push_back({'m', msg, p1, p2, buffer != nullptr, text});
+    return 0;
+  }
+};
+
+// A simulator whose read-outs start failing after a number of reads.
+class FaultyDummy : public RecordingDummy {
+ public:
+  uint16_t Read0(int index, tagREADPARAM* r) override {
+    if (failAfter >= 0 && reads++ >= failAfter) return 4;
+    return RecordingDummy::Read0(index, r);
+  }
+  std::atomic<int> failAfter{-1};
+  std::atomic<int> reads{0};
+};
+
+class MeasureTest : public DeviceTest {
+ protected:
+  // Opens the simulated units with the pool host's call-backs.
+  short open(const std::string& ids, const std::string& extra = "", int blocks = 3) {
+    writeIni("[DebugMode]\r\nDebug=1\r\nUse SCSI ID=" + ids + "\r\n" + extra);
+    makeApp(false);
+    auto d = std::make_unique<FaultyDummy>();
+    faulty = d.get();
+    app->setBinding(std::move(d));
+    host.setUp(blocks, 1024);
+    tagDEVOPENINFO info{};
+    info.size = sizeof info;
+    info.msgProc = &PoolHost::onMessage;
+    info.dataProc = &PoolHost::onData;
+    handle = app->OpenEx(&info, 0);
+    return handle;
+  }
+  // Waits in real time (the manual clock only moves with the worker's own pauses).
+  void waitIdle() {
+    for (int i = 0; i < 20000; ++i) {
+      bool busy = false;
+      for (int id = 0; id < CDetcoreApp::kSlots; ++id)
+        if (app->unit(id) && app->unit(id)->busy()) busy = true;
+      if (!busy) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    app->stopWorkers();
+  }
+  short run(int type, std::vector<int> channels, int extra = 0) {
+    return app->Measurement(handle, type, channels.data(), static_cast<int>(channels.size()), extra);
+  }
+  void TearDown() override {
+    if (app) app->stopWorkers();
+    DeviceTest::TearDown();
+  }
+  PoolHost host;
+  FaultyDummy* faulty = nullptr;
+  short handle = -1;
+};
+
+const char* kRepeat3 = "[SCSI-0]\r\nUse Repeat=TRUE\r\nRepeat=3\r\nUse Interval=TRUE\r\nInterval=2\r\n"
+                       "ExposureTime=100ms\r\nDarkCorrection=FALSE\r\n";
+
+TEST_F(MeasureTest, SingleRepeatWithIntervalFillsBlocksAtTheirTimes) {
+  ASSERT_EQ(open("0", kRepeat3), 1);
+  ASSERT_EQ(run(SOVAPI_MEAS_SNAP, {1}), SOVAPI_MEAS_STARTED);
+  waitIdle();
+  const double* t = host.item(GROUPITEM_BLOCKVALUES);
+  EXPECT_NEAR(t[0], 0.0, 0.05);
+  EXPECT_NEAR(t[1], 2.0, 0.05);
+  EXPECT_NEAR(t[2], 4.0, 0.05);
+  for (int k = 0; k < 3; ++k) {
+    const double* b = host.block(k);
+    EXPECT_GT(*std::max_element(b, b + 1024), 0) << k;
+  }
+  EXPECT_EQ(host.item(GROUPITEM_XAXIS)[1023], 1023);
+  // 7 and the axes first; per frame a request and a notice; the final notice and 9.
+  std::vector<int> order;
+  for (const auto& e : host.log())
+    if (e.kind == 'd' && !(e.code == DEVDATA_FRAME && e.io && e.index >= 0 && !order.empty() &&
+                           order.back() == DEVDATA_FRAME * 10 + 1))
+      order.push_back(e.code * 10 + (e.io ? 1 : 0));
+  ASSERT_GE(order.size(), 4u);
+  EXPECT_EQ(order[0], 401);
+  EXPECT_EQ(order[1], 411);
+  EXPECT_EQ(order[2], 70);
+  auto notices = host.data(DEVDATA_FRAME);
+  std::vector<int> done;
+  for (const auto& e : notices)
+    if (!e.io) done.push_back(e.index);
+  EXPECT_EQ(done, (std::vector<int>{0, 1, 2, 3}));
+  auto end = host.data(DEVDATA_END);
+  ASSERT_EQ(end.size(), 1u);
+  EXPECT_EQ(end[0].index, 3);
+  EXPECT_FALSE(app->unit(0)->busy());
+}
+
+TEST_F(MeasureTest, StopsTakeEffectAtTheNextFrame) {
+  struct Case {
+    const char* name;
+    int stopIndex;  // answer 1 to this destination request of a frame
+    int stopNth;    // ... the nth time it is asked
+    int frames;     // index of the last notice and of event 9
+  } cases[] = {
+      {"frame 1", 1, 1, 1},
+      {"during the interval wait", 0, 2, 1},
+      {"before frame 0", 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(open("0", kRepeat3), 1);
+    std::atomic<int> asked{0};
+    host.rule = [&](int code, int, int index, bool io) {
+      if (code == DEVDATA_FRAME && io && index == c.stopIndex && ++asked == c.stopNth) return 1;
+      return -100;
+    };
+    ASSERT_EQ(run(SOVAPI_MEAS_SNAP, {1}), SOVAPI_MEAS_STARTED);
+    waitIdle();
+    auto end = host.data(DEVDATA_END);
+    ASSERT_EQ(end.size(), 1u);
+    EXPECT_EQ(end[0].index, c.frames);
+    // No frame after the stop was delivered.
+    for (const auto& e : host.data(DEVDATA_FRAME))
+      if (!e.io && e.index != c.frames) {
+        EXPECT_LT(e.index, c.frames);
+      }
+    app->CloseEx(handle);
+    host.reset();
+  }
+}
+
+TEST_F(MeasureTest, FailingUnitEndsTheRunWithItsStatus) {
+  ASSERT_EQ(open("0", kRepeat3), 1);
+  // The warm-up exposure and frame 0 read; every read after that fails.
+  faulty->failAfter = 2;
+  ASSERT_EQ(run(SOVAPI_MEAS_SNAP, {1}), SOVAPI_MEAS_STARTED);
+  waitIdle();
+  auto end = host.data(DEVDATA_END);
+  ASSERT_EQ(end.size(), 1u);
+  EXPECT_EQ(end[0].index, 1);  // one frame delivered
+  bool reported = false;
+  for (const auto& e : host.log())
+    if (e.kind == 'm' && e.code == DEVMSG_PROGRESS && e.text.find("Measurement failed (status 4)") == 0)
+      reported = true;
+  EXPECT_TRUE(reported);
+  const double* b1 = host.block(1);
+  EXPECT_EQ(*std::max_element(b1, b1 + 1024), 0);  // the pool keeps the frame untouched
+  EXPECT_FALSE(app->unit(0)->busy());
+}
+
+TEST_F(MeasureTest, LiveRewritesBlockZeroUntilStopped) {
+  ASSERT_EQ(open("0", "[SCSI-0]\r\nExposureTime=50ms\r\n", 1), 1);
+  std::atomic<int> notices{0};
+  host.rule = [&](int code, int, int index, bool io) {
+    if (code == DEVDATA_FRAME && !io) ++notices;
+    if (code == DEVDATA_FRAME && io && notices >= 5) return 1;
+    return -100;
+  };
+  ASSERT_EQ(run(SOVAPI_MEAS_LIVE, {1}), SOVAPI_MEAS_STARTED);
+  waitIdle();
+  EXPECT_EQ(notices.load(), 5);
+  for (const auto& e : host.data(DEVDATA_FRAME)) EXPECT_EQ(e.index, 0);
+  const double* b = host.block(0);
+  EXPECT_GT(*std::max_element(b, b + 1024), 0);
+  auto end = host.data(DEVDATA_END);
+  ASSERT_EQ(end.size(), 1u);
+  EXPECT_EQ(end[0].index, 0);
+}
+
+TEST_F(MeasureTest, DarkFillsTheDarkArrays) {
+  ASSERT_EQ(open("0", "[SCSI-0]\r\nUse Averaging=TRUE\r\nAveraging=4\r\n"), 1);
+  ASSERT_EQ(run(SOVAPI_MEAS_DARK, {1}, 0), SOVAPI_MEAS_STARTED);
+  const auto& d = app->unit(0)->darkArray(0);
+  double peak = *std::max_element(d.begin(), d.begin() + 1024);
+  EXPECT_GT(peak, 0);
+  EXPECT_LT(peak, 200);  // the closed shutter's noise
+  // A failing read ends the dark with failure.
+  faulty->failAfter = 0;
+  faulty->reads = 0;
+  EXPECT_EQ(run(SOVAPI_MEAS_DARK, {1}, 0), SOVAPI_MEAS_NOT_STARTED);
+}
+
+TEST_F(MeasureTest, SequenceOfTwoUnitsInLockStep) {
+  ASSERT_EQ(open("0,2", "[SCSI-0]\r\nUse Repeat=TRUE\r\nRepeat=2\r\n", 2), 5);
+  std::atomic<int> busyAtStart{0};
+  host.onEvent = [&](int code) {
+    if (code == DEVDATA_SYNC_START) busyAtStart = app->unit(0)->busy() + app->unit(2)->busy();
+  };
+  ASSERT_EQ(run(SOVAPI_MEAS_SEQUENCE, {1, 2}), SOVAPI_MEAS_STARTED);
+  waitIdle();
+  EXPECT_EQ(busyAtStart.load(), 2);
+  std::vector<std::string> order;
+  for (const auto& e : host.log())
+    if (e.kind == 'd') order.push_back(std::to_string(e.code) + (e.io ? "+" : "") + ":" + std::to_string(e.channel));
+  std::vector<std::string> frame = {"40+:1", "44+:1", "43:1", "46+:0", "44:1", "40+:2", "44+:2", "43:2", "46+:0", "44:2",
+                                    "8:1"};
+  std::vector<std::string> expected = {"42:1"};
+  expected.insert(expected.end(), frame.begin(), frame.end());
+  expected.insert(expected.end(), frame.begin(), frame.end());
+  expected.push_back("45:1");
+  EXPECT_EQ(order, expected);
+  EXPECT_EQ(host.data(DEVDATA_SYNC_END)[0].index, 2);
+  EXPECT_EQ(host.data(DEVDATA_SYNC_STEP)[3].index, 1 << 16 | 1);
+  const double* b = host.block(1);
+  EXPECT_GT(*std::max_element(b, b + 1024), 0);
+}
+
+TEST_F(MeasureTest, SequenceStopsOnTheHostsAnswers) {
+  struct Case {
+    int code, answer, endIndex, judged;
+  } cases[] = {
+      {DEVDATA_SYNC_STEP, 1, 1, 3},  // step of channel 2 in frame 1
+      {DEVDATA_JUDGE, 2, 0, 5},      // JudgeRepeatCount 5
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(open("0,2", "[SCSI-0]\r\nUse Repeat=TRUE\r\nRepeat=2\r\n", 2), 5);
+    host.rule = [&](int code, int channel, int index, bool) {
+      if (code != c.code) return -100;
+      if (code == DEVDATA_JUDGE) return c.answer;
+      return channel == 2 && (index >> 16) == 1 ? c.answer : 0;
+    };
+    ASSERT_EQ(run(SOVAPI_MEAS_SEQUENCE, {1, 2}), SOVAPI_MEAS_STARTED);
+    waitIdle();
+    auto end = host.data(DEVDATA_SYNC_END);
+    ASSERT_EQ(end.size(), 1u);
+    EXPECT_EQ(end[0].index, c.endIndex);
+    EXPECT_EQ(host.data(DEVDATA_JUDGE).size(), static_cast<size_t>(c.judged));
+    EXPECT_FALSE(app->unit(0)->busy());
+    app->CloseEx(handle);
+    host.reset();
+  }
+}
+
+TEST_F(MeasureTest, RecordImageRun) {
+  ASSERT_EQ(open("0,1"), 3);
+  EXPECT_EQ(app->PreProcessRecordImage(handle, 2, false, 1000, 3), -1);  // not the point count
+  EXPECT_FALSE(app->unit(1)->recordImage());
+  ASSERT_EQ(app->PreProcessRecordImage(handle, 1, false, 1024, 3), 0);
+  EXPECT_TRUE(app->unit(0)->recordImage());
+  ASSERT_EQ(app->Snap(handle, 1, false), 0);
+  EXPECT_FALSE(app->unit(0)->recordImage());
+  EXPECT_TRUE(host.data(DEVDATA_XAXIS).empty());  // the store's axes serve
+  std::vector<double> image(3 * 1024 + 8, -1.0);
+  RECT all{-5, -5, 10000, 10000};
+  ASSERT_EQ(app->RecordImageFrame(image.data(), handle, 1, false, &all), 0);
+  for (int k = 0; k < 3; ++k) EXPECT_GT(*std::max_element(&image[k * 1024], &image[(k + 1) * 1024]), 0) << k;
+  EXPECT_EQ(image[3 * 1024], -1.0);  // nothing past rows x points
+  RECT part{10, 1, 12, 3};
+  double two[5] = {0, 0, 0, 0, -7};
+  ASSERT_EQ(app->RecordImageFrame(two, handle, 1, false, &part), 0);
+  EXPECT_EQ(two[0], image[1024 + 10]);
+  EXPECT_EQ(two[3], image[2048 + 11]);
+  EXPECT_EQ(two[4], -7);
+  EXPECT_EQ(app->RecordImageFrame(nullptr, handle, 1, false, &all), -1);
+  EXPECT_EQ(app->PostProcessRecordImage(handle, 1, false), 0);
+
+  // The unit's settings text (code 1): whole, or cut and terminated within the buffer.
+  char text[4096];
+  ASSERT_EQ(app->Parameter(handle, SOVAPI_PARAM_IMAGE_PARAMETERS, 1, text, sizeof text, 1), 1);
+  EXPECT_EQ(std::string(text).rfind("[SCSI-0]", 0), 0u);
+  EXPECT_NE(std::string(text).find("[SCSI DeviceName]"), std::string::npos);
+  char small[16];
+  memset(small, 'x', sizeof small);
+  ASSERT_EQ(app->Parameter(handle, SOVAPI_PARAM_IMAGE_PARAMETERS, 1, small, sizeof small, 1), 1);
+  EXPECT_EQ(std::string(small), std::string(text, 15));
+}
+
+TEST_F(MeasureTest, AutoExposureOfSingleFramesSettles) {
+  ASSERT_EQ(open("0", "[SCSI-0]\r\nAutoGainMeasure=TRUE\r\nExposureTime=5000ms\r\nDarkCorrection=FALSE\r\n", 1), 1);
+  ASSERT_EQ(run(SOVAPI_MEAS_SNAP, {1}), SOVAPI_MEAS_STARTED);
+  waitIdle();
+  std::vector<std::string> passes;
+  for (const auto& e : host.log())
+    if (e.kind == 'm' && e.code == DEVMSG_AUTOEXPOSURE) passes.push_back(e.text + "/" + std::to_string(e.channel));
+  ASSERT_GE(passes.size(), 2u);
+  // The run ends with message 61, 0 and the time in force; no pass ever sent 0 ms.
+  int last = std::stoi(passes.back());
+  EXPECT_EQ(last, app->unit(0)->setting().exposure);
+  EXPECT_GT(last, 0);
+  for (const auto& p : passes) EXPECT_NE(p.rfind("0/", 0), 0u) << p;
+  const double* b = host.block(0);
+  double peak = *std::max_element(b, b + 1024);
+  EXPECT_GT(peak, 0);
+}
+
+}  // namespace
