@@ -514,8 +514,8 @@ void CDetcoreApp::stopWorkers() {
   for (const auto& u : units_)
     if (u && u->busy()) u->requestAbort();
   if (anyBusy()) {
-    if (QCoreApplication::instance())
-      plat::pumpUntil(anyBusy, UINT32_MAX), void();
+    // A worker may be waiting for this thread (a send to the panel): keep answering.
+    if (QCoreApplication::instance()) plat::pumpUntil([&] { return !anyBusy(); }, UINT32_MAX);
     while (anyBusy()) std::this_thread::yield();
   }
   for (const auto& u : units_)

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "device_fixture.h"
 #include "orvex/device.h"
@@ -157,6 +159,41 @@ TEST_F(HostTest, PanelsAreWindowsOfTheHostsApplication) {
   lib.reset();
 }
 
+// A worker that waits for the user-interface thread (the panel carries out each change of
+// the exposure time) while that thread itself waits for the worker in the snap's pump.
+TEST_F(HostTest, SnapWithThePanelCarryingOutAutomaticExposure) {
+  int argc = 1;
+  char arg0[] = "host";
+  char* argv[] = {arg0, nullptr};
+  QApplication qapp(argc, argv);
+  HDEV h = openWith("[DebugMode]\r\nDebug=1\r\nUse SCSI ID=0\r\n"
+                    "[SCSI-0]\r\nAutoGainMeasure=TRUE\r\nExposureTime=3000ms\r\n");
+  ASSERT_EQ(h, 1);
+  ASSERT_NE(fn<DEV_CREATEUI_PROC>("DEV_CreateUI")(h, 0), 0);
+  EXPECT_EQ(fn<SOVAPI_SNAP_PROC>("SOVAPI_Snap")(h, 1, 0), 0);
+  int changes = 0;
+  for (const auto& e : log())
+    if (e.kind == 'm' && e.code == DEVMSG_AUTOEXPOSURE && e.a == 0) ++changes;
+  EXPECT_GE(changes, 2);  // the first-frame rule, a pass and the end
+  short t = param(h, SOVAPI_PARAM_EXPOTIME, 1, nullptr, 0, 1);
+  EXPECT_GT(t, 0);
+  EXPECT_LT(t, 3000);
+
+  // The same through a started measurement, the host pumping until event 9 arrived.
+  int list[] = {1};
+  ASSERT_EQ(fn<SOVAPI_MEASUREMENT_PROC>("SOVAPI_Measurement")(h, SOVAPI_MEAS_SNAP, list, 1, 0),
+            SOVAPI_MEAS_STARTED);
+  EXPECT_TRUE(plat::pumpUntil(
+      [&] {
+        for (const auto& e : log())
+          if (e.kind == 'd' && e.code == DEVDATA_END) return true;
+        return false;
+      },
+      UINT32_MAX));
+  EXPECT_EQ(fn<DEV_CLOSEEX_PROC>("DEV_CloseEx")(h), 0);
+  lib.reset();
+}
+
 #ifdef DETLINK_LIBRARY
 TEST_F(HostTest, EmulatedScsiDetector) {
   orvex::detemu::Session emu(2);
@@ -178,6 +215,38 @@ TEST_F(HostTest, EmulatedScsiDetector) {
   EXPECT_EQ(emu.state(0).exposureMs, 40);
   EXPECT_EQ(fn<DEV_CLOSEEX_PROC>("DEV_CloseEx")(h), 0);
   EXPECT_EQ(log().size(), 2u);
+}
+
+TEST_F(HostTest, SingleMeasurementOnTheEmulatedDetector) {
+  orvex::detemu::Session emu(1);
+  emu.addUnit({.adapter = 0, .target = 3});
+  fs::copy_file(DETLINK_LIBRARY, dir.file("libDetlink.so"));
+  fs::copy_file(ASPI_MANAGER_LIBRARY, dir.file("libwnaspi32.so"));
+  HDEV h = openWith("[Main]\r\nSovUsb=FALSE\r\n[SCSI-3]\r\nUse Repeat=TRUE\r\nRepeat=2\r\n"
+                    "Use Interval=TRUE\r\nInterval=1\r\nDarkCorrection=FALSE\r\n");
+  ASSERT_EQ(h, 8);
+  CallbackLog::get().clear();
+  int list[] = {1};
+  ASSERT_EQ(fn<SOVAPI_MEASUREMENT_PROC>("SOVAPI_Measurement")(h, SOVAPI_MEAS_SNAP, list, 1, 0),
+            SOVAPI_MEAS_STARTED);
+  auto ended = [&] {
+    for (const auto& e : log())
+      if (e.kind == 'd' && e.code == DEVDATA_END) return true;
+    return false;
+  };
+  for (int i = 0; i < 20000 && !ended(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(ended());
+  // The recorder answers 0 without destinations: scratch arrays, notices for none.
+  std::vector<int> order;
+  for (const auto& e : log())
+    if (e.kind == 'd') order.push_back(e.code * 100 + e.b);
+  ASSERT_GE(order.size(), 5u);
+  EXPECT_EQ(order[0], 4000);
+  EXPECT_EQ(order[1], 4100);
+  EXPECT_EQ(order[2], 700);
+  EXPECT_EQ(order[3], 800);
+  EXPECT_EQ(order.back(), 902);
+  EXPECT_EQ(fn<DEV_CLOSEEX_PROC>("DEV_CloseEx")(h), 0);
 }
 
 #ifdef PORTLINK_LIBRARY
