@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/hostos/doc_type.h"
 #include "platform/profile.h"
+#include "platform/window.h"
 
 namespace orvex::host {
 namespace {
@@ -74,6 +75,9 @@ std::string baseNameOf(const std::string& path) {
   return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
+// The main frame's print command.
+constexpr WPARAM kPrintCommand = 57607;
+
 constexpr const char* kFileTypes[2] = {"SOV Binary format ( *.bip )|*.bip|", "SOV Text format ( *.txp )|*.txp|"};
 
 }  // namespace
@@ -102,7 +106,7 @@ int COrvexApp::MapResourceId(int id) const { return HostIds().map(id, language_)
 const std::string& COrvexApp::Text(int id) const { return HostText(id, language_); }
 
 int COrvexApp::message(int id, UINT style, const std::string& arg) {
-  return ui_.messageBox(withArgument(Text(id), arg), settings_.softwareName, style);
+  return ModalMessage(withArgument(Text(id), arg), style);
 }
 
 BOOL COrvexApp::InitInstance(const std::vector<std::string>& args) {
@@ -145,12 +149,7 @@ BOOL COrvexApp::InitInstance(const std::vector<std::string>& args) {
     CloseAll();
     return FALSE;
   }
-  bool deviceSelected = SelectDevice(0);
-  SelectModule(settings_.startApplication, 0);
-  if (deviceSelected && settings_.monitorStart && activeModule() &&
-      moduleEvent(activeModule(), APLEV_CAN_MONITOR, nullptr, 0, 0) == 1 &&
-      moduleEvent(activeModule(), APLEV_MONITOR, nullptr, 0, 0) == 0)
-    settings_.barMeasurement = 1;
+  selectStartModule(0);
 
   char filter[1024] = {};
   if (GetFileFilter(settings_.fileType, filter, sizeof filter)) {
@@ -159,6 +158,21 @@ BOOL COrvexApp::InitInstance(const std::vector<std::string>& args) {
     settings_.defaultExtension = text.substr(star == std::string::npos ? 0 : star, 5);
   }
   return TRUE;
+}
+
+void COrvexApp::selectStartModule(int createFlag) {
+  bool deviceSelected = SelectDevice(0);
+  SelectModule(settings_.startApplication, createFlag);
+  if (deviceSelected && settings_.monitorStart && activeModule() &&
+      moduleEvent(activeModule(), APLEV_CAN_MONITOR, nullptr, 0, 0) == 1 &&
+      moduleEvent(activeModule(), APLEV_MONITOR, nullptr, 0, 0) == 0)
+    settings_.barMeasurement = 1;
+}
+
+bool COrvexApp::refuseWhileMeasuring() {
+  if (!running_.IsMeasuring()) return false;
+  message(IDS_MEASURING, MB_OK);
+  return true;
 }
 
 int COrvexApp::ExitInstance() {
@@ -366,6 +380,7 @@ BOOL COrvexApp::ActivateModule(tagTOOL_PARAM* previous, tagTOOL_PARAM* next, int
 }
 
 BOOL COrvexApp::SelectDevice(int position) {
+  if (refuseWhileMeasuring()) return FALSE;
   if (position < 0 || position >= static_cast<int>(settings_.devices.size())) return FALSE;
   tagTOOL_PARAM& d = settings_.devices[static_cast<size_t>(position)];
   if (!d.hasName() || !d.hModule) return FALSE;
@@ -375,6 +390,7 @@ BOOL COrvexApp::SelectDevice(int position) {
 }
 
 BOOL COrvexApp::SelectModule(int position, int createFlag) {
+  if (refuseWhileMeasuring()) return FALSE;
   if (position < 0 || position >= static_cast<int>(settings_.modules.size())) return FALSE;
   tagTOOL_PARAM* previous = activeModule();
   tagTOOL_PARAM* next = &settings_.modules[static_cast<size_t>(position)];
@@ -422,11 +438,7 @@ int COrvexApp::CommandProc(HINSTANCE module, int moduleNumber, uint16_t code, vo
   return app ? app->HostCommand(module, moduleNumber, code, data, p1, p2) : 0;
 }
 
-int COrvexApp::DeviceMessageProc(HINSTANCE, int, void*, int, int) { return 0; }
-
-int COrvexApp::DeviceDataProc(HINSTANCE, int, int, int, void*) { return 3; }
-
-int COrvexApp::HostCommand(HINSTANCE, int, uint16_t code, void* data, int p1, int p2) {
+int COrvexApp::HostCommand(HINSTANCE module, int moduleNumber, uint16_t code, void* data, int p1, int p2) {
   switch (code) {
     case OPMCMD_FILE_SAMPLENAME:
       return copyText(baseNameOf(settings_.dataName), data, p1) ? static_cast<int>(baseNameOf(settings_.dataName).size())
@@ -452,6 +464,28 @@ int COrvexApp::HostCommand(HINSTANCE, int, uint16_t code, void* data, int p1, in
       return d ? (dev::IsImageGrabber(d->hModule) ? 1 : 2) : 0;
     }
     case OPMCMD_DEVICE_NAME: return deviceParameter(p2, SOVAPI_PARAM_DEVICE_NAME, 1, data, p1);
+    case OPMCMD_TYPE_LIVE:
+    case OPMCMD_TYPE_SNAP:
+    case OPMCMD_TYPE_SEQUENCE:
+      return StartMeasurement(module, moduleNumber, code, static_cast<const tagSOVMES_MEASURE_ITEM*>(data), p1);
+    case OPMCMD_TYPE_ABORT: return StopMeasurement(static_cast<const tagSOVMES_MEASURE_ITEM*>(data), p1);
+    case OPMCMD_ACQUIRE_MEASUREMENT: return AcquireMeasurement(static_cast<double*>(data), p1, p2);
+    case OPMCMD_ACQUIRE_IODATA:
+      if (!deviceOfChannel(p1)) return 0;
+      return deviceParameter(p1, SOVAPI_PARAM_IODATA, 0, data, p2) != 0 ? 0 : -1;
+    case OPMCMD_EVENT_ENDPOINT: return EndPoint(p1);
+    case OPMCMD_EVENT_SATURATION: OnDeviceMessage(DEVMSG_SATURATION, nullptr, p1, p2); return 0;
+    case OPMCMD_UIEVENT_DESTROYWND: ui_.forgetModuleWindow(p1); return 0;
+    case OPMCMD_UIEVENT_DARKMES: {
+      tagTOOL_PARAM* d = activeDevice();
+      if (!d) return 0;
+      int channel = p1;
+      ui_.waitCursor(true);
+      int answer = dev::Measurement(d->hModule, d->nHandle, SOVAPI_MEAS_DARK, &channel, 1, p2);
+      ui_.waitCursor(false);
+      return answer;
+    }
+    case OPMCMD_PRINT: platform::sendMessage(ui_.mainWindow(), platform::WM_COMMAND, kPrintCommand, 0); return 0;
     case OPMCMD_MEMORY_COUNT: return Datapool_GetGroupCount();
     case OPMCMD_MEMORY_GROUPID: return Datapool_GetGroupIDFromIndex(p1);
     case OPMCMD_MEMORY_CREATEGROUP: return Datapool_CreateGroupID();

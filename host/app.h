@@ -6,9 +6,11 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/running.h"
 #include "host/settings.h"
 #include "host/ui.h"
 #include "orvex/aplmod.h"
@@ -20,6 +22,8 @@ namespace orvex::host {
 
 // The name of the single-instance lock.
 inline constexpr const char* kInstanceName = "Orvex Version 3.0.0";
+// The longest the stop of a measurement waits for the device module to report the end.
+inline constexpr uint32_t kStopWaitMs = 30000;
 
 class COrvexApp {
  public:
@@ -50,6 +54,14 @@ class COrvexApp {
 
   // Puts the host ini of a condition in place and reads it again.
   BOOL ApplyCondition(const char* name);
+  // Stores every ini file under the name; FALSE (and the operator told) when a copy
+  // failed or the name is no plain folder name.
+  BOOL StoreCondition(const char* name);
+  // File menu: load a condition, save the state as a condition.
+  void OnLoadCondition();
+  void OnSaveCondition();
+  // Asked when the main frame closes; FALSE keeps the program running.
+  BOOL ExitSequence();
   // The splash's confirmation: applies the chosen condition, loads the devices and the
   // measure modules and initialises the data pool; sets the quit flag when no measure
   // module loads.
@@ -66,6 +78,21 @@ class COrvexApp {
   // a measure module by position. FALSE when there is no such entry or nothing was made.
   BOOL SelectDevice(int position);
   BOOL SelectModule(int position, int createFlag);
+
+  // Measurements (codes 400 to 404 and 500): 0 started, -1 refused.
+  int StartMeasurement(HINSTANCE module, int moduleNumber, uint16_t code, const tagSOVMES_MEASURE_ITEM* items,
+                       int count);
+  int StopMeasurement(const tagSOVMES_MEASURE_ITEM* items, int count);
+  int AcquireMeasurement(double* destination, int frames, int channel);
+  int EndPoint(int kind);
+  BOOL IsMeasuring() const { return running_.IsMeasuring(); }
+  RunningList& running() { return running_; }
+  // The device call-backs on the application object.
+  int OnDeviceMessage(int msg, void* buffer, int p1, int p2);
+  int OnDeviceData(int event, int channel, int index, void* io);
+  // A modal message box from any thread: on a worker thread the user-interface thread
+  // shows it while the worker waits.
+  int ModalMessage(const std::string& text, UINT style);
 
   // The host command call-back of the module open record.
   int HostCommand(HINSTANCE module, int moduleNumber, uint16_t code, void* data, int p1, int p2);
@@ -126,6 +153,14 @@ class COrvexApp {
   std::string conditionSource(const std::string& condition, const std::string& baseName) const;
   int message(int id, UINT style, const std::string& arg = {});
   int fillPluginRecord(void* data, int size, const tagTOOL_PARAM* entry);
+  int runningEvent(const std::optional<tagDEVICEIDTABLE>& entry, uint16_t event, void* data, int p1, int p2);
+  int frameEvent(int channel, int frame, void** io, uint16_t doneEvent, int doneIndex);
+  void writeGroupFlags(int group, int channel, int frames, bool writeEmpty);
+  void endOfRun();
+  void stateReport(int msg, const char* text, int on, int unit);
+  bool refuseWhileMeasuring();
+  // Selects the first device and the start module, then starts monitoring when asked.
+  void selectStartModule(int createFlag);
 
   HostUi& ui_;
   std::string exePath_, dir_, base_;
@@ -147,6 +182,11 @@ class COrvexApp {
   std::string fileError_;
   platform::InstanceLock lock_;
   bool poolInitialised_ = false;
+  RunningList running_;
+  std::mutex stateLock_;  // the saturated and adjusting units
+  std::vector<int> saturated_;
+  std::vector<std::pair<int, std::string>> adjusting_;
+  std::string adjustingHeading_;
 };
 
 }  // namespace orvex::host

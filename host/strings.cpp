@@ -9,7 +9,7 @@ const platform::BilingualIds& HostIds() {
       {168, 164},     {165, 166},     {2001, 2002},   {2003, 2004},   {2005, 2006},   {2007, 2008},
       {2009, 2010},   {2011, 2012},   {40015, 40016}, {40001, 40002}, {40003, 40004}, {40005, 40006},
       {40007, 40008}, {40009, 40010}, {40011, 40012}, {40013, 40014}, {40019, 40020}, {40021, 40022},
-      {40023, 40024}, {40025, 40026}, {40027, 40028}, {40029, 40030}, {40031, 40032}};
+      {40023, 40024}, {40025, 40026}, {40027, 40028}, {40029, 40030}, {40031, 40032}, {40033, 40034}, {40035, 40036}};
   return ids;
 }
 
@@ -65,6 +65,10 @@ const platform::StringTable& texts() {
       {40030, "Could not load %s.\nIts rows hold fewer values than its header: the spectrum table is incomplete."},
       {40031, "設定ファイルを配置できませんでした。\n%s"},
       {40032, "Could not put a settings file in place.\n%s"},
+      {40033, "測定が停止しませんでした。\nチャンネル: %s"},
+      {40034, "The measurement did not stop.\nChannel: %s"},
+      {40035, "測定条件を保存できませんでした。\n%s"},
+      {40036, "Could not store the measurement condition.\n%s"},
   };
   return table;
 }

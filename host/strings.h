@@ -26,6 +26,8 @@ enum StringId : int {
   IDS_HIGH_QUALITY = 40027,
   IDS_RAGGED_TABLE = 40029,        // a spectrum table whose rows are shorter than its header
   IDS_INI_COPY_FAILED = 40031,     // a settings file could not be put in place
+  IDS_STOP_TIMEOUT = 40033,        // channels that did not stop within the wait
+  IDS_STORE_FAILED = 40035,        // a condition could not be stored
 };
 
 // The bilingual id map of the host.

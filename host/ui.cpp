@@ -44,3 +44,35 @@ void HeadlessUi::removeToolMenuItem(int commandId) {
 }
 
 }  // namespace orvex::host
+
+namespace orvex::host {
+
+int HeadlessUi::messageBoxOnThread(const std::string& text, const std::string& caption, UINT style) {
+  std::lock_guard<std::mutex> guard(messageLock_);
+  if (threadBoxOpen) return -1;
+  threadMessages.push_back({text, caption, style});
+  threadBoxOpen = true;
+  return 0;
+}
+
+void HeadlessUi::forgetModuleWindow(int windowId) {
+  windowMenu.erase(std::remove(windowMenu.begin(), windowMenu.end(), windowId), windowMenu.end());
+}
+
+int HeadlessUi::loadConditionDialog(const tagHOSTSETTING&, std::string& name) {
+  if (loadAnswer == IDOK) name = loadName;
+  return loadAnswer;
+}
+
+int HeadlessUi::saveConditionDialog(const tagHOSTSETTING&, std::string& name) {
+  saveAsPreset = name;
+  if (saveAsAnswer == IDOK && !saveAsName.empty()) name = saveAsName;
+  return saveAsAnswer;
+}
+
+int HeadlessUi::preSaveDialog(BOOL& check) {
+  check = useNext;
+  return preSaveAnswer;
+}
+
+}  // namespace orvex::host

@@ -16,7 +16,7 @@ namespace orvex::host {
 struct tagHOSTSETTING;
 
 // Message-box styles and answers.
-enum : UINT { MB_OK = 0x0, MB_YESNO = 0x4, MB_ICONEXCLAMATION = 0x30, MB_TASKMODAL = 0x2000 };
+enum : UINT { MB_OK = 0x0, MB_YESNO = 0x4, MB_ICONEXCLAMATION = 0x30, MB_TASKMODAL = 0x2000, MB_SETFOREGROUND = 0x10000 };
 enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
 // The Tool menu's placeholder item, removed once a device entry exists.
@@ -49,6 +49,34 @@ class HostUi {
   virtual void removeModuleWindows(int moduleNumber) {}
   // The measurement bar's Measure and Monitor buttons go back to idle.
   virtual void measurementIdle() {}
+
+  // A message box shown on a thread of its own, so the caller goes on at once; -1 while
+  // the previous one is still on screen, else 0.
+  virtual int messageBoxOnThread(const std::string& text, const std::string& caption, UINT style) { return -1; }
+  // The saturation window lists the units reported saturated; an empty list hides it.
+  // Called on the user-interface thread.
+  virtual void showSaturation(const std::vector<int>& units) {}
+  // The exposure window: heading, one line per unit in adjustment and the caption; an
+  // empty list hides it. Called on the user-interface thread.
+  virtual void showExposure(const std::string& heading, const std::vector<std::string>& lines,
+                            const std::string& caption) {}
+  // The main frame forgets a module window: its Window-menu item goes and its position
+  // is stored.
+  virtual void forgetModuleWindow(int windowId) {}
+  // The main frame writes the position of every measurement window into the host ini.
+  virtual void writeWindowPositions(const std::string& ini) {}
+  // The Module menu is rebuilt from the module list, the measurement bar refreshed.
+  virtual void rebuildModuleMenu() {}
+  virtual void refreshMeasurementBar() {}
+  // The main frame is asked to close (the exit sequence then runs).
+  virtual void requestClose() {}
+  // A wait cursor while on is true.
+  virtual void waitCursor(bool on) {}
+  // The condition dialogs. Each answers IDOK (IDYES/IDNO for the pre-save question) or
+  // IDCANCEL; name carries the preset and the choice, useNext the check box.
+  virtual int loadConditionDialog(const tagHOSTSETTING& settings, std::string& name) { return IDCANCEL; }
+  virtual int saveConditionDialog(const tagHOSTSETTING& settings, std::string& name) { return IDCANCEL; }
+  virtual int preSaveDialog(BOOL& useNext) { return IDCANCEL; }
 };
 
 // The windows of a host without a desktop: the view is a plain object with a window
@@ -72,6 +100,17 @@ class HeadlessUi : public HostUi {
   void enterModuleWindow(int moduleNumber, int windowId) override { windowMenu.push_back(windowId); }
   void removeModuleWindows(int moduleNumber) override { windowMenu.clear(); }
   void measurementIdle() override { ++idleCount; }
+  int messageBoxOnThread(const std::string& text, const std::string& caption, UINT style) override;
+  void showSaturation(const std::vector<int>& units) override { saturated = units; }
+  void showExposure(const std::string& heading, const std::vector<std::string>& lines,
+                    const std::string& caption) override {
+    exposureHeading = heading, exposureLines = lines;
+  }
+  void forgetModuleWindow(int windowId) override;
+  void requestClose() override { ++closeRequests; }
+  int loadConditionDialog(const tagHOSTSETTING& settings, std::string& name) override;
+  int saveConditionDialog(const tagHOSTSETTING& settings, std::string& name) override;
+  int preSaveDialog(BOOL& useNext) override;
 
   struct Message {
     std::string text, caption;
@@ -85,6 +124,18 @@ class HeadlessUi : public HostUi {
   std::vector<std::pair<std::string, int>> toolMenu;
   std::vector<int> windowMenu;
   int idleCount = 0;
+  // Boxes shown on a thread of their own; a further one is refused while threadBoxOpen.
+  std::vector<Message> threadMessages;
+  bool threadBoxOpen = false;
+  std::vector<int> saturated;
+  std::string exposureHeading;
+  std::vector<std::string> exposureLines;
+  int closeRequests = 0;
+  // The condition dialogs: answers and names (the save-as name as given, or kept preset
+  // when empty), the pre-save check box and what the save-as dialog was preset with.
+  int loadAnswer = IDCANCEL, saveAsAnswer = IDCANCEL, preSaveAnswer = IDCANCEL;
+  std::string loadName, saveAsName, saveAsPreset;
+  BOOL useNext = FALSE;
 
  private:
   std::mutex messageLock_;  // message boxes may come from the device module's worker threads

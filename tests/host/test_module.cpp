@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "orvex/aplmod.h"
+#include "orvex/device.h"
 #include "platform/binding.h"
 
 namespace {
@@ -22,11 +23,48 @@ int g_nextWindow = 1;
 
 int& value(const char* name) { return g_ints[name]; }
 
+bool ours(int module) { return g_isOpen && module == APLMOD_MODULE_NUMBER; }
+
+int host(uint16_t code, void* data, int p1, int p2);
+
+HINSTANCE self() { return orvex::platform::instanceOf(reinterpret_cast<const void*>(&host)); }
+
 int host(uint16_t code, void* data, int p1, int p2) {
-  return g_open.hostProc ? g_open.hostProc(0, APLMOD_MODULE_NUMBER, code, data, p1, p2) : 0;
+  return g_open.hostProc ? g_open.hostProc(self(), APLMOD_MODULE_NUMBER, code, data, p1, p2) : 0;
 }
 
-bool ours(int module) { return g_isOpen && module == APLMOD_MODULE_NUMBER; }
+#ifndef TEST_MODULE_NO_EVENTS
+// The relayed measurement events, as the framework handles them on the worker thread:
+// each is logged ("event:p1:p2;"); "frameAnswer" answers 256, "stepAnswer" 260,
+// "judgeAnswer" 263; at 257 the group "autoSaveGroup" is saved through the host to the
+// path "autoSave" (when set) with the kind mask "autoSaveMask", answer in "autoSaveAnswer".
+int measurementEvent(int module, uint16_t event, void* data, int p1, int p2) {
+  std::string path;
+  int group = 0, mask = 0, answer = 0;
+  {
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    if (!ours(module)) return -1;
+    g_texts["events"] += std::to_string(event) + ":" + std::to_string(p1) + ":" + std::to_string(p2) + ";";
+    if (event == APLEV_SEQUENCE_DATA && data) value("judgeCount") = static_cast<const tagRAWFRAME*>(data)->count;
+    if (event == APLEV_MEASURE_FRAME || event == APLEV_SEQUENCE_FRAME) answer = value("frameAnswer");
+    if (event == APLEV_SEQUENCE_STEP) answer = value("stepAnswer");
+    if (event == APLEV_SEQUENCE_DATA) answer = value("judgeAnswer");
+    if (event == APLEV_MEASURE_END) {
+      path = g_texts["autoSave"];
+      group = value("autoSaveGroup");
+      mask = value("autoSaveMask");
+    }
+  }
+  // The host is called without the module's lock: its message boxes wait for the
+  // user-interface thread, which may be reading the probes meanwhile.
+  if (!path.empty()) {
+    int saved = host(OPMCMD_MEMORY_TOFILE, path.data(), group, mask);
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    value("autoSaveAnswer") = saved;
+  }
+  return answer;
+}
+#endif
 
 }  // namespace
 
@@ -137,6 +175,7 @@ ORVEX_EXPORT int AplMod_SetupPlugIn(int module, int) { return ours(module) ? 1 :
 
 #ifndef TEST_MODULE_NO_EVENTS
 ORVEX_EXPORT int AplMod_DoEventAction(int module, uint16_t event, void* data, int p1, int p2) {
+  if (event >= APLEV_MEASURE_FRAME && event <= APLEV_SEQUENCE_DATA) return measurementEvent(module, event, data, p1, p2);
   std::lock_guard<std::recursive_mutex> guard(g_lock);
   if (!ours(module)) return -1;
   value("lastEvent") = event;

@@ -1,0 +1,58 @@
+// The host's running list: one entry per channel being measured, shared by the
+// user-interface thread (starts, stops, queries) and the device module's worker threads
+// (look-ups and removals). Every operation takes the list's lock and sees it whole;
+// entries are handed out as copies, never as pointers into the list.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "orvex/wintypes.h"
+
+namespace orvex::host {
+
+struct tagDEVICEIDTABLE {
+  HINSTANCE hModule = 0;  // the measure module that asked
+  int32_t nModule = 0;    // its module number
+  int32_t nChannel = 0;
+  int32_t nGroup = 0;
+  uint16_t wRole = 0;     // 1 sample, 2 reference, 3 emission, other dark
+  uint16_t wCommand = 0;  // 400, 401 or 402
+  int32_t bAbort = 0;
+};
+
+// The block kind a role writes: 10 sample, 12 reference, 15 emission, 16 dark.
+int KindOfRole(int role);
+
+class RunningList {
+ public:
+  // Puts the entries into an empty list, in order; for live and single runs an entry
+  // replaces an earlier one of its channel, for the synchronised run all are appended.
+  // False (list unchanged) when the list is not empty.
+  bool start(const std::vector<tagDEVICEIDTABLE>& entries, bool append);
+  std::optional<tagDEVICEIDTABLE> FindRunning(int channel) const;
+  std::optional<tagDEVICEIDTABLE> RunningAt(int position) const;
+  int GroupOf(int channel) const;
+  bool SharesGroup(int channel) const;
+  bool RemoveRunning(int channel);
+  void RemoveAllRunning();
+  bool IsMeasuring() const;
+  bool HasChannel(int channel) const { return FindRunning(channel).has_value(); }
+  // Sets the abort flag of the first entry of the channel; false without one.
+  bool Abort(int channel);
+  // Sets the abort flag of the entry at a position when it belongs to a synchronised run.
+  void AbortSequenceAt(int position);
+  // Sets the abort flag of the entry at a position.
+  void AbortAt(int position);
+  // Channels still listed, in list order.
+  std::vector<int> Channels() const;
+
+ private:
+  std::vector<tagDEVICEIDTABLE>::const_iterator find(int channel) const;
+  mutable std::mutex lock_;
+  std::vector<tagDEVICEIDTABLE> list_;
+};
+
+}  // namespace orvex::host
