@@ -125,9 +125,10 @@ bool fillBadPixels(double* y, int n, const std::vector<int>& bad) {
   if (mid.empty()) return true;
   // Knots: every channel outside the middle list; the spline through them gives the
   // middle channels, the knots keep their values.
-  std::vector<double> kx, ky;
-  kx.reserve(size_t(n));
-  ky.reserve(size_t(n));
+  // Scratch kept per thread, so a frame allocates nothing once the first has run.
+  thread_local std::vector<double> kx, ky, c;
+  kx.clear();
+  ky.clear();
   size_t m = 0;
   for (int i = 0; i < n; ++i) {
     if (m < mid.size() && mid[m] == i) {
@@ -137,7 +138,7 @@ bool fillBadPixels(double* y, int n, const std::vector<int>& bad) {
     kx.push_back(i);
     ky.push_back(y[i]);
   }
-  std::vector<double> c(kx.size());
+  c.resize(kx.size());
   if (ComputeSplineCoefficients(kx.data(), ky.data(), c.data(), static_cast<int>(kx.size())) != 0) return false;
   for (int ch : mid) y[ch] = EvaluateSpline(ch, kx.data(), ky.data(), c.data(), static_cast<int>(kx.size()));
   return true;

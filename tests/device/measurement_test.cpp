@@ -121,11 +121,16 @@ class FaultyDummy : public RecordingDummy {
 class MeasureTest : public DeviceTest {
  protected:
   // Opens the simulated units with the pool host's call-backs.
-  short open(const std::string& ids, const std::string& extra = "", int blocks = 3) {
+  short open(const std::string& ids, const std::string& extra = "", int blocks = 3,
+             const std::function<void(DUMMY&)>& prepare = {}) {
     writeIni("[DebugMode]\r\nDebug=1\r\nUse SCSI ID=" + ids + "\r\n" + extra);
     makeApp(false);
     auto d = std::make_unique<FaultyDummy>();
     faulty = d.get();
+    if (prepare) {
+      d->load("Detlink.dll");
+      prepare(*d);
+    }
     app->setBinding(std::move(d));
     host.setUp(blocks, 1024);
     tagDEVOPENINFO info{};
@@ -227,6 +232,53 @@ TEST_F(MeasureTest, StopsTakeEffectAtTheNextFrame) {
     app->CloseEx(handle);
     host.reset();
   }
+}
+
+TEST_F(MeasureTest, BurstWithTheInternalTriggerTimesFramesByExposure) {
+  ASSERT_EQ(open("0", "[SCSI-0]\r\nBurst=TRUE\r\nUse Averaging=TRUE\r\nAveraging=2\r\nUse Repeat=TRUE\r\n"
+                      "Repeat=5\r\nExposureTime=10ms\r\nDarkCorrection=FALSE\r\n",
+                 5),
+            1);
+  ASSERT_EQ(run(SOVAPI_MEAS_SNAP, {1}), SOVAPI_MEAS_STARTED);
+  waitIdle();
+  const double* t = host.item(GROUPITEM_BLOCKVALUES);
+  for (int k = 0; k < 5; ++k) EXPECT_NEAR(t[k], 0.02 * k, 1e-12) << k;
+  for (int k = 0; k < 5; ++k) EXPECT_GT(*std::max_element(host.block(k), host.block(k) + 1024), 0) << k;
+  auto end = host.data(DEVDATA_END);
+  ASSERT_EQ(end.size(), 1u);
+  EXPECT_EQ(end[0].index, 5);
+}
+
+TEST_F(MeasureTest, SecondHeadGetsOnlyTheFinalNoticeWhenStartIsAnswered) {
+  ASSERT_EQ(open("0", "[SCSI-0]\r\nUse Repeat=TRUE\r\nRepeat=2\r\nDarkCorrection=FALSE\r\n", 2,
+                 [](DUMMY& d) { d.unit(0)->inquiry.headFlag1 = 1; }),
+            1);
+  host.rule = [](int code, int, int, bool) { return code == DEVDATA_START ? 3 : -100; };
+  ASSERT_EQ(run(SOVAPI_MEAS_SNAP, {1, 2}), SOVAPI_MEAS_STARTED);
+  waitIdle();
+  std::vector<int> a, b;
+  for (const auto& e : host.data(DEVDATA_FRAME))
+    if (!e.io) (e.channel == 1 ? a : b).push_back(e.index);
+  EXPECT_EQ(a, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(b, (std::vector<int>{2}));
+  EXPECT_EQ(host.data(DEVDATA_END).size(), 2u);
+}
+
+TEST_F(MeasureTest, DarkOfAnExternalUnitRunsInternalAndDoubles) {
+  ASSERT_EQ(open("0", "[SCSI-0]\r\nTrigger=External\r\nDarkMeasureUseInternal=TRUE\r\nExternalMessageHide=TRUE\r\n"),
+            1);
+  ASSERT_EQ(app->unit(0)->setting().trigger, kTriggerExternal);
+  faulty->sent.clear();
+  ASSERT_EQ(run(SOVAPI_MEAS_DARK, {1}, 0), SOVAPI_MEAS_STARTED);
+  std::vector<int> triggers;  // trigger records sent: byte 2 of the record
+  for (const auto& r : faulty->sent)
+    if (r.bytes[0] == 0x81) triggers.push_back(r.bytes[2]);
+  EXPECT_EQ(triggers, (std::vector<int>{0, 1}));  // Internal for the dark, External after
+  EXPECT_EQ(app->unit(0)->setting().trigger, kTriggerExternal);
+  const auto& d = app->unit(0)->darkArray(0);
+  double peak = *std::max_element(d.begin(), d.begin() + 1024);
+  EXPECT_GT(peak, 200);  // doubled noise of the closed shutter
+  EXPECT_LT(peak, 400);
 }
 
 TEST_F(MeasureTest, FailingUnitEndsTheRunWithItsStatus) {

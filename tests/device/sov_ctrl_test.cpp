@@ -306,4 +306,28 @@ TEST_F(UnitTest, InGaAsUnitsReadTheirBadPixels) {
   EXPECT_EQ(list, (std::vector<double>{4, 5}));
 }
 
+TEST_F(UnitTest, BadChannelsAndTablesAreCheckedAtLoad) {
+  // Channels outside the unit and fractions are dropped; the rest come sorted.
+  dir.write("InGaAs.err", "[SENSOR1]\r\n900\r\n-1\r\n2000\r\n3.5\r\n4\r\n[SENSOR2]\r\n1024\r\n7\r\n");
+  // Tables shorter than the pixel count turn their correction off.
+  dir.write("short.wc", "400\r\n401\r\n");
+  dir.write("short.sc", "400\t1\r\n");
+  writeIni("[SCSI-0]\r\nWaveLengthFile=" + dir.file("short.wc") + "\r\nSensitivityFile=" + dir.file("short.sc") +
+           "\r\n");
+  testing::internal::CaptureStderr();
+  CSovCtrl* u = open("0", [](DUMMY& d) { d.unit(0)->inquiry.sensorType = 2; });
+  std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(u->badChannels(0), (std::vector<int>{4, 900}));
+  EXPECT_EQ(u->badChannels(1), (std::vector<int>{7}));
+  EXPECT_EQ(u->setting().wavelengthCorrection, 0);
+  EXPECT_EQ(u->setting().sensitivityCorrection, 0);
+  EXPECT_EQ(u->wavelengths().size(), 1024u);
+  EXPECT_EQ(u->wavelengths()[1023], 1023);
+  EXPECT_EQ(u->sensitivity().y().size(), 1024u);
+  EXPECT_NE(err.find("holds 2 values for 1024 pixels"), std::string::npos) << err;
+  EXPECT_NE(err.find("holds 1 values for 1024 pixels"), std::string::npos) << err;
+  EXPECT_NE(err.find("3 bad channels of head 1"), std::string::npos) << err;
+}
+
 }  // namespace
