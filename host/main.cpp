@@ -1,14 +1,18 @@
-// The Orvex program. Until the main frame exists the host runs its start-up and its
-// modules without windows of its own, and ends on SIGINT or SIGTERM.
+// The Orvex program: the main frame, the splash and the host core. With --headless (or
+// without a display) the host runs without windows of its own, reports its messages on
+// the standard error stream and ends on SIGINT or SIGTERM.
 #include <QApplication>
 #include <QTimer>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "host/app.h"
+#include "host/frame/frame.h"
 #include "host/ui.h"
 #include "platform/binding.h"
 
@@ -30,13 +34,9 @@ class ConsoleUi : public orvex::host::HeadlessUi {
   void splashStatus(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  QApplication application(argc, argv);
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+int runHeadless(const std::vector<std::string>& args, const std::string& exe) {
   ConsoleUi ui;
-  orvex::host::COrvexApp orvex(ui, orvex::platform::modulePathOf(reinterpret_cast<const void*>(&anchor)));
+  orvex::host::COrvexApp orvex(ui, exe);
   if (!orvex.InitInstance(args)) {
     orvex.ExitInstance();
     return 1;
@@ -48,7 +48,43 @@ int main(int argc, char** argv) {
     if (g_stop) QCoreApplication::quit();
   });
   poll.start(100);
-  application.exec();
+  QApplication::exec();
   orvex.CloseAll();
   return orvex.ExitInstance();
+}
+
+int runWindowed(const std::vector<std::string>& args, const std::string& exe) {
+  orvex::host::frame::CMainFrame frame;
+  orvex::host::COrvexApp orvex(frame, exe);
+  frame.setApp(&orvex);
+  if (!orvex.InitInstance(args)) {
+    frame.endSplash();
+    orvex.ExitInstance();
+    return 1;
+  }
+  frame.afterStart();
+  frame.show();
+  frame.endSplash();
+  if (!orvex.commandLineFile().empty()) frame.document().OpenDocument(orvex.commandLineFile().c_str());
+  QApplication::setQuitOnLastWindowClosed(false);
+  QObject::connect(qApp, &QApplication::lastWindowClosed, [&frame] {
+    if (!frame.isVisible()) QCoreApplication::quit();
+  });
+  QApplication::exec();
+  orvex.CloseAll();
+  return orvex.ExitInstance();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args;
+  bool headless = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--headless") == 0) headless = true;
+    else args.emplace_back(argv[i]);
+  }
+  QApplication application(argc, argv);
+  std::string exe = orvex::platform::modulePathOf(reinterpret_cast<const void*>(&anchor));
+  return headless ? runHeadless(args, exe) : runWindowed(args, exe);
 }

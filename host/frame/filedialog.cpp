@@ -1,0 +1,122 @@
+#include "host/frame/filedialog.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <memory>
+
+#include "host/frame/texts.h"
+
+namespace orvex::host::frame {
+namespace {
+
+constexpr int kMaxText = 16384;
+const char* const kModuleDataExtensions[] = {"STD", "REF", "ABS", "COL", "SPA", "GTE", "OLE"};
+
+// A field of 4 decimal digits; 0 when fewer than 4 bytes could be read.
+int readDigits(FILE* f) {
+  char digits[5] = {};
+  if (std::fread(digits, 1, 4, f) != 4) return 0;
+  int value = 0;
+  for (char c : std::string(digits, 4))
+    if (c >= '0' && c <= '9') value = value * 10 + (c - '0');
+  return value;
+}
+
+// A text field of the header: at most length bytes as far as the file holds them.
+std::string readText(FILE* f, int length) {
+  if (length <= 0 || length >= kMaxText) return {};
+  std::string text(static_cast<size_t>(length), '\0');
+  text.resize(std::fread(text.data(), 1, text.size(), f));
+  return text;
+}
+
+}  // namespace
+
+CFileDialogEx::CFileDialogEx(bool open, const std::string& defaultExtension, const std::string& fileName,
+                             const std::string& filter, bool multiSelect, bool japanese, QWidget* parent)
+    : QFileDialog(parent), open_(open) {
+  setOption(QFileDialog::DontUseNativeDialog, true);
+  setWindowTitle(text(open ? T::OpenCaption : T::SaveCaption, japanese));
+  setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  setFileMode(open ? (multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile) : QFileDialog::AnyFile);
+  if (!defaultExtension.empty()) setDefaultSuffix(QString::fromStdString(defaultExtension));
+  // "description|pattern|" pairs; Qt takes the patterns from the parentheses at the end.
+  QStringList parts = QString::fromStdString(filter).split('|');
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    if (parts[i].isEmpty()) break;
+    QString pattern = parts[i + 1].replace(';', ' ');
+    names_ << (parts[i].trimmed().endsWith(')') && parts[i].contains(pattern) ? parts[i]
+                                                                                : parts[i] + " (" + pattern + ")");
+  }
+  setNameFilters(names_);
+  if (!fileName.empty()) selectFile(QString::fromStdString(fileName));
+
+  group_ = new QGroupBox(text(T::FileInformation, japanese), this);
+  auto* box = new QVBoxLayout(group_);
+  if (!open) {
+    comment_ = new QLineEdit(group_);
+    comment_->setPlaceholderText(text(T::Comment, japanese));
+    box->addWidget(comment_);
+    connect(comment_, &QLineEdit::editingFinished, this,
+            [this] { commentText = comment_->text().toStdString(); });
+  }
+  info_ = new QPlainTextEdit(group_);
+  info_->setReadOnly(true);
+  info_->setMaximumHeight(110);
+  box->addWidget(info_);
+  if (auto* grid = qobject_cast<QGridLayout*>(layout())) grid->addWidget(group_, grid->rowCount(), 0, 1, -1);
+  if (open) connect(this, &QFileDialog::currentChanged, this, &CFileDialogEx::OnFileNameChange);
+  else connect(this, &QFileDialog::filterSelected, this, [this] { OnTypeChange(); });
+}
+
+void CFileDialogEx::setFilterIndex(int index) {
+  if (index >= 1 && index <= names_.size()) selectNameFilter(names_[index - 1]);
+  if (!open_) OnTypeChange();
+}
+
+int CFileDialogEx::filterIndex() const { return static_cast<int>(names_.indexOf(selectedNameFilter())) + 1; }
+
+void CFileDialogEx::showTexts() {
+  if (comment_) comment_->setText(QString::fromStdString(commentText));
+  info_->setPlainText(QString::fromStdString(informationText).replace("\r\n", "\n"));
+}
+
+int CFileDialogEx::ReadFileInfo(const std::string& path) {
+  informationText.clear();
+  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!f) return 0;
+  char tag[4];
+  if (std::fread(tag, 1, 4, f.get()) != 4) return 0;
+  if (readDigits(f.get()) < 110) return 1;
+  std::string comment = readText(f.get(), readDigits(f.get()));
+  if (!comment.empty()) informationText = comment + "\r\n";
+  informationText += readText(f.get(), readDigits(f.get()));
+  return 1;
+}
+
+void CFileDialogEx::OnFileNameChange(const QString& path) {
+  QString ext = QFileInfo(path).suffix().toUpper();
+  informationText.clear();
+  for (const char* known : kModuleDataExtensions)
+    if (ext == known) ReadFileInfo(path.toStdString());
+  info_->setPlainText(QString::fromStdString(informationText).replace("\r\n", "\n"));
+}
+
+void CFileDialogEx::OnTypeChange() {
+  if (!comment_) return;
+  bool moduleType = filterIndex() == 3;
+  comment_->setReadOnly(!moduleType);
+  if (moduleType) {
+    info_->setPlainText(QString::fromStdString(informationText).replace("\r\n", "\n"));
+  } else {
+    comment_->clear();
+    commentText.clear();
+    info_->clear();
+  }
+}
+
+}  // namespace orvex::host::frame

@@ -1,0 +1,42 @@
+// The open and save dialogs with the "File Information" panel: the comment and
+// information texts of the module, or the header texts of a selected module data file.
+#pragma once
+
+#include <QFileDialog>
+#include <string>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QGroupBox;
+
+namespace orvex::host::frame {
+
+class CFileDialogEx : public QFileDialog {
+ public:
+  // filter: "description|pattern|...|" pairs ended by "|".
+  CFileDialogEx(bool open, const std::string& defaultExtension, const std::string& fileName,
+                const std::string& filter, bool multiSelect, bool japanese, QWidget* parent);
+  // 1-based filter index, as the filter string lists the types.
+  void setFilterIndex(int index);
+  int filterIndex() const;
+  // Reads the header texts of a module data file into the information text; 1 when the
+  // file was read (also for a version without texts), 0 when it cannot be read.
+  int ReadFileInfo(const std::string& path);
+  void OnFileNameChange(const QString& path);
+  void OnTypeChange();
+
+  std::string informationText;
+  std::string commentText;
+  void showTexts();
+  QPlainTextEdit* informationEdit() const { return info_; }
+  QLineEdit* commentEdit() const { return comment_; }
+
+ private:
+  bool open_;
+  QStringList names_;
+  QGroupBox* group_;
+  QLineEdit* comment_ = nullptr;
+  QPlainTextEdit* info_;
+};
+
+}  // namespace orvex::host::frame

@@ -1,0 +1,352 @@
+// The host's windows, headless: the measurement bar against the module's capability
+// answers, Select while measuring, the splash countdown, Save As and Open through the file
+// dialog, the information panel, printing, closing a window and the small dialogs.
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <thread>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolBar>
+#include <filesystem>
+#include <memory>
+
+#include "host/columndata.h"
+#include "host/frame/dialogs.h"
+#include "host/frame/filedialog.h"
+#include "host/frame/frame.h"
+#include "host_fixture.h"
+#include "platform/window.h"
+
+namespace orvex::test {
+namespace {
+
+using host::frame::CMainFrame;
+using host::frame::CSplashWindow;
+
+std::string hostIni(const std::string& language, bool twoModules) {
+  return "[About]\r\nSoftwareName=Orvex Test\r\nProductNumber=Version 3.0.0\r\n"
+         "[ORVEX_DEVICE]\r\nTest Device=TestDevice.dll\r\n"
+         "[ORVEX_APPLICATION]\r\nFrame Module=FrameModule.dll\r\n" +
+         std::string(twoModules ? "Test Module=TestModule.dll\r\n" : "") +
+         "[ApplicationEx]\r\nStartApplication=0\r\n[Main]\r\nMonitorStart=FALSE\r\nFileType=1\r\nLanguage=" +
+         language + "\r\n";
+}
+
+void pump() {
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+// The windowed host in a temporary install tree: the test device with two channels, the
+// frame module (and with twoModules the plain test module); the splash ends at its first
+// tick.
+class Frame : public ::testing::Test {
+ protected:
+  void start(const std::string& language = "ENGLISH", bool twoModules = false) {
+    tree.addLibrary(TEST_MODULE_DIR, "libTestDevice.so");
+    tree.addLibrary(TEST_MODULE_DIR, "libTestModule.so");
+    tree.addLibrary(ORVEX_BIN, "libFrameModule.so");
+    tree.addLibrary(ORVEX_BIN, "libPlotline.so");
+    tree.writeFactoryIni(hostIni(language, twoModules));
+    tree.write("FactoryDefault/libTestDevice.ini", "[Main]\r\nIds=1,2\r\n");
+    tree.write("Setting/Setting.mng", "[Selected setting]\r\nStartWaitTime=0\r\n");
+    frame = std::make_unique<CMainFrame>();
+    app = std::make_unique<host::COrvexApp>(*frame, tree.exe());
+    frame->setApp(app.get());
+    frame->answerBox = [this](const std::string& text, const std::string&, UINT) {
+      boxes.push_back(text);
+      return host::IDOK;
+    };
+    frame->splashShown = [](CSplashWindow& splash) {
+      platform::sendMessage(splash.handle(), platform::WM_TIMER, 101, 0);
+    };
+    ASSERT_TRUE(app->InitInstance());
+    frame->afterStart();
+    frame->show();
+    frame->endSplash();
+    pump();
+  }
+  void TearDown() override {
+    if (app) app->CloseAll();
+    frame.reset();
+  }
+  HINSTANCE module() const { return app->settings().modules[0].hModule; }
+  std::string events() const { return moduleText(module(), "events"); }
+
+  InstallTree tree;
+  std::unique_ptr<CMainFrame> frame;
+  std::unique_ptr<host::COrvexApp> app;
+  std::vector<std::string> boxes;
+};
+
+TEST_F(Frame, CapabilityAnswersDecideWhichButtonsShowAndWork) {
+  start();
+  struct Case {
+    int measure, monitor, reference, dark, setup;
+  };
+  const int ids[5] = {2001, 2003, 2005, 2007, 2009};
+  for (Case c : {Case{1, 1, 1, 1, 1}, Case{1, 0, 1, 1, 1}, Case{1, 1, 2, 0, 1}, Case{0, 0, 0, 0, 0}}) {
+    const int answers[5] = {c.measure, c.monitor, c.reference, c.dark, c.setup};
+    const char* caps[5] = {"cap768", "cap769", "cap770", "cap773", "cap774"};
+    for (int i = 0; i < 5; ++i) setModuleInt(module(), caps[i], answers[i]);
+    frame->ShowMeasureButtons();
+    pump();
+    for (int i = 0; i < 5; ++i) {
+      SCOPED_TRACE(ids[i]);
+      EXPECT_EQ(frame->measureButtonShown(ids[i]), answers[i] == 1);
+      EXPECT_EQ(frame->measureButton(ids[i])->isEnabled(), answers[i] == 1);
+    }
+  }
+}
+
+TEST_F(Frame, APressedButtonShowsStopAndASecondPressStops) {
+  start();
+  QPushButton* measure = frame->measureButton(2001);
+  EXPECT_EQ(measure->text().toStdString(), "Measure(&A)");
+  measure->click();
+  EXPECT_EQ(measure->text().toStdString(), "Stop");
+  EXPECT_TRUE(measure->isChecked());
+  EXPECT_FALSE(frame->measureButton(2003)->isEnabled());
+  EXPECT_EQ(app->settings().barMeasurement, 1);
+  measure->click();
+  EXPECT_EQ(measure->text().toStdString(), "Measure(&A)");
+  EXPECT_FALSE(measure->isChecked());
+  EXPECT_TRUE(frame->measureButton(2003)->isEnabled());
+  EXPECT_EQ(events(), "513;517;");
+
+  // A start the module refuses leaves the bar idle; the end of a run from a worker thread
+  // puts it back to idle through the user-interface thread.
+  setModuleInt(module(), "startAnswer", -1);
+  frame->measureButton(2003)->click();
+  EXPECT_EQ(frame->measureButton(2003)->text().toStdString(), "Monitor(&M)");
+  setModuleInt(module(), "startAnswer", 0);
+  frame->measureButton(2003)->click();
+  ASSERT_EQ(app->settings().barMeasurement, 1);
+  std::thread worker([this] { frame->measurementIdle(); });
+  platform::pumpUntil([this] { return app->settings().barMeasurement == 0; }, 5000);
+  worker.join();
+  EXPECT_EQ(frame->measureButton(2003)->text().toStdString(), "Monitor(&M)");
+  EXPECT_FALSE(frame->measureButton(2003)->isChecked());
+}
+
+TEST_F(Frame, SelectIsRefusedWhileMeasuring) {
+  start("ENGLISH", true);
+  ASSERT_EQ(frame->moduleCombo()->count(), 2);
+  frame->measureButton(2001)->click();
+  frame->moduleCombo()->setCurrentIndex(1);
+  frame->OnCommand(host::frame::ID_SELECT);
+  EXPECT_EQ(frame->moduleCombo()->currentIndex(), 0);
+  EXPECT_STREQ(app->activeModule()->szName, "Frame Module");
+
+  frame->measureButton(2001)->click();  // stop
+  frame->moduleCombo()->setCurrentIndex(1);
+  frame->OnCommand(host::frame::ID_SELECT);
+  EXPECT_STREQ(app->activeModule()->szName, "Test Module");
+}
+
+TEST_F(Frame, SaveAsSendsItsEventsInOrderAndOpenReadsTheTableBack) {
+  start();
+  std::string txp = tree.file("first.txp");
+  frame->document().runDialog = [&](host::frame::CFileDialogEx& d) {
+    EXPECT_EQ(d.filterIndex(), 3);  // the module's own type first
+    EXPECT_EQ(d.informationEdit()->toPlainText().toStdString(), "module information");
+    d.setFilterIndex(2);
+    d.selectFile(QString::fromStdString(txp));
+    return int(QDialog::Accepted);
+  };
+  frame->OnCommand(host::frame::ID_FILE_SAVE_AS);
+  // The events of the save, in order, among the filter and window questions.
+  std::string named;
+  for (const QString& ev : QString::fromStdString(events()).split(';', Qt::SkipEmptyParts))
+    if (ev != "1024" && ev != "1280") named += ev.toStdString() + ";";
+  EXPECT_EQ(named, "1027;1029;1031;1030;518;") << events();
+  EXPECT_EQ(frame->document().filterIndex, 2);
+  EXPECT_EQ(frame->document().fileName, txp);
+
+  host::CColumnData table;
+  ASSERT_TRUE(table.LoadFile(txp.c_str())) << table.ErrorText();
+  EXPECT_EQ(table.XValues().size(), 401u);
+
+  size_t before = frame->windowTable().size();
+  frame->document().runDialog = [&](host::frame::CFileDialogEx& d) {
+    EXPECT_EQ(d.filterIndex(), 2);  // the last confirmed type
+    d.selectFile(QString::fromStdString(txp));
+    return int(QDialog::Accepted);
+  };
+  frame->OnCommand(host::frame::ID_FILE_OPEN);
+  ASSERT_EQ(frame->windowTable().size(), before + 1);
+  QWidget* opened = platform::windowWidget(frame->windowTable().back().window);
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->windowTitle().toStdString(), "first.txp");
+}
+
+TEST_F(Frame, AModuleThatGivesNoFileNameGetsNoSaveDialog) {
+  start();
+  setModuleInt(module(), "get1027", 0);
+  bool asked = false;
+  frame->document().runDialog = [&](host::frame::CFileDialogEx&) {
+    asked = true;
+    return int(QDialog::Rejected);
+  };
+  frame->OnCommand(host::frame::ID_FILE_SAVE_AS);
+  EXPECT_FALSE(asked);
+  EXPECT_EQ(events(), "1027;");
+}
+
+TEST_F(Frame, CloseHandsTheFocusedWindowToTheModule) {
+  start();
+  ASSERT_EQ(frame->windowTable().size(), 2u);
+  HWND second = frame->windowTable()[1].window;
+  HWND first = frame->windowTable()[0].window;
+  QWidget* w = platform::windowWidget(first);
+  ASSERT_NE(w, nullptr);
+  QApplication::setActiveWindow(frame.get());
+  w->setFocusPolicy(Qt::StrongFocus);
+  w->setFocus();
+  pump();
+  ASSERT_EQ(frame->focusedModuleWindow(), first);
+  frame->OnCommand(host::frame::ID_FILE_CLOSE);
+  EXPECT_EQ(moduleText(module(), "destroyed"), std::to_string(first) + ";");
+  ASSERT_EQ(frame->windowTable().size(), 1u);
+  EXPECT_EQ(frame->windowTable()[0].window, second);
+  EXPECT_EQ(frame->windowTable()[0].menuId, 8002);
+
+  // While measuring every window stays.
+  frame->measureButton(2001)->click();
+  frame->OnCommand(host::frame::ID_FILE_CLOSE);
+  EXPECT_EQ(frame->windowTable().size(), 1u);
+}
+
+TEST_F(Frame, PrintingWritesOnePdfPageDrawnByTheModule) {
+  start();
+  std::string pdf = tree.file("print.pdf");
+  ASSERT_TRUE(frame->PrintToPdf(pdf));
+  std::string bytes = InstallTree::read(pdf);
+  ASSERT_EQ(bytes.rfind("%PDF", 0), 0u);
+  size_t pages = 0;
+  for (size_t at = bytes.find("/Type /Page"); at != std::string::npos; at = bytes.find("/Type /Page", at + 1))
+    if (bytes.compare(at, 12, "/Type /Pages") != 0) ++pages;
+  EXPECT_EQ(pages, 1u);
+  EXPECT_NE(events().find("1536;"), std::string::npos);
+  if (const char* dir = std::getenv("ORVEX_SHOT_DIR")) std::filesystem::copy_file(pdf, std::string(dir) + "/print.pdf",
+                                                                                  std::filesystem::copy_options::overwrite_existing);
+}
+
+TEST_F(Frame, TheAutoSaveTypeListsTheHostAndModuleTypes) {
+  start();
+  app->settings().fileType = 9;
+  host::frame::CAutoSaveDlg dlg(app.get(), false);
+  ASSERT_EQ(dlg.combo()->count(), 3);
+  EXPECT_EQ(dlg.combo()->currentIndex(), 0);  // a stored type beyond the list
+  EXPECT_EQ(dlg.combo()->itemText(2).toStdString(), "Spectrum data ( *.STD )");
+  dlg.combo()->setCurrentIndex(2);
+  dlg.accept();
+  EXPECT_EQ(app->settings().fileType, 2);
+  EXPECT_EQ(app->settings().defaultExtension, "*.STD");
+}
+
+// The main window as the operator first sees it, in both languages.
+TEST_F(Frame, MainWindowRendersInEnglish) {
+  start();
+  QImage image = frame->grab().toImage();
+  EXPECT_GT(image.width(), 600);
+  if (const char* dir = std::getenv("ORVEX_SHOT_DIR")) image.save(QString(dir) + "/main_en.png");
+  EXPECT_EQ(frame->menuBar()->actions()[0]->text().toStdString(), "&File");
+}
+
+TEST_F(Frame, MainWindowRendersInJapanese) {
+  start("JAPANESE");
+  EXPECT_EQ(frame->menuBar()->actions()[0]->text().toStdString(), "ファイル(&F)");
+  EXPECT_EQ(frame->measureButton(2001)->text().toStdString(), "測定(&A)");
+  QImage image = frame->grab().toImage();
+  if (const char* dir = std::getenv("ORVEX_SHOT_DIR")) image.save(QString(dir) + "/main_ja.png");
+}
+
+// Dialogs without the host.
+
+TEST(Splash, CountsDownOnItsTimerAndEndsAtZero) {
+  qtApp();
+  host::tagHOSTSETTING s;
+  s.conditions = {"FactoryDefault", "Blue", "PreviousSetting"};
+  s.selectSetting = "bl";
+  s.previousSetting = "Red";
+  s.startWaitTime = 3;
+  {
+    CSplashWindow splash(s, false);
+    splash.open();
+    EXPECT_EQ(splash.combo()->currentText().toStdString(), "Blue");  // prefix, without regard to case
+    EXPECT_EQ(splash.countdown()->text().toStdString(), "Start up waitting time : 3 sec");
+    platform::sendMessage(splash.handle(), platform::WM_TIMER, 101, 0);
+    EXPECT_EQ(splash.countdown()->text().toStdString(), "Start up waitting time : 2 sec");
+    splash.reject();  // Esc does nothing
+    EXPECT_TRUE(splash.isVisible());
+    splash.combo()->setCurrentIndex(2);
+    platform::sendMessage(splash.handle(), platform::WM_TIMER, 101, 0);
+    platform::sendMessage(splash.handle(), platform::WM_TIMER, 101, 0);
+    EXPECT_EQ(splash.result(), QDialog::Accepted);
+    EXPECT_EQ(splash.chosen(), "Red");  // "PreviousSetting" stands for the condition used before
+  }
+  s.startWaitTime = 0;
+  CSplashWindow splash(s, false);
+  splash.open();
+  platform::sendMessage(splash.handle(), platform::WM_TIMER, 101, 0);
+  EXPECT_FALSE(splash.isVisible());
+  EXPECT_EQ(splash.result(), QDialog::Accepted);
+  EXPECT_EQ(splash.chosen(), "Blue");
+}
+
+TEST(FileInformation, ShowsTheHeaderTextsOfAModuleDataFile) {
+  InstallTree tree;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"a.STD", "SPEC01100007comment0011information", "comment\ninformation"},
+      {"b.abs", "SPEC01100007comment0011info", "comment\ninfo"},  // shorter than its field
+      {"c.STD", "SPEC01090007comment0011information", ""},       // before version 110
+      {"d.STD", "SPEC01100007comment00", "comment\n"},
+      {"e.txp", "SPEC01100007comment0011information", ""},  // not a module data file
+  };
+  host::frame::CFileDialogEx dialog(true, "", "", "SOV Binary format ( *.bip )|*.bip||", true, false, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialog.OnFileNameChange(QString::fromStdString(tree.write(c.name, c.bytes)));
+    EXPECT_EQ(dialog.informationEdit()->toPlainText().toStdString(), c.shown);
+  }
+}
+
+TEST(SmallDialogs, StatusTextExposureTextsAndTheThreadBox) {
+  qtApp();
+  host::frame::CStatusDraw status;
+  status.resize(60, 20);
+  QImage image = status.grab().toImage();
+  EXPECT_EQ(image.pixelColor(2, 2), QColor(0, 255, 0));  // never initialised: green
+
+  host::frame::CAutoGainDlg gain(false, nullptr);
+  gain.SetTexts("Adjusting", "ExposureTime: 12 ms", "Caption");
+  gain.SetTexts("", "", nullptr);
+  EXPECT_EQ(gain.value()->text().toStdString(), "ExposureTime: 12 ms");
+  EXPECT_EQ(gain.windowTitle().toStdString(), "Caption");
+
+  struct Ui : host::HeadlessUi {
+    std::atomic<bool> release{false};
+    int messageBox(const std::string&, const std::string&, UINT) override {
+      platform::pumpUntil([this] { return release.load(); }, 5000);
+      return host::IDYES;
+    }
+  } ui;
+  host::frame::CMessageBoxThread box(ui);
+  EXPECT_EQ(box.ShowOnThread(0, "first", "c", host::MB_YESNO), 0);
+  EXPECT_EQ(box.ShowOnThread(0, "second", "c", host::MB_YESNO), -1);
+  ui.release = true;
+  platform::pumpUntil([&] { return !box.showing(); }, 5000);
+  EXPECT_EQ(box.result(), host::IDYES);
+  EXPECT_EQ(box.ShowOnThread(0, "third", "c", host::MB_OK), 0);
+}
+
+}  // namespace
+}  // namespace orvex::test
