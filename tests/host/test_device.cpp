@@ -89,7 +89,7 @@ void runChannel(int channel, bool live) {
     if (answer == 1) break;
     if (answer == 0) fillFrame(dst, channel, k, points);
     if (!live) ++done;
-    if (data(DEVDATA_FRAME, channel, k, nullptr) == 1) break;
+    data(DEVDATA_FRAME, channel, k, nullptr);  // its answer stops nothing: the next request does
     orvex::platform::sleepMs(static_cast<uint32_t>(stat("frameMs", 10)));
   }
   data(DEVDATA_FRAME, channel, done, nullptr);  // the closing notice with the frame count
