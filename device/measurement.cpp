@@ -373,6 +373,27 @@ void CSovMeasure::endRun(bool ok, int K, bool sendEnd, int startAnswer) {
   app_.procedureEnded(&u_);
 }
 
+void CSovMeasure::waitUntil(uint64_t deadlineMs) {
+  for (uint64_t now = plat::nowMs(); now < deadlineMs; now = plat::nowMs())
+    waitMs(static_cast<uint32_t>(std::min<uint64_t>(deadlineMs - now, kIntervalPollMs)));
+}
+
+int CSovMeasure::repeatCount() const {
+  return record_ ? std::min<int>(u_.setting_.repeat, u_.store_.frames()) : u_.repeatInUse();
+}
+
+int CSovMeasure::beginRun(bool& ok) {
+  const tagUNITSETTING& s = u_.setting_;
+  if (s.autoShutter && !u_.SetShutter(true)) ok = false;
+  int trig = u_.ReadTrigger();
+  trigger_ = trig > 0 ? trig : s.trigger;
+  int answer = 0;
+  if (channel_[0] >= 0) answer = event(DEVDATA_START, channel_[0], 0, nullptr);
+  startMs_ = plat::nowMs();
+  firstFrameMs_ = -1;
+  return answer;
+}
+
 int CSovMeasure::single() {
   tagUNITSETTING& s = u_.setting_;
   if (!u_.binding_) return kRunFailed;
@@ -380,14 +401,8 @@ int CSovMeasure::single() {
   const int n = u_.averagingInUse();
   prepareBuffers(s.usePhotonCounting ? 1 : n);
   bool ok = true;
-  if (s.autoShutter && !u_.SetShutter(true)) ok = false;
-  int trig = u_.ReadTrigger();
-  trigger_ = trig > 0 ? trig : s.trigger;
-  int startAnswer = 0;
-  if (channel_[0] >= 0) startAnswer = event(DEVDATA_START, channel_[0], 0, nullptr);
-  startMs_ = plat::nowMs();
-  firstFrameMs_ = -1;
-  const int repeat = record_ ? std::min<int>(u_.setting_.repeat, u_.store_.frames()) : u_.repeatInUse();
+  const int startAnswer = beginRun(ok);
+  const int repeat = repeatCount();
   int k = 0;
   int retries = 0;
   bool stopped = false;
@@ -480,16 +495,10 @@ int CSovMeasure::burst() {
   if (!u_.binding_) return kRunFailed;
   prepareChannels(true);
   const int n = u_.averagingInUse();
-  const int repeat = record_ ? std::min<int>(u_.setting_.repeat, u_.store_.frames()) : u_.repeatInUse();
+  const int repeat = repeatCount();
   prepareBuffers(n * repeat);
   bool ok = true;
-  if (s.autoShutter && !u_.SetShutter(true)) ok = false;
-  int trig = u_.ReadTrigger();
-  trigger_ = trig > 0 ? trig : s.trigger;
-  int last = 0;
-  if (channel_[0] >= 0) last = event(DEVDATA_START, channel_[0], 0, nullptr);
-  startMs_ = plat::nowMs();
-  firstFrameMs_ = -1;
+  int last = beginRun(ok);
   const bool internal = trigger_ == kTriggerInternal;
   if (ok && internal && !acquire(1, 0, false)) ok = false;
   if (ok && !acquireStart(internal ? static_cast<uint16_t>(std::min(n * repeat, 65535)) : 0)) ok = false;
@@ -541,9 +550,7 @@ int CSovMeasure::burst() {
         dark(1, 0);
         acquireStart(internal ? static_cast<uint16_t>(std::min(n * repeat, 65535)) : 0);
       }
-      const uint64_t period = uint64_t(s.interval) * 1000;
-      while (plat::nowMs() < frameStart + period)
-        waitMs(static_cast<uint32_t>(std::min<uint64_t>(frameStart + period - plat::nowMs(), kIntervalPollMs)));
+      waitUntil(frameStart + uint64_t(s.interval) * 1000);
     }
   }
   if (s.autoShutter && !u_.SetShutter(false)) ok = false;
@@ -622,8 +629,7 @@ int CSovMeasure::live() {
     for (int h = 0; h < 2; ++h)
       if (channel_[h] >= 0) event(DEVDATA_FRAME, channel_[h], 0, nullptr);
     framesDone_ = 1;
-    while (plat::nowMs() < frameStart + period)
-      waitMs(static_cast<uint32_t>(std::min<uint64_t>(frameStart + period - plat::nowMs(), kIntervalPollMs)));
+    waitUntil(frameStart + period);
   }
   if (s.autoShutter) u_.SetShutter(false);
   acquireStop();

@@ -60,6 +60,10 @@ class CSovMeasure {
   void endRun(bool ok, int K, bool sendEnd, int startAnswer);
   int setExposureShown(int ms);
   void waitMs(uint32_t ms);
+  void waitUntil(uint64_t deadlineMs);
+  int repeatCount() const;
+  // Shutter open, trigger read back, event 7 and the start time; event 7's answer.
+  int beginRun(bool& ok);
 
   CDetcoreApp& app_;
   CSovCtrl& u_;
