@@ -319,6 +319,50 @@ TEST_F(MeasureTest, LiveRewritesBlockZeroUntilStopped) {
   EXPECT_EQ(end[0].index, 0);
 }
 
+TEST_F(MeasureTest, LiveRestartsWithANewDarkWhileAutomaticExposureChangesTheTime) {
+  ASSERT_EQ(open("0", "[SCSI-0]\r\nAutoGainMonitor=TRUE\r\nDarkCorrection=TRUE\r\nExposureTime=19ms\r\n", 1), 1);
+  std::atomic<int> notices{0};
+  host.rule = [&](int code, int, int, bool io) {
+    if (code == DEVDATA_FRAME && !io) ++notices;
+    if (code == DEVDATA_FRAME && io && notices >= 8) return 1;
+    return -100;
+  };
+  ASSERT_EQ(run(SOVAPI_MEAS_LIVE, {1}), SOVAPI_MEAS_STARTED);
+  waitIdle();
+  EXPECT_GE(host.data(DEVDATA_XAXIS).size(), 2u);  // at least one restart
+  EXPECT_EQ(host.data(DEVDATA_END).size(), 1u);    // but one end for the host
+  const auto& d = app->unit(0)->darkArray(0);
+  EXPECT_GT(*std::max_element(d.begin(), d.begin() + 1024), 0);
+  int t = app->unit(0)->setting().exposure;
+  EXPECT_NE(t, 19);
+  EXPECT_GT(t, 0);
+  // The last message 61 of the run is 0 with "0".
+  std::string lastText;
+  int lastP1 = -1;
+  for (const auto& e : host.log())
+    if (e.kind == 'm' && e.code == DEVMSG_AUTOEXPOSURE) {
+      lastText = e.text;
+      lastP1 = e.channel;
+    }
+  EXPECT_EQ(lastText, "0");
+  EXPECT_EQ(lastP1, 0);
+}
+
+TEST_F(MeasureTest, PhotonCountingNoticesEachCountedExposure) {
+  ASSERT_EQ(open("0", "[SCSI-0]\r\nUse PhotonCounting=TRUE\r\nThreshold=1\r\nUse Averaging=TRUE\r\nAveraging=3\r\n"
+                      "DarkCorrection=FALSE\r\n",
+                 1),
+            1);
+  ASSERT_EQ(run(SOVAPI_MEAS_SNAP, {1}), SOVAPI_MEAS_STARTED);
+  waitIdle();
+  std::vector<int> done;
+  for (const auto& e : host.data(DEVDATA_FRAME))
+    if (!e.io) done.push_back(e.index);
+  EXPECT_EQ(done, (std::vector<int>{0, 0, 0, 0, 1}));  // three counted, the frame, the end
+  const double* b = host.block(0);
+  EXPECT_EQ(*std::max_element(b, b + 1024), 3);  // a count per exposure at most
+}
+
 TEST_F(MeasureTest, DarkFillsTheDarkArrays) {
   ASSERT_EQ(open("0", "[SCSI-0]\r\nUse Averaging=TRUE\r\nAveraging=4\r\n"), 1);
   ASSERT_EQ(run(SOVAPI_MEAS_DARK, {1}, 0), SOVAPI_MEAS_STARTED);
