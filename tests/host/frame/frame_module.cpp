@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -18,13 +19,14 @@
 #include "orvex/aplmod.h"
 #include "orvex/datapool.h"
 #include "orvex/grpmod.h"
+#include "platform/binding.h"
 #include "platform/window.h"
 
 namespace {
 
 std::recursive_mutex g_lock;
 std::map<std::string, int> g_ints{{"cap768", 1}, {"cap769", 1}, {"cap770", 1}, {"cap773", 1}, {"cap774", 1},
-                                  {"get1027", 1}, {"get1029", 1}, {"get1031", 1}};
+                                  {"get1027", 1}, {"get1029", 1}, {"get1031", 1}, {"measureForReal", 1}};
 std::map<std::string, std::string> g_texts{{"comment", "module comment"}, {"information", "module information"}};
 tagSOVMES_OPENMODULE g_open{};
 bool g_isOpen = false;
@@ -35,12 +37,15 @@ struct Spectrum {
   HWND graph = 0;
   int number = 0;
   int group = 0;
+  int channel = 0;
   std::vector<double> x, y;
 };
 std::map<HWND, Spectrum> g_windows;
 
+// The host command call-back, naming this module by its own instance.
 int host(uint16_t code, void* data, int p1, int p2) {
-  return g_open.hostProc ? g_open.hostProc(0, APLMOD_MODULE_NUMBER, code, data, p1, p2) : 0;
+  HINSTANCE self = orvex::platform::instanceOf(reinterpret_cast<const void*>(&host));
+  return g_open.hostProc ? g_open.hostProc(self, APLMOD_MODULE_NUMBER, code, data, p1, p2) : 0;
 }
 bool ours(int module) { return g_isOpen && module == APLMOD_MODULE_NUMBER; }
 
@@ -60,7 +65,9 @@ void plot(Spectrum& s) {
   if (!s.graph) return;
   GRPMOD_DeleteAllGraph(s.graph);
   GRPMOD_AddGraph(s.graph, s.x.data(), s.y.data(), static_cast<int>(s.x.size()));
-  GRPMOD_UpdateGraph(s.graph, 0, 0, 0, 0);
+  QWidget* g = orvex::platform::windowWidget(s.graph);
+  QRect r = g ? g->geometry() : QRect();
+  GRPMOD_UpdateGraph(s.graph, r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
 }
 
 // Puts the spectrum into a data-pool group of its own (kind 10) so that the host saves it.
@@ -74,6 +81,59 @@ void store(Spectrum& s) {
   int bytes = static_cast<int>(s.x.size() * sizeof(double));
   Datapool_SetBlockData(s.group, 0, s.y.data(), bytes, BLOCKKIND_SAMPLE);
   Datapool_SetGroupData(s.group, s.x.data(), bytes, GROUPITEM_XAXIS);
+}
+
+// The items of a measurement of every window's channel into the window's group (the groups
+// made ready for the frames).
+std::vector<tagSOVMES_MEASURE_ITEM> measureItems(uint16_t event) {
+  std::vector<tagSOVMES_MEASURE_ITEM> items;
+  for (auto& [h, s] : g_windows) {
+    if (s.channel <= 0) continue;
+    int points = host(OPMCMD_PARAM_CHANNEL, nullptr, s.channel, 0);
+    int frames = event == APLEV_MONITOR ? 1 : std::max(1, host(OPMCMD_PARAM_GETCOUNT, nullptr, s.channel, 0));
+    if (points <= 0) continue;
+    if (s.group <= 0) s.group = host(OPMCMD_MEMORY_CREATEGROUP, nullptr, 0, 0);
+    tagGROUPINFO info{};
+    info.wPoints = static_cast<uint16_t>(points);
+    if (event == APLEV_REFERENCE) info.wReferenceCount = static_cast<uint16_t>(frames);
+    else info.wSampleCount = static_cast<uint16_t>(frames);
+    if (host(OPMCMD_MEMORY_ALLOCMEM, &info, s.group, 0) != 1) continue;
+    tagSOVMES_MEASURE_ITEM item{};
+    item.hWnd = h;
+    item.unit = s.channel;
+    item.group = s.group;
+    item.role = event == APLEV_REFERENCE ? SOVMES_ROLE_REFERENCE : SOVMES_ROLE_SAMPLE;
+    item.type = event == APLEV_MONITOR ? 2 : 1;
+    items.push_back(item);
+  }
+  g_ints["measuring"] = event;
+  return items;
+}
+
+// A frame arrived (on the device's worker thread): the window shows it on the
+// user-interface thread.
+void showFrame(int channel, int frame) {
+  for (auto& [h, s] : g_windows) {
+    if (s.channel != channel || s.group <= 0) continue;
+    tagGROUPINFO info{};
+    if (Datapool_GetGroupInformation(s.group, &info) != 1 || info.wPoints == 0) return;
+    int kind = g_ints["measuring"] == APLEV_REFERENCE ? BLOCKKIND_REFERENCE : BLOCKKIND_SAMPLE;
+    auto* y = static_cast<const double*>(Datapool_GetBlockDataPtr(s.group, frame, kind));
+    auto* x = static_cast<const double*>(Datapool_GetGroupDataPtr(s.group, GROUPITEM_XAXIS));
+    if (!y) return;
+    std::vector<double> ys(y, y + info.wPoints), xs(info.wPoints);
+    for (size_t i = 0; i < xs.size(); ++i) xs[i] = x ? x[i] : static_cast<double>(i);
+    HWND window = h;
+    orvex::platform::postToUiThread([window, xs = std::move(xs), ys = std::move(ys)]() mutable {
+      std::lock_guard<std::recursive_mutex> guard(g_lock);
+      auto it = g_windows.find(window);
+      if (it == g_windows.end()) return;
+      it->second.x = std::move(xs);
+      it->second.y = std::move(ys);
+      plot(it->second);
+    });
+    return;
+  }
 }
 
 Spectrum* focused() {
@@ -190,6 +250,7 @@ ORVEX_EXPORT int AplMod_SetMesLogUnitID(int module, int windowId, int channel) {
   std::lock_guard<std::recursive_mutex> guard(g_lock);
   auto it = g_windows.find(static_cast<HWND>(windowId));
   if (!ours(module) || it == g_windows.end()) return 0;
+  it->second.channel = channel;
   it->second.window->setWindowTitle(QString("Spectrum %1 (channel %2)").arg(it->second.number).arg(channel));
   return 1;
 }
@@ -216,21 +277,38 @@ ORVEX_EXPORT int AplMod_SetMesDataFile(int module, int windowId, const char* pat
 ORVEX_EXPORT int AplMod_SetupPlugIn(int module, int) { return ours(module) ? 1 : 0; }
 
 ORVEX_EXPORT int AplMod_DoEventAction(int module, uint16_t event, void* data, int p1, int p2) {
-  std::lock_guard<std::recursive_mutex> guard(g_lock);
+  std::unique_lock<std::recursive_mutex> guard(g_lock);
   if (!ours(module)) return -1;
   if (event >= APLEV_CAN_MEASURE && event <= APLEV_CAN_SETUP) return g_ints["cap" + std::to_string(event)];
+  if (event == APLEV_MEASURE_FRAME) {
+    ++g_ints["frames"];
+    showFrame(p1, p2);
+    return 0;
+  }
+  if (event >= APLEV_MEASURE_END && event <= APLEV_SEQUENCE_DATA) return 0;
   g_texts["events"] += std::to_string(event) + ";";
+  if (event == APLEV_MONITOR || event == APLEV_MEASURE || event == APLEV_REFERENCE || event == APLEV_STOP) {
+    // Without a device (measureForReal 0) the start is only recorded. The host is called
+    // without the module's lock: the device's workers send their frames meanwhile.
+    if (event != APLEV_STOP && g_ints["startAnswer"] != 0) return g_ints["startAnswer"];
+    if (!g_ints["measureForReal"]) return 0;
+    std::vector<tagSOVMES_MEASURE_ITEM> items;
+    if (event == APLEV_STOP) {
+      for (auto& [h, w] : g_windows)
+        if (w.channel > 0) items.push_back({h, w.channel, w.group, 0, 0});
+    } else {
+      items = measureItems(event);
+    }
+    guard.unlock();
+    if (items.empty()) return event == APLEV_STOP ? 0 : -1;
+    uint16_t code = event == APLEV_STOP      ? OPMCMD_TYPE_ABORT
+                    : event == APLEV_MONITOR ? OPMCMD_TYPE_LIVE
+                                             : OPMCMD_TYPE_SNAP;
+    int answer = host(code, items.data(), static_cast<int>(items.size()), 0);
+    return event == APLEV_STOP ? 0 : (answer == 0 ? 0 : -1);
+  }
   Spectrum* s = focused();
   switch (event) {
-    case APLEV_MONITOR:
-    case APLEV_MEASURE:
-    case APLEV_REFERENCE:
-      if (s) {
-        synthesise(*s);
-        plot(*s);
-      }
-      return g_ints["startAnswer"];
-    case APLEV_STOP: return 0;
     case APLEV_FILE_FILTER: return copyOut("Spectrum data ( *.STD )|*.STD|", data, p1) ? 30 : 0;
     case APLEV_GET_FILE_NAME:
       return g_ints["get1027"] && s ? copyOut(s->window->windowTitle().toStdString(), data, p1) : 0;
@@ -240,7 +318,7 @@ ORVEX_EXPORT int AplMod_DoEventAction(int module, uint16_t event, void* data, in
     case APLEV_WINDOW_CHECK: return s ? 0 : -1;
     case APLEV_SAVE_AS:
       if (!s || !data) return -1;
-      store(*s);
+      if (s->group <= 0) store(*s);  // a measured window saves its group as measured
       return host(OPMCMD_MEMORY_TOFILE, data, s->group, 1) == 1 ? 0 : -1;
     case APLEV_PRINT: {
       auto* painter = static_cast<QPainter*>(data);

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolBar>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -66,6 +67,7 @@ class Frame : public ::testing::Test {
     frame->afterStart();
     frame->show();
     frame->endSplash();
+    setModuleInt(module(), "measureForReal", 0);
     pump();
   }
   void TearDown() override {
@@ -129,6 +131,34 @@ TEST_F(Frame, APressedButtonShowsStopAndASecondPressStops) {
   worker.join();
   EXPECT_EQ(frame->measureButton(2003)->text().toStdString(), "Monitor(&M)");
   EXPECT_FALSE(frame->measureButton(2003)->isChecked());
+}
+
+// Measure through the host on the test device: the run ends by itself, the bar goes back
+// to idle and each window shows its channel's frame.
+TEST_F(Frame, MeasureRunsOnTheDeviceAndTheBarReturnsToIdle) {
+  start();
+  setModuleInt(module(), "measureForReal", 1);
+  QPushButton* measure = frame->measureButton(2001);
+  measure->click();
+  EXPECT_TRUE(platform::pumpUntil([&] { return !app->IsMeasuring() && !measure->isChecked(); }, 10000));
+  EXPECT_EQ(measure->text().toStdString(), "Measure(&A)");
+  EXPECT_EQ(app->settings().barMeasurement, 0);
+  EXPECT_GE(moduleInt(module(), "frames"), 2);  // a frame for each channel
+  pump();
+  if (const char* dir = std::getenv("ORVEX_SHOT_DIR")) frame->grab().save(QString(dir) + "/measured.png");
+
+  // The measured frame is what Save As writes.
+  std::string bip = tree.file("measured.bip");
+  frame->document().runDialog = [&](host::frame::CFileDialogEx& d) {
+    d.setFilterIndex(1);
+    d.selectFile(QString::fromStdString(bip));
+    return int(QDialog::Accepted);
+  };
+  frame->OnCommand(host::frame::ID_FILE_SAVE_AS);
+  host::CColumnData table;
+  ASSERT_TRUE(table.LoadFile(bip.c_str())) << table.ErrorText();
+  ASSERT_GE(table.ColumnCount(), 1);
+  EXPECT_GT(*std::max_element(table.Column(0).begin(), table.Column(0).end()), 0.0);
 }
 
 TEST_F(Frame, SelectIsRefusedWhileMeasuring) {
