@@ -7,8 +7,5 @@ scripts/build.sh build
 if [ -x build/bin/Orvex ]; then
   exec build/bin/Orvex "$@"
 fi
-cat <<'MSG'
-The host program (build/bin/Orvex) is not built yet. So far the project builds the data
-pool (build/bin/libDatapool.so) and the platform layer beneath it; scripts/test.sh runs
-their tests.
-MSG
+echo "The host program (build/bin/Orvex) was not built; see the build output above." >&2
+exit 1

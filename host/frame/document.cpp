@@ -145,7 +145,7 @@ void COrvexDoc::OnSaveAs() {
 void COrvexDoc::OnClose() {
   COrvexApp* app = frame_.app();
   if (!app || !app->activeModule() || app->activeModule()->nHandle <= 0) return;
-  if (frame_.isMeasuring ? frame_.isMeasuring() : app->settings().barMeasurement != 0) return;
+  if (frame_.measuring()) return;
   // The focused window itself goes to the module, not the channel it shows.
   if (HWND window = frame_.focusedModuleWindow()) frame_.RemoveModuleWindow(window, true);
 }

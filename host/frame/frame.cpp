@@ -549,7 +549,6 @@ int CMainFrame::capability(int command) {
 }
 
 bool CMainFrame::measuring() const {
-  if (isMeasuring) return isMeasuring();
   return app_ && (app_->IsMeasuring() || app_->settings().barMeasurement != 0);
 }
 

@@ -185,8 +185,8 @@ class CMainFrame : public QMainWindow, public HostUi {
     int menuId;
   };
   const std::vector<WindowEntry>& windowTable() const { return windows_; }
-  // The running check for Dark and Select: any measurement of the host.
-  std::function<bool()> isMeasuring;
+  // Any measurement of the host runs (the running list or the bar's own).
+  bool measuring() const;
   // Answers every message box in place of the operator (tests).
   std::function<int(const std::string&, const std::string&, UINT)> answerBox;
 
@@ -202,7 +202,6 @@ class CMainFrame : public QMainWindow, public HostUi {
   int capability(int command);
   int moduleEvent(int event, void* data, int p1, int p2);
   const tagTOOL_PARAM* activeModule() const;
-  bool measuring() const;
   void updateCommandStates();
   void refreshWindowMenuTitles();
   void printCommand();

@@ -138,6 +138,10 @@ TEST_F(Frame, APressedButtonShowsStopAndASecondPressStops) {
 TEST_F(Frame, MeasureRunsOnTheDeviceAndTheBarReturnsToIdle) {
   start();
   setModuleInt(module(), "measureForReal", 1);
+  // The test device measures as many frames as told here, not by its count parameter.
+  auto setStat = probe<void (*)(const char*, int)>(app->settings().devices[0].hModule, "TestDevice_SetStat");
+  ASSERT_NE(setStat, nullptr);
+  setStat("frames", 1);
   QPushButton* measure = frame->measureButton(2001);
   measure->click();
   EXPECT_TRUE(platform::pumpUntil([&] { return !app->IsMeasuring() && !measure->isChecked(); }, 10000));
@@ -247,6 +251,34 @@ TEST_F(Frame, CloseHandsTheFocusedWindowToTheModule) {
   frame->measureButton(2001)->click();
   frame->OnCommand(host::frame::ID_FILE_CLOSE);
   EXPECT_EQ(frame->windowTable().size(), 1u);
+}
+
+TEST_F(Frame, WindowMenuIdsTilingAndDroppedFiles) {
+  start();
+  ASSERT_EQ(frame->windowTable().size(), 2u);
+  EXPECT_EQ(frame->windowTable()[0].menuId, 8001);
+  EXPECT_EQ(frame->windowTable()[1].menuId, 8002);
+  EXPECT_EQ(frame->action(host::frame::ID_WINDOW_PLACEHOLDER), nullptr);
+
+  QWidget* first = platform::windowWidget(frame->windowTable()[0].window);
+  QWidget* second = platform::windowWidget(frame->windowTable()[1].window);
+  frame->OnCommand(host::frame::ID_TILE_VERTICALLY);
+  EXPECT_FALSE(first->geometry().intersects(second->geometry()));
+  EXPECT_EQ(first->width(), frame->view()->width());  // two windows: one column, one above the other
+  EXPECT_EQ(first->height() + second->height(), frame->view()->height());
+
+  // A dropped folder is ignored; a dropped file opens in a new window.
+  std::string txp = tree.write("dropped.txp", InstallTree::read(GOLDEN_DIR "/two_frames.txp"));
+  frame->HandleDroppedFiles({tree.path(), txp});
+  ASSERT_EQ(frame->windowTable().size(), 3u);
+  EXPECT_EQ(platform::windowWidget(frame->windowTable()[2].window)->windowTitle().toStdString(), "dropped.txp");
+
+  // With every window gone the next one is 8001 again; the placeholder stays away.
+  while (!frame->windowTable().empty()) frame->RemoveModuleWindow(0, true);
+  frame->OnCommand(host::frame::ID_FILE_NEW);
+  ASSERT_EQ(frame->windowTable().size(), 1u);
+  EXPECT_EQ(frame->windowTable()[0].menuId, 8001);
+  EXPECT_EQ(frame->action(host::frame::ID_WINDOW_PLACEHOLDER), nullptr);
 }
 
 TEST_F(Frame, PrintingWritesOnePdfPageDrawnByTheModule) {
