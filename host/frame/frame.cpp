@@ -857,17 +857,18 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
     e->ignore();
     return;
   }
+  // The exit sequence closes the modules and writes the [Main] keys: the bar visibility
+  // and the window positions go in before it.
+  const std::string& ini = app_->hostIni();
+  app_->settings().showMeasurementBar = measureBar_->isVisible();
+  app_->settings().showSelectBar = selectBar_->isVisible();
+  SaveAllWindowPositions(ini);
   if (!app_->ExitSequence()) {
     e->ignore();
     return;
   }
-  const std::string& ini = app_->hostIni();
   platform::writeProfileString(ini, kBarStateSection, "State", saveState().toBase64().toStdString().c_str());
-  app_->settings().showMeasurementBar = measureBar_->isVisible();
-  app_->settings().showSelectBar = selectBar_->isVisible();
-  WriteMainKeys(ini, app_->settings());
   platform::writeProfileRect(ini, "WindowPosition", "MainFrame", {x(), y(), width(), height()});
-  SaveAllWindowPositions(ini);
   e->accept();
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolBar>
 #include <algorithm>
 #include <filesystem>
@@ -281,6 +282,22 @@ TEST_F(Frame, WindowMenuIdsTilingAndDroppedFiles) {
   EXPECT_EQ(frame->action(host::frame::ID_WINDOW_PLACEHOLDER), nullptr);
 }
 
+TEST_F(Frame, ClosingKeepsTheBarsAndWindowPositionsInTheIni) {
+  start();
+  frame->OnCommand(host::frame::ID_VIEW_MEASUREMENT_BAR);
+  EXPECT_FALSE(frame->action(host::frame::ID_VIEW_MEASUREMENT_BAR)->isChecked());
+  platform::windowWidget(frame->windowTable()[0].window)->move(123, 45);
+  // The exit asks whether to save the condition: No.
+  QTimer::singleShot(0, [] {
+    if (auto* dlg = dynamic_cast<host::frame::CMesCondPreSaveDlg*>(QApplication::activeModalWidget())) dlg->no();
+  });
+  EXPECT_TRUE(frame->close());
+  std::string ini = InstallTree::read(tree.file("Orvex.ini"));
+  EXPECT_NE(ini.find("ShowMeasurementBar=FALSE"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("Spectrum 1 (channel 1)="), std::string::npos) << ini;
+  EXPECT_NE(ini.find("[TOOLBAR]"), std::string::npos);
+}
+
 TEST_F(Frame, PrintingWritesOnePdfPageDrawnByTheModule) {
   start();
   std::string pdf = tree.file("print.pdf");
@@ -323,7 +340,12 @@ TEST_F(Frame, MainWindowRendersInJapanese) {
   EXPECT_EQ(frame->menuBar()->actions()[0]->text().toStdString(), "ファイル(&F)");
   EXPECT_EQ(frame->measureButton(2001)->text().toStdString(), "測定(&A)");
   QImage image = frame->grab().toImage();
-  if (const char* dir = std::getenv("ORVEX_SHOT_DIR")) image.save(QString(dir) + "/main_ja.png");
+  CSplashWindow splash(app->settings(), true);
+  EXPECT_EQ(splash.countdown()->text().toStdString(), "起動待ち時間 : 0 秒");
+  if (const char* dir = std::getenv("ORVEX_SHOT_DIR")) {
+    image.save(QString(dir) + "/main_ja.png");
+    splash.grab().save(QString(dir) + "/splash_ja.png");
+  }
 }
 
 // Dialogs without the host.
