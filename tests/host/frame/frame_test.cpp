@@ -166,6 +166,25 @@ TEST_F(Frame, MeasureRunsOnTheDeviceAndTheBarReturnsToIdle) {
   EXPECT_GT(*std::max_element(table.Column(0).begin(), table.Column(0).end()), 0.0);
 }
 
+TEST_F(Frame, DarkMeasuresEveryChannelOfTheDeviceUnlessAMeasurementRuns) {
+  start();
+  HINSTANCE d = app->settings().devices[0].hModule;
+  QPushButton* dark = frame->measureButton(2007);
+  dark->click();
+  EXPECT_EQ(deviceStat(d, "dark"), 1);
+  EXPECT_EQ(deviceStat(d, "lastCount"), 2);
+  EXPECT_FALSE(dark->isChecked());
+  EXPECT_EQ(dark->text().toStdString(), "Dark(&D)");
+
+  frame->measureButton(2001)->click();  // a measurement runs
+  dark->setEnabled(true);
+  dark->click();
+  EXPECT_EQ(deviceStat(d, "dark"), 1);
+  EXPECT_FALSE(dark->isChecked());
+  EXPECT_NE(events().find("513;"), std::string::npos);
+  EXPECT_EQ(events().find("517;"), std::string::npos);  // the dark button sends no module event
+}
+
 TEST_F(Frame, SelectIsRefusedWhileMeasuring) {
   start("ENGLISH", true);
   ASSERT_EQ(frame->moduleCombo()->count(), 2);
