@@ -27,7 +27,8 @@ namespace {
 std::recursive_mutex g_lock;
 std::map<std::string, int> g_ints{{"cap768", 1}, {"cap769", 1}, {"cap770", 1}, {"cap773", 1}, {"cap774", 1},
                                   {"get1027", 1}, {"get1029", 1}, {"get1031", 1}, {"measureForReal", 1}};
-std::map<std::string, std::string> g_texts{{"comment", "module comment"}, {"information", "module information"}};
+std::map<std::string, std::string> g_texts{{"comment", "module comment"}, {"information", "module information"},
+                                               {"filter", "Spectrum data ( *.STD )|*.STD|"}};
 tagSOVMES_OPENMODULE g_open{};
 bool g_isOpen = false;
 int g_nextNumber = 1;
@@ -309,7 +310,8 @@ ORVEX_EXPORT int AplMod_DoEventAction(int module, uint16_t event, void* data, in
   }
   Spectrum* s = focused();
   switch (event) {
-    case APLEV_FILE_FILTER: return copyOut("Spectrum data ( *.STD )|*.STD|", data, p1) ? 30 : 0;
+    case APLEV_FILE_FILTER:
+      return copyOut(g_texts["filter"], data, p1) ? static_cast<int>(g_texts["filter"].size()) : 0;
     case APLEV_GET_FILE_NAME:
       return g_ints["get1027"] && s ? copyOut(s->window->windowTitle().toStdString(), data, p1) : 0;
     case APLEV_GET_COMMENT: return g_ints["get1029"] ? copyOut(g_texts["comment"], data, p1) : 0;

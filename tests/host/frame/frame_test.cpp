@@ -19,6 +19,7 @@
 #include "host/frame/dialogs.h"
 #include "host/frame/filedialog.h"
 #include "host/frame/frame.h"
+#include "orvex/datapool.h"
 #include "host_fixture.h"
 #include "platform/window.h"
 
@@ -343,6 +344,27 @@ TEST_F(Frame, TheAutoSaveTypeListsTheHostAndModuleTypes) {
   dlg.accept();
   EXPECT_EQ(app->settings().fileType, 2);
   EXPECT_EQ(app->settings().defaultExtension, "*.STD");
+
+  // A pattern longer than five characters is kept whole.
+  setModuleText(module(), "filter", "Plot data ( *.PLEL )|*.PLEL|");
+  host::frame::CAutoSaveDlg longer(app.get(), false);
+  longer.combo()->setCurrentIndex(2);
+  longer.accept();
+  EXPECT_EQ(app->settings().defaultExtension, "*.PLEL");
+}
+
+// The document opens and saves the sample blocks (kind mask 1): a table with header
+// values loads as frames of the sample kind.
+TEST_F(Frame, DocumentOpenAndSaveUseTheSampleKinds) {
+  start();
+  std::string txp = tree.write("doc.txp", InstallTree::read(GOLDEN_DIR "/two_frames.txp"));
+  ASSERT_TRUE(frame->document().OpenDocument(txp.c_str())) << app->lastFileError();
+  int group = Datapool_GetGroupIDFromIndex(Datapool_GetGroupCount() - 1);
+  EXPECT_EQ(Datapool_GetBlockCount(group, BLOCKKIND_SAMPLE), 2);
+  std::string saved = tree.file("doc_saved.txp");
+  ASSERT_TRUE(frame->document().SaveDocument(saved.c_str()));
+  host::CColumnData table;
+  ASSERT_TRUE(table.LoadFile(saved.c_str()));
 }
 
 // The main window as the operator first sees it, in both languages.
