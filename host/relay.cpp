@@ -1,6 +1,7 @@
 // The host's side of the device protocol: the message call-back (state reports and the
 // stored values) and the data call-back (the data-pool arrays of every frame, the start
 // and end of each channel's run), relayed to the measure module that started the run.
+#include <algorithm>
 #include <cstring>
 
 #include "host/app.h"

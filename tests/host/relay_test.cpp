@@ -372,6 +372,19 @@ TEST_F(Relay, CodesOfTheWindowAndDarkMeasurement) {
   EXPECT_EQ(deviceStat(device, "lastExtra"), 5);
   EXPECT_EQ(app->HostCommand(module, APLMOD_MODULE_NUMBER, OPMCMD_ACQUIRE_IODATA, nullptr, 9, 0), 0);  // no entry
   EXPECT_EQ(app->HostCommand(module, APLMOD_MODULE_NUMBER, OPMCMD_PRINT, nullptr, 0, 0), 0);
+
+  // The synchronous acquisition: prepared for the channel's points and the frames, one
+  // snap, the frames copied; no device entry answers 0 and touches nothing.
+  std::vector<double> frames(2 * 16, -1.0);
+  int snaps = deviceStat(device, "sovSnap");
+  EXPECT_EQ(app->HostCommand(module, APLMOD_MODULE_NUMBER, OPMCMD_ACQUIRE_MEASUREMENT, frames.data(), 2, 1), 0);
+  EXPECT_EQ(deviceStat(device, "recordPoints"), 16);
+  EXPECT_EQ(deviceStat(device, "recordFrames"), 2);
+  EXPECT_EQ(deviceStat(device, "sovSnap"), snaps + 1);
+  EXPECT_EQ(frames[0], 7.0);
+  frames[0] = -1.0;
+  EXPECT_EQ(app->HostCommand(module, APLMOD_MODULE_NUMBER, OPMCMD_ACQUIRE_MEASUREMENT, frames.data(), 2, 9), 0);
+  EXPECT_EQ(frames[0], -1.0);
 }
 
 }  // namespace

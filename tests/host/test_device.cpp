@@ -259,6 +259,12 @@ ORVEX_EXPORT short DEV_RecordImageFrame(double* dst, HDEV hdev, const RECT* regi
   return hdev == 1 && region ? 0 : -1;
 }
 #else
+ORVEX_EXPORT short SOVAPI_PreProcessRecordImage(HDEV hdev, int channel, int, int points, int frames, int, int) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  g_stats["recordPoints"] = points;
+  g_stats["recordFrames"] = frames;
+  return hdev == 1 && channel > 0 ? 0 : -1;
+}
 ORVEX_EXPORT short SOVAPI_Snap(HDEV hdev, int channel, int) {
   bump("sovSnap");
   return hdev == 1 && channel > 0 ? 0 : -1;

@@ -78,9 +78,12 @@ ORVEX_EXPORT void TestModule_SetInt(const char* name, int v) {
   std::lock_guard<std::recursive_mutex> guard(g_lock);
   value(name) = v;
 }
+// A copy per calling thread: a worker may change the text once the lock is released.
 ORVEX_EXPORT const char* TestModule_Text(const char* name) {
+  thread_local std::string copy;
   std::lock_guard<std::recursive_mutex> guard(g_lock);
-  return g_texts[name].c_str();
+  copy = g_texts[name];
+  return copy.c_str();
 }
 ORVEX_EXPORT void TestModule_SetText(const char* name, const char* text) {
   std::lock_guard<std::recursive_mutex> guard(g_lock);
