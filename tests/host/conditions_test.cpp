@@ -15,10 +15,7 @@ namespace {
 class Conditions : public ::testing::Test {
  protected:
   void SetUp() override {
-    tree.addTestModules();
-    tree.writeFactoryIni();
-    tree.write("FactoryDefault/libTestDevice.ini", "[Main]\r\nIds=1,2\r\n");
-    tree.write("FactoryDefault/libTestModule.ini", "[Main]\r\n");
+    tree.addStandardSetup();
     app = std::make_unique<host::COrvexApp>(ui, tree.exe());
     ASSERT_TRUE(app->InitInstance());
   }

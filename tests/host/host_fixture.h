@@ -78,6 +78,14 @@ class InstallTree {
   }
   // The factory copy of the host ini (and the host ini itself when asked).
   void writeFactoryIni(const std::string& text = kDefaultHostIni) const { write("FactoryDefault/Orvex.ini", text); }
+  // The test modules with the default host ini and the modules' factory copies (the test
+  // device with channels 1 and 2).
+  void addStandardSetup() const {
+    addTestModules();
+    writeFactoryIni();
+    write("FactoryDefault/libTestDevice.ini", "[Main]\r\nIds=1,2\r\n");
+    write("FactoryDefault/libTestModule.ini", "[Main]\r\n");
+  }
 
  private:
   TempFolder tree_;

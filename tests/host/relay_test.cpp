@@ -16,10 +16,7 @@ namespace {
 class Relay : public ::testing::Test {
  protected:
   void SetUp() override {
-    tree.addTestModules();
-    tree.writeFactoryIni();
-    tree.write("FactoryDefault/libTestDevice.ini", "[Main]\r\nIds=1,2\r\n");
-    tree.write("FactoryDefault/libTestModule.ini", "[Main]\r\n");
+    tree.addStandardSetup();
     app = std::make_unique<host::COrvexApp>(ui, tree.exe());
     ASSERT_TRUE(app->InitInstance());
     module = app->settings().modules[0].hModule;
@@ -52,6 +49,15 @@ class Relay : public ::testing::Test {
     std::vector<tagSOVMES_MEASURE_ITEM> out;
     for (auto [channel, g] : channelGroups) out.push_back({0, channel, g, role, 1});
     return out;
+  }
+  // A running entry of the test module, listed by hand (no device reports its end).
+  host::tagDEVICEIDTABLE entry(int channel, uint16_t command) const {
+    host::tagDEVICEIDTABLE e;
+    e.hModule = module;
+    e.nModule = APLMOD_MODULE_NUMBER;
+    e.nChannel = channel;
+    e.wCommand = command;
+    return e;
   }
   int command(uint16_t code, std::vector<tagSOVMES_MEASURE_ITEM>& list) {
     return app->HostCommand(module, APLMOD_MODULE_NUMBER, code, list.data(), static_cast<int>(list.size()), 0);
@@ -196,12 +202,7 @@ TEST_F(Relay, SynchronisedRunRelaysStepsByListPosition) {
 
 TEST_F(Relay, StopWaitIsBoundedAndNamesTheChannelThatDidNotStop) {
   // A channel no device reports the end of: listed by hand.
-  host::tagDEVICEIDTABLE stuck;
-  stuck.hModule = module;
-  stuck.nModule = APLMOD_MODULE_NUMBER;
-  stuck.nChannel = 2;
-  stuck.wCommand = OPMCMD_TYPE_LIVE;
-  ASSERT_TRUE(app->running().start({stuck}, false));
+  ASSERT_TRUE(app->running().start({entry(2, OPMCMD_TYPE_LIVE)}, false));
   uint64_t before = clock.nowMs();
   EXPECT_EQ(stop({2}), 0);
   EXPECT_GE(clock.nowMs() - before, host::kStopWaitMs);
@@ -286,12 +287,7 @@ TEST_F(Relay, DataEventsWithoutRunningEntryTouchNothing) {
 }
 
 TEST_F(Relay, JudgementOfARawFrameGoesToTheModuleWithACopy) {
-  host::tagDEVICEIDTABLE entry;
-  entry.hModule = module;
-  entry.nModule = APLMOD_MODULE_NUMBER;
-  entry.nChannel = 1;
-  entry.wCommand = OPMCMD_TYPE_SEQUENCE;
-  ASSERT_TRUE(app->running().start({entry}, true));
+  ASSERT_TRUE(app->running().start({entry(1, OPMCMD_TYPE_SEQUENCE)}, true));
   tagRAWFRAME raw{nullptr, nullptr, 7};
   EXPECT_EQ(app->OnDeviceData(DEVDATA_JUDGE, 0, 0, &raw), 0);
   EXPECT_EQ(moduleInt(module, "judgeCount"), 7);

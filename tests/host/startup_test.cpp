@@ -23,10 +23,7 @@ namespace {
 class StartUp : public ::testing::Test {
  protected:
   void SetUp() override {
-    tree.addTestModules();
-    tree.writeFactoryIni();
-    tree.write("FactoryDefault/libTestDevice.ini", "[Main]\r\nIds=1,2\r\n");
-    tree.write("FactoryDefault/libTestModule.ini", "[Main]\r\n");
+    tree.addStandardSetup();
   }
   void TearDown() override {
     if (app) app->CloseAll();
