@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -48,6 +49,13 @@ struct Reply {
   }
 };
 
+// What a thread did before it queued an event happens before the event is handled: the
+// queue itself orders that, and this release/acquire pair says so in a form the thread
+// sanitizer sees too (the queue's own locks live in Qt, which is not built with it).
+std::atomic<unsigned> handOffs{0};
+void publishHandOff() { handOffs.fetch_add(1, std::memory_order_release); }
+void receiveHandOff() { (void)handOffs.load(std::memory_order_acquire); }
+
 class MessageEvent : public QEvent {
  public:
   MessageEvent(QEvent::Type t, UINT m, WPARAM w, LPARAM l, std::shared_ptr<Reply> r = nullptr)
@@ -72,6 +80,13 @@ class CallEvent : public QEvent {
   std::function<void()> fn;
   std::shared_ptr<Reply> reply;
 };
+
+// Queues a fully built event to target.
+template <typename Event>
+void queueEvent(QObject* target, Event* event) {
+  publishHandOff();
+  QCoreApplication::postEvent(target, event);
+}
 
 class WindowPort : public QObject {
  public:
@@ -98,6 +113,7 @@ class WindowPort : public QObject {
   }
 
   bool event(QEvent* e) override {
+    receiveHandOff();
     if (e->type() == kPostedType || e->type() == kSentType) {
       auto* m = static_cast<MessageEvent*>(e);
       LRESULT r = dispatch(m->msg, m->wParam, m->lParam);
@@ -139,6 +155,7 @@ WindowPort* portOf(HWND hwnd) { return static_cast<WindowPort*>(handleObject(hwn
 class UiCaller : public QObject {
  public:
   bool event(QEvent* e) override {
+    receiveHandOff();
     if (e->type() == kCallType) {
       auto* c = static_cast<CallEvent*>(e);
       if (c->fn) c->fn();
@@ -221,7 +238,7 @@ bool postMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   std::lock_guard<std::mutex> g(registryLock());
   WindowPort* p = portOf(hwnd);
   if (!p) return false;
-  QCoreApplication::postEvent(p, new MessageEvent(kPostedType, msg, wParam, lParam));
+  queueEvent(p, new MessageEvent(kPostedType, msg, wParam, lParam));
   return true;
 }
 
@@ -232,7 +249,7 @@ LRESULT sendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     WindowPort* p = portOf(hwnd);
     if (!p) return 0;
     if (p->thread() != QThread::currentThread()) {
-      QCoreApplication::postEvent(p, new MessageEvent(kSentType, msg, wParam, lParam, reply));
+      queueEvent(p, new MessageEvent(kSentType, msg, wParam, lParam, reply));
     } else {
       reply.reset();
     }
@@ -283,13 +300,13 @@ void callOnUiThread(const std::function<void()>& fn) {
     return;
   }
   auto reply = std::make_shared<Reply>();
-  QCoreApplication::postEvent(uiCaller(), new CallEvent(fn, reply));
+  queueEvent(uiCaller(), new CallEvent(fn, reply));
   waitFor(*reply, 0);
 }
 
 void postToUiThread(std::function<void()> fn) {
   if (!fn) return;
-  QCoreApplication::postEvent(uiCaller(), new CallEvent(std::move(fn), nullptr));
+  queueEvent(uiCaller(), new CallEvent(std::move(fn), nullptr));
 }
 
 void pumpFor(uint32_t ms) {
