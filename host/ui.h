@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "orvex/wintypes.h"
+#include "platform/device/message_box.h"
 
 class QObject;
 
@@ -16,8 +17,15 @@ namespace orvex::host {
 struct tagHOSTSETTING;
 
 // Message-box styles and answers.
-enum : UINT { MB_OK = 0x0, MB_YESNO = 0x4, MB_ICONEXCLAMATION = 0x30, MB_TASKMODAL = 0x2000, MB_SETFOREGROUND = 0x10000 };
-enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+using platform::IDCANCEL;
+using platform::IDNO;
+using platform::IDOK;
+using platform::IDYES;
+using platform::MB_ICONEXCLAMATION;
+using platform::MB_OK;
+using platform::MB_SETFOREGROUND;
+using platform::MB_TASKMODAL;
+using platform::MB_YESNO;
 
 // The Tool menu's placeholder item, removed once a device entry exists.
 constexpr int kToolPlaceholderId = 10100;

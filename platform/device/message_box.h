@@ -19,6 +19,8 @@ constexpr unsigned MB_ICONSTOP = 0x10;
 constexpr unsigned MB_ICONQUESTION = 0x20;
 constexpr unsigned MB_ICONEXCLAMATION = 0x30;
 constexpr unsigned MB_ICONINFORMATION = 0x40;
+constexpr unsigned MB_TASKMODAL = 0x2000;
+constexpr unsigned MB_SETFOREGROUND = 0x10000;
 
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
