@@ -59,12 +59,4 @@ bool freeHandle(uint32_t id) {
   return t.entries.erase(id) > 0;
 }
 
-uint32_t findHandle(HandleKind kind, const void* object) {
-  Table& t = table();
-  std::lock_guard<std::mutex> g(t.lock);
-  for (const auto& [id, e] : t.entries)
-    if (e.kind == kind && e.object == object) return id;
-  return 0;
-}
-
 }  // namespace orvex::platform

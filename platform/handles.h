@@ -18,7 +18,5 @@ ORVEX_PLATFORM_API void* handleObject(uint32_t id, HandleKind kind);
 ORVEX_PLATFORM_API bool isHandle(uint32_t id, HandleKind kind);
 // Releases the id; false when it was not live.
 ORVEX_PLATFORM_API bool freeHandle(uint32_t id);
-// The id under which object was registered with that kind, 0 when none.
-ORVEX_PLATFORM_API uint32_t findHandle(HandleKind kind, const void* object);
 
 }  // namespace orvex::platform
