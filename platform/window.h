@@ -30,6 +30,17 @@ constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_USER = 0x0400;
 
+// Notification codes a control sends its parent in the high word of WM_COMMAND's wParam
+// (the control id in the low word, the control's window as lParam).
+constexpr UINT BN_CLICKED = 0;
+constexpr UINT CBN_SELCHANGE = 1;
+constexpr UINT LBN_DBLCLK = 2;
+constexpr UINT CBN_KILLFOCUS = 4;
+constexpr UINT EN_KILLFOCUS = 0x0200;
+constexpr WPARAM commandWParam(UINT id, UINT code) { return (static_cast<WPARAM>(code & 0xFFFF) << 16) | (id & 0xFFFF); }
+constexpr UINT lowWord(uintptr_t v) { return static_cast<UINT>(v & 0xFFFF); }
+constexpr UINT highWord(uintptr_t v) { return static_cast<UINT>((v >> 16) & 0xFFFF); }
+
 using MessageProc = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
 
 // Gives owner a window handle whose messages go to proc on owner's thread. The handle is
