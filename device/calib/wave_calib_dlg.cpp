@@ -1,4 +1,4 @@
-// Placeholder bodies until the dialogs' pages are in; replaced by the real dialogs.
+// Placeholder body until the dialog's pages are in.
 #include "device/calib/calib_dialogs.h"
 
 namespace orvex::device {
@@ -6,9 +6,5 @@ namespace orvex::device {
 struct CWaveCalibDlg::Impl {};
 CWaveCalibDlg::CWaveCalibDlg(CDetcoreApp&, QWidget* parent) : QDialog(parent), impl_(new Impl) {}
 CWaveCalibDlg::~CWaveCalibDlg() { delete impl_; }
-
-struct CSensCalibDlg::Impl {};
-CSensCalibDlg::CSensCalibDlg(CDetcoreApp&, QWidget* parent) : QDialog(parent), impl_(new Impl) {}
-CSensCalibDlg::~CSensCalibDlg() { delete impl_; }
 
 }  // namespace orvex::device

@@ -1,0 +1,1 @@
+// The tab sheet comes here.
