@@ -1,0 +1,24 @@
+// Control ids of the module's dialogs: each control keeps the id of its dialog template
+// as its object name, so code and tests find a control of a page by its id.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+namespace orvex::device {
+
+inline void setControlId(QWidget* control, int id) { control->setObjectName(QString::number(id)); }
+
+inline int controlIdOf(const QWidget* control) {
+  bool ok = false;
+  const int id = control ? control->objectName().toInt(&ok) : 0;
+  return ok ? id : 0;
+}
+
+// The control with id inside root (root itself excluded); null when there is none.
+template <typename T = QWidget>
+T* findControl(const QWidget* root, int id) {
+  return root ? root->findChild<T*>(QString::number(id)) : nullptr;
+}
+
+}  // namespace orvex::device
