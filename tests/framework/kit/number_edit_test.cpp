@@ -18,7 +18,7 @@ QApplication& app() {
   static int argc = 1;
   static char name[] = "test";
   static char* argv[] = {name, nullptr};
-  static QApplication* a = new QApplication(argc, argv);  // outlives every static widget
+  static QApplication* a = qApp ? qApp : new QApplication(argc, argv);  // outlives every static widget
   return *a;
 }
 
