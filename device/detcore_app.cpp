@@ -9,11 +9,15 @@
 
 #include "device/numeric/numeric.h"
 #include "platform/binding.h"
+#include "platform/clock.h"
 #include "platform/cnumber.h"
 #include "platform/device/message_box.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/window.h"
+#include "panels/control_panel.h"
+#include "panels/setup_dialog.h"
+#include "panels/small_dialogs.h"
 #include "resources.h"
 
 namespace orvex::device {
@@ -21,14 +25,12 @@ namespace {
 
 namespace plat = orvex::platform;
 
-// Sent by a worker to the control panel: set the exposure time (wParam SCSI id, lParam
-// ms); answers kDone | confirmed.
-constexpr UINT kMsgSetExposure = plat::WM_USER + 0x200;
-constexpr LRESULT kDone = 0x100;
-
 std::string rectText(const PanelRect& r) {
   return plat::strformatC("%d,%d,%d,%d", r.left, r.top, r.right, r.bottom);
 }
+
+// Widgets can be made only on the user-interface thread of a widget application.
+bool widgetsAvailable() { return qobject_cast<QApplication*>(QCoreApplication::instance()) && plat::isUiThread(); }
 
 std::string hostProgramFolder() {
   std::error_code ec;
@@ -90,7 +92,16 @@ int CDetcoreApp::dataEvent(int event, int channel, int index, void* io) {
 
 int CDetcoreApp::message(int msg, void* buffer, int p1, int scsiId) {
   DEVMSGPROC proc = openInfo_.msgProc;
-  return proc ? proc(instance_, msg, buffer, p1, scsiId) : 0;
+  const int answer = proc ? proc(instance_, msg, buffer, p1, scsiId) : 0;
+  // A saturated image intensifier is switched off through its page.
+  CSovCtrl* u = msg == DEVMSG_SATURATION && p1 == 1 ? unit(scsiId) : nullptr;
+  HWND hwnd = panelWindow_;
+  if (u && u->setting().iiSwitch && hwnd) {
+    plat::postMessage(hwnd, WM_SOVPANEL_IIOFF, static_cast<WPARAM>(scsiId), 0);
+    plat::sleepMs(10);
+    u->setting().iiSwitch = 0;
+  }
+  return answer;
 }
 
 bool CDetcoreApp::validHandle(HDEV hdev) const {
@@ -117,6 +128,9 @@ int CDetcoreApp::firstChannelOf(int scsiId) const {
 }
 
 CSovCtrl* CDetcoreApp::currentUnit() const {
+  // The unit of the control panel's active tab, else the open unit in the lowest slot.
+  if (CSovCtrlDlg* dlg = panel())
+    if (CSovCtrlPage* page = dlg->activePage(); page && page->unit()) return page->unit();
   for (const auto& u : units_)
     if (u) return u.get();
   return nullptr;
@@ -225,14 +239,22 @@ void CDetcoreApp::buildUnitTable() {
   }
 }
 
-void CDetcoreApp::destroyPanel(QWidget*& panel, PanelRect& rect) {
+void CDetcoreApp::destroyPanel(QWidget*& panel, PanelRect& rect, bool later) {
   if (!panel) return;
   if (panel == panel_) panelWindow_ = 0;
   QRect g = panel->frameGeometry();
   rect = {g.left(), g.top(), g.right() + 1, g.bottom() + 1};
-  // Widgets can only go while the application runs; at process exit they go with it.
-  if (QCoreApplication::instance()) delete panel;
+  QWidget* gone = panel;
   panel = nullptr;
+  // Widgets can only go while the application runs; at process exit they go with it.
+  if (!QCoreApplication::instance()) return;
+  if (later) {
+    // The caller may be one of the window's own handlers: it goes once they have returned.
+    gone->hide();
+    gone->deleteLater();
+  } else {
+    delete gone;
+  }
 }
 
 void CDetcoreApp::destroyPanels() {
@@ -284,31 +306,109 @@ int CDetcoreApp::SetIniParameter() {
   return 1;
 }
 
-// The panels of this module are plain top-level tool windows for now; their pages come
-// with the control panel itself. Creates the panel once, moves it to its stored position
-// and shows it; its window handle, or 0 outside the user-interface thread of a running
+// Creates the control panel once, moves it to its stored position (its size kept) and
+// shows it; its window handle, or 0 outside the user-interface thread of a running
 // application.
-int CDetcoreApp::showPanel(HDEV hdev, QWidget*& panel, const PanelRect& rect) {
-  if (!validHandle(hdev)) return 0;
-  if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !plat::isUiThread()) return 0;
-  if (!panel) {
-    panel = new QWidget(plat::windowWidget(openInfo_.hWnd), Qt::Tool);
-    panel->setWindowTitle(QString::fromStdString(baseName_));
-    plat::registerWindow(panel, [this](HWND, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
-      if (msg != kMsgSetExposure) return 0;
-      CSovCtrl* u = unit(static_cast<int>(w));
-      return u ? kDone | u->SetExposure(static_cast<int>(l)) : 0;
-    });
-    if (&panel == &panel_) panelWindow_ = plat::windowHandleOf(panel);
+int CDetcoreApp::CreateUI(HDEV hdev) {
+  if (!validHandle(hdev) || !widgetsAvailable()) return 0;
+  if (!panel_) {
+    auto* dlg = new CSovCtrlDlg(*this, plat::windowWidget(openInfo_.hWnd));
+    panel_ = dlg;
+    panelWindow_ = dlg->handle();
+    dlg->adjustSize();
   }
-  panel->move(rect.left, rect.top);
-  panel->show();
-  return static_cast<int>(plat::windowHandleOf(panel));
+  panel_->move(panelRect_.left, panelRect_.top);
+  panel_->show();
+  RefreshPanels();
+  return static_cast<int>(plat::windowHandleOf(panel_));
 }
 
-int CDetcoreApp::CreateUI(HDEV hdev) { return showPanel(hdev, panel_, panelRect_); }
+CSovCtrlDlg* CDetcoreApp::panel() const { return static_cast<CSovCtrlDlg*>(panel_); }
 
-int CDetcoreApp::SetupPlugIn(HDEV hdev) { return showPanel(hdev, setupDialog_, setupRect_); }
+void CDetcoreApp::storePanelPosition() {
+  if (!panel_) return;
+  const QRect g = panel_->frameGeometry();
+  panelRect_ = {g.left(), g.top(), g.right() + 1, g.bottom() + 1};
+}
+
+void CDetcoreApp::enableControlPanel(bool on) {
+  if (panel_ && plat::isUiThread()) panel_->setEnabled(on);
+}
+
+void CDetcoreApp::shutterChanged(int scsiId, bool open) {
+  if (plat::isUiThread()) {
+    CSovCtrlPage* page = panel() ? panel()->FindPage(scsiId) : nullptr;
+    if (page) page->SetShutterText(open);
+    return;
+  }
+  // A worker does not wait for the panel to show it.
+  if (HWND hwnd = panelWindow_) plat::postMessage(hwnd, WM_SOVPANEL_SHUTTER, static_cast<WPARAM>(scsiId), open ? 1 : 0);
+}
+
+bool CDetcoreApp::anyUnitBusy() const {
+  if (sequenceBusy_) return true;
+  for (const auto& u : units_)
+    if (u && u->busy()) return true;
+  return false;
+}
+
+int CDetcoreApp::SetupPlugIn(HDEV hdev) {
+  if (!validHandle(hdev) || !widgetsAvailable()) return 0;
+  if (!setupDialog_) setupDialog_ = new CSovSetupDlg(*this, plat::windowWidget(openInfo_.hWnd));
+  setupDialog_->move(setupRect_.left, setupRect_.top);
+  setupDialog_->show();
+  RefreshPanels();
+  return static_cast<int>(plat::windowHandleOf(setupDialog_));
+}
+
+CSovSetupDlg* CDetcoreApp::setupDialog() const { return static_cast<CSovSetupDlg*>(setupDialog_); }
+
+void CDetcoreApp::closeSetupDialog() { destroyPanel(setupDialog_, setupRect_, true); }
+
+void CDetcoreApp::RefreshPanels() {
+  if (CSovCtrlDlg* dlg = panel()) dlg->RefreshAll();
+  if (CSovSetupDlg* setup = setupDialog()) setup->RefreshAll();
+}
+
+void CDetcoreApp::UpdateTabTitles() {
+  if (CSovCtrlDlg* dlg = panel()) dlg->UpdateTitles();
+  if (CSovSetupDlg* setup = setupDialog())
+    for (int i = 0; i < static_cast<int>(setup->pages().size()); ++i) setup->UpdateTabTitle(i);
+}
+
+void CDetcoreApp::refreshSetupPage(int scsiId) {
+  CSovSetupDlg* setup = setupDialog();
+  CSovSetupPage* page = setup ? setup->FindPage(scsiId) : nullptr;
+  if (page && page->unit()) page->Refresh(&page->unit()->setting());
+}
+
+void CDetcoreApp::refreshControlPage(int scsiId) {
+  CSovCtrlPage* page = panel() ? panel()->FindPage(scsiId) : nullptr;
+  if (page && page->unit()) page->Refresh(&page->unit()->setting());
+}
+
+bool CDetcoreApp::refillSpectrographLists(int scsiId) {
+  CSovCtrlPage* page = panel() ? panel()->FindPage(scsiId) : nullptr;
+  if (!page) return true;
+  if (!page->FillGratingList()) return false;
+  page->FillModeList();
+  return true;
+}
+
+bool CDetcoreApp::confirmExternalTrigger(const char* deviceName, int& hide) {
+  const std::string title = deviceName ? deviceName : "";
+  if (!widgetsAvailable()) {
+    const int answer = plat::messageBox(openInfo_.hWnd, text(resources::kStrExternalWarning), title,
+                                        plat::MB_YESNO | plat::MB_ICONEXCLAMATION);
+    return answer == plat::IDYES || answer == plat::IDOK;
+  }
+  CExternalDlg dlg(*this, plat::windowWidget(openInfo_.hWnd));
+  dlg.title = title;
+  dlg.m_hide = hide;
+  const bool keep = dlg.DoModal() == plat::IDOK;
+  hide = dlg.m_hide;
+  return keep;
+}
 
 short CDetcoreApp::DestroyUI(HDEV hdev) {
   if (!validHandle(hdev)) return -1;
@@ -331,28 +431,49 @@ short CDetcoreApp::Parameter(HDEV hdev, int code, int get, void* buf, int value,
   CSovCtrl* u = unitOfChannel(channel, &head);
   if (!u) return code >= SOVAPI_PARAM_IODATA ? 0 : -1;
   tagUNITSETTING& s = u->setting();
+  // Values the operator sees go through the unit's control page while the panel exists.
+  CSovCtrlPage* page = panel() && plat::isUiThread() ? panel()->FindPage(u->scsiId()) : nullptr;
   switch (code) {
     case SOVAPI_PARAM_DEVICE_NAME:
       if (!buf || value <= 0) return 0;
       if (get) return static_cast<short>(u->getDeviceName(head, static_cast<char*>(buf), static_cast<size_t>(value)));
-      return static_cast<short>(u->setDeviceName(static_cast<const char*>(buf), static_cast<size_t>(value)));
+      {
+        const int n = u->setDeviceName(static_cast<const char*>(buf), static_cast<size_t>(value));
+        if (n > 0) UpdateTabTitles();
+        return static_cast<short>(n);
+      }
     case SOVAPI_PARAM_CHANNEL: return get ? static_cast<short>(u->outputPointCount()) : -1;
     case SOVAPI_PARAM_COUNT:
       if (!get && value > 0) {
         s.useRepeat = 1;
         s.repeat = static_cast<uint16_t>(std::min(value, 65535));
+        refreshControlPage(u->scsiId());
       }
       return static_cast<short>(u->repeatInUse());
     case SOVAPI_PARAM_EXPOTIME:
       if (get) return static_cast<short>(u->ReadExposure());
-      return static_cast<short>(u->SetExposure(value));
+      {
+        const int confirmed = u->SetExposure(value);
+        refreshControlPage(u->scsiId());
+        return static_cast<short>(confirmed);
+      }
     case SOVAPI_PARAM_AVERAGE:
       if (get) return static_cast<short>(u->averagingInUse());
       if (value <= 0) return 0;
+      if (page) {
+        page->SetAveraging(value);
+        return 1;
+      }
       s.averaging = static_cast<uint16_t>(std::min(value, 65535));
       return 1;
-    case SOVAPI_PARAM_INTERVAL: return static_cast<short>(u->SetInterval(value));
-    case SOVAPI_PARAM_CHECKINTERVAL: return static_cast<short>(u->SetUseInterval(value));
+    case SOVAPI_PARAM_INTERVAL:
+      if (!page) return static_cast<short>(u->SetInterval(value));
+      page->SetIntervalText(value);
+      return 1;
+    case SOVAPI_PARAM_CHECKINTERVAL:
+      if (!page) return static_cast<short>(u->SetUseInterval(value));
+      page->SetUseInterval(value);
+      return 1;
     case SOVAPI_PARAM_CORRECTION:
       if (!get) return -1;
       return static_cast<short>((s.darkCorrection ? SOVAPI_CORRECTION_DARK : 0) |
@@ -446,6 +567,7 @@ short CDetcoreApp::Measurement(HDEV hdev, int type, const int* channels, int cou
       manager_.Run(*this);
       for (CSovCtrl* u : units) u->setBusy(false);
       sequenceBusy_ = 0;
+      procedureEnded(nullptr);
     });
     std::this_thread::yield();
     return SOVAPI_MEAS_STARTED;
@@ -505,12 +627,7 @@ bool CDetcoreApp::startWorker(CSovCtrl& u, void (*entry)(CDetcoreApp&, CSovCtrl&
 }
 
 void CDetcoreApp::stopWorkers() {
-  auto anyBusy = [this] {
-    if (sequenceBusy_) return true;
-    for (const auto& u : units_)
-      if (u && u->busy()) return true;
-    return false;
-  };
+  auto anyBusy = [this] { return anyUnitBusy(); };
   for (const auto& u : units_)
     if (u && u->busy()) u->requestAbort();
   if (anyBusy()) {
@@ -524,20 +641,41 @@ void CDetcoreApp::stopWorkers() {
 }
 
 void CDetcoreApp::hideSetup() {
-  if (setupDialog_ && plat::isUiThread()) destroyPanel(setupDialog_, setupRect_);
+  if (!plat::isUiThread()) return;
+  ++setupGeneration_;
+  if (setupDialog_) destroyPanel(setupDialog_, setupRect_, true);
+  if (CSovCtrlDlg* dlg = panel()) dlg->showSetupButton(false);
 }
 
 void CDetcoreApp::procedureEnded(const CSovCtrl* ended) {
   for (const auto& u : units_)
     if (u && u.get() != ended && u->busy()) return;
-  // The Setup button belongs to the control panel; nothing to show while it has none.
+  if (plat::isUiThread()) {
+    if (CSovCtrlDlg* dlg = panel()) dlg->showSetupButton(true);
+    return;
+  }
+  // The worker's unit is still marked busy until it returns; the panel leaves it out.
+  if (HWND hwnd = panelWindow_)
+    plat::postMessage(hwnd, WM_SOVPANEL_SHOWSETUP, ended ? static_cast<WPARAM>(ended->scsiId() + 1) : 0,
+                      setupGeneration_.load());
+}
+
+bool CDetcoreApp::setupMayReturn(int endedScsiId, int generation) const {
+  // A measurement started since the procedure ended hides the button for itself.
+  if (generation != setupGeneration_) return false;
+  for (int id = 0; id < kSlots; ++id)
+    if (id != endedScsiId && unit(id) && unit(id)->busy()) return false;
+  return true;
 }
 
 int CDetcoreApp::changeExposure(CSovCtrl& u, int ms) {
-  HWND panel = panelWindow_;
-  if (panel && !plat::isUiThread()) {
-    LRESULT r = plat::sendMessage(panel, kMsgSetExposure, static_cast<WPARAM>(u.scsiId()), ms);
-    if (r & kDone) return static_cast<int>(r & 1);
+  if (plat::isUiThread()) {
+    CSovCtrlPage* page = panel() ? panel()->FindPage(u.scsiId()) : nullptr;
+    return page ? page->applyExposure(ms) : u.SetExposure(ms);
+  }
+  if (HWND hwnd = panelWindow_) {
+    LRESULT r = plat::sendMessage(hwnd, WM_SOVPANEL_SETEXPOSURE, static_cast<WPARAM>(u.scsiId()), ms);
+    if (r & kPanelDone) return static_cast<int>(r & 1);
   }
   return u.SetExposure(ms);
 }
@@ -583,6 +721,7 @@ short CDetcoreApp::PreProcessRecordImage(HDEV hdev, int channel, bool current, i
 
 short CDetcoreApp::PostProcessRecordImage(HDEV hdev, int channel, bool current) {
   if (!validHandle(hdev)) return -1;
+  if (CSovCtrlDlg* dlg = panel(); dlg && plat::isUiThread()) dlg->showSetupButton(true);
   return recordUnit(channel, current) ? 0 : -1;
 }
 

@@ -20,6 +20,9 @@ class QWidget;
 
 namespace orvex::device {
 
+class CSovCtrlDlg;
+class CSovSetupDlg;
+
 // Last-error codes of the open, shown by the open-failure message.
 enum OpenError { kErrSuccess = 0, kErrLibraryMissing = 1, kErrNoUnit = 2, kErrInterface = 3, kErrCannotLoad = 4 };
 
@@ -111,6 +114,40 @@ class CDetcoreApp {
   bool debugMode() const { return debug_ != 0; }
   bool usbMode() const { return usb_ != 0; }
   QWidget* controlPanel() const { return panel_; }
+  // The control panel, null while it is not created.
+  CSovCtrlDlg* panel() const;
+  // Stores the control panel's window rectangle as its position (its close box).
+  void storePanelPosition();
+  // Enables or disables the whole control panel (a spectrograph change runs).
+  void enableControlPanel(bool on);
+  // A unit's shutter moved: its control page shows the state (from any thread).
+  void shutterChanged(int scsiId, bool open);
+  // True while a measurement worker holds any unit.
+  bool anyUnitBusy() const;
+  // Whether the Setup button may come back for a procedure of endedScsiId (-1: none) that
+  // ended when the hide count was generation.
+  bool setupMayReturn(int endedScsiId, int generation) const;
+
+  // The setup dialog, null while it is not open.
+  CSovSetupDlg* setupDialog() const;
+  // Stores the setup dialog's rectangle as its position and closes it (the dialog's Close
+  // button; safe from inside the dialog's own handlers).
+  void closeSetupDialog();
+  // Both panels show their units' settings again.
+  void RefreshPanels();
+  // Both panels' tabs show their units' device names again.
+  void UpdateTabTitles();
+  // The setup page of a unit shows its settings again (nothing while the dialog is closed).
+  void refreshSetupPage(int scsiId);
+  // The control page of a unit shows its settings again (nothing without a control panel).
+  void refreshControlPage(int scsiId);
+  // The unit's control page fills its grating and mode lists again after its spectrograph
+  // was reopened; false when the grating list could not be filled.
+  bool refillSpectrographLists(int scsiId);
+  // Asks whether a unit that opens with an external trigger keeps it: the warning dialog on
+  // the user-interface thread of a widget application, else a Yes/No message box. hide
+  // takes the state of the dialog's box that hides the warning in future.
+  bool confirmExternalTrigger(const char* deviceName, int& hide);
 
  private:
   int imageParameters(void* buf, int size, int channel);
@@ -121,8 +158,8 @@ class CDetcoreApp {
   bool bindLibrary(const std::string& ini);
   void openUnits();
   void buildUnitTable();
-  int showPanel(HDEV hdev, QWidget*& panel, const PanelRect& rect);
-  void destroyPanel(QWidget*& panel, PanelRect& rect);
+  // Stores the panel's rectangle and destroys it; later: once the running handlers return.
+  void destroyPanel(QWidget*& panel, PanelRect& rect, bool later = false);
   void destroyPanels();
   void failOpen(int code);
 
@@ -144,6 +181,8 @@ class CDetcoreApp {
   std::thread sequenceWorker_;
   std::atomic<int> sequenceBusy_{0};
   std::atomic<HWND> panelWindow_{0};
+  // Counts the hides of the Setup button, so a late "procedure ended" cannot undo one.
+  std::atomic<int> setupGeneration_{0};
 
   std::string folder_, baseName_;
   HINSTANCE instance_;

@@ -10,8 +10,13 @@ namespace orvex::device::resources {
 
 enum : int {
   kDlgControlPanel = 131,
+  kDlgControlPage = 137,
   kDlgSetup = 135,
+  kDlgSetupPage = 139,
+  kDlgDeviceRename = 147,
   kDlgExternalTrigger = 161,
+  kDlgWaveCalib = 143,
+  kDlgSensCalib = 149,
   kStrDetector = 3,
   kStrFirmware = 5,
   kStrAdBits = 7,
@@ -31,6 +36,7 @@ enum : int {
   kStrAssignedInsufficient = 113,
   kStrCannotCalibrate = 115,
   kStrSpectrographMissing = 117,
+  kStrCannotWriteFile = 119,
   kStrParameterChanged = 301,
   kStrAskDark = 303,
   kStrAveraging = 401,

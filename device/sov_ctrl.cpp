@@ -299,13 +299,10 @@ int CSovCtrl::Open(int scsiId, DLL* binding) {
   if (!setting_.deviceName[0]) copyText(setting_.deviceName, kNameSize, owner_->text(resources::kStrDetector));
   // 7. The unit section.
   readSection();
-  // 8. Warn about an external trigger.
-  if (!externalMessageHide_ && setting_.trigger != kTriggerInternal) {
-    std::string text = owner_->text(resources::kStrExternalWarning);
-    int answer = plat::messageBox(owner_->openInfo().hWnd, text, setting_.deviceName,
-                                  plat::MB_YESNO | plat::MB_ICONEXCLAMATION);
-    if (answer != plat::IDYES && answer != plat::IDOK) setting_.trigger = kTriggerInternal;
-  }
+  // 8. Warn about an external trigger; the warning's box may hide it from now on.
+  if (!externalMessageHide_ && setting_.trigger != kTriggerInternal &&
+      !owner_->confirmExternalTrigger(setting_.deviceName, externalMessageHide_))
+    setting_.trigger = kTriggerInternal;
   // 9.
   if (setting_.trigger == kTriggerExternal) setting_.autoDarkCorrection = 0;
   setting_.iiSwitch = 0;
@@ -530,21 +527,24 @@ bool CSovCtrl::lookupText(TextTable table, int code, char* buf, size_t size) con
   return true;
 }
 
-bool CSovCtrl::loadWavelengthFile(std::string* error) {
-  const char* path = setting_.wavelengthFile;
+bool CSovCtrl::readWavelengthFile(const char* path, CCalibArray& axis, CGratingInfo& info, std::string* error) const {
   if (plat::equalsNoCase(fileExtension(path), ".spc")) {
-    CGratingInfo info;
-    if (!info.Read(path, error)) return false;
-    std::vector<double> axis;
-    if (!info.BuildAxis(setting_.grating - 1, setting_.spectWavelength, pixelCount(), axis)) {
+    CGratingInfo read;
+    if (!read.Read(path, error)) return false;
+    std::vector<double> values;
+    if (!read.BuildAxis(setting_.grating - 1, setting_.spectWavelength, pixelCount(), values)) {
       if (error) *error = std::string("\"") + path + "\": no calibration for grating " + std::to_string(setting_.grating);
       return false;
     }
-    gratingInfo_ = std::move(info);
-    wavelengths_.Set(axis);
+    info = std::move(read);
+    axis.Set(values);
     return true;
   }
-  return wavelengths_.Read(path, error);
+  return axis.Read(path, error);
+}
+
+bool CSovCtrl::loadWavelengthFile(std::string* error) {
+  return readWavelengthFile(setting_.wavelengthFile, wavelengths_, gratingInfo_, error);
 }
 
 bool CSovCtrl::loadSensitivityFile(std::string* error) { return sensitivity_.Read(setting_.sensitivityFile, error); }
@@ -572,6 +572,12 @@ std::string CSovCtrl::linearityText() const {
   if (gain_.loaded) text += gain_.name + " ";
   if (gamma_.loaded) text += gamma_.name;
   return text;
+}
+
+std::string CSovCtrl::rangeText() const {
+  const std::vector<double>& x = wavelengths_.values();
+  if (!setting_.wavelengthCorrection || x.size() <= usedChannelEnd_) return plat::strformatC("--- %s", "nm");
+  return plat::strformatC("%.1lf%s-%.1lf%s", x[usedChannelStart_], "nm", x[usedChannelEnd_], "nm");
 }
 
 void CSovCtrl::bindSpectrograph() {
@@ -656,6 +662,7 @@ int CSovCtrl::SetShutter(bool open) {
   if (!sendByte(0x08, &tagUNITPARAMETER::shutter, open ? 1 : 0)) return 0;
   plat::sleepMs(shutterSleep_);
   setting_.shutter = open ? 1 : 0;
+  owner_->shutterChanged(scsiId_, open);
   return 1;
 }
 
@@ -725,6 +732,55 @@ int CSovCtrl::SetUseInterval(int on) {
   return 1;
 }
 
+namespace {
+
+// A plug-in command that sets the fields of flag; the flag goes out as a 16-bit value.
+tagSPECTPARAMETER spectCommand(uint16_t flag) {
+  tagSPECTPARAMETER p{};
+  memcpy(&p, &flag, sizeof flag);
+  return p;
+}
+
+}  // namespace
+
+int CSovCtrl::SetGrating(int grating) {
+  if (grating == setting_.grating) return 1;
+  owner_->enableControlPanel(false);
+  tagSPECTPARAMETER p = spectCommand(SPECT_FLAG_GRATING);
+  p.grating = grating;
+  tagSPECTPARAMETER now{};
+  if (spectrograph_.Send(&p) == 0 && spectrograph_.GetCurrent(&now) == 0) {
+    setting_.spectWavelength = now.wavelength;
+    setting_.grating = static_cast<uint8_t>(now.grating);
+  }
+  owner_->enableControlPanel(true);
+  return 1;
+}
+
+int CSovCtrl::SetMode(int mode) {
+  if (mode == setting_.spectMode) return 1;
+  owner_->enableControlPanel(false);
+  tagSPECTPARAMETER p = spectCommand(SPECT_FLAG_MODE);
+  p.mode = mode;
+  tagSPECTPARAMETER now{};
+  if (spectrograph_.Send(&p) == 0 && spectrograph_.GetCurrent(&now) == 0)
+    setting_.spectMode = static_cast<uint8_t>(now.mode);
+  owner_->enableControlPanel(true);
+  return 1;
+}
+
+int CSovCtrl::SetWavelength(double nm) {
+  tagSPECTPARAMETER p = spectCommand(SPECT_FLAG_WAVELENGTH);
+  p.wavelength = nm;
+  return spectrograph_.Send(&p) == 0 ? 1 : 0;
+}
+
+int CSovCtrl::SetEntranceSlit(int um) {
+  tagSPECTPARAMETER p = spectCommand(SPECT_FLAG_ENTRANCE_SLIT);
+  p.entranceSlit = um;
+  return spectrograph_.Send(&p) == 0 ? 1 : 0;
+}
+
 int CSovCtrl::SendAll() {
   tagUNITPARAMETER r{};
   r.maskA = setting_.trigger == kTriggerInternal ? 0x37 : 0xB7;
@@ -743,6 +799,109 @@ int CSovCtrl::SendAll() {
   setting_.delay = r.delay;
   setting_.adClock = r.adClock;
   return 1;
+}
+
+// ---- Operations of the calibration dialogs
+
+int CSovCtrl::StartAcquisition(int frames) {
+  tagACQUIREPARAM a{1, static_cast<uint16_t>(setting_.trigger == kTriggerInternal ? std::clamp(frames, 1, 65535) : 0)};
+  uint16_t status = binding_ ? binding_->Acquire(scsiId_, &a) : kStatusMissing;
+  if (status != kStatusDone) owner_->setLastError(status);
+  return status == kStatusDone ? 1 : 0;
+}
+
+int CSovCtrl::StopAcquisition() {
+  tagACQUIREPARAM a{0, 0};
+  uint16_t status = binding_ ? binding_->Acquire(scsiId_, &a) : kStatusMissing;
+  if (status != kStatusDone) owner_->setLastError(status);
+  return status == kStatusDone ? 1 : 0;
+}
+
+int CSovCtrl::ReadRawFrame(uint16_t* buffer, bool last) {
+  if (!buffer) return 0;
+  const size_t bytes = static_cast<size_t>(bytesPerFrame());
+  std::lock_guard lock(readOutMutex());
+  std::memset(buffer, 0, bytes);
+  tagREADPARAM r{};
+  r.cmd0 = static_cast<uint8_t>(heads());
+  r.cmd1 = last ? 1 : 0;
+  r.length = static_cast<uint32_t>(bytes);
+  r.buffer = buffer;
+  uint16_t status = binding_ ? binding_->Read0(scsiId_, &r) : kStatusMissing;
+  if (status != kStatusDone) owner_->setLastError(status);
+  return status == kStatusDone ? 1 : 0;
+}
+
+int CSovCtrl::AcquireRawAverage(int frames, std::vector<double>& mean) {
+  if (frames < 1 || busy() || scsiId_ < 0) return 0;
+  const size_t n = static_cast<size_t>(pixelCount());
+  std::vector<uint16_t> frame(static_cast<size_t>(bytesPerFrame()) / 2, 0);
+  std::vector<double> sum(n, 0.0);
+  int ok = StartAcquisition(frames);
+  for (int k = 0; ok && k < frames; ++k) {
+    ok = ReadRawFrame(frame.data(), k == frames - 1);
+    if (ok)
+      for (size_t i = 0; i < n; ++i) sum[i] += frame[i];
+  }
+  // The acquisition is stopped whatever happened before.
+  if (!StopAcquisition()) ok = 0;
+  if (!ok) return 0;
+  for (double& v : sum) v /= frames;
+  mean = std::move(sum);
+  return 1;
+}
+
+int CSovCtrl::MeasureDark(int count) {
+  if (busy() || scsiId_ < 0) return 0;
+  return CSovMeasure(*owner_, *this).dark(count, 0) == kRunDone ? 1 : 0;
+}
+
+int CSovCtrl::FitPolynomial(const std::vector<double>& x, const std::vector<double>& y, int degree,
+                            std::vector<double>& coefficients) const {
+  const size_t n = std::min({x.size(), y.size(), size_t{65535}});
+  if (n == 0 || degree < 0 || degree > kMaxPolyDegree) return 0;
+  std::vector<double> xs(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n));
+  std::vector<double> ys(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n));
+  tagPOLYFITDATA data{};
+  data.count = static_cast<uint16_t>(n);
+  data.x = xs.data();
+  data.y = ys.data();
+  data.degree = static_cast<uint16_t>(degree);
+  if (!::FitPolynomial(&data)) return 0;
+  coefficients.assign(data.coefficients, data.coefficients + degree + 1);
+  return 1;
+}
+
+int CSovCtrl::LoadCorrectionFiles(const char* wavelengthFile, const char* sensitivityFile, std::string* error) {
+  CCalibArray axis = wavelengths_;
+  CGratingInfo info = gratingInfo_;
+  CCalibPairArray sensitivity = sensitivity_;
+  const size_t pixels = static_cast<size_t>(pixelCount());
+  if (wavelengthFile && *wavelengthFile) {
+    if (!readWavelengthFile(wavelengthFile, axis, info, error)) return 0;
+    if (axis.values().size() < pixels) {
+      if (error)
+        *error = plat::strformatC("\"%s\" holds %zu values for %zu pixels", wavelengthFile, axis.values().size(), pixels);
+      return 0;
+    }
+  }
+  if (sensitivityFile && *sensitivityFile && !sensitivity.Read(sensitivityFile, error)) return 0;
+  wavelengths_ = std::move(axis);
+  gratingInfo_ = std::move(info);
+  sensitivity_ = std::move(sensitivity);
+  return 1;
+}
+
+bool CSovCtrl::SetWavelengthTable(const CCalibArray& axis) {
+  if (axis.values().size() < static_cast<size_t>(pixelCount())) return false;
+  wavelengths_ = axis;
+  return true;
+}
+
+bool CSovCtrl::SetSensitivityTable(const CCalibPairArray& table) {
+  if (table.y().size() < static_cast<size_t>(pixelCount())) return false;
+  sensitivity_ = table;
+  return true;
 }
 
 }  // namespace orvex::device

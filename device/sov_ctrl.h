@@ -125,6 +125,15 @@ class CSovCtrl {
   int WriteIOData(uint8_t data, int value);
   int SetInterval(int seconds);
   int SetUseInterval(int on);
+  // Spectrograph setters (through the unit's plug-in). SetGrating and SetMode do nothing
+  // when the value is current; otherwise the control panel is disabled while the command
+  // runs and the new values are read back from the plug-in. Both return 1. SetWavelength
+  // and SetEntranceSlit return 1 when the plug-in took the value (the slit is then kept as
+  // the unit's entrance slit).
+  int SetGrating(int grating);
+  int SetMode(int mode);
+  int SetWavelength(double nm);
+  int SetEntranceSlit(int um);
   // Sends every setting at once (unit open).
   int SendAll();
 
@@ -149,6 +158,9 @@ class CSovCtrl {
   // Linearity tables "Gamma<title>.dat" and "Gain<title>.dat" in the host's folder.
   void loadLinearityTables();
   std::string linearityText() const;
+  // The wavelength range of the used channels: "%.1lf%s-%.1lf%s" with "nm" while
+  // wavelength correction is on, else "--- nm".
+  std::string rangeText() const;
 
   // Loads the wavelength axis from the wavelength file; false turns nothing off itself.
   bool loadWavelengthFile(std::string* error);
@@ -189,6 +201,35 @@ class CSovCtrl {
   // The bad channels of a head, sorted and within the pixel count.
   const std::vector<int>& badChannels(int head) const { return badList_[head & 1]; }
 
+  // ---- Operations of the calibration dialogs (user-interface thread, unit not busy)
+  // Starts the unit acquiring: with the Internal trigger for frames exposures, with the
+  // other triggers until stopped. 1 done.
+  int StartAcquisition(int frames);
+  int StopAcquisition();
+  // Reads one raw frame (bytesPerFrame() bytes, no linearity applied) into buffer; last
+  // marks the last read-out of the acquisition. 1 done.
+  int ReadRawFrame(uint16_t* buffer, bool last);
+  // Starts the acquisition, reads frames raw frames, stops, and gives the mean counts of
+  // each channel of the first head (pixelCount() values). 0, mean untouched, when the unit
+  // is busy with a measurement, frames is below 1 or a step fails.
+  int AcquireRawAverage(int frames, std::vector<double>& mean);
+  // The dark procedure with count exposures; the unit's dark arrays get the result.
+  int MeasureDark(int count);
+  // Least-squares polynomial of degree through the first min(x, y) pairs; the degree + 1
+  // coefficients, lowest power first. 0 when there are no pairs or the fit fails.
+  int FitPolynomial(const std::vector<double>& x, const std::vector<double>& y, int degree,
+                    std::vector<double>& coefficients) const;
+  // Re-reads the correction tables from these files (".spc" in any case: grating
+  // information, the axis built for the current grating and wavelength; other names: a
+  // wavelength table). An empty or null name leaves that table as it is. Nothing is
+  // adopted unless every named file reads and the axis covers every pixel; the setting's
+  // file names are not changed. 1 done.
+  int LoadCorrectionFiles(const char* wavelengthFile, const char* sensitivityFile, std::string* error = nullptr);
+  // Adopt a table a calibration dialog made; false, nothing changed, when it does not
+  // cover every pixel.
+  bool SetWavelengthTable(const CCalibArray& axis);
+  bool SetSensitivityTable(const CCalibPairArray& table);
+
   struct LinearityTable {
     std::vector<std::pair<double, double>> pairs;
     bool loaded = false;
@@ -213,6 +254,8 @@ class CSovCtrl {
   void bindSpectrograph();
   std::string iniFolder() const;
   void resolveCalibrationFile(char* field, const char* extension, const char* fallbackExtension) const;
+  // Reads a wavelength file (".spc" or a table) into axis and info; false leaves both.
+  bool readWavelengthFile(const char* path, CCalibArray& axis, CGratingInfo& info, std::string* error) const;
 
   int recordImage_ = 0;
   int scsiId_ = -1;
