@@ -18,12 +18,6 @@ namespace {
 
 namespace plat = orvex::platform;
 
-// One read-out at a time in the whole module, whatever unit it is for.
-std::mutex& readOutMutex() {
-  static std::mutex m;
-  return m;
-}
-
 // A failed acquisition of a single frame is taken again at most this often.
 constexpr int kFrameRetries = 3;
 // Passes of the automatic exposure of one single-measurement frame.
@@ -32,6 +26,11 @@ constexpr int kAdjustPasses = 12;
 constexpr uint32_t kIntervalPollMs = 100;
 
 }  // namespace
+
+std::mutex& readOutMutex() {
+  static std::mutex m;
+  return m;
+}
 
 CSovMeasure::CSovMeasure(CDetcoreApp& app, CSovCtrl& unit) : app_(app), u_(unit) {
   pixels_ = u_.pixelCount();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "orvex/device.h"
@@ -13,6 +14,9 @@ namespace orvex::device {
 
 class CDetcoreApp;
 class CSovCtrl;
+
+// One read-out at a time in the whole module, whatever unit it is for.
+std::mutex& readOutMutex();
 
 // Result of a procedure.
 enum RunResult { kRunFailed = 0, kRunDone = 1 };

@@ -22,9 +22,16 @@ class CWaveCalibDlg : public QDialog {
   // Set by the opener before exec().
   CSovCtrl* unit = nullptr;
   std::string fileName;  // the unit's wavelength file; the last saved path afterwards
-  // Read by the opener after exec().
+  // Read by the opener after exec(). A file is adopted only once it was written: saved is
+  // set and fileName names it. The opener then re-reads the unit's correction files with
+  // fileName as wavelength file (CSovCtrl::LoadCorrectionFiles) and, when that succeeds,
+  // copies valueList into the unit's axis unless it is empty.
   int saved = 0;
-  CCalibArray valueList;  // the axis saved from the polynomial tab
+  // The axis of the last saved file: after a ".wc" save the fitted axis that was written;
+  // after a ".spc" save the axis the unit builds from that file for its current grating
+  // and wavelength, or empty when it builds none (an empty list means: keep the axis that
+  // re-reading the file gave).
+  CCalibArray valueList;
 
  private:
   struct Impl;
