@@ -29,6 +29,14 @@ int CSpectrumCtrl::Unload() {
   return 1;
 }
 
+int CSpectrumCtrl::Close() {
+  if (!library_ || handle_ == -1) return 1;
+  auto close = library_->entryAs<SPECT_CLOSEEX_PROC>(SPECT_NAME_CLOSEEX);
+  if (!close || close(handle_, 0) != 0) return 0;
+  handle_ = -1;
+  return 1;
+}
+
 int CSpectrumCtrl::Open(const tagDEVOPENINFO* info, const char* spectrumType) {
   if (!library_) return 0;
   auto open = library_->entryAs<SPECT_OPENEX_PROC>(SPECT_NAME_OPENEX);

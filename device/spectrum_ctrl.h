@@ -27,6 +27,9 @@ class CSpectrumCtrl {
   int Unload();
   // 1 when the plug-in opened its device (handle above 0).
   int Open(const tagDEVOPENINFO* info, const char* spectrumType);
+  // Closes the plug-in's device and keeps the plug-in loaded; 1 when it closed or was not
+  // open, 0 when the plug-in refused or has no close entry (the handle is kept).
+  int Close();
   short GetCurrent(tagSPECTPARAMETER* out);
   const tagSPECTENTRY* EntryTable(int id, short* count);
   short Send(const tagSPECTPARAMETER* p);
