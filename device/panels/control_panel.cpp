@@ -449,8 +449,8 @@ void CSovCtrlPage::onCommand(int id, int code) {
   }
   if (code == static_cast<int>(plat::CBN_SELCHANGE) || code == static_cast<int>(plat::CBN_KILLFOCUS)) {
     if (id == kPageIIGain && code == static_cast<int>(plat::CBN_SELCHANGE)) onIIGain();
-    if (id == kPageGrating) onGrating();
-    if (id == kPageMode) onMode();
+    if (id == kPageGrating) chooseFromList(grating_, &CSovCtrl::SetGrating);
+    if (id == kPageMode) chooseFromList(mode_, &CSovCtrl::SetMode);
   }
 }
 
@@ -583,22 +583,12 @@ void CSovCtrlPage::onSlit() {
   EnablePage(true);
 }
 
-void CSovCtrlPage::onGrating() {
-  const int index = grating_->currentIndex();
+void CSovCtrlPage::chooseFromList(QComboBox* list, int (CSovCtrl::*set)(int)) {
+  const int index = list->currentIndex();
   if (index < 0) return;
   WaitCursor wait;
   EnablePage(false);
-  unit_->SetGrating(index + 1);
-  Refresh(&unit_->setting());
-  EnablePage(true);
-}
-
-void CSovCtrlPage::onMode() {
-  const int index = mode_->currentIndex();
-  if (index < 0) return;
-  WaitCursor wait;
-  EnablePage(false);
-  unit_->SetMode(index + 1);
+  (unit_->*set)(index + 1);
   Refresh(&unit_->setting());
   EnablePage(true);
 }

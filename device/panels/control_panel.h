@@ -143,8 +143,8 @@ class CSovCtrlPage : public QWidget {
   void onIIGain();
   void onWavelength();
   void onSlit();
-  void onGrating();
-  void onMode();
+  // Grating or mode list: the selected item's number goes to the unit.
+  void chooseFromList(QComboBox* list, int (CSovCtrl::*set)(int));
 
   CDetcoreApp& app_;
   CSovCtrl* unit_;
