@@ -3,6 +3,7 @@
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/window.h"
 
@@ -11,6 +12,7 @@ namespace orvex::device {
 namespace plat = orvex::platform;
 
 CCalibGraphView::CCalibGraphView(QWidget* parent) : QFrame(parent) {
+  setObjectName(kObjectName);
   setFrameShape(QFrame::Box);
   setFrameShadow(QFrame::Sunken);
   setMinimumSize(200, 120);
@@ -111,9 +113,15 @@ BOOL CCalibGraphView::GetData(std::vector<double>& x, std::vector<double>& y) co
 
 void CCalibGraphView::SetChannelCursor(double x) {
   if (!graph_) return;
+  // The cursor stands on the plotted point of its channel, also once the x values are
+  // wavelengths after a fit.
+  const long index = std::lround(x);
+  const bool onPoint = static_cast<double>(index) == x && index >= 0 && static_cast<size_t>(index) < x_.size();
   if (channelCursor_ < 0) {
-    channelCursor_ = binding_.AddCursor(graph_, curveId_, GRPMOD_AXIS_X, x);
+    channelCursor_ = binding_.AddCursor(graph_, curveId_, GRPMOD_AXIS_X, onPoint ? x_[static_cast<size_t>(index)] : x);
     if (channelCursor_ >= 0) binding_.SetCursorStyle(graph_, channelCursor_, GRPMOD_PS_SOLID, 2, kChannelCursorColour);
+  } else if (onPoint) {
+    binding_.UpdateCursorIndex(graph_, channelCursor_, static_cast<int>(index));
   } else {
     binding_.UpdateCursorPosition(graph_, channelCursor_, x);
   }
@@ -134,7 +142,9 @@ void CCalibGraphView::SetThresholdCursor(double y) {
 
 BOOL CCalibGraphView::GetChannelCursor(double* out) {
   if (channelCursor_ < 0 || !out) return FALSE;
-  *out = binding_.GetCursorPosition(graph_, channelCursor_);
+  // The channel of the point the cursor stands on; its position when it stands on none.
+  const int index = binding_.GetCursorIndex(graph_, channelCursor_);
+  *out = index >= 0 ? index : binding_.GetCursorPosition(graph_, channelCursor_);
   return TRUE;
 }
 

@@ -27,6 +27,8 @@ struct tagASSIGNLIST {
 class CCalibGraphView : public QFrame {
  public:
   static constexpr UINT kGraphId = 8192;
+  // The view's object name, by which a dialog's view is found.
+  static constexpr const char* kObjectName = "CCalibGraphView";
   static constexpr COLORREF kCurveColour = RGB(0, 128, 0);
   static constexpr COLORREF kChannelCursorColour = RGB(255, 0, 0);
   static constexpr COLORREF kThresholdCursorColour = RGB(0, 0, 255);
@@ -41,6 +43,8 @@ class CCalibGraphView : public QFrame {
   // Plots y over x (same, non-zero length); FALSE when refused or no curve was made.
   BOOL SetData(const std::vector<double>& x, const std::vector<double>& y);
   BOOL GetData(std::vector<double>& x, std::vector<double>& y) const;
+  // The channel cursor stands on the plotted point of a whole channel (whatever the x
+  // values are) and reports that channel; other values are x positions.
   void SetChannelCursor(double x);
   void SetThresholdCursor(double y);
   BOOL GetChannelCursor(double* out);

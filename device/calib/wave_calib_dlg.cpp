@@ -440,6 +440,11 @@ void CWaveCalibDlg::Impl::build() {
   pages[1] = buildPage1();
   pageLayout->addWidget(pages[0], 0, 0);
   pageLayout->addWidget(pages[1], 0, 0);
+  // Room for the larger page, so that changing the tab does not resize the dialog.
+  const QSize larger = pages[0]->sizeHint().expandedTo(pages[1]->sizeHint());
+  const QMargins m = pageLayout->contentsMargins();
+  pageFrame->setMinimumSize(larger.width() + m.left() + m.right() + 2 * pageFrame->frameWidth(),
+                            larger.height() + m.top() + m.bottom() + 2 * pageFrame->frameWidth());
   right->addWidget(pageFrame, 1);
   QObject::connect(tabs, &QTabBar::currentChanged, this, [this](int index) {
     if (opened) tabChanged(index);
@@ -958,7 +963,10 @@ void CWaveCalibDlg::Impl::methodControls() {
 }
 
 void CWaveCalibDlg::Impl::lockEdits(int flag) {
-  const bool enable = !flags[flag];
+  // A clear flag releases the edits its method uses; the other method's stay disabled.
+  const bool two = twoWavelengths->isChecked();
+  const bool used = flag == kCentre || (flag == kDispersion ? !two : two);
+  const bool enable = !flags[flag] && used;
   switch (flag) {
     case kCentre: centre->setEnabled(enable); break;
     case kPoint1:
