@@ -58,53 +58,6 @@ std::string copyOut(const std::string& text, char* out, unsigned size) {
   return text;
 }
 
-bool writeAll(int fd, const char* data, size_t bytes) {
-  while (bytes > 0) {
-    ssize_t n = ::write(fd, data, bytes);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    bytes -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// The file a write to path replaces: the target of a symbolic link, else path itself.
-std::string replacedFile(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::is_symlink(path, ec)) {
-    auto target = std::filesystem::canonical(path, ec);
-    if (!ec) return target.string();
-  }
-  return path;
-}
-
-// Writes the bytes to a new file beside the one path names and renames it over that file:
-// the old contents stay whole until the new ones are complete on disk.
-bool replaceContents(const std::string& path, const char* data, size_t bytes) {
-  const std::string target = replacedFile(path);
-  const std::string folder(platform::folderPart(target));
-  const std::string name(platform::fileNamePart(target));
-  static std::atomic<unsigned> serial{0};
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder + "." + name + platform::strformatC(".%d.%u.tmp", static_cast<int>(::getpid()), serial++);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-  struct stat old {};
-  if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-  bool ok = writeAll(fd, data, bytes) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
-}
-
 }  // namespace
 
 void* GrowHeapBlock(void* block, int elementSize, int count) {
@@ -126,30 +79,6 @@ HGLOBALBLOCK GlobalAllocArray(UINT flags, int a, int b) {
 
 HGLOBALBLOCK GlobalGrow(HGLOBALBLOCK handle, int elementSize, int count, UINT) {
   return GrowHeapBlock(handle, elementSize, count);
-}
-
-BOOL ReadWholeFile(const char* path, void* buffer, int bytes, int* read) {
-  if (!path || !*path || !buffer) return FALSE;
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return FALSE;
-  int total = 0;
-  while (total < bytes) {
-    ssize_t n = ::read(fd, static_cast<char*>(buffer) + total, static_cast<size_t>(bytes - total));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    total += static_cast<int>(n);
-  }
-  ::close(fd);
-  if (total <= 0) return FALSE;
-  if (read) *read = total;
-  return TRUE;
-}
-
-BOOL WriteWholeFile(const char* path, const void* data, size_t bytes, size_t* written) {
-  if (!path || !*path || !data || bytes == 0) return FALSE;
-  if (!replaceContents(path, static_cast<const char*>(data), bytes)) return FALSE;
-  if (written) *written = bytes;
-  return TRUE;
 }
 
 BOOL WriteIniBool(const char* section, const char* key, BOOL value, const char* ini) {
@@ -191,14 +120,6 @@ int ReadIniText(const char* section, const char* key, const char* def, std::stri
 
 BOOL IsFolder(const char* path) { return path && platform::isFolder(path); }
 
-BOOL FileExists(const char* path) {
-  if (!path || !*path) return FALSE;
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return FALSE;
-  ::close(fd);
-  return TRUE;
-}
-
 BOOL MakeFolders(const char* path) {
   if (!path) return FALSE;
   std::string p(path);
@@ -207,34 +128,6 @@ BOOL MakeFolders(const char* path) {
     if (p[i] == '/') ::mkdir(p.substr(0, i).c_str(), 0777);
   if (!p.empty()) ::mkdir(p.c_str(), 0777);
   return TRUE;
-}
-
-long FileSize(const char* path) {
-  if (!path || !*path) return -1;
-  struct stat st {};
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  long size = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<long>(st.st_size) : 0;
-  ::close(fd);
-  return size;
-}
-
-bool CopyFileOver(const std::string& source, const std::string& target, std::string* error) {
-  auto fail = [&](const char* what) {
-    if (error)
-      *error = platform::strformatC("%s \"%s\" -> \"%s\": %s", what, source.c_str(), target.c_str(),
-                                    std::strerror(errno ? errno : EIO));
-    return false;
-  };
-  errno = 0;
-  if (!FileExists(source.c_str())) return fail("Cannot read");
-  long size = FileSize(source.c_str());
-  std::vector<char> bytes(static_cast<size_t>(std::max(size, 0L)) + 1);
-  int read = 0;
-  if (size > 0 && (!ReadWholeFile(source.c_str(), bytes.data(), static_cast<int>(size), &read) || read != size))
-    return fail("Cannot read");
-  if (!replaceContents(target, bytes.data(), static_cast<size_t>(std::max(size, 0L)))) return fail("Cannot write");
-  return true;
 }
 
 int ShortPathOf(const char* path, char* out, unsigned size) {

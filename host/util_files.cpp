@@ -1,0 +1,131 @@
+// The host's whole-file routines: reading, replacing a file's contents safely, probing a
+// file's existence and size, copying. They use nothing of the desktop, so the spectrum
+// table (and the device module, which carries it) link them without the rest of the host.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "host/util.h"
+#include "platform/cnumber.h"
+#include "platform/files.h"
+
+namespace orvex::host {
+namespace {
+
+bool writeAll(int fd, const char* data, size_t bytes) {
+  while (bytes > 0) {
+    ssize_t n = ::write(fd, data, bytes);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    bytes -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The file a write to path replaces: the target of a symbolic link, else path itself.
+std::string replacedFile(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_symlink(path, ec)) {
+    auto target = std::filesystem::canonical(path, ec);
+    if (!ec) return target.string();
+  }
+  return path;
+}
+
+// Writes the bytes to a new file beside the one path names and renames it over that file:
+// the old contents stay whole until the new ones are complete on disk.
+bool replaceContents(const std::string& path, const char* data, size_t bytes) {
+  const std::string target = replacedFile(path);
+  const std::string folder(platform::folderPart(target));
+  const std::string name(platform::fileNamePart(target));
+  static std::atomic<unsigned> serial{0};
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = folder + "." + name + platform::strformatC(".%d.%u.tmp", static_cast<int>(::getpid()), serial++);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  struct stat old {};
+  if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+  bool ok = writeAll(fd, data, bytes) && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+}  // namespace
+
+BOOL ReadWholeFile(const char* path, void* buffer, int bytes, int* read) {
+  if (!path || !*path || !buffer) return FALSE;
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return FALSE;
+  int total = 0;
+  while (total < bytes) {
+    ssize_t n = ::read(fd, static_cast<char*>(buffer) + total, static_cast<size_t>(bytes - total));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    total += static_cast<int>(n);
+  }
+  ::close(fd);
+  if (total <= 0) return FALSE;
+  if (read) *read = total;
+  return TRUE;
+}
+
+BOOL WriteWholeFile(const char* path, const void* data, size_t bytes, size_t* written) {
+  if (!path || !*path || !data || bytes == 0) return FALSE;
+  if (!replaceContents(path, static_cast<const char*>(data), bytes)) return FALSE;
+  if (written) *written = bytes;
+  return TRUE;
+}
+
+BOOL FileExists(const char* path) {
+  if (!path || !*path) return FALSE;
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return FALSE;
+  ::close(fd);
+  return TRUE;
+}
+
+long FileSize(const char* path) {
+  if (!path || !*path) return -1;
+  struct stat st {};
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  long size = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<long>(st.st_size) : 0;
+  ::close(fd);
+  return size;
+}
+
+bool CopyFileOver(const std::string& source, const std::string& target, std::string* error) {
+  auto fail = [&](const char* what) {
+    if (error)
+      *error = platform::strformatC("%s \"%s\" -> \"%s\": %s", what, source.c_str(), target.c_str(),
+                                    std::strerror(errno ? errno : EIO));
+    return false;
+  };
+  errno = 0;
+  if (!FileExists(source.c_str())) return fail("Cannot read");
+  long size = FileSize(source.c_str());
+  std::vector<char> bytes(static_cast<size_t>(std::max(size, 0L)) + 1);
+  int read = 0;
+  if (size > 0 && (!ReadWholeFile(source.c_str(), bytes.data(), static_cast<int>(size), &read) || read != size))
+    return fail("Cannot read");
+  if (!replaceContents(target, bytes.data(), static_cast<size_t>(std::max(size, 0L)))) return fail("Cannot write");
+  return true;
+}
+
+}  // namespace orvex::host
