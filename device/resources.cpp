@@ -10,7 +10,7 @@ const platform::BilingualIds& pairs() {
                              {8, 21},    {9, 10},    {11, 12},   {13, 14},   {15, 16},   {17, 18},
                              {19, 20},   {23, 24},   {25, 26},   {201, 202}, {203, 204}, {205, 206},
                              {301, 302}, {303, 304}, {305, 306}};
-    for (int j = 101; j <= 117; j += 2) t.add(j, j + 1);
+    for (int j = 101; j <= 119; j += 2) t.add(j, j + 1);
     for (int j = 401; j <= 415; j += 2) t.add(j, j + 1);
     return t;
   }();
@@ -74,6 +74,8 @@ const platform::StringTable& strings() {
       {416, "Measurement failed (status %d)."},
       {117, "分光器が見つかりません。"},
       {118, "Spectrograph is missing."},
+      {119, "ファイルを書き込めません。"},
+      {120, "Can not write the file."},
       {161, "外部トリガーモードが選択されています。\nトリガー端子にトリガー信号を入力しないと SOV "
             "コントローラーは正しく動作しません。\n外部トリガーモードを使用しますか?"},
       {162, "Please note that the External Trigger Mode is chosen.\nSOV controller doesn't work properly, when "
