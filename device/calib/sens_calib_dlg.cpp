@@ -29,7 +29,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <optional>
 #include <vector>
 
 #include "device/calib/calib_dialogs.h"
@@ -135,6 +135,7 @@ struct CSensCalibDlg::Impl : QObject {
 
   void open();
   void refresh();  // the members into the controls
+  std::optional<std::string> chooseFile(const char* extension, const char* filter, const std::string& previous) const;
   void chooseLamp();
   void chooseSample();
   void rangeClicked();
@@ -300,15 +301,21 @@ void CSensCalibDlg::Impl::refresh() {
   range->setChecked(rangeFlag != 0);
 }
 
-void CSensCalibDlg::Impl::chooseLamp() {
+// An open-file dialog for the lamp or the sample, offering the previous file's name.
+std::optional<std::string> CSensCalibDlg::Impl::chooseFile(const char* extension, const char* filter,
+                                                           const std::string& previous) const {
   plat::FileDialogRequest request;
   request.open = true;
   request.parent = hwnd;
-  request.defaultExtension = "LMP";
-  request.fileName = std::string(plat::fileNamePart(lampPath));
-  request.filter = kLampFilter;
+  request.defaultExtension = extension;
+  request.fileName = std::string(plat::fileNamePart(previous));
+  request.filter = filter;
   request.flags = plat::OFN_HIDEREADONLY | plat::OFN_OVERWRITEPROMPT;
-  auto chosen = plat::fileDialog(request);
+  return plat::fileDialog(request);
+}
+
+void CSensCalibDlg::Impl::chooseLamp() {
+  auto chosen = chooseFile("LMP", kLampFilter, lampPath);
   if (!chosen) return;
   lampPath = *chosen;
   lamp.Clear();
@@ -317,14 +324,7 @@ void CSensCalibDlg::Impl::chooseLamp() {
 }
 
 void CSensCalibDlg::Impl::chooseSample() {
-  plat::FileDialogRequest request;
-  request.open = true;
-  request.parent = hwnd;
-  request.defaultExtension = "TXP";
-  request.fileName = std::string(plat::fileNamePart(samplePath));
-  request.filter = kSampleFilter;
-  request.flags = plat::OFN_HIDEREADONLY | plat::OFN_OVERWRITEPROMPT;
-  auto chosen = plat::fileDialog(request);
+  auto chosen = chooseFile("TXP", kSampleFilter, samplePath);
   if (!chosen) return;
   samplePath = *chosen;
   sample.LoadFile(samplePath.c_str());

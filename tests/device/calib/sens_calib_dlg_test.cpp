@@ -25,6 +25,7 @@
 #include "platform/cnumber.h"
 #include "platform/device/file_dialog.h"
 #include "platform/profile.h"
+#include "support/qt_app.h"
 
 namespace {
 
@@ -33,14 +34,6 @@ using namespace orvex::device::test;
 namespace plat = orvex::platform;
 using orvex::framework::CNumberEdit;
 using Values = std::vector<double>;
-
-QApplication& qtApp() {
-  static int argc = 1;
-  static char name[] = "test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* a = qApp ? qApp : new QApplication(argc, argv);
-  return *a;
-}
 
 constexpr int kChannels = 128;
 constexpr int kMiddle = kChannels / 2 - 1;
@@ -128,7 +121,7 @@ class SensCalibTest : public DeviceTest {
  protected:
   void SetUp() override {
     DeviceTest::SetUp();
-    qtApp();
+    orvex::test::qtApp();
     plat::setFileDialogHandler([this](const plat::FileDialogRequest& r) -> std::optional<std::string> {
       requests.push_back(r);
       if (answers.empty()) return std::nullopt;

@@ -9,20 +9,12 @@
 #include <string>
 
 #include "platform/window.h"
+#include "support/qt_app.h"
 
 namespace plat = orvex::platform;
 using orvex::framework::CSovMesSbGraph;
 
 namespace {
-
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "test";
-  static char* argv[] = {name, nullptr};
-  if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
-  static QApplication* a = new QApplication(argc, argv);
-  return *a;
-}
 
 // Whether the library file is still mapped into the process.
 bool stillLoaded(const std::string& file) {
@@ -121,7 +113,7 @@ TEST(GraphBinding, OnlyTheRequiredNamesAreNeeded) {
 
 #ifdef HAVE_PLOTLINE
 TEST(GraphBinding, PlotlineGraphWithSeriesCursorAndMark) {
-  app();
+  orvex::test::qtApp();
   CSovMesSbGraph g;
   ASSERT_EQ(g.Load("Plotline.dll"), GRPMOD_TYPE_2D);
   char version[32] = {};

@@ -8,19 +8,14 @@
 #include <vector>
 
 #include "platform/window.h"
+#include "support/qt_app.h"
 
 namespace plat = orvex::platform;
 using orvex::framework::CNumberEdit;
 
 namespace {
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* a = qApp ? qApp : new QApplication(argc, argv);  // outlives every static widget
-  return *a;
-}
+QApplication& app() { return orvex::test::qtApp(); }
 
 // A parent window that records the focus-loss notifications its fields send.
 struct AppFirst {
