@@ -22,7 +22,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <optional>
 #include <tuple>
 
 #include "device/calib/calib_dialogs.h"
@@ -277,6 +279,10 @@ struct CWaveCalibDlg::Impl : QObject {
   void saveAxis();
   void saveGratings();
   void insufficient();
+  // Asks for the path to save to and writes the file there; the path once written,
+  // nothing when cancelled or when writing failed (message 113 shown).
+  std::optional<std::string> writeFile(const char* extension, const std::string& initial, int filterId,
+                                       const std::function<int(const char*)>& write);
 
   CWaveCalibDlg& dlg;
   CDetcoreApp& app;
@@ -1074,6 +1080,25 @@ void CWaveCalibDlg::Impl::insufficient() {
   app.showMessage(app.text(resources::kStrAssignedInsufficient), plat::MB_OK);
 }
 
+std::optional<std::string> CWaveCalibDlg::Impl::writeFile(const char* extension, const std::string& initial,
+                                                        int filterId, const std::function<int(const char*)>& write) {
+  plat::FileDialogRequest request;
+  request.open = false;
+  request.parent = hwnd;
+  request.defaultExtension = extension;
+  request.fileName = initial;
+  request.filter = app.text(filterId);
+  request.flags = plat::OFN_HIDEREADONLY | plat::OFN_OVERWRITEPROMPT;
+  std::optional<std::string> path = plat::fileDialog(request);
+  if (!path) return std::nullopt;
+  // Only a written file is adopted: the opener reloads the file the dialog names.
+  if (write(path->c_str()) != kWriteOk) {
+    insufficient();
+    return std::nullopt;
+  }
+  return path;
+}
+
 void CWaveCalibDlg::Impl::save() {
   if (tabs->currentIndex() == 1)
     saveGratings();
@@ -1090,20 +1115,9 @@ void CWaveCalibDlg::Impl::saveAxis() {
   view->GetData(x, y);
   CCalibArray axis;
   axis.Set(x);
-  plat::FileDialogRequest request;
-  request.open = false;
-  request.parent = hwnd;
-  request.defaultExtension = "WC";
-  request.fileName = dlg.fileName;
-  request.filter = app.text(resources::kStrFilterWc);
-  request.flags = plat::OFN_HIDEREADONLY | plat::OFN_OVERWRITEPROMPT;
-  const std::optional<std::string> path = plat::fileDialog(request);
+  const std::optional<std::string> path = writeFile("WC", dlg.fileName, resources::kStrFilterWc,
+                                                    [&axis](const char* p) { return axis.Write(p); });
   if (!path) return;
-  // Only a written file is adopted: the opener reloads the file the dialog names.
-  if (axis.Write(path->c_str()) != kWriteOk) {
-    insufficient();
-    return;
-  }
   dlg.valueList = axis;
   dlg.fileName = *path;
   dlg.saved = 1;
@@ -1119,18 +1133,9 @@ void CWaveCalibDlg::Impl::saveGratings() {
     insufficient();
     return;
   }
-  plat::FileDialogRequest request;
-  request.open = false;
-  request.parent = hwnd;
-  request.defaultExtension = "SPC";
-  request.filter = app.text(resources::kStrFilterSpc);
-  request.flags = plat::OFN_HIDEREADONLY | plat::OFN_OVERWRITEPROMPT;
-  const std::optional<std::string> path = plat::fileDialog(request);
+  const std::optional<std::string> path =
+      writeFile("SPC", "", resources::kStrFilterSpc, [&info](const char* p) { return info.Write(p); });
   if (!path) return;
-  if (info.Write(path->c_str()) != kWriteOk) {
-    insufficient();
-    return;
-  }
   gratingInfo = info;
   dlg.fileName = *path;
   dlg.saved = 1;

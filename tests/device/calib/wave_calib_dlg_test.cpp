@@ -202,7 +202,9 @@ class WaveCalibTest : public DeviceTest {
   void click(int id) {
     QAbstractButton* b = ctl<QAbstractButton>(id);
     ASSERT_TRUE(b->isVisible() && b->isEnabled()) << "control " << id << " cannot be clicked";
-    QTest::mouseClick(b, Qt::LeftButton);
+    // Check boxes and radio buttons take clicks on their box and text only.
+    const bool box = qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b);
+    QTest::mouseClick(b, Qt::LeftButton, {}, box ? QPoint(6, b->height() / 2) : b->rect().center());
   }
   // A value set from code arrives like a value typed and left.
   void set(int id, const char* text) { edit(id)->SetText(text); }
@@ -231,6 +233,14 @@ class WaveCalibTest : public DeviceTest {
     click(kApply);
     selectEntry(ctl<QListWidget>(kAssigned)->count() - 1);
     click(kAssign);
+  }
+  // A measurement with the first two lines assigned and fitted with degree 1.
+  void measureAndFitTwoLines() {
+    click(kMeasure);
+    assign(200, 0);
+    assign(500, 1);
+    set(kOrder, "1");
+    click(kFitting);
   }
   void selectTab(int index) { ctl<QTabBar>(kTabs)->setCurrentIndex(index); }
   void selectTurret(int index) {
@@ -504,11 +514,7 @@ TEST_F(WaveCalibTest, DraggingFollowsTheCursorsBetweenPressAndRelease) {
 TEST_F(WaveCalibTest, TheChannelCursorStaysOnItsChannelOverAFittedAxis) {
   CSovCtrl& u = openWithLamp();
   openDialog(u);
-  click(kMeasure);
-  assign(200, 0);
-  assign(500, 1);
-  set(kOrder, "1");
-  click(kFitting);
+  measureAndFitTwoLines();
   set(kChannel, "321");
   double c = 0;
   ASSERT_TRUE(view()->GetChannelCursor(&c));
@@ -695,11 +701,7 @@ TEST_F(WaveCalibTest, LinearSaveWritesAllThreeGratingEntries) {
 TEST_F(WaveCalibTest, AGratingFileSavedAfterAnAxisLeavesTheUnitWithItsLinearAxis) {
   CSovCtrl& u = openWithLamp(true);
   openDialog(u);
-  click(kMeasure);
-  assign(200, 0);
-  assign(500, 1);
-  set(kOrder, "1");
-  click(kFitting);
+  measureAndFitTwoLines();
   answer = dir.file("lamp.wc");
   click(kSave);
   ASSERT_EQ(dlg->saved, 1);
@@ -740,11 +742,7 @@ TEST_F(WaveCalibTest, LinearSaveNeedsTheCentreAndTheMethodsPoints) {
 TEST_F(WaveCalibTest, AFileThatCannotBeWrittenIsNotAdopted) {
   CSovCtrl& u = openWithLamp();
   openDialog(u, "orig.wc");
-  click(kMeasure);
-  assign(200, 0);
-  assign(500, 1);
-  set(kOrder, "1");
-  click(kFitting);
+  measureAndFitTwoLines();
   answer = dir.file("no/such/folder/lamp.wc");
   click(kSave);
   EXPECT_EQ(boxes(), (std::vector<std::string>{kInsufficient}));
