@@ -249,9 +249,14 @@ void CDetcoreApp::destroyPanel(QWidget*& panel, PanelRect& rect, bool later) {
   // Widgets can only go while the application runs; at process exit they go with it.
   if (!QCoreApplication::instance()) return;
   if (later) {
-    // The caller may be one of the window's own handlers: it goes once they have returned.
-    gone->hide();
-    gone->deleteLater();
+    // The caller may be one of the window's own handlers, or a dialog one of them runs:
+    // the window hides now and goes once they have returned.
+    if (auto* setup = dynamic_cast<CSovSetupDlg*>(gone)) {
+      setup->release();
+    } else {
+      gone->hide();
+      gone->deleteLater();
+    }
   } else {
     delete gone;
   }

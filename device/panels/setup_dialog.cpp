@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "control_ids.h"
+#include "control_panel.h"
 #include "device/calib/calib_dialogs.h"
 #include "device/detcore_app.h"
 #include "device/resources.h"
@@ -243,7 +244,7 @@ void CSovSetupPage::build() {
     e->setReadOnly(true);
     e->setMinimumWidth(240);
   }
-  for (QPushButton* b : {sensitivityBrowse_, wavelengthBrowse_}) b->setFixedWidth(32);
+  for (QPushButton* b : {sensitivityBrowse_, wavelengthBrowse_}) b->setMaximumWidth(b->sizeHint().width());
   c->addWidget(sensitivityCorr_, 0, 0);
   c->addWidget(sensitivityFile_, 0, 1);
   c->addWidget(sensitivityBrowse_, 0, 2);
@@ -527,6 +528,22 @@ void CSovSetupPage::UpdateData(bool save) {
 
 void CSovSetupPage::refreshControlPage() { app_.refreshControlPage(unit_->scsiId()); }
 
+class CSovSetupPage::ModalScope {
+ public:
+  explicit ModalScope(QWidget* page) {
+    for (QWidget* w = page->parentWidget(); w && !dlg_; w = w->parentWidget()) dlg_ = dynamic_cast<CSovSetupDlg*>(w);
+    if (dlg_) dlg_->beginModal();
+  }
+  ~ModalScope() {
+    if (dlg_) dlg_->endModal();
+  }
+  ModalScope(const ModalScope&) = delete;
+  ModalScope& operator=(const ModalScope&) = delete;
+
+ private:
+  CSovSetupDlg* dlg_ = nullptr;
+};
+
 // ---- Handlers
 
 void CSovSetupPage::onAmpGain() {
@@ -652,7 +669,11 @@ void CSovSetupPage::onSensitivityBrowse() {
   request.fileName = s.sensitivityFile;
   request.filter = app_.text(resources::kStrFilterSc);
   request.flags = plat::OFN_HIDEREADONLY | plat::OFN_OVERWRITEPROMPT;
-  const std::optional<std::string> chosen = plat::fileDialog(request);
+  std::optional<std::string> chosen;
+  {
+    ModalScope scope(this);
+    chosen = plat::fileDialog(request);
+  }
   if (!chosen) return;
   if (reloadSensitivity(*chosen)) copyField(s.sensitivityFile, sizeof s.sensitivityFile, *chosen);
   Refresh(&s);
@@ -668,7 +689,11 @@ void CSovSetupPage::onWavelengthBrowse() {
   request.filter = app_.text(resources::kStrFilterWc);
   if (unit_->hasSpectrograph()) request.filter += app_.text(resources::kStrFilterSpc);
   request.flags = plat::OFN_HIDEREADONLY | plat::OFN_OVERWRITEPROMPT;
-  const std::optional<std::string> chosen = plat::fileDialog(request);
+  std::optional<std::string> chosen;
+  {
+    ModalScope scope(this);
+    chosen = plat::fileDialog(request);
+  }
   if (!chosen) return;
   if (reloadWavelength(*chosen)) {
     copyField(s.wavelengthFile, sizeof s.wavelengthFile, *chosen);
@@ -684,7 +709,10 @@ void CSovSetupPage::onSensCalibration() {
   CSensCalibDlg dlg(app_, nullptr);
   dlg.unit = unit_;
   dlg.sensitivityFileName = s.sensitivityFile;
-  dlg.exec();
+  {
+    ModalScope scope(this);
+    dlg.exec();
+  }
   if (!dlg.corrected) return;
   const std::string& file = dlg.sensitivityFileName;
   if (dlg.saved && !file.empty() && file.size() < kPathSize) {
@@ -705,7 +733,10 @@ void CSovSetupPage::onWaveCalibration() {
   CWaveCalibDlg dlg(app_, nullptr);
   dlg.unit = unit_;
   dlg.fileName = s.wavelengthFile;
-  dlg.exec();
+  {
+    ModalScope scope(this);
+    dlg.exec();
+  }
   const std::string& file = dlg.fileName;
   if (!dlg.saved || file.empty() || !reloadWavelength(file)) {
     if (dlg.saved) Refresh(&s);
@@ -753,7 +784,12 @@ void CSovSetupPage::onDeviceName() {
 
 void CSovSetupPage::onDetectorName() {
   CDeviceRenameDlg dlg(unit_, this);
-  if (dlg.exec() != QDialog::Accepted) return;
+  int answer;
+  {
+    ModalScope scope(this);
+    answer = dlg.exec();
+  }
+  if (answer != QDialog::Accepted) return;
   app_.UpdateTabTitles();
   m_detectorName = unit_->setting().deviceName;
   UpdateData(false);
@@ -783,8 +819,7 @@ CSovSetupDlg::CSovSetupDlg(CDetcoreApp& app, QWidget* parent)
     if (!unit) continue;
     auto* page = new (std::nothrow) CSovSetupPage(app, unit);
     if (!page) break;
-    const std::string title = plat::strformatC("%s [ ID:%d ]", unit->setting().deviceName, id);
-    sheet_->AddPage(page, templateId, title.c_str());
+    sheet_->AddPage(page, templateId, unitTabTitle(*unit).c_str());
     pages_.push_back(page);
   }
   sheet_->Show(this);
@@ -825,8 +860,7 @@ void CSovSetupDlg::RefreshAll() {
 void CSovSetupDlg::UpdateTabTitle(int index) {
   auto* page = static_cast<CSovSetupPage*>(sheet_->GetPage(index));
   if (!page || !page->unit()) return;
-  const std::string title = plat::strformatC("%s [ ID:%d ]", page->unit()->setting().deviceName, page->unit()->scsiId());
-  sheet_->SetPageTitle(index, title.c_str());
+  sheet_->SetPageTitle(index, unitTabTitle(*page->unit()).c_str());
 }
 
 void CSovSetupDlg::UpdateCaption() {
@@ -838,6 +872,16 @@ void CSovSetupDlg::UpdateCaption() {
 }
 
 void CSovSetupDlg::reject() {}
+
+void CSovSetupDlg::release() {
+  hide();
+  released_ = true;
+  if (modal_ == 0) deleteLater();
+}
+
+void CSovSetupDlg::endModal() {
+  if (--modal_ == 0 && released_) deleteLater();
+}
 
 void CSovSetupDlg::closeEvent(QCloseEvent* event) {
   // The close box closes the dialog as its Close button does.

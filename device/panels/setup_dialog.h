@@ -152,6 +152,8 @@ class CSovSetupPage : public QWidget {
   bool reloadWavelength(const std::string& path);
   bool reloadSensitivity(const std::string& path);
   void refreshControlPage();
+  // Keeps the setup dialog alive while a handler of this page runs a dialog.
+  class ModalScope;
 
   CDetcoreApp& app_;
   CSovCtrl* unit_;
@@ -185,6 +187,13 @@ class CSovSetupDlg : public QDialog {
 
   void reject() override;  // Escape does nothing
 
+  // Hides the dialog and deletes it once no page handler runs a dialog of its own any
+  // more (the application object's closing of the setup dialog).
+  void release();
+  // A page handler runs a modal dialog (or a file dialog) between these two.
+  void beginModal() { ++modal_; }
+  void endModal();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
@@ -197,6 +206,8 @@ class CSovSetupDlg : public QDialog {
   HWND hwnd_ = 0;
   CTabSheet* sheet_;
   std::vector<CSovSetupPage*> pages_;
+  int modal_ = 0;
+  bool released_ = false;
 };
 
 }  // namespace orvex::device

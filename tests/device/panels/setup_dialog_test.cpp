@@ -1,4 +1,5 @@
 #include <QLineEdit>
+#include <QTabBar>
 #include <QPushButton>
 #include <QTest>
 #include <cstring>
@@ -6,6 +7,7 @@
 #include <filesystem>
 
 #include "device/calib/calib_dialogs.h"
+#include "device/panels/control_panel.h"
 #include "device/panels/small_dialogs.h"
 #include "setup_fixture.h"
 
@@ -60,12 +62,20 @@ TEST_F(SetupTest, IdentityTextsFollowTheInquiry) {
 }
 
 TEST_F(SetupTest, OnePagePerUnitAndNoneWithoutUnits) {
-  ASSERT_EQ(open("1,4"), 18);
+  ASSERT_EQ(open("1,4", "[SCSI-4]\r\nUse PhotonCounting=TRUE\r\n"), 18);
   showSetup();
   ASSERT_EQ(dlg->sheet()->GetPageCount(), 2);
   EXPECT_EQ(dlg->sheet()->tabText(1), "Detector [ ID:4 ]");
   EXPECT_EQ(page(4)->unit(), app->unit(4));
   EXPECT_EQ(page(0), nullptr);
+  // The caption follows the unit of the selected tab.
+  QTabBar* bar = dlg->sheet()->tabBar();
+  EXPECT_EQ(dlg->windowTitle().toStdString(), "SOV Setup");
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+  EXPECT_EQ(dlg->sheet()->GetActivePage(), page(4));
+  EXPECT_EQ(dlg->windowTitle().toStdString(), "SOV Setup(PhotonCounting)");
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+  EXPECT_EQ(dlg->windowTitle().toStdString(), "SOV Setup");
   // With no unit open the dialog has no tabs.
   makeApp(true);
   CSovSetupDlg empty(*app);
@@ -471,6 +481,51 @@ TEST_F(SetupTest, NewDeviceNameReopensTheSpectrograph) {
   dlclose(lib);
 }
 
+// ---- With the control panel
+
+TEST_F(SetupTest, ControlPanelFollowsTheSetupPage) {
+  std::filesystem::copy_file(TEST_PLUGIN, dir.file("libAuxdev.so"));
+  ASSERT_GT(open("0", "SovType=50\r\n[DeviceName]\r\nMonoA\r\n[SCSI-0]\r\nUse Repeat=TRUE\r\n"), 0);
+  ASSERT_NE(app->CreateUI(handle), 0);
+  showSetup();
+  CSovCtrlPage* control = app->panel()->FindPage(0);
+  ASSERT_NE(control, nullptr);
+  auto controlText = [&](int id) { return findControl<QAbstractButton>(control, id)->text().toStdString(); };
+  auto controlShown = [&](int id) { return !findControl<QWidget>(control, id)->isHidden(); };
+  // Photon counting renames the control page's averaging box.
+  EXPECT_EQ(controlText(kPageUseAveraging), "Averaging");
+  click(kSetupPhotonCounting);
+  EXPECT_EQ(controlText(kPageUseAveraging), "Number of Exposure");
+  EXPECT_EQ(app->panel()->windowTitle().toStdString(), "SOV(PhotonCounting)");
+  click(kSetupPhotonCounting);
+  EXPECT_EQ(controlText(kPageUseAveraging), "Averaging");
+  // The automatic shutter decides which shutter control the control page shows.
+  EXPECT_FALSE(controlShown(kPageShutter));
+  click(kSetupAutoShutter);
+  EXPECT_TRUE(controlShown(kPageShutter));
+  // The control page's Interval box shows "Dark corr each meas" here.
+  EXPECT_FALSE(visible(kSetupEveryMeasDark));
+  findControl<QAbstractButton>(control, kPageUseInterval)->click();
+  EXPECT_EQ(setting().useInterval, 1);
+  EXPECT_TRUE(visible(kSetupEveryMeasDark));
+  // A new device name reopens the spectrograph and refills the control page's gratings.
+  auto* gratings = findControl<QComboBox>(control, kPageGrating);
+  gratings->clear();
+  setenv("TEST_SPECT_TABLES", "1", 1);  // the plug-in gives the groove texts too
+  chooseAndLeave(kSetupDeviceName, 32);
+  unsetenv("TEST_SPECT_TABLES");
+  ASSERT_EQ(gratings->count(), 2);
+  EXPECT_EQ(gratings->itemText(1).toStdString(), "1200 g/750nm");
+  // A new name shows on both panels' tabs.
+  whenModal<CDeviceRenameDlg>([](CDeviceRenameDlg& d) {
+    d.newNameEdit()->setText("Probe");
+    d.accept();
+  });
+  mouseClick(kSetupDetectorName);
+  EXPECT_EQ(app->panel()->sheet()->tabText(0), "Probe [ ID:0 ]");
+  EXPECT_EQ(dlg->sheet()->tabText(0), "Probe [ ID:0 ]");
+}
+
 // ---- Rename, persistence, the dialog's life
 
 TEST_F(SetupTest, DetectorNameClickRenamesTheUnit) {
@@ -600,6 +655,29 @@ TEST_F(SetupTest, DialogPositionCloseAndMeasurement) {
   app->stopWorkers();
 }
 
+// A measurement that starts while a page runs a dialog closes the setup dialog; the page
+// finishes its handler before it goes.
+TEST_F(SetupTest, MeasurementWhileAPageShowsADialog) {
+  ASSERT_GT(open("0"), 0);
+  showSetup();
+  QPointer<CSovSetupDlg> watched = dlg;
+  whenModal<CDeviceRenameDlg>([this](CDeviceRenameDlg& d) {
+    const int channel = 1;
+    app->Measurement(handle, SOVAPI_MEAS_SNAP, &channel, 1, 0);
+    EXPECT_EQ(app->setupDialog(), nullptr);
+    d.newNameEdit()->setText("During");
+    d.accept();
+  });
+  mouseClick(kSetupDetectorName);
+  app->stopWorkers();
+  EXPECT_STREQ(setting().deviceName, "During");
+  EXPECT_FALSE(watched.isNull());  // still there until the event loop runs
+  EXPECT_TRUE(watched->isHidden());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(watched.isNull());
+  dlg = nullptr;
+}
+
 // ---- External-trigger warning
 
 TEST_F(SetupTest, ExternalTriggerWarningAnswers) {
@@ -651,3 +729,48 @@ TEST_F(SetupTest, ExternalTriggerWarningAnswers) {
 }
 
 }  // namespace
+
+// ---- Both languages, drawn
+
+// The controls of w whose text needs more room than they have.
+std::vector<std::string> clippedTexts(QWidget* w) {
+  std::vector<std::string> clipped;
+  for (QWidget* c : w->findChildren<QWidget*>()) {
+    if (!c->isVisibleTo(w)) continue;
+    QString text;
+    if (auto* l = qobject_cast<QLabel*>(c)) text = l->text();
+    if (auto* b = qobject_cast<QAbstractButton*>(c)) text = b->text();
+    if (text.isEmpty()) continue;
+    if (c->sizeHint().width() > c->width() || c->minimumSizeHint().height() > c->height())
+      clipped.push_back(text.toStdString());
+  }
+  return clipped;
+}
+
+TEST_F(SetupTest, DialogsInBothLanguagesShowEveryText) {
+  const std::string wc = writeWavelengths("axis.wc");
+  for (bool japanese : {false, true}) {
+    SCOPED_TRACE(japanese ? "Japanese" : "English");
+    dir.write("FactoryDefault/Detcore.INI", std::string("[Main]\r\nLanguage=") + (japanese ? "JAPANESE" : "ENGLISH") + "\r\n");
+    ASSERT_GT(open("0,3", "[SCSI-0]\r\nWaveLengthFile=" + wc + "\r\nUse DeltaLambda=TRUE\r\nUse PhotonCounting=TRUE\r\n"
+                   "Use Interval=TRUE\r\nTrigger=External\r\nExternalMessageHide=TRUE\r\n[Spectrograph]\r\nDEV9=Auxdev.dll\r\n"),
+              0);
+    showSetup();
+    QCoreApplication::processEvents();
+    const std::string suffix = japanese ? "ja" : "en";
+    EXPECT_EQ(dlg->windowTitle().toStdString(), japanese ? "SOV 設定(フォトンカウンティング)" : "SOV Setup(PhotonCounting)");
+    EXPECT_EQ(items(kSetupAmpGain)[0], japanese ? "高" : "High");
+    EXPECT_TRUE(clippedTexts(dlg).empty()) << clippedTexts(dlg)[0];
+    dlg->grab().save(QString::fromStdString("/tmp/orvex_setup_" + suffix + ".png"));
+
+    CExternalDlg warning(*app);
+    warning.title = "Detector";
+    warning.adjustSize();
+    EXPECT_TRUE(clippedTexts(&warning).empty()) << clippedTexts(&warning)[0];
+    warning.grab().save(QString::fromStdString("/tmp/orvex_external_" + suffix + ".png"));
+  }
+  CDeviceRenameDlg rename(app->unit(0));
+  rename.adjustSize();
+  EXPECT_TRUE(clippedTexts(&rename).empty());
+  rename.grab().save("/tmp/orvex_rename.png");
+}
