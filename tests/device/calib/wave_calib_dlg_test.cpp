@@ -815,6 +815,36 @@ TEST_F(WaveCalibTest, RendersInBothLanguages) {
 
 #endif  // HAVE_PLOTLINE
 
+// Re-reading the correction files for a calibration: nothing is taken unless every named
+// file reads and the axis covers the unit's pixels.
+TEST_F(WaveCalibTest, ReloadTakesOnlyWholeTables) {
+  CSovCtrl& u = openUnit();
+  const std::vector<double> before = u.wavelengths();
+  ASSERT_EQ(before.size(), 1024u);
+  std::string shortAxis;
+  for (int i = 0; i < 10; ++i) shortAxis += plat::strformatC("%.6f\r\n", 400.0 + i);
+  dir.write("short.wc", shortAxis);
+  dir.write("bad.spc", "#SOV Spectroscope Grating Information\r\n");
+  std::string error;
+  EXPECT_EQ(u.LoadCorrectionFiles(dir.file("short.wc").c_str(), nullptr, &error), 0);
+  EXPECT_NE(error.find("10 values"), std::string::npos) << error;
+  EXPECT_EQ(u.LoadCorrectionFiles(dir.file("bad.spc").c_str(), nullptr), 0);
+  EXPECT_EQ(u.LoadCorrectionFiles(dir.file("missing.wc").c_str(), nullptr), 0);
+  EXPECT_EQ(u.wavelengths(), before);
+  // A good axis with a sensitivity file that does not read: neither is taken.
+  std::string axis;
+  for (int i = 0; i < 1024; ++i) axis += plat::strformatC("%.6f\r\n", 300.0 + 0.5 * i);
+  dir.write("good.wc", axis);
+  EXPECT_EQ(u.LoadCorrectionFiles(dir.file("good.wc").c_str(), dir.file("missing.sc").c_str()), 0);
+  EXPECT_EQ(u.wavelengths(), before);
+  EXPECT_EQ(u.LoadCorrectionFiles(dir.file("good.wc").c_str(), ""), 1);
+  EXPECT_DOUBLE_EQ(u.wavelengths()[1023], 300.0 + 0.5 * 1023);
+  // Nothing named: nothing changes.
+  EXPECT_EQ(u.LoadCorrectionFiles(nullptr, nullptr), 1);
+  EXPECT_DOUBLE_EQ(u.wavelengths()[1023], 300.0 + 0.5 * 1023);
+  EXPECT_STREQ(u.setting().wavelengthFile, "");  // the names are the opener's to change
+}
+
 // Without its graph module the dialog still runs: nothing is plotted and the polynomial
 // tab has nothing to save.
 TEST_F(WaveCalibTest, WithoutAPlotNothingIsSavedFromThePolynomialTab) {
