@@ -660,20 +660,22 @@ void CSovSetupPage::onWavelengthCal() {
   refreshControlPage();
 }
 
-void CSovSetupPage::onSensitivityBrowse() {
-  tagUNITSETTING& s = unit_->setting();
+std::optional<std::string> CSovSetupPage::askFile(const char* extension, const char* current,
+                                                  const std::string& filter) {
   plat::FileDialogRequest request;
   request.open = true;
   request.parent = hwnd_;
-  request.defaultExtension = "SC";
-  request.fileName = s.sensitivityFile;
-  request.filter = app_.text(resources::kStrFilterSc);
+  request.defaultExtension = extension;
+  request.fileName = current;
+  request.filter = filter;
   request.flags = plat::OFN_HIDEREADONLY | plat::OFN_OVERWRITEPROMPT;
-  std::optional<std::string> chosen;
-  {
-    ModalScope scope(this);
-    chosen = plat::fileDialog(request);
-  }
+  ModalScope scope(this);
+  return plat::fileDialog(request);
+}
+
+void CSovSetupPage::onSensitivityBrowse() {
+  tagUNITSETTING& s = unit_->setting();
+  const std::optional<std::string> chosen = askFile("SC", s.sensitivityFile, app_.text(resources::kStrFilterSc));
   if (!chosen) return;
   if (reloadSensitivity(*chosen)) copyField(s.sensitivityFile, sizeof s.sensitivityFile, *chosen);
   Refresh(&s);
@@ -681,19 +683,9 @@ void CSovSetupPage::onSensitivityBrowse() {
 
 void CSovSetupPage::onWavelengthBrowse() {
   tagUNITSETTING& s = unit_->setting();
-  plat::FileDialogRequest request;
-  request.open = true;
-  request.parent = hwnd_;
-  request.defaultExtension = "WC";
-  request.fileName = s.wavelengthFile;
-  request.filter = app_.text(resources::kStrFilterWc);
-  if (unit_->hasSpectrograph()) request.filter += app_.text(resources::kStrFilterSpc);
-  request.flags = plat::OFN_HIDEREADONLY | plat::OFN_OVERWRITEPROMPT;
-  std::optional<std::string> chosen;
-  {
-    ModalScope scope(this);
-    chosen = plat::fileDialog(request);
-  }
+  std::string filter = app_.text(resources::kStrFilterWc);
+  if (unit_->hasSpectrograph()) filter += app_.text(resources::kStrFilterSpc);
+  const std::optional<std::string> chosen = askFile("WC", s.wavelengthFile, filter);
   if (!chosen) return;
   if (reloadWavelength(*chosen)) {
     copyField(s.wavelengthFile, sizeof s.wavelengthFile, *chosen);

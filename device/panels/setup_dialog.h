@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,8 @@ class CSovSetupPage : public QWidget {
   void onAutoShutter();
   void onSensitivityCorr();
   void onWavelengthCal();
+  // The file-open dialog of the two file buttons; nothing when it was cancelled.
+  std::optional<std::string> askFile(const char* extension, const char* current, const std::string& filter);
   void onSensitivityBrowse();
   void onWavelengthBrowse();
   void onSensCalibration();
