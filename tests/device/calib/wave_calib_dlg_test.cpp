@@ -29,6 +29,7 @@
 #include "platform/cnumber.h"
 #include "platform/device/file_dialog.h"
 #include "platform/window.h"
+#include "support/qt_app.h"
 
 namespace {
 
@@ -36,15 +37,6 @@ using namespace orvex::device;
 using namespace orvex::device::test;
 namespace plat = orvex::platform;
 using orvex::framework::CNumberEdit;
-
-QApplication& qtApp() {
-  static int argc = 1;
-  static char name[] = "test_device_calib";
-  static char* argv[] = {name, nullptr};
-  if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
-  static QApplication* a = new QApplication(argc, argv);
-  return *a;
-}
 
 // Control ids of the dialog.
 enum : int {
@@ -138,7 +130,7 @@ class WaveCalibTest : public DeviceTest {
  protected:
   void SetUp() override {
     DeviceTest::SetUp();
-    qtApp();
+    orvex::test::qtApp();
     plat::setFileDialogHandler([this](const plat::FileDialogRequest& r) -> std::optional<std::string> {
       requests.push_back(r);
       return answer;
