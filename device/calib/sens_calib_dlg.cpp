@@ -73,19 +73,15 @@ const char kLampFilter[] = "Lamp File ( *.lmp )|*.lmp|";
 const char kSampleFilter[] = "Sample File ( *.txp, *.bip )|*.txp;*.bip|";
 
 // The texts of the templates that are not in the string table: (Japanese, English).
-struct Caption {
-  const char* japanese;
-  const char* english;
-};
-constexpr Caption kTitle{"感度校正", "Sensitivity Calibration"};
-constexpr Caption kStatusLabel{"状態", "Status"};
-constexpr Caption kLampLabel{"ランプデータ", "Lamp Data"};
-constexpr Caption kSampleLabel{"測定データ", "Measured Data"};
-constexpr Caption kRangeLabel{"範囲 (ch)", "Range (ch)"};
-constexpr Caption kNormaliseLabel{"規格化位置", "Normalise at"};
-constexpr Caption kCalculate{"計算", "Calculate"};
-constexpr Caption kSave{"保存", "Save"};
-constexpr Caption kClose{"閉じる", "Close"};
+constexpr TwinText kTitle{"感度校正", "Sensitivity Calibration"};
+constexpr TwinText kStatusLabel{"状態", "Status"};
+constexpr TwinText kLampLabel{"ランプデータ", "Lamp Data"};
+constexpr TwinText kSampleLabel{"測定データ", "Measured Data"};
+constexpr TwinText kRangeLabel{"範囲 (ch)", "Range (ch)"};
+constexpr TwinText kNormaliseLabel{"規格化位置", "Normalise at"};
+constexpr TwinText kCalculate{"計算", "Calculate"};
+constexpr TwinText kSave{"保存", "Save"};
+constexpr TwinText kClose{"閉じる", "Close"};
 
 // The natural cubic spline through the lamp's points, evaluated at every x; false when
 // the lamp has fewer than 3 points, its x values do not ascend, or x reaches beyond them.
@@ -115,7 +111,7 @@ void normaliseAt(std::vector<double>& values, size_t at) {
 struct CSensCalibDlg::Impl : QObject {
   Impl(CSensCalibDlg& dialog, CDetcoreApp& application);
 
-  QString tr2(const Caption& c) const { return QString::fromUtf8(app.japanese() ? c.japanese : c.english); }
+  QString tr2(const TwinText& c) const { return c.text(app.japanese()); }
   QString str(int id) const { return QString::fromStdString(app.text(id)); }
   template <typename W>
   W* add(W* control, int id) {

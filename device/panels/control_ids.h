@@ -1,11 +1,20 @@
 // Control ids of the module's dialogs: each control keeps the id of its dialog template
-// as its object name, so code and tests find a control of a page by its id.
+// as its object name, so code and tests find a control of a page by its id. Also the
+// templates' texts in both languages.
 #pragma once
 
 #include <QString>
 #include <QWidget>
 
 namespace orvex::device {
+
+// A text of a dialog template in both languages.
+struct TwinText {
+  const char* japanese;
+  const char* english;
+  const char* in(bool japaneseLanguage) const { return japaneseLanguage ? japanese : english; }
+  QString text(bool japaneseLanguage) const { return QString::fromUtf8(in(japaneseLanguage)); }
+};
 
 inline void setControlId(QWidget* control, int id) { control->setObjectName(QString::number(id)); }
 

@@ -34,30 +34,26 @@ using framework::CNumberEdit;
 
 namespace {
 
-// Texts of the panel's and the page's templates: English and the Japanese twin.
-struct Twin {
-  const char* en;
-  const char* ja;
-};
-const Twin kExposureLabel{"Exposure Time", "露光時間"};
-const Twin kRepeat{"Repeat", "繰り返し"};
-const Twin kInterval{"Interval", "インターバル"};
-const Twin kBurst{"Burst", "バースト"};
-const Twin kTimes{"times", "回"};
-const Twin kSeconds{"s", "秒"};
-const Twin kSpectrograph{"Spectrograph", "分光器"};
-const Twin kWavelength{"Wavelength", "波長"};
-const Twin kSlitWidth{"Slit Width", "スリット幅"};
-const Twin kGrating{"Grating", "グレーティング"};
-const Twin kMode{"Mode", "モード"};
-const Twin kRange{"Range", "範囲"};
-const Twin kChanging{"Changing parameters.", "パラメータ変更中です。"};
-const Twin kNothing{"Nothing useful SOV Device.", "使用できるSOVデバイスがありません。"};
-const Twin kSetup{"SOV Setup", "SOV設定"};
-const Twin kShutter{"Shutter\r\n%s", "シャッター\r\n%s"};
-const Twin kOpen{"open", "開"};
-const Twin kClose{"close", "閉"};
-const Twin kGain{"Gain %d", "ゲイン %d"};
+// Texts of the panel's and the page's templates.
+const TwinText kExposureLabel{"露光時間", "Exposure Time"};
+const TwinText kRepeat{"繰り返し", "Repeat"};
+const TwinText kInterval{"インターバル", "Interval"};
+const TwinText kBurst{"バースト", "Burst"};
+const TwinText kTimes{"回", "times"};
+const TwinText kSeconds{"秒", "s"};
+const TwinText kSpectrograph{"分光器", "Spectrograph"};
+const TwinText kWavelength{"波長", "Wavelength"};
+const TwinText kSlitWidth{"スリット幅", "Slit Width"};
+const TwinText kGrating{"グレーティング", "Grating"};
+const TwinText kMode{"モード", "Mode"};
+const TwinText kRange{"範囲", "Range"};
+const TwinText kChanging{"パラメータ変更中です。", "Changing parameters."};
+const TwinText kNothing{"使用できるSOVデバイスがありません。", "Nothing useful SOV Device."};
+const TwinText kSetup{"SOV設定", "SOV Setup"};
+const TwinText kShutter{"シャッター\r\n%s", "Shutter\r\n%s"};
+const TwinText kOpen{"開", "open"};
+const TwinText kClose{"閉", "close"};
+const TwinText kGain{"ゲイン %d", "Gain %d"};
 
 // The widgets show a line break as "\n" alone.
 QString shown(const std::string& text) {
@@ -100,14 +96,14 @@ CSovCtrlPage::~CSovCtrlPage() = default;
 
 std::string CSovCtrlPage::shutterText(bool open) const {
   const bool ja = app_.japanese();
-  return plat::strformatC(ja ? kShutter.ja : kShutter.en, open ? (ja ? kOpen.ja : kOpen.en) : (ja ? kClose.ja : kClose.en));
+  return plat::strformatC(kShutter.in(ja), open ? kOpen.in(ja) : kClose.in(ja));
 }
 
 std::string CSovCtrlPage::iiText(bool on) const { return plat::strformatC("II\n%s", on ? "ON" : "OFF"); }
 
 void CSovCtrlPage::build() {
   const bool ja = app_.japanese();
-  auto tr = [ja](const Twin& t) { return QString::fromUtf8(ja ? t.ja : t.en); };
+  auto tr = [ja](const TwinText& t) { return t.text(ja); };
   auto label = [this](int id, const QString& text) {
     auto* l = new QLabel(text, this);
     setControlId(l, id);
@@ -238,7 +234,7 @@ void CSovCtrlPage::startUp() {
   for (CNumberEdit* e : {exposure_, averaging_, repeat_, interval_}) e->SetRange(1, 65535, 1);
   restoring_ = false;
   for (int g = 1; g <= 8; ++g)
-    iiGain_->addItem(QString::fromStdString(plat::strformatC(app_.japanese() ? kGain.ja : kGain.en, g)));
+    iiGain_->addItem(QString::fromStdString(plat::strformatC(kGain.in(app_.japanese()), g)));
   FillGratingList();
   wavelength_->m_bDecimal = TRUE;
   wavelength_->SetDouble(s.spectWavelength);
@@ -599,11 +595,11 @@ CSovCtrlDlg::CSovCtrlDlg(CDetcoreApp& app, QWidget* parent) : QDialog(parent, Qt
   const bool ja = app_.japanese();
   setControlId(this, app_.resourceId(resources::kDlgControlPanel));
   hwnd_ = plat::registerWindow(this, [this](HWND, UINT msg, WPARAM w, LPARAM l) { return windowProc(msg, w, l); });
-  nothing_ = new QLabel(QString::fromUtf8(ja ? kNothing.ja : kNothing.en), this);
+  nothing_ = new QLabel(kNothing.text(ja), this);
   setControlId(nothing_, kPanelNothing);
   sheet_ = new CTabSheet(this);
   setControlId(sheet_, kPanelTab);
-  setup_ = new QPushButton(QString::fromUtf8(ja ? kSetup.ja : kSetup.en), this);
+  setup_ = new QPushButton(kSetup.text(ja), this);
   setControlId(setup_, kPanelSetup);
   setup_->setAutoDefault(false);
   QObject::connect(setup_, &QPushButton::clicked, this, [this] { app_.SetupPlugIn(static_cast<HDEV>(app_.handle())); });

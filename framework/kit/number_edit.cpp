@@ -98,7 +98,8 @@ void CNumberEdit::Clean() {
   const int start = hasSelectedText() ? selectionStart() : cursorPosition();
   const int end = hasSelectedText() ? selectionEnd() : cursorPosition();
   SetText(out);
-  const int n = static_cast<int>(out.size());
+  // The window may still show an empty text when the stored text was unchanged.
+  const int n = static_cast<int>(text().size());
   setSelection(std::min(start, n), std::min(end, n) - std::min(start, n));
   if (start == end) setCursorPosition(std::min(end, n));
 }

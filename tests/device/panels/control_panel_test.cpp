@@ -498,7 +498,9 @@ TEST_F(PanelTest, RenderBothLanguages) {
       const std::string name = std::string("/tmp/orvex_control_panel_") + (japanese ? "ja" : "en") + "_" +
                                (ids[1] ? "two" : "one") + ".png";
       EXPECT_TRUE(dlg->grab().save(QString::fromStdString(name)));
-      if (japanese) EXPECT_EQ(findControl<QLabel>(page(0), kPageChanging)->text(), "パラメータ変更中です。");
+      if (japanese) {
+        EXPECT_EQ(findControl<QLabel>(page(0), kPageChanging)->text(), "パラメータ変更中です。");
+      }
       app.reset();
       std::filesystem::remove(dir.file("libAuxdev.so"));
       std::filesystem::remove(dir.file("FactoryDefault/Detcore.INI"));
