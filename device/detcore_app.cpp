@@ -632,13 +632,12 @@ bool CDetcoreApp::startWorker(CSovCtrl& u, void (*entry)(CDetcoreApp&, CSovCtrl&
 }
 
 void CDetcoreApp::stopWorkers() {
-  auto anyBusy = [this] { return anyUnitBusy(); };
   for (const auto& u : units_)
     if (u && u->busy()) u->requestAbort();
-  if (anyBusy()) {
+  if (anyUnitBusy()) {
     // A worker may be waiting for this thread (a send to the panel): keep answering.
-    if (QCoreApplication::instance()) plat::pumpUntil([&] { return !anyBusy(); }, UINT32_MAX);
-    while (anyBusy()) std::this_thread::yield();
+    if (QCoreApplication::instance()) plat::pumpUntil([this] { return !anyUnitBusy(); }, UINT32_MAX);
+    while (anyUnitBusy()) std::this_thread::yield();
   }
   for (const auto& u : units_)
     if (u && u->worker.joinable()) u->worker.join();

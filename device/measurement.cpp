@@ -118,35 +118,19 @@ int CSovMeasure::readOne(uint16_t* buf, int lastMark) {
     target = twoFrames.data();
     count = 2 * n;
   }
-  tagREADPARAM r{};
-  r.cmd0 = static_cast<uint8_t>(count * 2 / static_cast<size_t>(pixels_) / 2);
-  r.cmd1 = static_cast<uint8_t>(lastMark);
-  r.length = static_cast<uint32_t>(count * 2);
-  r.buffer = target;
-  uint16_t status = u_.binding_ ? u_.binding_->Read0(u_.scsiId(), &r) : kStatusMissing;
-  const bool ok = status == kStatusDone;
+  const bool ok = u_.readOut(target, static_cast<uint8_t>(count / static_cast<size_t>(pixels_)), lastMark != 0,
+                            static_cast<uint32_t>(count * 2)) != 0;
   if (ok) u_.saturated_ = chain::anySaturated(target, count, u_.saturationLevel()) ? 1 : 0;
   u_.gammaSpline_.applyGamma(target, count);
   double g = 1.0;
   if (chain::gainDivisor(u_.gainSpline_, u_.setting_.exposure, g)) chain::divideCounts(target, count, g);
   if (external && ok) chain::sumTwoFrames(target, target + n, buf, n);
-  if (!ok) app_.setLastError(status);
   return ok ? 1 : 0;
 }
 
-int CSovMeasure::acquireStart(uint16_t value) {
-  tagACQUIREPARAM a{1, value};
-  uint16_t st = u_.binding_ ? u_.binding_->Acquire(u_.scsiId(), &a) : kStatusMissing;
-  if (st != kStatusDone) app_.setLastError(st);
-  return st == kStatusDone;
-}
+int CSovMeasure::acquireStart(uint16_t value) { return u_.sendAcquire(1, value); }
 
-int CSovMeasure::acquireStop() {
-  tagACQUIREPARAM a{0, 0};
-  uint16_t st = u_.binding_ ? u_.binding_->Acquire(u_.scsiId(), &a) : kStatusMissing;
-  if (st != kStatusDone) app_.setLastError(st);
-  return st == kStatusDone;
-}
+int CSovMeasure::acquireStop() { return u_.sendAcquire(0, 0); }
 
 int CSovMeasure::acquire(int n, int first, bool live, int lastMarkAt) {
   const tagUNITSETTING& s = u_.setting_;

@@ -803,33 +803,36 @@ int CSovCtrl::SendAll() {
 
 // ---- Operations of the calibration dialogs
 
-int CSovCtrl::StartAcquisition(int frames) {
-  tagACQUIREPARAM a{1, static_cast<uint16_t>(setting_.trigger == kTriggerInternal ? std::clamp(frames, 1, 65535) : 0)};
+int CSovCtrl::sendAcquire(uint8_t start, uint16_t value) {
+  tagACQUIREPARAM a{start, value};
   uint16_t status = binding_ ? binding_->Acquire(scsiId_, &a) : kStatusMissing;
   if (status != kStatusDone) owner_->setLastError(status);
   return status == kStatusDone ? 1 : 0;
 }
 
-int CSovCtrl::StopAcquisition() {
-  tagACQUIREPARAM a{0, 0};
-  uint16_t status = binding_ ? binding_->Acquire(scsiId_, &a) : kStatusMissing;
+int CSovCtrl::readOut(void* target, uint8_t frames, bool last, uint32_t bytes) {
+  tagREADPARAM r{};
+  r.cmd0 = frames;
+  r.cmd1 = last ? 1 : 0;
+  r.length = bytes;
+  r.buffer = target;
+  uint16_t status = binding_ ? binding_->Read0(scsiId_, &r) : kStatusMissing;
   if (status != kStatusDone) owner_->setLastError(status);
   return status == kStatusDone ? 1 : 0;
 }
+
+int CSovCtrl::StartAcquisition(int frames) {
+  return sendAcquire(1, static_cast<uint16_t>(setting_.trigger == kTriggerInternal ? std::clamp(frames, 1, 65535) : 0));
+}
+
+int CSovCtrl::StopAcquisition() { return sendAcquire(0, 0); }
 
 int CSovCtrl::ReadRawFrame(uint16_t* buffer, bool last) {
   if (!buffer) return 0;
   const size_t bytes = static_cast<size_t>(bytesPerFrame());
   std::lock_guard lock(readOutMutex());
   std::memset(buffer, 0, bytes);
-  tagREADPARAM r{};
-  r.cmd0 = static_cast<uint8_t>(heads());
-  r.cmd1 = last ? 1 : 0;
-  r.length = static_cast<uint32_t>(bytes);
-  r.buffer = buffer;
-  uint16_t status = binding_ ? binding_->Read0(scsiId_, &r) : kStatusMissing;
-  if (status != kStatusDone) owner_->setLastError(status);
-  return status == kStatusDone ? 1 : 0;
+  return readOut(buffer, static_cast<uint8_t>(heads()), last, static_cast<uint32_t>(bytes));
 }
 
 int CSovCtrl::AcquireRawAverage(int frames, std::vector<double>& mean) {
@@ -885,7 +888,14 @@ int CSovCtrl::LoadCorrectionFiles(const char* wavelengthFile, const char* sensit
       return 0;
     }
   }
-  if (sensitivityFile && *sensitivityFile && !sensitivity.Read(sensitivityFile, error)) return 0;
+  if (sensitivityFile && *sensitivityFile) {
+    if (!sensitivity.Read(sensitivityFile, error)) return 0;
+    if (sensitivity.y().size() < pixels) {
+      if (error)
+        *error = plat::strformatC("\"%s\" holds %zu values for %zu pixels", sensitivityFile, sensitivity.y().size(), pixels);
+      return 0;
+    }
+  }
   wavelengths_ = std::move(axis);
   gratingInfo_ = std::move(info);
   sensitivity_ = std::move(sensitivity);

@@ -222,8 +222,8 @@ class CSovCtrl {
   // Re-reads the correction tables from these files (".spc" in any case: grating
   // information, the axis built for the current grating and wavelength; other names: a
   // wavelength table). An empty or null name leaves that table as it is. Nothing is
-  // adopted unless every named file reads and the axis covers every pixel; the setting's
-  // file names are not changed. 1 done.
+  // adopted unless every named file reads and each table covers every pixel; the
+  // setting's file names are not changed. 1 done.
   int LoadCorrectionFiles(const char* wavelengthFile, const char* sensitivityFile, std::string* error = nullptr);
   // Adopt a table a calibration dialog made; false, nothing changed, when it does not
   // cover every pixel.
@@ -254,6 +254,11 @@ class CSovCtrl {
   void bindSpectrograph();
   std::string iniFolder() const;
   void resolveCalibrationFile(char* field, const char* extension, const char* fallbackExtension) const;
+  // The control library's acquire command (start 1 with its value, or 0 to stop) and its
+  // read-out of bytes into target (frames: the frame count the unit sends); a failed
+  // status becomes the application's last error. 1 done.
+  int sendAcquire(uint8_t start, uint16_t value);
+  int readOut(void* target, uint8_t frames, bool last, uint32_t bytes);
   // Reads a wavelength file (".spc" or a table) into axis and info; false leaves both.
   bool readWavelengthFile(const char* path, CCalibArray& axis, CGratingInfo& info, std::string* error) const;
 

@@ -630,12 +630,7 @@ bool CSovSetupPage::reloadWavelength(const std::string& path) {
 
 bool CSovSetupPage::reloadSensitivity(const std::string& path) {
   tagUNITSETTING& s = unit_->setting();
-  // A table that does not cover every pixel would not be applied: refuse it before the
-  // unit adopts it.
-  CCalibPairArray probe;
-  const bool fits = !path.empty() && path.size() < kPathSize && probe.Read(path.c_str()) &&
-                    probe.y().size() >= static_cast<size_t>(unit_->pixelCount());
-  if (!fits || !unit_->LoadCorrectionFiles(nullptr, path.c_str())) {
+  if (path.empty() || path.size() >= kPathSize || !unit_->LoadCorrectionFiles(nullptr, path.c_str())) {
     s.sensitivityCorrection = 0;
     return false;
   }
