@@ -110,12 +110,11 @@ int CSovMeasure::readOne(uint16_t* buf, int lastMark) {
   const bool external = trigger_ == kTriggerExternal;
   std::lock_guard lock(readOutMutex());
   std::memset(buf, 0, n * 2);
-  thread_local std::vector<uint16_t> twoFrames;
   uint16_t* target = buf;
   size_t count = n;
   if (external) {
-    twoFrames.assign(2 * n, 0);
-    target = twoFrames.data();
+    twoFrames_.assign(2 * n, 0);
+    target = twoFrames_.data();
     count = 2 * n;
   }
   const bool ok = u_.readOut(target, static_cast<uint8_t>(count / static_cast<size_t>(pixels_)), lastMark != 0,

@@ -83,6 +83,7 @@ class CSovMeasure {
   std::vector<double> acc_[2];
   std::vector<double> scratch_;
   std::vector<double> averaged_;
+  std::vector<uint16_t> twoFrames_;  // an external trigger's two frames, before they are summed
   const double* sensitivity_ = nullptr;
   uint64_t startMs_ = 0;
   int64_t firstFrameMs_ = -1;

@@ -125,10 +125,9 @@ bool fillBadPixels(double* y, int n, const std::vector<int>& bad) {
   if (mid.empty()) return true;
   // Knots: every channel outside the middle list; the spline through them gives the
   // middle channels, the knots keep their values.
-  // Scratch kept per thread, so a frame allocates nothing once the first has run.
-  thread_local std::vector<double> kx, ky, c;
-  kx.clear();
-  ky.clear();
+  std::vector<double> kx, ky, c;
+  kx.reserve(static_cast<size_t>(n));
+  ky.reserve(static_cast<size_t>(n));
   size_t m = 0;
   for (int i = 0; i < n; ++i) {
     if (m < mid.size() && mid[m] == i) {

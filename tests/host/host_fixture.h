@@ -106,8 +106,17 @@ inline void setModuleInt(HINSTANCE m, const char* name, int v) {
   if (auto fn = probe<void (*)(const char*, int)>(m, "TestModule_SetInt")) fn(name, v);
 }
 inline std::string moduleText(HINSTANCE m, const char* name) {
-  auto fn = probe<const char* (*)(const char*)>(m, "TestModule_Text");
-  return fn ? fn(name) : "";
+  auto fn = probe<int (*)(const char*, char*, int)>(m, "TestModule_Text");
+  if (!fn) return "";
+  std::string text(256, '\0');
+  for (;;) {
+    int length = fn(name, text.data(), static_cast<int>(text.size()));
+    if (length < static_cast<int>(text.size())) {
+      text.resize(static_cast<size_t>(length));
+      return text;
+    }
+    text.assign(static_cast<size_t>(length) + 1, '\0');
+  }
 }
 inline void setModuleText(HINSTANCE m, const char* name, const std::string& text) {
   if (auto fn = probe<void (*)(const char*, const char*)>(m, "TestModule_SetText")) fn(name, text.c_str());

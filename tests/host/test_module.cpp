@@ -78,12 +78,13 @@ ORVEX_EXPORT void TestModule_SetInt(const char* name, int v) {
   std::lock_guard<std::recursive_mutex> guard(g_lock);
   value(name) = v;
 }
-// A copy per calling thread: a worker may change the text once the lock is released.
-ORVEX_EXPORT const char* TestModule_Text(const char* name) {
-  thread_local std::string copy;
+// Copied into the caller's buffer under the lock: a worker may change the text right after.
+// Answers the text's length; a buffer too small for it receives nothing.
+ORVEX_EXPORT int TestModule_Text(const char* name, char* buffer, int size) {
   std::lock_guard<std::recursive_mutex> guard(g_lock);
-  copy = g_texts[name];
-  return copy.c_str();
+  const std::string& text = g_texts[name];
+  if (buffer && size > 0 && text.size() < static_cast<size_t>(size)) std::memcpy(buffer, text.c_str(), text.size() + 1);
+  return static_cast<int>(text.size());
 }
 ORVEX_EXPORT void TestModule_SetText(const char* name, const char* text) {
   std::lock_guard<std::recursive_mutex> guard(g_lock);

@@ -163,9 +163,11 @@ ORVEX_EXPORT void TestModule_SetInt(const char* name, int v) {
   std::lock_guard<std::recursive_mutex> guard(g_lock);
   g_ints[name] = v;
 }
-ORVEX_EXPORT const char* TestModule_Text(const char* name) {
+ORVEX_EXPORT int TestModule_Text(const char* name, char* buffer, int size) {
   std::lock_guard<std::recursive_mutex> guard(g_lock);
-  return g_texts[name].c_str();
+  const std::string& text = g_texts[name];
+  if (buffer && size > 0 && text.size() < static_cast<size_t>(size)) std::memcpy(buffer, text.c_str(), text.size() + 1);
+  return static_cast<int>(text.size());
 }
 ORVEX_EXPORT void TestModule_SetText(const char* name, const char* text) {
   std::lock_guard<std::recursive_mutex> guard(g_lock);
