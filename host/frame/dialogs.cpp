@@ -27,7 +27,6 @@ constexpr UINT kOkCancelQuestion = 0x1 | 0x20;  // OK and Cancel, question icon
 
 QColor colourOf(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 COLORREF colorRef(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
-QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 // The picture of the splash and the About box, centred; nothing when it does not load.
 QLabel* pictureLabel(const std::string& path, QWidget* parent) {

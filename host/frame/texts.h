@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 
 namespace orvex::host::frame {
 
@@ -20,5 +21,8 @@ enum class T {
 
 // The text in the language asked for.
 QString text(T id, bool japanese);
+
+// A UTF-8 text of the host core as a window text.
+inline QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace orvex::host::frame
