@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "framework/tables/columndata.h"
 #include "host/binding.h"
-#include "host/columndata.h"
 #include "host/strings.h"
 #include "host/util.h"
 #include "orvex/datapool.h"
@@ -18,6 +18,11 @@
 #include "platform/window.h"
 
 namespace orvex::host {
+
+using framework::CColumnData;
+using framework::DoubleArray;
+using framework::HasExtension;
+
 namespace {
 
 std::atomic<COrvexApp*> g_app{nullptr};
