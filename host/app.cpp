@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "framework/tables/columndata.h"
 #include "host/binding.h"
 #include "host/strings.h"
 #include "host/util.h"
@@ -16,6 +17,11 @@
 #include "platform/window.h"
 
 namespace orvex::host {
+
+using framework::CColumnData;
+using framework::DoubleArray;
+using framework::HasExtension;
+
 namespace {
 
 std::atomic<COrvexApp*> g_app{nullptr};

@@ -10,11 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "framework/tables/util_files.h"
 #include "orvex/wintypes.h"
 
 namespace orvex::host {
 
 class HostUi;
+
+// The whole-file routines, shared with the modules.
+using framework::CopyFileOver;
+using framework::FileExists;
+using framework::FileSize;
+using framework::ReadWholeFile;
+using framework::WriteWholeFile;
 
 // Memory blocks that know their size (the global blocks of the original routines).
 using HGLOBALBLOCK = void*;
@@ -31,13 +39,6 @@ void GlobalUnlockFree(const void* pointer);
 HGLOBALBLOCK GlobalAllocArray(UINT flags, int a, int b);
 HGLOBALBLOCK GlobalGrow(HGLOBALBLOCK handle, int elementSize, int count, UINT flags);
 
-// Whole files in binary mode.
-BOOL ReadWholeFile(const char* path, void* buffer, int bytes, int* read);
-// Writes the bytes to a temporary file in the same folder and renames it over path, so
-// a failed write leaves the previous file untouched. TRUE with *written set when the
-// file holds the bytes (at least one).
-BOOL WriteWholeFile(const char* path, const void* data, size_t bytes, size_t* written);
-
 // Ini values (the host's ini helpers on the private-profile layer).
 BOOL WriteIniBool(const char* section, const char* key, BOOL value, const char* ini);
 BOOL ReadIniBool(const char* section, const char* key, BOOL def, const char* ini);
@@ -50,13 +51,7 @@ int ReadIniText(const char* section, const char* key, const char* def, std::stri
 
 // Paths.
 BOOL IsFolder(const char* path);
-BOOL FileExists(const char* path);
 BOOL MakeFolders(const char* path);
-long FileSize(const char* path);
-// Copies source over target, replacing it through a temporary file in the target's
-// folder. False (target untouched) when the source cannot be read or the target not
-// written; error then holds the reason.
-bool CopyFileOver(const std::string& source, const std::string& target, std::string* error = nullptr);
 // There are no short (8.3) names here: the path itself, when its folder exists.
 int ShortPathOf(const char* path, char* out, unsigned size);
 // Rebuilds the path component by component, each matched in its folder without regard to

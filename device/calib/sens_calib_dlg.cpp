@@ -39,7 +39,7 @@
 #include "device/resources.h"
 #include "device/sov_ctrl.h"
 #include "framework/kit/number_edit.h"
-#include "host/columndata.h"
+#include "framework/tables/columndata.h"
 #include "platform/cnumber.h"
 #include "platform/device/file_dialog.h"
 #include "platform/device/message_box.h"
@@ -147,7 +147,7 @@ struct CSensCalibDlg::Impl : QObject {
   bool opened = false;
 
   CCalibPairArray lamp;
-  host::CColumnData sample;
+  framework::CColumnData sample;
   std::string statusText, lampPath, samplePath;
   int rangeFlag = 0;
   int normChannel = 0;

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "host/binding.h"
-#include "host/columndata.h"
+#include "framework/tables/columndata.h"
 #include "host_fixture.h"
 #include "orvex/datapool.h"
 #include "platform/clock.h"
@@ -119,7 +119,7 @@ TEST_F(DetcoreHost, SingleLiveAndStopRelayedFromTheSimulatedDetector) {
   EXPECT_EQ(info.bDeltaLambda, (word & 4) ? 1 : 0);
   EXPECT_EQ(info.bWavelength, (word & 8) ? 1 : 0);
   EXPECT_EQ(moduleInt(m, "autoSaveAnswer"), 1);
-  host::CColumnData table;
+  framework::CColumnData table;
   ASSERT_TRUE(table.LoadFile(path.c_str())) << table.ErrorText();
   ASSERT_EQ(table.ColumnCount(), 3);
   auto* last = static_cast<const double*>(Datapool_GetBlockDataPtr(g, 2, BLOCKKIND_SAMPLE));

@@ -3,7 +3,7 @@
 // auto-save of a finished group and the message call-back's reports.
 #include <thread>
 
-#include "host/columndata.h"
+#include "framework/tables/columndata.h"
 #include "host/strings.h"
 #include "host_fixture.h"
 #include "orvex/datapool.h"

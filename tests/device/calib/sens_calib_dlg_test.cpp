@@ -21,7 +21,7 @@
 #include "device/sov_ctrl.h"
 #include "device/device_fixture.h"
 #include "framework/kit/number_edit.h"
-#include "host/columndata.h"
+#include "framework/tables/columndata.h"
 #include "platform/cnumber.h"
 #include "platform/device/file_dialog.h"
 #include "platform/profile.h"
@@ -248,7 +248,7 @@ TEST_F(SensCalibTest, CoefficientsMatchAnIndependentSpline) {
     if (std::string(c.sampleFile) == "sample.txp") {
       dir.write(c.sampleFile, sampleText(x, y));
     } else {
-      orvex::host::CColumnData table;
+      orvex::framework::CColumnData table;
       table.AddColumn(0.0, &x, &y);
       ASSERT_EQ(table.SaveFile(dir.file(c.sampleFile).c_str()), 0);
       for (double& v : x) v = static_cast<float>(v);  // the binary form holds floats

@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "host/columndata.h"
+#include "framework/tables/columndata.h"
 #include "host/frame/dialogs.h"
 #include "host/frame/filedialog.h"
 #include "host/frame/frame.h"
@@ -161,7 +161,7 @@ TEST_F(Frame, MeasureRunsOnTheDeviceAndTheBarReturnsToIdle) {
     return int(QDialog::Accepted);
   };
   frame->OnCommand(host::frame::ID_FILE_SAVE_AS);
-  host::CColumnData table;
+  framework::CColumnData table;
   ASSERT_TRUE(table.LoadFile(bip.c_str())) << table.ErrorText();
   ASSERT_GE(table.ColumnCount(), 1);
   EXPECT_GT(*std::max_element(table.Column(0).begin(), table.Column(0).end()), 0.0);
@@ -220,7 +220,7 @@ TEST_F(Frame, SaveAsSendsItsEventsInOrderAndOpenReadsTheTableBack) {
   EXPECT_EQ(frame->document().filterIndex, 2);
   EXPECT_EQ(frame->document().fileName, txp);
 
-  host::CColumnData table;
+  framework::CColumnData table;
   ASSERT_TRUE(table.LoadFile(txp.c_str())) << table.ErrorText();
   EXPECT_EQ(table.XValues().size(), 401u);
 
@@ -363,7 +363,7 @@ TEST_F(Frame, DocumentOpenAndSaveUseTheSampleKinds) {
   EXPECT_EQ(Datapool_GetBlockCount(group, BLOCKKIND_SAMPLE), 2);
   std::string saved = tree.file("doc_saved.txp");
   ASSERT_TRUE(frame->document().SaveDocument(saved.c_str()));
-  host::CColumnData table;
+  framework::CColumnData table;
   ASSERT_TRUE(table.LoadFile(saved.c_str()));
 }
 

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/columndata.h"
+#include "framework/tables/columndata.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  orvex::host::CColumnData table;
+  orvex::framework::CColumnData table;
   if (!table.ParseBinary(data, size)) return 0;
   std::vector<uint8_t> image;
   // A table read from a binary image writes back the same image.

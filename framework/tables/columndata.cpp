@@ -1,14 +1,14 @@
-#include "host/columndata.h"
+#include "framework/tables/columndata.h"
 
 #include <climits>
 #include <cstring>
 #include <new>
 
-#include "host/util.h"
+#include "framework/tables/util_files.h"
 #include "platform/cnumber.h"
 #include "platform/files.h"
 
-namespace orvex::host {
+namespace orvex::framework {
 namespace {
 
 constexpr int kMaxCount = 32767;  // the binary form's counts are signed 16-bit
@@ -312,4 +312,4 @@ int CColumnData::SaveFileNoHeader(const char* path) const {
   return WriteWholeFile(path, image.data(), image.size(), nullptr) ? 0 : -2;
 }
 
-}  // namespace orvex::host
+}  // namespace orvex::framework

@@ -1,6 +1,6 @@
-// The host's whole-file routines: reading, replacing a file's contents safely, probing a
-// file's existence and size, copying. They use nothing of the desktop, so the spectrum
-// table (and the device module, which carries it) link them without the rest of the host.
+// The whole-file routines (see util_files.h).
+#include "framework/tables/util_files.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,11 +12,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "host/util.h"
 #include "platform/cnumber.h"
 #include "platform/files.h"
 
-namespace orvex::host {
+namespace orvex::framework {
 namespace {
 
 bool writeAll(int fd, const char* data, size_t bytes) {
@@ -128,4 +127,4 @@ bool CopyFileOver(const std::string& source, const std::string& target, std::str
   return true;
 }
 
-}  // namespace orvex::host
+}  // namespace orvex::framework

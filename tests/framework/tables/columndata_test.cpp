@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "host/columndata.h"
+#include "framework/tables/columndata.h"
 #include "support/temp_folder.h"
 
 namespace orvex::test {
 namespace {
 
-using host::CColumnData;
-using host::DoubleArray;
+using framework::CColumnData;
+using framework::DoubleArray;
 
 std::string golden(const std::string& name) { return TempFolder::read(std::string(GOLDEN_DIR) + "/" + name); }
 

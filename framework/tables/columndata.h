@@ -16,7 +16,7 @@
 
 #include "orvex/wintypes.h"
 
-namespace orvex::host {
+namespace orvex::framework {
 
 using DoubleArray = std::vector<double>;
 
@@ -88,4 +88,4 @@ class CColumnData {
 // to case.
 bool HasExtension(std::string_view path, std::string_view ext);
 
-}  // namespace orvex::host
+}  // namespace orvex::framework
