@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -24,17 +26,10 @@ void setError(std::string* error, const char* path, const std::string& what) {
   if (error) *error = std::string("\"") + (path ? path : "") + "\": " + what;
 }
 
-// A token as a number: the whole token must be a decimal number (surrounding blanks
-// allowed); anything else marks the file as garbled.
-bool tokenValue(std::string_view token, double& value) {
-  std::string text(token);
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  value = platform::parseDoubleC(begin, &end);
-  if (end == begin) return false;
-  while (*end == ' ') ++end;
-  return *end == '\0';
-}
+// A token as a number: the whole token must be a finite decimal number (surrounding blanks
+// allowed); anything else, "nan", "inf", 1e400 and hexadecimal among it, marks the file as
+// garbled.
+bool tokenValue(std::string_view token, double& value) { return platform::parseFiniteDecimalC(token, value); }
 
 // Splits text at TAB, CR and LF, skipping empty tokens.
 std::vector<std::string_view> tokens(std::string_view text) {
@@ -123,9 +118,16 @@ bool readCalibrationText(const char* path, std::string& text, std::string* error
     if (error) *error = "no file name given";
     return false;
   }
-  FILE* f = fopen(path, "rb");
+  std::string why;
+  int fd = orvex::platform::openRegularFile(path, &why);
+  if (fd < 0 && why == "is not a regular file") {
+    setError(error, path, "is not a file");
+    return false;
+  }
+  FILE* f = fd < 0 ? nullptr : fdopen(fd, "rb");
   if (!f) {
-    setError(error, path, std::string("cannot be opened (") + strerror(errno) + ")");
+    if (fd >= 0) ::close(fd);
+    setError(error, path, "cannot be opened (" + why + ")");
     return false;
   }
   struct stat st {};
@@ -167,29 +169,8 @@ bool readCalibrationText(const char* path, std::string& text, std::string* error
 
 int writeCalibrationText(const char* path, const std::string& text) {
   if (!path || !*path) return kWriteNoPath;
-  // Write beside the target and rename over it, so the old file survives a failed write.
-  std::string target(path);
-  std::string temp = target + ".tmpXXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return kWriteFailed;
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) {
-      if (n < 0 && errno == EINTR) continue;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  bool ok = done == text.size() && done > 0 && fsync(fd) == 0;
-  // Keep the permissions an existing file had, else the usual ones for a new file.
-  struct stat st {};
-  fchmod(fd, stat(path, &st) == 0 ? (st.st_mode & 07777) : 0644);
-  if (close(fd) != 0) ok = false;
-  if (!ok || rename(temp.c_str(), path) != 0) {
-    unlink(temp.c_str());
-    return kWriteFailed;
-  }
+  // Written beside the target and renamed over it, so the old file survives a failed write.
+  if (text.empty() || !platform::replaceFileContents(path, text.data(), text.size())) return kWriteFailed;
   return kWriteOk;
 }
 
@@ -388,8 +369,9 @@ bool CGratingInfo::Read(const char* path, std::string* error) {
     fields[n++] = l;
     double dispersion;
     double centre;
-    if (n < 4 || !tokenValue(fields[2], dispersion) || !tokenValue(fields[3], centre) ||
-        centre != static_cast<int>(centre)) {
+    // The centre channel is checked as a double before it becomes an int.
+    if (n < 4 || !tokenValue(fields[2], dispersion) || !tokenValue(fields[3], centre) || centre < INT_MIN ||
+        centre > INT_MAX || centre != std::trunc(centre)) {
       setError(error, path, strformatC("grating line %zu is not \"No.1,name,dispersion,centre channel\"", i + 1));
       return false;
     }

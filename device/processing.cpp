@@ -40,6 +40,8 @@ bool Linearity::set(const std::vector<std::pair<double, double>>& pairs) {
     x.push_back(a);
     y.push_back(b);
   }
+  auto finite = [](double v) { return std::isfinite(v); };
+  if (!std::all_of(x.begin(), x.end(), finite) || !std::all_of(y.begin(), y.end(), finite)) return false;
   if (std::adjacent_find(x.begin(), x.end(), [](double a, double b) { return !(a < b); }) != x.end()) return false;
   if (ComputeSplineCoefficients(x.data(), y.data(), c.data(), static_cast<int>(x.size())) != 0) return false;
   x_ = std::move(x);

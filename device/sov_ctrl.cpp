@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <sstream>
 
 #include "detcore_app.h"
 #include "device/numeric/numeric.h"
@@ -93,6 +95,13 @@ const T& fieldAt(const tagUNITSETTING& s, size_t offset) {
   return *reinterpret_cast<const T*>(reinterpret_cast<const char*>(&s) + offset);
 }
 
+// An ini integer into a narrower field: values beyond the field's range are held at its
+// nearest limit, never wrapped (ExposureTime=99999999 reads as 65535, not 57599).
+template <typename T>
+T clampedTo(long long v) {
+  return static_cast<T>(std::clamp<long long>(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+}
+
 void readKey(const std::string& ini, const std::string& sec, const SectionKey& k, tagUNITSETTING& s) {
   switch (k.kind) {
     case KeyKind::Bool: {
@@ -102,12 +111,12 @@ void readKey(const std::string& ini, const std::string& sec, const SectionKey& k
     }
     case KeyKind::U16: {
       uint16_t& v = fieldAt<uint16_t>(s, k.offset);
-      v = static_cast<uint16_t>(plat::profileInt(ini, sec, k.key, v));
+      v = clampedTo<uint16_t>(plat::profileInt(ini, sec, k.key, v));
       break;
     }
     case KeyKind::U8: {
       uint8_t& v = fieldAt<uint8_t>(s, k.offset);
-      v = static_cast<uint8_t>(plat::profileInt(ini, sec, k.key, v));
+      v = clampedTo<uint8_t>(plat::profileInt(ini, sec, k.key, v));
       break;
     }
     case KeyKind::Double: {
@@ -123,7 +132,7 @@ void readKey(const std::string& ini, const std::string& sec, const SectionKey& k
     case KeyKind::Exposure: {
       uint16_t& v = fieldAt<uint16_t>(s, k.offset);
       std::string text = plat::profileString(ini, sec, k.key);
-      if (!text.empty()) v = static_cast<uint16_t>(plat::toIntC(text.c_str()));
+      if (!text.empty()) v = clampedTo<uint16_t>(plat::parseLongC(text.c_str()));
       break;
     }
     case KeyKind::Trigger: {
@@ -197,13 +206,26 @@ std::string fileExtension(std::string_view path) {
 }
 
 bool readLinearityTable(const std::string& path, std::vector<std::pair<double, double>>& pairs) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  std::string text;
+  if (!plat::readRegularFile(path, text)) return false;
+  std::istringstream in(text);
   std::string line;
   pairs.clear();
   while (pairs.size() < static_cast<size_t>(CSovCtrl::kLinearityMax) && std::getline(in, line)) {
     float a = 0, b = 0;
-    if (plat::scanC(line.c_str(), "%f\t%f", &a, &b) == 2) pairs.emplace_back(a, b);
+    if (plat::scanC(line.c_str(), "%f\t%f", &a, &b) != 2) continue;  // not a pair of numbers: skipped
+    // A line that reads as two numbers must hold two finite decimal ones: "nan", "inf", hex
+    // or overflowing values make the whole table unusable, not a silent curve of zeros.
+    std::istringstream fields(line);
+    std::string first, second;
+    fields >> first >> second;
+    double x = 0, y = 0;
+    if (!plat::parseFiniteDecimalC(first, x) || !plat::parseFiniteDecimalC(second, y) ||
+        !std::isfinite(static_cast<float>(x)) || !std::isfinite(static_cast<float>(y))) {
+      pairs.clear();
+      return false;
+    }
+    pairs.emplace_back(a, b);
   }
   return true;
 }
@@ -339,18 +361,18 @@ void CSovCtrl::readMainKeys() {
   const std::string& ini = iniPath_;
   std::string name = plat::profileString(ini, "SCSI DeviceName", sectionName(), "", kNameSize);
   copyText(setting_.deviceName, kNameSize, name);
-  usedChannelStart_ = static_cast<uint16_t>(plat::profileInt(ini, "Main", "UsedChannelStart", 0));
+  usedChannelStart_ = clampedTo<uint16_t>(plat::profileInt(ini, "Main", "UsedChannelStart", 0));
   int end = plat::profileInt(ini, "Main", "UsedChannelEnd", pixelCount() - 1);
   usedChannelEnd_ = static_cast<uint16_t>(std::clamp(end, 0, pixelCount() - 1));
   if (usedChannelStart_ > usedChannelEnd_) usedChannelStart_ = 0;
-  autoGainMin_ = static_cast<uint16_t>(plat::profileInt(ini, "Main", "AutoGainMin", autoGainMin_));
-  autoGainMax_ = static_cast<uint16_t>(plat::profileInt(ini, "Main", "AutoGainMax", autoGainMax_));
-  autoGainMaxSec_ = static_cast<uint16_t>(plat::profileInt(ini, "Main", "AutoGainMaxSec", autoGainMaxSec_));
+  autoGainMin_ = clampedTo<uint16_t>(plat::profileInt(ini, "Main", "AutoGainMin", autoGainMin_));
+  autoGainMax_ = clampedTo<uint16_t>(plat::profileInt(ini, "Main", "AutoGainMax", autoGainMax_));
+  autoGainMaxSec_ = clampedTo<uint16_t>(plat::profileInt(ini, "Main", "AutoGainMaxSec", autoGainMaxSec_));
   timeOutHighAccuracy_ =
-      static_cast<uint16_t>(plat::profileInt(ini, "Main", "TimeOutofHightAccuracy", timeOutHighAccuracy_));
+      clampedTo<uint16_t>(plat::profileInt(ini, "Main", "TimeOutofHightAccuracy", timeOutHighAccuracy_));
   targetHighAccuracy_ = plat::profileDouble(ini, "Main", "TargetofHightAccuracy", targetHighAccuracy_);
   fixExposureNum_ = plat::profileInt(ini, "Main", "FixExposureNum", fixExposureNum_);
-  shutterSleep_ = static_cast<uint16_t>(plat::profileInt(ini, "Main", "ShutterSleep", shutterSleep_));
+  shutterSleep_ = clampedTo<uint16_t>(plat::profileInt(ini, "Main", "ShutterSleep", shutterSleep_));
   auto lumivolt = plat::findNoCase(iniFolder(), "Lumivolt.ini");
   if (lumivolt) measureMenu = plat::profileInt(*lumivolt, "DAZUDlg", "MeasureMenu", measureMenu);
 }
@@ -371,7 +393,7 @@ void CSovCtrl::readSection() {
   const std::string sec = sectionName();
   if (sec.empty()) return;
   const std::string& ini = iniPath_;
-  saturationLevel_ = static_cast<uint16_t>(plat::profileInt(ini, sec, "SaturationCount", saturationLevel_));
+  saturationLevel_ = clampedTo<uint16_t>(plat::profileInt(ini, sec, "SaturationCount", saturationLevel_));
   if (!setting_.sensitivityFile[0])
     copyText(setting_.sensitivityFile, kPathSize, firstFileWithExtension(iniFolder(), ".sc"));
   if (!setting_.wavelengthFile[0])
@@ -548,6 +570,8 @@ void CSovCtrl::loadLinearityTables() {
     std::string name = it.prefix + title;
     auto path = plat::findNoCase(owner_->exeFolder, name + ".dat");
     it.table.loaded = path && readLinearityTable(*path, it.table.pairs);
+    if (path && !it.table.loaded)
+      fprintf(stderr, "Detcore: %s is not used: it holds a value that is not a finite number\n", path->c_str());
     if (!it.table.loaded) it.table.pairs.clear();
     chain::Linearity& spline = &it.table == &gamma_ ? gammaSpline_ : gainSpline_;
     if (!spline.set(it.table.pairs) && it.table.loaded)

@@ -3,6 +3,7 @@
 #include <locale.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
@@ -70,6 +71,36 @@ std::string strformatC(const char* format, ...) {
 double parseDoubleC(const char* text, char** end) { return ::strtod_l(text, end, cLocale()); }
 
 long parseLongC(const char* text, char** end, int base) { return ::strtol_l(text, end, base, cLocale()); }
+
+bool parseFiniteDecimalC(std::string_view text, double& value) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  size_t i = 0;
+  auto digits = [&] {
+    size_t from = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i - from;
+  };
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  size_t mantissa = digits();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  if (i != text.size()) return false;
+  std::string copy(text);
+  double v = parseDoubleC(copy.c_str());
+  if (!std::isfinite(v)) return false;
+  value = v;
+  return true;
+}
 
 int scanC(const char* text, const char* format, ...) {
   CLocaleScope scope;

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "export.h"
 
@@ -25,6 +26,11 @@ ORVEX_PLATFORM_API long parseLongC(const char* text, char** end = nullptr, int b
 
 // sscanf in the C locale.
 ORVEX_PLATFORM_API int scanC(const char* text, const char* format, ...) __attribute__((format(scanf, 2, 3)));
+
+// A whole text (blanks around it allowed) as a finite decimal number: digits with an optional
+// sign, point and exponent. Hexadecimal, "inf", "nan" and values beyond the range of a double
+// are not numbers here. False leaves value unchanged.
+ORVEX_PLATFORM_API bool parseFiniteDecimalC(std::string_view text, double& value);
 
 // "%.*f" of value (decimals 0 to 17) appended to out: the same text as formatC gives, built
 // without the C library's formatted output (for tables of many values).

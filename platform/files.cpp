@@ -1,11 +1,18 @@
 #include "files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <new>
 #include <vector>
 
 namespace orvex::platform {
@@ -27,6 +34,123 @@ bool isFolder(const std::string& path) {
 bool isFile(const std::string& path) {
   struct stat st {};
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int openRegularFile(const std::string& path, std::string* why) {
+  if (path.empty()) {
+    if (why) *why = "no file name given";
+    return -1;
+  }
+  // O_NONBLOCK keeps the open itself from waiting for a FIFO's writer.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (why) *why = std::strerror(errno);
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (why) *why = "is not a regular file";
+    return -1;
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+bool readRegularFile(const std::string& path, std::string& out, std::string* why, size_t maxBytes) {
+  out.clear();
+  int fd = openRegularFile(path, why);
+  if (fd < 0) return false;
+  auto fail = [&](const std::string& reason) {
+    ::close(fd);
+    out.clear();
+    if (why) *why = reason;
+    return false;
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return fail(std::strerror(errno));
+  if (static_cast<unsigned long long>(st.st_size) > maxBytes) return fail("is too large");
+  try {
+    out.resize(static_cast<size_t>(st.st_size));
+  } catch (const std::bad_alloc&) {
+    return fail("is too large");
+  }
+  size_t done = 0;
+  while (done < out.size()) {
+    ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(std::strerror(errno));
+    if (n == 0) break;  // the file shrank while it was read
+    done += static_cast<size_t>(n);
+  }
+  out.resize(done);
+  ::close(fd);
+  return true;
+}
+
+namespace {
+
+bool writeAll(int fd, const char* data, size_t bytes) {
+  while (bytes > 0) {
+    ssize_t n = ::write(fd, data, bytes);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    bytes -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The file a write to path replaces: the target of a symbolic link, else path itself.
+std::string replacedFile(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_symlink(path, ec)) {
+    auto target = std::filesystem::canonical(path, ec);
+    if (!ec) return target.string();
+  }
+  return path;
+}
+
+}  // namespace
+
+bool replaceFileContents(const std::string& path, const void* data, size_t bytes, bool sync) {
+  if (path.empty() || (!data && bytes > 0)) {
+    errno = EINVAL;
+    return false;
+  }
+  const std::string target = replacedFile(path);
+  std::string folder(folderPart(target));
+  if (folder.empty()) folder = "./";
+  const std::string name(fileNamePart(target));
+  static std::atomic<unsigned> serial{0};
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = folder + "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(serial++) + ".tmp";
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  struct stat old {};
+  if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+  bool ok = writeAll(fd, static_cast<const char*>(data), bytes) && (!sync || ::fsync(fd) == 0);
+  int saved = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+    ok = false;
+    saved = errno;
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    errno = saved;
+  }
+  return ok;
 }
 
 std::string tempPath() {

@@ -36,6 +36,25 @@ ORVEX_PLATFORM_API std::optional<std::string> findNoCase(std::string_view folder
 // case; path itself when nothing matches (so that a write creates it as named).
 ORVEX_PLATFORM_API std::string resolveNoCase(const std::string& path);
 
+// Opens a file for reading only when it is a regular file: the open never waits (a FIFO or a
+// device file is refused, not read), and folders, FIFOs, sockets and devices give -1 with
+// why set to the reason ("is not a regular file", or the system's text for a failed open).
+// The caller closes the descriptor.
+ORVEX_PLATFORM_API int openRegularFile(const std::string& path, std::string* why = nullptr);
+
+// Reads a whole regular file (see openRegularFile) into out. Files larger than maxBytes are
+// refused ("is too large"). False with why set on every failure; out is then empty.
+ORVEX_PLATFORM_API bool readRegularFile(const std::string& path, std::string& out, std::string* why = nullptr,
+                                        size_t maxBytes = static_cast<size_t>(-1) / 2);
+
+// Replaces the contents of the file path names (the target of a symbolic link, else path
+// itself) safely: the bytes go to a new file beside it, which is flushed to disk (when sync)
+// and renamed over the old one, so the old contents stay whole until the new ones are
+// complete, and nothing is ever written through a truncated file. An existing file keeps its
+// permissions. False (errno set) when anything failed; the old file is then unchanged.
+ORVEX_PLATFORM_API bool replaceFileContents(const std::string& path, const void* data, size_t bytes,
+                                            bool sync = true);
+
 ORVEX_PLATFORM_API bool isFolder(const std::string& path);
 ORVEX_PLATFORM_API bool isFile(const std::string& path);
 

@@ -35,11 +35,9 @@ std::string_view unquote(std::string_view v) {
 
 std::vector<std::string> loadLines(const std::string& path) {
   std::vector<std::string> lines;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return lines;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string all = ss.str();
+  std::string all;
+  // Only a regular file is read: a FIFO or device named as a settings file reads as absent.
+  if (!readRegularFile(path, all)) return lines;
   size_t start = 0;
   if (all.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
   while (start < all.size()) {
@@ -60,32 +58,8 @@ bool saveLines(const std::string& path, const std::vector<std::string>& lines) {
     text += l;
     text += "\r\n";
   }
-  std::string folder(folderPart(path));
-  std::string name(fileNamePart(path));
-  std::string tmpl = (folder.empty() ? std::string("./") : folder) + "." + name + ".XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  int fd = ::mkstemp(buf.data());
-  if (fd < 0) return false;
-  mode_t mode = 0644;
-  if (struct stat st {}; ::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  ::fchmod(fd, mode);
-  const char* p = text.data();
-  size_t left = text.size();
-  bool ok = true;
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(buf.data(), path.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(buf.data());
-  return ok;
+  // Settings are written often, key by key: replaced safely, without a flush to disk each time.
+  return replaceFileContents(path, text.data(), text.size(), false);
 }
 
 // The name of a section header line, or nothing.

@@ -34,37 +34,19 @@ namespace {
 
 bool hasText(const char* text) { return text && *text; }
 
-// Opens an existing file for reading without waiting on a FIFO; -1 for folders.
-int openForReading(const char* path) {
-  int fd = ::open(pf::resolveNoCase(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
+// Opens an existing regular file for reading without waiting on a FIFO; -1 for anything else.
+int openForReading(const char* path) { return pf::openRegularFile(pf::resolveNoCase(path)); }
 
 }  // namespace
 
 BOOL WriteBufferToFile(const char* path, const void* data, int length, int* written) {
   if (written) *written = 0;
-  if (!hasText(path) || !data || length < 0) return 0;
-  int fd = ::open(pf::resolveNoCase(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return 0;
-  const char* bytes = static_cast<const char*>(data);
-  int done = 0;
-  while (done < length) {
-    ssize_t n = ::write(fd, bytes + done, static_cast<size_t>(length - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<int>(n);
-  }
-  // A failed close may have lost what was written.
-  if (::close(fd) != 0) done = 0;
-  if (written) *written = done;
-  return done > 0;
+  if (!hasText(path) || !data || length <= 0) return 0;
+  // A new file beside the old one, renamed over it when complete: a failed write leaves the
+  // old contents whole, and a symbolic link is never truncated through.
+  if (!pf::replaceFileContents(pf::resolveNoCase(path), data, static_cast<size_t>(length))) return 0;
+  if (written) *written = length;
+  return length > 0;
 }
 
 BOOL FileExists(const char* path) {

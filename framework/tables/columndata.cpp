@@ -154,21 +154,14 @@ BOOL CColumnData::fail(std::string why) {
 BOOL CColumnData::LoadFile(const char* path) {
   error_.clear();
   if (!path) return fail("no file name");
-  long size = FileSize(path);
-  if (size <= 0 && !FileExists(path)) return fail(platform::strformatC("cannot open \"%s\"", path));
-  if (size >= INT_MAX) return fail(platform::strformatC("\"%s\" is too large for a spectrum table", path));
-  std::vector<char> image;
-  try {
-    image.assign(static_cast<size_t>(size) + 1, '\0');
-  } catch (const std::bad_alloc&) {
-    return fail("out of memory");
+  std::string image, why;
+  // Only regular files are read, so a FIFO or device file is refused instead of waited on.
+  if (!platform::readRegularFile(path, image, &why, INT_MAX - 1)) {
+    if (why == "is too large") return fail(platform::strformatC("\"%s\" is too large for a spectrum table", path));
+    return fail(platform::strformatC("cannot open \"%s\" (%s)", path, why.c_str()));
   }
-  int read = 0;
-  if (size > 0 && !ReadWholeFile(path, image.data(), static_cast<int>(size), &read))
-    return fail(platform::strformatC("cannot read \"%s\"", path));
-  if (size >= 2 && image[0] == '@' && image[1] == '0')
-    return ParseText(std::string_view(image.data(), static_cast<size_t>(read)));
-  return ParseBinary(image.data(), static_cast<size_t>(read));
+  if (image.size() >= 2 && image[0] == '@' && image[1] == '0') return ParseText(image);
+  return ParseBinary(image.data(), image.size());
 }
 
 BOOL CColumnData::ParseText(std::string_view text) {

@@ -18,58 +18,17 @@
 namespace orvex::framework {
 namespace {
 
-bool writeAll(int fd, const char* data, size_t bytes) {
-  while (bytes > 0) {
-    ssize_t n = ::write(fd, data, bytes);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    bytes -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// The file a write to path replaces: the target of a symbolic link, else path itself.
-std::string replacedFile(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::is_symlink(path, ec)) {
-    auto target = std::filesystem::canonical(path, ec);
-    if (!ec) return target.string();
-  }
-  return path;
-}
-
 // Writes the bytes to a new file beside the one path names and renames it over that file:
 // the old contents stay whole until the new ones are complete on disk.
 bool replaceContents(const std::string& path, const char* data, size_t bytes) {
-  const std::string target = replacedFile(path);
-  const std::string folder(platform::folderPart(target));
-  const std::string name(platform::fileNamePart(target));
-  static std::atomic<unsigned> serial{0};
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder + "." + name + platform::strformatC(".%d.%u.tmp", static_cast<int>(::getpid()), serial++);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-  struct stat old {};
-  if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-  bool ok = writeAll(fd, data, bytes) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  return platform::replaceFileContents(path, data, bytes);
 }
 
 }  // namespace
 
 BOOL ReadWholeFile(const char* path, void* buffer, int bytes, int* read) {
   if (!path || !*path || !buffer) return FALSE;
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  int fd = platform::openRegularFile(path);
   if (fd < 0) return FALSE;
   int total = 0;
   while (total < bytes) {
@@ -93,7 +52,7 @@ BOOL WriteWholeFile(const char* path, const void* data, size_t bytes, size_t* wr
 
 BOOL FileExists(const char* path) {
   if (!path || !*path) return FALSE;
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  int fd = platform::openRegularFile(path);
   if (fd < 0) return FALSE;
   ::close(fd);
   return TRUE;
@@ -102,9 +61,9 @@ BOOL FileExists(const char* path) {
 long FileSize(const char* path) {
   if (!path || !*path) return -1;
   struct stat st {};
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  int fd = platform::openRegularFile(path);
   if (fd < 0) return 0;
-  long size = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<long>(st.st_size) : 0;
+  long size = ::fstat(fd, &st) == 0 ? static_cast<long>(st.st_size) : 0;
   ::close(fd);
   return size;
 }

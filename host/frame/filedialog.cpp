@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <memory>
 
+#include <unistd.h>
+
 #include "host/frame/texts.h"
+#include "platform/files.h"
 
 namespace orvex::host::frame {
 namespace {
@@ -87,8 +90,12 @@ void CFileDialogEx::showTexts() {
 
 int CFileDialogEx::ReadFileInfo(const std::string& path) {
   informationText.clear();
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) return 0;
+  int fd = orvex::platform::openRegularFile(path);
+  std::unique_ptr<FILE, int (*)(FILE*)> f(fd < 0 ? nullptr : ::fdopen(fd, "rb"), &std::fclose);
+  if (!f) {
+    if (fd >= 0) ::close(fd);
+    return 0;
+  }
   char tag[4];
   if (std::fread(tag, 1, 4, f.get()) != 4) return 0;
   if (readDigits(f.get()) < 110) return 1;

@@ -1,6 +1,7 @@
 // The single-instance rule: a named lock that the operating system releases when the
-// process that holds it ends, however it ends (an flock on a file in the user's runtime
-// folder, or the temporary folder when there is none).
+// process that holds it ends, however it ends (an flock on a file in a folder of the user's
+// own: the runtime folder, else the cache folder, else a private folder in the temporary
+// folder).
 #pragma once
 
 #include <string>
@@ -23,8 +24,11 @@ class ORVEX_PLATFORM_API InstanceLock {
   bool held() const { return fd_ >= 0; }
   const std::string& path() const { return path_; }
 
-  // The lock file of a name: $XDG_RUNTIME_DIR (when it is a folder) or the temporary
-  // folder, with the name made safe as a file name and ".lock" appended.
+  // The lock file of a name: in $XDG_RUNTIME_DIR when it is a folder, else in the user's
+  // cache folder ($XDG_CACHE_HOME or ~/.cache), else in "orvex-<uid>" of the temporary folder
+  // (each made 0700 when missing and used only when it is the user's own and closed to
+  // others), with the name made safe as a file name and ".lock" appended. Empty when no
+  // such folder can be had.
   static std::string lockPath(const std::string& name);
 
  private:

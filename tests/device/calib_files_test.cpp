@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "support/temp_folder.h"
@@ -92,6 +93,10 @@ TEST(CalibFiles, BadFilesAreRefusedAndChangeNothing) {
       {"garbled", "300.0\r\n3O1.0\r\n"},
       {"binary", std::string("300.0\r\n\x01\x02\xff", 10)},
       {"empty", ""},
+      {"not a number", "300.0\r\nnan\r\n"},
+      {"infinite", "300.0\r\n-inf\r\n"},
+      {"beyond a double", "300.0\r\n1e400\r\n"},
+      {"hexadecimal", "300.0\r\n0x1p4\r\n"},
   };
   for (const auto& c : valueCases) {
     CCalibArray wc;
@@ -117,6 +122,9 @@ TEST(CalibFiles, BadFilesAreRefusedAndChangeNothing) {
       "#SOV Spectroscope Grating Information\r\n" + golden.substr(golden.find("DLL")),  // title differs
       golden + "No.1,bad,zero point one,5\r\n",         // garbled entry
       golden.substr(0, golden.size() - 9),              // entry line cut before its channel
+      golden + "No.1,big,0.1,1e20\r\n",                // centre channel beyond an int
+      golden + "No.1,nan,0.1,nan\r\n",                 // centre channel not a number
+      golden + "No.1,half,0.1,500.5\r\n",              // centre channel not whole
   };
   for (const auto& text : spcCases) {
     CGratingInfo spc;
@@ -158,6 +166,11 @@ TEST(CalibFiles, OversizedAndMissingFilesAreRefused) {
   EXPECT_NE(error.find("cannot be opened"), std::string::npos) << error;
   EXPECT_FALSE(wc.Read(nullptr, &error));
   EXPECT_FALSE(wc.Read(dir.path().c_str(), &error));  // a folder
+  // A FIFO is refused at once instead of waiting for a writer that never comes.
+  std::string fifo = dir.file("fifo.wc");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(wc.Read(fifo.c_str(), &error));
+  EXPECT_NE(error.find("is not a file"), std::string::npos) << error;
   EXPECT_EQ(wc.values(), (std::vector<double>{0, 1, 2}));
 }
 

@@ -2,6 +2,8 @@
 // and one golden raw-to-corrected frame.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <numeric>
 
@@ -35,6 +37,10 @@ TEST(ChainTest, ReadOutConversions) {
   EXPECT_EQ(counts[1], 65535);
   EXPECT_EQ(counts[2], 65535);
   EXPECT_FALSE(Linearity().set({{1, 1}, {0, 2}, {3, 3}}));  // inputs must ascend
+  // A table with a value that is not finite is refused instead of mapping every count to 0.
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  EXPECT_FALSE(Linearity().set({{0, 0}, {30000, nan}, {65535, 65535}}));
+  EXPECT_FALSE(Linearity().set({{0, 0}, {inf, 1}, {65535, 65535}}));
 
   // Gain: no division above the table's last input; a divisor of 0 or less is refused.
   Linearity gain;

@@ -179,6 +179,20 @@ TEST_F(UnitTest, UnitSectionIsReadWithItsRules) {
   EXPECT_TRUE(boxes().empty());
 }
 
+// Integers beyond a field's range are held at its nearest limit, never wrapped.
+TEST_F(UnitTest, OutOfRangeIntegersAreClampedNotWrapped) {
+  writeIni(
+      "[SCSI-0]\r\nExposureTime=99999999\r\nRepeat=70000\r\nInterval=-3\r\nDelay=65536\r\n"
+      "[Main]\r\nShutterSleep=100000\r\n");
+  CSovCtrl* u = open("0");
+  ASSERT_NE(u, nullptr);
+  const tagUNITSETTING& s = u->setting();
+  EXPECT_EQ(s.exposure, 65535);  // wrapped, it read 57599
+  EXPECT_EQ(s.repeat, 65535);    // wrapped, it read 4464
+  EXPECT_EQ(s.interval, 1);      // held at 0, then the interval's own rule gives 1
+  EXPECT_EQ(s.delay, 65535);
+}
+
 TEST_F(UnitTest, SaturationLevelFollowsTheConverter) {
   CSovCtrl* u = open("1", [](DUMMY& d) { d.unit(1)->inquiry.adConverter = 0; });
   ASSERT_NE(u, nullptr);
@@ -264,6 +278,15 @@ TEST_F(UnitTest, LinearityTablesFromTheHostFolder) {
   dir.write("Gainlamp.dat", "1\t1\n");
   u->loadLinearityTables();
   EXPECT_EQ(u->linearityText(), "Lin: Gainlamp.dat Gammalamp.dat");
+  // Values that are not finite decimal numbers make a table unusable, and it is not applied.
+  for (const char* bad : {"1\t1\n2\tnan\n3\t3\n", "1\t1\n2\tinf\n3\t3\n", "1\t1\n2\t1e400\n3\t3\n",
+                          "1\t1\n0x2\t2\n3\t3\n"}) {
+    dir.write("Gainlamp.dat", bad);
+    u->loadLinearityTables();
+    EXPECT_FALSE(u->gainTable().loaded) << bad;
+    EXPECT_TRUE(u->gainTable().pairs.empty()) << bad;
+    EXPECT_EQ(u->linearityText(), "Lin: Gammalamp.dat") << bad;
+  }
 }
 
 TEST_F(UnitTest, DeviceNamesAreBoundedByFieldAndCaller) {

@@ -202,6 +202,32 @@ TEST_F(StartUp, ASecondInstanceInThisProcessIsRefused) {
   EXPECT_TRUE(lock.acquire(host::kInstanceName));
 }
 
+// Without a runtime folder the lock lives in a folder of the user's own, never in the shared
+// temporary folder where another user could take the name first.
+TEST_F(StartUp, TheLockFolderIsTheUsersOwn) {
+  ScopedEnv runtime("XDG_RUNTIME_DIR", "");
+  ::unsetenv("XDG_RUNTIME_DIR");
+  ScopedEnv cache("XDG_CACHE_HOME", tree.file("cache"));
+  EXPECT_EQ(platform::InstanceLock::lockPath("Orvex"), tree.file("cache") + "/Orvex.lock");
+  EXPECT_EQ(std::filesystem::status(tree.file("cache")).permissions(), std::filesystem::perms::owner_all);
+
+  // A cache folder open to others is not used; the private folder in the temporary one is.
+  std::filesystem::permissions(tree.file("cache"), std::filesystem::perms::all);
+  const std::string own = tree.path() + "/orvex-" + std::to_string(::geteuid());
+  EXPECT_EQ(platform::InstanceLock::lockPath("Orvex"), own + "/Orvex.lock");
+  platform::InstanceLock lock;
+  EXPECT_TRUE(lock.acquire("Orvex"));
+  lock.release();
+
+  // Someone else's (here: a world-writable) folder of that name: no lock file is made there.
+  std::filesystem::permissions(own, std::filesystem::perms::all);
+  EXPECT_EQ(platform::InstanceLock::lockPath("Orvex"), "");
+  EXPECT_FALSE(lock.acquire("Orvex"));
+  std::filesystem::remove_all(own);
+  std::filesystem::create_directory_symlink(tree.file("cache"), own);
+  EXPECT_EQ(platform::InstanceLock::lockPath("Orvex"), "");
+}
+
 TEST_F(StartUp, ModuleSelectionAndClosing) {
   ASSERT_TRUE(start());
   HINSTANCE m = moduleHandle();

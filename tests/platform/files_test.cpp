@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -11,6 +12,57 @@ namespace {
 
 namespace plat = orvex::platform;
 using orvex::test::TempFolder;
+
+// Only regular files are read; FIFOs, devices and folders are refused without waiting.
+TEST(Files, OnlyRegularFilesAreRead) {
+  orvex::test::TempFolder dir;
+  std::string fifo = dir.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    bool ok;
+    const char* why;
+  } cases[] = {
+      {dir.write("a.txt", "abc\r\n"), true, ""},
+      {dir.write("empty.txt", ""), true, ""},
+      {dir.file("missing"), false, "No such file"},
+      {dir.path(), false, "is not a regular file"},
+      {fifo, false, "is not a regular file"},
+      {"/dev/null", false, "is not a regular file"},
+      {"", false, "no file name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string text = "stale", why;
+    EXPECT_EQ(plat::readRegularFile(c.path, text, &why), c.ok);
+    if (c.ok) EXPECT_EQ(text, orvex::test::TempFolder::read(c.path));
+    else EXPECT_TRUE(text.empty());
+    EXPECT_NE(why.find(c.why), std::string::npos) << why;
+  }
+  std::string text, why;
+  EXPECT_FALSE(plat::readRegularFile(dir.file("a.txt"), text, &why, 4));
+  EXPECT_EQ(why, "is too large");
+  EXPECT_TRUE(plat::readRegularFile(dir.file("a.txt"), text, &why, 5));
+}
+
+// A replacement is whole or not at all, keeps an existing file's permissions and goes to a
+// symbolic link's target.
+TEST(Files, ReplacingContents) {
+  orvex::test::TempFolder dir;
+  std::string file = dir.write("a.ini", "old");
+  ::chmod(file.c_str(), 0640);
+  EXPECT_TRUE(plat::replaceFileContents(file, "new", 3));
+  EXPECT_EQ(orvex::test::TempFolder::read(file), "new");
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  ::symlink(file.c_str(), dir.file("link").c_str());
+  EXPECT_TRUE(plat::replaceFileContents(dir.file("link"), "linked", 6, false));
+  EXPECT_EQ(orvex::test::TempFolder::read(file), "linked");
+  EXPECT_FALSE(plat::replaceFileContents(dir.file("no/such/folder/x"), "x", 1));
+  EXPECT_FALSE(plat::replaceFileContents(dir.path(), "x", 1));  // a folder is not replaced
+  EXPECT_FALSE(plat::replaceFileContents("", "x", 1));
+}
 
 TEST(Files, InsideFolderComparesWholeComponents) {
   struct Case {

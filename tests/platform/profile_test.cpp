@@ -1,6 +1,7 @@
 #include "platform/profile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -16,6 +17,14 @@ class Profile : public ::testing::Test {
   TempFolder dir;
   std::string ini(const std::string& text, const std::string& name = "Test.ini") { return dir.write(name, text); }
 };
+
+// A settings name that is a FIFO reads as a missing file instead of waiting for a writer.
+TEST_F(Profile, AFifoReadsAsMissing) {
+  std::string fifo = dir.file("Fifo.ini");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(plat::profileInt(fifo, "Main", "Key", 7), 7);
+  EXPECT_EQ(plat::profileString(fifo, "Main", "Key", "none"), "none");
+}
 
 TEST_F(Profile, ReadsLikeThePrivateProfileCalls) {
   std::string f = ini(

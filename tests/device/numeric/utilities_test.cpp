@@ -1,6 +1,9 @@
 // Memory, file, ini and sound helpers.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstring>
 #include <filesystem>
@@ -61,6 +64,35 @@ TEST(WholeFileWrite, FailuresGiveZero) {
   }
   EXPECT_EQ(WriteBufferToFile(nullptr, "abc", 3, nullptr), 0);
   EXPECT_EQ(TempFolder::read(keep), "old");
+}
+
+// A write that fails part way leaves the old contents whole and reports the failure; a
+// symbolic link keeps pointing at a file that now holds the new contents.
+TEST(WholeFileWrite, ReplacesSafely) {
+  TempFolder dir;
+  std::string keep = dir.write("keep.txt", "old contents");
+  const std::string big(4096, 'n');
+  {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    int written = -1;
+    int result = WriteBufferToFile(keep.c_str(), big.data(), static_cast<int>(big.size()), &written);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(written, 0);
+  }
+  EXPECT_EQ(TempFolder::read(keep), "old contents");
+  EXPECT_EQ(std::filesystem::directory_iterator(dir.path())->path().filename(), "keep.txt");  // no temporary left
+
+  std::filesystem::create_symlink(keep, dir.file("link.txt"));
+  EXPECT_EQ(WriteBufferToFile(dir.file("link.txt").c_str(), "new", 3, nullptr), 1);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.txt")));
+  EXPECT_EQ(TempFolder::read(keep), "new");
 }
 
 TEST(FileQueries, ExistenceAndSize) {

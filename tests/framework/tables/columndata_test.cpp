@@ -1,5 +1,6 @@
 // The spectrum table and its ".txp" and ".bip" files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -145,6 +146,12 @@ TEST(ColumnDataFiles, RefusesMalformedFilesWithAReason) {
   CColumnData t;
   EXPECT_FALSE(t.LoadFile(dir.file("missing.txp").c_str()));
   EXPECT_FALSE(t.LoadFile(nullptr));
+  // A FIFO or a folder is refused at once, never waited on.
+  ASSERT_EQ(::mkfifo(dir.file("fifo.txp").c_str(), 0600), 0);
+  EXPECT_FALSE(t.LoadFile(dir.file("fifo.txp").c_str()));
+  EXPECT_NE(t.ErrorText().find("not a regular file"), std::string::npos) << t.ErrorText();
+  EXPECT_FALSE(t.LoadFile(dir.path().c_str()));
+  EXPECT_NE(t.ErrorText().find("not a regular file"), std::string::npos) << t.ErrorText();
 }
 
 TEST(ColumnDataFiles, FailedBinaryParseLeavesTheTableAlone) {
