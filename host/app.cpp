@@ -18,10 +18,6 @@
 
 namespace orvex::host {
 
-using framework::CColumnData;
-using framework::DoubleArray;
-using framework::HasExtension;
-
 namespace {
 
 std::atomic<COrvexApp*> g_app{nullptr};

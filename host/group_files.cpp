@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "framework/tables/columndata.h"
 #include "host/app.h"
-#include "host/columndata.h"
 #include "host/strings.h"
 #include "host/util.h"
 #include "orvex/datapool.h"
@@ -12,6 +12,11 @@
 #include "platform/files.h"
 
 namespace orvex::host {
+
+using framework::CColumnData;
+using framework::DoubleArray;
+using framework::HasExtension;
+
 namespace {
 
 // Kind-mask bits 0 to 6 and the block kinds they name; also the kind order of the
