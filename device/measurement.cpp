@@ -72,7 +72,7 @@ void CSovMeasure::prepareChannels(bool askAxes) {
   const tagUNITSETTING& s = u_.setting_;
   shape_.usedStart = u_.usedChannelStart();
   shape_.usedEnd = u_.usedChannelEnd();
-  shape_.deltaLambda = s.useDeltaLambda != 0;
+  shape_.deltaLambda = u_.deltaLambdaUsable();
   shape_.step = s.deltaLambda;
   int points = u_.outputPointCount();
   shape_.points = points < 0 ? u_.usedChannelCount() : points;

@@ -232,6 +232,10 @@ bool readLinearityTable(const std::string& path, std::vector<std::pair<double, d
 
 }  // namespace
 
+void ReadUnitSectionKeys(const std::string& ini, const std::string& section, tagUNITSETTING& s) {
+  for (const SectionKey& k : kSectionKeys) readKey(ini, section, k, s);
+}
+
 bool minimumExposureMs(int sensorType, int adClock, int pixels, int ccdLineCode, uint16_t& out) {
   long long product;
   switch (sensorType) {
@@ -259,13 +263,40 @@ int CSovCtrl::pixelCount() const {
 
 int CSovCtrl::heads() const { return inquiry_.headFlag1 == 1 || inquiry_.headFlag2 == 1 ? 2 : 1; }
 
+namespace {
+
+int deltaLambdaPoints(const std::vector<double>& x, int first, int last, double step) {
+  if (first < 0 || last < first || x.size() <= static_cast<size_t>(last)) return -1;
+  double start = x[static_cast<size_t>(first)];
+  double end = x[static_cast<size_t>(last)];
+  return GetDeltaLambdaGrid(&start, &end, step);
+}
+
+}  // namespace
+
+bool CSovCtrl::deltaLambdaUsable() const {
+  if (!setting_.useDeltaLambda) return false;
+  int n = deltaLambdaPoints(wavelengths_.values(), usedChannelStart_, usedChannelEnd_, setting_.deltaLambda);
+  return n >= 1 && n <= kMaxOutputPoints;
+}
+
 int CSovCtrl::outputPointCount() const {
-  if (!setting_.useDeltaLambda) return usedChannelCount();
-  const std::vector<double>& x = wavelengths_.values();
-  if (x.size() <= usedChannelEnd_) return -1;
-  double start = x[usedChannelStart_];
-  double end = x[usedChannelEnd_];
-  return GetDeltaLambdaGrid(&start, &end, setting_.deltaLambda);
+  // Every array sized from this count holds what the worker writes: a grid that does not
+  // fit is never used.
+  if (!deltaLambdaUsable()) return usedChannelCount();
+  return deltaLambdaPoints(wavelengths_.values(), usedChannelStart_, usedChannelEnd_, setting_.deltaLambda);
+}
+
+bool CSovCtrl::checkDeltaLambda(std::string* why) {
+  if (!setting_.useDeltaLambda) return true;
+  int n = deltaLambdaPoints(wavelengths_.values(), usedChannelStart_, usedChannelEnd_, setting_.deltaLambda);
+  if (n <= kMaxOutputPoints) return true;  // a step still to be given resamples nothing
+  if (why)
+    *why = plat::strformatC("\"Use DeltaLambda\" is off: DeltaLambda=%g over the used channels gives %d points, "
+                            "more than %d",
+                            setting_.deltaLambda, n, kMaxOutputPoints);
+  setting_.useDeltaLambda = 0;
+  return false;
 }
 
 double CSovCtrl::firmwareRevision() const {
@@ -404,7 +435,7 @@ void CSovCtrl::readSection() {
   if (setting_.spectrumType[0])
     copyText(setting_.spectKey, kNameSize,
              plat::profileString(ini, sec, setting_.spectrumType, setting_.spectKey, kNameSize));
-  for (const SectionKey& k : kSectionKeys) readKey(ini, sec, k, setting_);
+  ReadUnitSectionKeys(ini, sec, setting_);
   externalMessageHide_ = plat::profileBool(ini, sec, "ExternalMessageHide", externalMessageHide_ != 0) ? 1 : 0;
   judgeRepeatCount_ = plat::profileInt(ini, sec, "JudgeRepeatCount", judgeRepeatCount_);
 
@@ -425,6 +456,7 @@ void CSovCtrl::readSection() {
   if (setting_.repeat == 0) setting_.repeat = 1;
   if (setting_.interval == 0) setting_.interval = 1;
   if (!setting_.wavelengthCorrection) setting_.useDeltaLambda = 0;
+  if (std::string why; !checkDeltaLambda(&why)) fprintf(stderr, "Detcore: %s: %s\n", sec.c_str(), why.c_str());
   if (setting_.trigger > kTriggerEvent && firmwareRevision() < 1.3) setting_.trigger = kTriggerInternal;
 }
 

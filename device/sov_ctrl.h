@@ -75,6 +75,10 @@ struct tagUNITSETTING {
   int highAccuracy = 0;
 };
 
+// Reads the keys of a unit's section of the module's ini file into s, by the rules of each
+// key; keys that are missing keep s's values. Nothing else of the unit is touched.
+void ReadUnitSectionKeys(const std::string& ini, const std::string& section, tagUNITSETTING& s);
+
 // Tables of sensor and wavelength-range texts.
 enum class TextTable { SensorType, WaveLength };
 
@@ -104,6 +108,15 @@ class CSovCtrl {
   // Points of a processed spectrum: the used channels, or the delta-lambda grid over
   // them; -1 when the wavelength axis does not cover them.
   int outputPointCount() const;
+  // The most points a spectrum can have: the point count travels as a short (parameter
+  // 1000) and the data pool's count is 16-bit.
+  static constexpr int kMaxOutputPoints = 32767;
+  // True when the delta-lambda setting is on and its grid over the used channels has 1 to
+  // kMaxOutputPoints points; only then are spectra resampled.
+  bool deltaLambdaUsable() const;
+  // Turns the delta-lambda setting off when its grid has more than kMaxOutputPoints points;
+  // false with why set to a message that names the key.
+  bool checkDeltaLambda(std::string* why);
   bool hasImageIntensifier() const { return inquiry_.sensorType == 3 || inquiry_.sensorType == 4; }
   bool hasSpectrograph() const { return inquiry_.spectrograph == 1; }
   bool isInGaAs() const { return inquiry_.sensorType == 2; }

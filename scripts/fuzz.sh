@@ -5,13 +5,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-${FUZZ_SECONDS:-30}}"
-targets=(fuzz_txp fuzz_bip fuzz_ini fuzz_colour_eval)
+targets=(fuzz_txp fuzz_bip fuzz_ini fuzz_calib fuzz_unit_ini fuzz_colour_eval)
 # The deliverables are shared libraries that must not leave symbols undefined: with clang
 # they take the sanitizer runtime as a shared library too.
 runtime="$(dirname "$(clang -print-file-name=libclang_rt.asan-x86_64.so)")"
 link="-shared-libasan -Wl,-rpath,$runtime"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DORVEX_PARTS='host;modules' -DORVEX_BUILD_BENCH=OFF -DORVEX_BUILD_TESTS=ON -DORVEX_SANITIZE=address,undefined \
+  -DORVEX_BUILD_BENCH=OFF -DORVEX_BUILD_TESTS=ON -DORVEX_SANITIZE=address,undefined,float-cast-overflow \
   -DORVEX_FUZZ=ON -DCMAKE_SHARED_LINKER_FLAGS="$link" -DCMAKE_EXE_LINKER_FLAGS="$link" >/dev/null
 cmake --build build-fuzz --parallel "$(nproc)" --target "${targets[@]}"
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:verify_asan_link_order=0

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: once as a normal build, and once
-# built with AddressSanitizer and UndefinedBehaviorSanitizer (any report fails the run).
+# built with AddressSanitizer and UndefinedBehaviorSanitizer, float-to-integer overflow
+# included (any report fails the run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -10,7 +11,7 @@ jobs="$(nproc)"
 scripts/build.sh build
 ctest --test-dir build --output-on-failure --parallel "$jobs"
 
-scripts/build.sh build-asan -DORVEX_SANITIZE=address,undefined -DORVEX_BUILD_BENCH=OFF
+scripts/build.sh build-asan -DORVEX_SANITIZE=address,undefined,float-cast-overflow -DORVEX_BUILD_BENCH=OFF
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \

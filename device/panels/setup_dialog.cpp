@@ -24,6 +24,7 @@
 #include "framework/kit/number_edit.h"
 #include "platform/cnumber.h"
 #include "platform/device/file_dialog.h"
+#include "platform/device/message_box.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/window.h"
@@ -580,12 +581,22 @@ void CSovSetupPage::onDeltaLambda() {
   UpdateData(true);
   if (m_deltaLambda < 1) m_deltaLambda = 1.0;
   unit_->setting().deltaLambda = m_deltaLambda;
+  refuseUnusableDeltaLambda();
   Refresh(&unit_->setting());
+}
+
+void CSovSetupPage::refuseUnusableDeltaLambda() {
+  std::string why;
+  if (unit_->checkDeltaLambda(&why)) return;
+  m_deltaLambdaOn = 0;
+  plat::messageBox(hwnd_, why, "Detcore", plat::MB_OK | plat::MB_ICONEXCLAMATION);
 }
 
 void CSovSetupPage::onUseDeltaLambda() {
   UpdateData(true);
   unit_->setting().useDeltaLambda = m_deltaLambdaOn;
+  refuseUnusableDeltaLambda();
+  useDeltaLambda_->setChecked(m_deltaLambdaOn != 0);
   deltaLambda_->setVisible(m_deltaLambdaOn != 0);
   deltaUnit_->setVisible(m_deltaLambdaOn != 0);
 }

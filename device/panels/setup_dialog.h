@@ -135,6 +135,8 @@ class CSovSetupPage : public QWidget {
   void onDelay();
   void onThreshold();
   void onDeltaLambda();
+  // Shows why the delta-lambda setting cannot be used and turns it off (the unit did).
+  void refuseUnusableDeltaLambda();
   void onUseDeltaLambda();
   void onPhotonCounting();
   void onUseII();

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "device_fixture.h"
+#include "platform/cnumber.h"
 #include "platform/profile.h"
 
 namespace {
@@ -191,6 +192,44 @@ TEST_F(UnitTest, OutOfRangeIntegersAreClampedNotWrapped) {
   EXPECT_EQ(s.repeat, 65535);    // wrapped, it read 4464
   EXPECT_EQ(s.interval, 1);      // held at 0, then the interval's own rule gives 1
   EXPECT_EQ(s.delay, 65535);
+}
+
+// A delta-lambda grid with more points than a spectrum can hold is turned off at load (the
+// count travels as a short, and the data pool's is 16-bit); one that fits is used.
+TEST_F(UnitTest, DeltaLambdaGridsBeyondTheLimitAreRefusedAtLoad) {
+  struct Case {
+    double first, last, step;
+    bool used;
+    int points;
+  } cases[] = {
+      {300, 800, 0.007, false, 1024},   // 71,428 points
+      {0, 70000, 1, false, 1024},       // 70,001 points
+      {300, 800, 1, true, 501},
+      {300, 800, 0.0153, true, 32680},  // fits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    std::string axis;
+    for (int i = 0; i < 1024; ++i) axis += plat::strformatC("%.6f\r\n", c.first + (c.last - c.first) * i / 1023.0);
+    dir.write("axis.wc", axis);
+    writeIni("[SCSI-0]\r\nWaveLengthCorrection=TRUE\r\nWaveLengthFile=" + dir.file("axis.wc") +
+             "\r\nUse DeltaLambda=TRUE\r\nDeltaLambda=" + plat::strformatC("%g", c.step) + "\r\n");
+    CSovCtrl* u = open("0");
+    ASSERT_NE(u, nullptr);
+    ASSERT_EQ(u->setting().wavelengthCorrection, 1);
+    EXPECT_EQ(u->setting().useDeltaLambda != 0, c.used);
+    EXPECT_EQ(u->deltaLambdaUsable(), c.used);
+    EXPECT_EQ(u->outputPointCount(), c.points);
+    // Turned on again by hand, the grid is still not used: every count stays within limits.
+    u->setting().useDeltaLambda = 1;
+    EXPECT_LE(u->outputPointCount(), CSovCtrl::kMaxOutputPoints);
+    std::string why;
+    EXPECT_EQ(u->checkDeltaLambda(&why), c.used);
+    if (!c.used) {
+      EXPECT_NE(why.find("\"Use DeltaLambda\""), std::string::npos) << why;
+    }
+    app.reset();
+  }
 }
 
 TEST_F(UnitTest, SaturationLevelFollowsTheConverter) {

@@ -257,6 +257,23 @@ TEST_F(SetupTest, DeltaLambdaNeedsTheWavelengthCalibration) {
   EXPECT_FALSE(checked(kSetupUseDeltaLambda));
 }
 
+// A grid with more points than a spectrum can hold is refused with a message, and the box
+// stays clear.
+TEST_F(SetupTest, DeltaLambdaBeyondThePointLimitIsRefused) {
+  std::string axis;
+  for (int i = 0; i < 1024; ++i) axis += plat::strformatC("%.6f\r\n", 70000.0 * i / 1023.0);
+  const std::string wc = dir.write("wide.wc", axis);
+  ASSERT_GT(open("0", "[SCSI-0]\r\nWaveLengthFile=" + wc + "\r\nDeltaLambda=1\r\n"), 0);
+  showSetup();
+  ASSERT_EQ(setting().wavelengthCorrection, 1);
+  click(kSetupUseDeltaLambda);
+  EXPECT_EQ(setting().useDeltaLambda, 0);
+  EXPECT_FALSE(checked(kSetupUseDeltaLambda));
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_NE(boxes()[0].find("Use DeltaLambda"), std::string::npos) << boxes()[0];
+  EXPECT_EQ(app->unit(0)->outputPointCount(), 1024);
+}
+
 TEST_F(SetupTest, DarkEachMeasurementShowsOnlyWithInterval) {
   ASSERT_GT(open("0"), 0);
   showSetup();
