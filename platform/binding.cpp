@@ -58,6 +58,13 @@ std::string modulePathOf(const void* address) {
   return path;
 }
 
+std::string programFolder() {
+  char real[4096];
+  ssize_t n = ::readlink("/proc/self/exe", real, sizeof real - 1);
+  if (n <= 0) return {};
+  return std::string(folderPart(std::string_view(real, static_cast<size_t>(n))));
+}
+
 std::string moduleFolderOf(const void* address) {
   std::string path = modulePathOf(address);
   return std::string(folderPart(path));

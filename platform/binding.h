@@ -32,6 +32,10 @@ ORVEX_PLATFORM_API HINSTANCE instanceOf(const void* address);
 ORVEX_PLATFORM_API std::string instanceFolder(HINSTANCE instance);
 ORVEX_PLATFORM_API std::string instancePath(HINSTANCE instance);
 
+// The folder (ending in '/') of the running program's executable; empty when it cannot be
+// found.
+ORVEX_PLATFORM_API std::string programFolder();
+
 // Resolves a Windows-form name against folder by the rule above; empty when no such file.
 ORVEX_PLATFORM_API std::string resolveLibrary(const std::string& folder, std::string_view windowsName);
 
