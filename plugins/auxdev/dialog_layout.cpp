@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QLabel>
+#include <algorithm>
 #include <cmath>
 
 namespace orvex::auxdev {
@@ -25,6 +26,14 @@ DialogUnits DialogUnits::of(const QFont& font) {
   DialogUnits u;
   u.x = width / 4.0;
   u.y = m.height() / 8.0;
+  return u;
+}
+
+DialogUnits DialogUnits::fitting(const QFont& font, std::initializer_list<std::pair<const char*, int>> texts) {
+  DialogUnits u = of(font);
+  const QFontMetricsF m(font);
+  for (const auto& [text, width] : texts)
+    u.x = std::max(u.x, (m.horizontalAdvance(QString::fromUtf8(text)) + 2.0) / width);
   return u;
 }
 

@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
+#include <initializer_list>
+#include <utility>
 
 #include "platform/language.h"
 
@@ -21,6 +23,9 @@ QFont templateFont(platform::Language language);
 struct DialogUnits {
   double x = 1.5, y = 1.625;
   static DialogUnits of(const QFont& font);
+  // The units of a font, widened where needed so that each text fits its width in units
+  // (a fallback face may be wider than the template's own).
+  static DialogUnits fitting(const QFont& font, std::initializer_list<std::pair<const char*, int>> texts);
   QRect toPixels(const QRect& units) const;
 };
 

@@ -103,7 +103,7 @@ HWND CSpectrographDlg::Create(QWidget* owner) {
   window_ = w;
   const QFont font = templateFont(app_.language());
   w->setFont(font);
-  const DialogUnits u = DialogUnits::of(font);
+  const DialogUnits u = DialogUnits::fitting(font, {{"Wavelength", 36}, {"Slit Width", 36}, {"Grating", 21}});
   w->setWindowTitle("SpectroGraph");
   w->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                     Qt::WindowCloseButtonHint);

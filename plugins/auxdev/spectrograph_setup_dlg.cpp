@@ -45,7 +45,7 @@ CSpectrographSetupDlg::CSpectrographSetupDlg(CAuxdevApp& app, QWidget* parent)
     : QDialog(parent, Qt::Tool), app_(app) {
   const QFont font = templateFont(app_.language());
   setFont(font);
-  const DialogUnits u = DialogUnits::of(font);
+  const DialogUnits u = DialogUnits::fitting(font, {{"Grating", 25}, {"Wave Length", 38}, {"Slit Width", 37}});
   setWindowTitle("Spectrograph");
   setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setFixedSize(u.toPixels(QRect(0, 0, 115, 70)).size());
@@ -55,12 +55,12 @@ CSpectrographSetupDlg::CSpectrographSetupDlg(CAuxdevApp& app, QWidget* parent)
   addStatic(this, u, "Grating", QRect(2, 8, 25, 12));
   grating_ = new QComboBox(this);
   placeControl(grating_, u, kSetupGrating, QRect(46, 8, 55, 12));
-  addStatic(this, u, "Wave Length", QRect(2, 23, 42, 12));
+  addStatic(this, u, "Wave Length", QRect(2, 23, 38, 12));
   wavelength_ = new QLineEdit(this);
   placeControl(wavelength_, u, kSetupWavelength, QRect(46, 22, 55, 14));
   wavelength_->setAlignment(Qt::AlignRight);
   addStatic(this, u, "nm", QRect(102, 27, 10, 8));
-  addStatic(this, u, "Slit Width", QRect(2, 40, 40, 8));
+  addStatic(this, u, "Slit Width", QRect(2, 40, 37, 8));
   slit_ = new QLineEdit(this);
   placeControl(slit_, u, kSetupSlit, QRect(46, 37, 55, 14));
   slit_->setAlignment(Qt::AlignRight);
