@@ -94,6 +94,18 @@ CAuxdevApp::~CAuxdevApp() {
   }
   if (setup_) delete setup_;
   panel_.reset();
+  deleteLeaving();
+}
+
+void CAuxdevApp::DeleteSoon(QWidget* window) {
+  std::erase_if(leaving_, [](const QPointer<QWidget>& w) { return w.isNull(); });
+  leaving_.emplace_back(window);
+  window->deleteLater();
+}
+
+void CAuxdevApp::deleteLeaving() {
+  for (QPointer<QWidget>& w : leaving_) delete w.data();
+  leaving_.clear();
 }
 
 QRect CAuxdevApp::desktop() const {
@@ -153,6 +165,7 @@ short CAuxdevApp::Close() {
     panel_.reset();
   }
   panelWindow_ = 0;
+  deleteLeaving();
   return 0;
 }
 

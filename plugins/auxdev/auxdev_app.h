@@ -4,7 +4,9 @@
 // windows (the panel object lives from an open to the next close).
 #pragma once
 
+#include <QPointer>
 #include <QRect>
+#include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -119,6 +121,10 @@ class CAuxdevApp {
   void RestorePanelPosition();
   // The setup dialog tells its end (cancel or destruction).
   void SetupDialogEnded();
+  // A window that goes while one of its own handlers runs: deleted when the event loop
+  // next runs, and at the latest by the close or the library's unload (its code lives
+  // here).
+  void DeleteSoon(QWidget* window);
 
   // ---- State seen by the windows and the tests
   const std::string& profile() const { return profile_; }
@@ -160,6 +166,8 @@ class CAuxdevApp {
   HWND panelWindow_ = 0;
   HWND setupWindow_ = 0;
   std::function<QRect()> desktop_;
+  std::vector<QPointer<QWidget>> leaving_;
+  void deleteLeaving();
 };
 
 }  // namespace orvex::auxdev

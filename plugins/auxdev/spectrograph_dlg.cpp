@@ -179,7 +179,7 @@ void CSpectrographDlg::WindowGone(QWidget* w) {
   grating_ = nullptr;
 }
 
-// The window may be in one of its own handlers: it goes when the event loop next runs.
+// The window may be in one of its own handlers: it goes soon, not at once.
 void CSpectrographDlg::DestroyWindow() {
   if (!window_) return;
   auto* w = static_cast<PanelWindow*>(window_.data());
@@ -190,7 +190,7 @@ void CSpectrographDlg::DestroyWindow() {
   grating_ = nullptr;
   plat::unregisterWindow(plat::windowHandleOf(w));
   w->hide();
-  w->deleteLater();
+  app_.DeleteSoon(w);
 }
 
 void CSpectrographDlg::OnCloseBox() {

@@ -157,7 +157,7 @@ bool CSpectrographSetupDlg::eventFilter(QObject* watched, QEvent* event) {
 void CSpectrographSetupDlg::reject() {
   end();
   hide();
-  deleteLater();
+  app_.DeleteSoon(this);
 }
 
 void CSpectrographSetupDlg::closeEvent(QCloseEvent* event) {

@@ -186,8 +186,17 @@ TEST_F(DialogTest, CloseSavesBothSetsAndTakesTheWindowsAway) {
   char command[] = "Apply(1 : 1200g/500nm,480,60)";
   app->CapabilityHandler(kHandle, PICAP_COMMAND, 0, command, 0, 0);
   const HWND panel = app->panelWindow(), setup = app->setupWindow();
+  // A setup dialog cancelled just before: its window is on its way out.
+  QPointer<QWidget> panelObject = panelWidget(), cancelled = app->setup();
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(app->setup(), &escape);
+  ASSERT_NE(app->OpenSetupDialog(ownerWindow), 0u);
+  QPointer<QWidget> setupObject = app->setup();
   EXPECT_EQ(app->Close(), 0);
-  pump();
+  // Nothing of the windows is left for a later event loop: the library may go next.
+  EXPECT_TRUE(panelObject.isNull());
+  EXPECT_TRUE(cancelled.isNull());
+  EXPECT_TRUE(setupObject.isNull());
   EXPECT_FALSE(plat::isWindow(panel));
   EXPECT_FALSE(plat::isWindow(setup));
   EXPECT_EQ(app->panel(), nullptr);
