@@ -25,12 +25,15 @@ int SOV::load(const char* path) {
   std::string folder(platform::folderPart(p));
   std::string name(platform::fileNamePart(p));
   loadError_.clear();
+  cancel_.store(nullptr);
   library_ = platform::Library::load(folder, name, &loadError_);
+  if (library_) cancel_.store(library_->entryAs<PFN_CancelSovUnit>("CancelSovUnit"));
   return library_ ? 1 : 0;
 }
 
 int SOV::unload() {
   std::lock_guard lock(mutex_);
+  cancel_.store(nullptr);
   library_.reset();
   return 1;
 }
@@ -69,6 +72,10 @@ uint16_t SOV::AcquireStatus(int index, tagACQUIRESTATUS* r) {
 uint16_t SOV::StatusRead0(int index, tagREADPARAM* r) { return call<PFN_StatusRead0>("StatusRead0", index, r); }
 uint16_t SOV::StartDevice() { return call<PFN_StartDevice>("StartDevice"); }
 uint16_t SOV::EndDevice() { return call<PFN_EndDevice>("EndDevice"); }
+uint16_t SOV::CancelSovUnit(int index, int cancel) {
+  PFN_CancelSovUnit fn = cancel_.load();
+  return fn ? fn(index, cancel) : kStatusMissing;
+}
 
 // ---- DUMMY
 

@@ -3,6 +3,7 @@
 // seven units with generated spectra (debug mode). CSovData is the record buffer of frames.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -47,6 +48,10 @@ class DLL {
   virtual uint16_t StatusRead0(int index, tagREADPARAM* record) = 0;
   virtual uint16_t StartDevice() = 0;
   virtual uint16_t EndDevice() = 0;
+  // Gives up (or, with cancel 0, no longer gives up) the pending commands of the unit at
+  // index; taken without the binding's mutex, since another thread may hold it while it
+  // waits inside a command.
+  virtual uint16_t CancelSovUnit(int index, int cancel) = 0;
 
  protected:
   std::mutex mutex_;
@@ -77,6 +82,7 @@ class SOV : public DLL {
   uint16_t StatusRead0(int index, tagREADPARAM* record) override;
   uint16_t StartDevice() override;
   uint16_t EndDevice() override;
+  uint16_t CancelSovUnit(int index, int cancel) override;
 
  private:
   // Looks the entry point up again and calls it under the mutex; 0xFFFF when missing.
@@ -85,6 +91,8 @@ class SOV : public DLL {
 
   std::unique_ptr<platform::Library> library_;
   std::string loadError_;
+  // Looked up at load, so that a cancel needs neither the mutex nor the library object.
+  std::atomic<PFN_CancelSovUnit> cancel_{nullptr};
 };
 
 #pragma pack(push, 1)
@@ -151,6 +159,7 @@ class DUMMY : public DLL {
   uint16_t StatusRead0(int index, tagREADPARAM* record) override { return Read0(index, record); }
   uint16_t StartDevice() override { return 1; }
   uint16_t EndDevice() override { return 1; }
+  uint16_t CancelSovUnit(int, int) override { return kStatusDone; }  // answers at once, never waits
 
  private:
   bool opened_ = false;

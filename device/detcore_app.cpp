@@ -431,6 +431,14 @@ short CDetcoreApp::Parameter(HDEV hdev, int code, int get, void* buf, int value,
     default: break;
   }
   if (code == SOVAPI_PARAM_IMAGE_PARAMETERS) return static_cast<short>(imageParameters(buf, value, channel));
+  if (code == SOVAPI_PARAM_STOP) {
+    // No lock and no call that could wait: the unit's worker may be stuck inside a command.
+    CSovCtrl* u = get ? nullptr : unitOfChannel(channel, nullptr);
+    if (!u) return -1;
+    if (!u->busy() && !sequenceBusy_) return 0;
+    u->requestAbort();
+    return 1;
+  }
   if (code < SOVAPI_PARAM_DEVICE_NAME || code > SOVAPI_PARAM_SHUTTER) return -1;
   int head = 0;
   CSovCtrl* u = unitOfChannel(channel, &head);

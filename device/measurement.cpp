@@ -347,7 +347,7 @@ void CSovMeasure::endRun(bool ok, int K, bool sendEnd, int startAnswer) {
   (void)startAnswer;
   for (int h = 0; h < 2; ++h)
     if (channel_[h] >= 0 && dst_[h] && !record_) event(DEVDATA_FRAME, channel_[h], K, nullptr);
-  u_.abort_ = 0;
+  u_.clearAbort();
   if (!ok) app_.reportFailure(u_);
   if (sendEnd)
     for (int h = 0; h < 2; ++h)
@@ -616,7 +616,7 @@ int CSovMeasure::live() {
   if (s.autoShutter) u_.SetShutter(false);
   acquireStop();
   const bool restart = u_.exposureChanged_ && s.darkCorrection && ok;
-  u_.abort_ = 0;
+  u_.clearAbort();
   if (!ok) app_.reportFailure(u_);
   if (!restart) {
     for (int h = 0; h < 2; ++h)
@@ -806,7 +806,7 @@ int CSovMeasManager::Run(CDetcoreApp& app) {
     if (!ok) break;
     app.dataEvent(DEVDATA_FRAME, C, k, nullptr);
   }
-  last->abort_ = 0;
+  last->clearAbort();
   if (!ok) app.reportFailure(*last);
   app.dataEvent(DEVDATA_SYNC_END, C, k, nullptr);
   return 1;

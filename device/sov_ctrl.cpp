@@ -256,6 +256,16 @@ CSovCtrl::~CSovCtrl() {
   if (worker.joinable()) worker.join();
 }
 
+void CSovCtrl::requestAbort() {
+  abort_ = 1;
+  if (binding_ && scsiId_ >= 0) binding_->CancelSovUnit(scsiId_, 1);
+}
+
+void CSovCtrl::clearAbort() {
+  abort_ = 0;
+  if (binding_ && scsiId_ >= 0) binding_->CancelSovUnit(scsiId_, 0);
+}
+
 int CSovCtrl::pixelCount() const {
   static const int kPixels[4] = {128, 256, 512, 1024};
   return kPixels[inquiry_.pixelCode & 3];

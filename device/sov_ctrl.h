@@ -203,7 +203,11 @@ class CSovCtrl {
   bool busy() const { return busy_ != 0; }
   void setBusy(bool b) { busy_ = b ? 1 : 0; }
   // Asks the running procedure to stop before its next exposure.
-  void requestAbort() { abort_ = 1; }
+  // The operator's stop: the acquisition loops end before their next exposure, and a
+  // command still waiting for a unit that no longer answers is given up.
+  void requestAbort();
+  // The end of a procedure: the stop is over.
+  void clearAbort();
   // The worker thread of this unit's measurements (joined before the next starts).
   std::thread worker;
   // The record-image store and its flag (prepared and not yet consumed by a snap).

@@ -55,6 +55,12 @@ int COrvexApp::StopMeasurement(const tagSOVMES_MEASURE_ITEM* items, int count) {
   if (!items || count <= 0) return 0;
   for (int i = 0; i < count; ++i) running_.Abort(items[i].unit);
   for (int i = 0; i < count; ++i) running_.AbortSequenceAt(i);
+  // The marks stop a run at its next frame; the device module is also told at once, so that
+  // a command waiting for a unit that no longer answers is given up instead of waited out.
+  for (int i = 0; i < count; ++i)
+    if (running_.HasChannel(items[i].unit))
+      if (tagTOOL_PARAM* d = deviceOfChannel(items[i].unit))
+        dev::Parameter(d->hModule, d->nHandle, SOVAPI_PARAM_STOP, 0, nullptr, 0, items[i].unit);
   const uint64_t deadline = platform::nowMs() + kStopWaitMs;
   int i = 0;
   while (i < count) {

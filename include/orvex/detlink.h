@@ -244,6 +244,12 @@ ORVEX_EXPORT uint16_t Read0B(int index, tagREADPARAMB* record);
 ORVEX_EXPORT uint16_t AcquireStatus(int index, tagACQUIRESTATUS* record);
 ORVEX_EXPORT uint16_t SendCondition(int index, tagCONDITIONPARAM* record);
 ORVEX_EXPORT uint16_t ReceiveCondition(int index, tagCONDITIONPARAM* record);
+/* Stop of a run: while cancel is non-zero, a command to the unit at index that is still
+ * pending DETLINK_CANCEL_GRACE_MS after it was sent (or after the cancel came) is given up
+ * with status 2 (its request block stays alive for a late completion); 0 ends it. Safe to
+ * call from any thread while another waits in a command. 1, or 4096 for an index above 7. */
+ORVEX_EXPORT uint16_t CancelSovUnit(int index, int cancel);
+#define DETLINK_CANCEL_GRACE_MS 100
 
 /* Twins for Visual Basic callers. */
 ORVEX_EXPORT uint16_t VBScanSovUnit(void);
@@ -280,6 +286,7 @@ typedef uint16_t (*PFN_Read0B)(int index, tagREADPARAMB* record);
 typedef uint16_t (*PFN_AcquireStatus)(int index, tagACQUIRESTATUS* record);
 typedef uint16_t (*PFN_SendCondition)(int index, tagCONDITIONPARAM* record);
 typedef uint16_t (*PFN_ReceiveCondition)(int index, tagCONDITIONPARAM* record);
+typedef uint16_t (*PFN_CancelSovUnit)(int index, int cancel);
 
 typedef uint16_t (*PFN_VBScanSovUnit)(void);
 typedef uint16_t (*PFN_VBCheckSovUnit)(int index);

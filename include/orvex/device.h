@@ -78,7 +78,11 @@ enum {
   SOVAPI_PARAM_CHECKINTERVAL = 1008,
   SOVAPI_PARAM_CORRECTION = 1009,
   SOVAPI_PARAM_IODATA = 1010,
-  SOVAPI_PARAM_SHUTTER = 1011
+  SOVAPI_PARAM_SHUTTER = 1011,
+  /* Set only: the channel's unit stops its run now, also while a command waits for a unit
+   * that no longer answers (the host sends it with every stop). 1 when a run was going,
+   * 0 when the unit was idle, -1 for no such channel. */
+  SOVAPI_PARAM_STOP = 1012
 };
 
 /* Bits of the SOVAPI_PARAM_CORRECTION answer. */

@@ -102,12 +102,26 @@ uint16_t CAspiLink::execute(uint8_t adapter, uint8_t id, uint8_t flags, const ui
   send(srb);
   std::atomic_ref<uint8_t> status(srb->status);
   const uint64_t start = platform::nowMs();
+  bool cancelSeen = false;
+  uint64_t cancelledAt = 0;
   uint32_t pause = 0;
   while (status.load() == SS_PENDING) {
-    if (platform::nowMs() - start >= kCompletionTimeoutMs) {
+    const uint64_t now = platform::nowMs();
+    if (now - start >= kCompletionTimeoutMs) {
       abandoned_.push_back(std::move(block));
       timedOut_ = true;
       return SS_ERR;
+    }
+    // A stopped run does not wait for a unit that no longer answers.
+    if (id < 8 && cancelled_[id].load()) {
+      if (!cancelSeen) {
+        cancelSeen = true;
+        cancelledAt = now;
+      } else if (now - cancelledAt >= DETLINK_CANCEL_GRACE_MS) {
+        abandoned_.push_back(std::move(block));
+        timedOut_ = true;
+        return SS_ABORTED;
+      }
     }
     platform::sleepMs(pause);
     pause = std::min<uint32_t>(pause + 1, 10);

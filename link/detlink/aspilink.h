@@ -2,6 +2,7 @@
 // the detector's command set with its byte order, model and B-mode rules.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -50,6 +51,12 @@ class CAspiLink {
   virtual uint16_t sendCondition(uint8_t adapter, uint8_t id, tagCONDITIONPARAM* record);
   virtual uint16_t receiveCondition(uint8_t adapter, uint8_t id, tagCONDITIONPARAM* record);
 
+  // While set for a unit, its pending commands are given up after the grace period
+  // (status SS_ABORTED); may be called from any thread.
+  void cancelWaits(uint8_t id, bool on) {
+    if (id < 8) cancelled_[id].store(on);
+  }
+
   int16_t model(uint8_t id) const { return id < 8 ? model_[id] : 0; }
   bool inBMode(uint8_t id) const { return id < 8 && bMode_[id] != 0; }
 
@@ -75,6 +82,7 @@ class CAspiLink {
   // they live as long as the link object.
   std::vector<std::unique_ptr<uint8_t[]>> abandoned_;
   bool timedOut_ = false;  // the last request was given up
+  std::atomic<bool> cancelled_[8] = {};
 };
 
 // Byte-order helpers of the records (exposed for the tests of the records).

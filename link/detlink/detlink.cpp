@@ -80,6 +80,8 @@ class CDetlinkApp {
     return run(index, record, command);
   }
 
+  void cancelWaits(uint8_t id, bool on) { link_.cancelWaits(id, on); }
+
  private:
   CAspiLink link_;
   int scanStatus_ = -1;
@@ -159,6 +161,12 @@ ORVEX_EXPORT uint16_t ReceiveParameter(int index, tagUNITPARAMETER* record) {
   return app().run(index, record, &CAspiLink::receiveParameter);
 }
 ORVEX_EXPORT uint16_t Acquire(int index, tagACQUIREPARAM* record) { return app().run(index, record, &CAspiLink::acquire); }
+ORVEX_EXPORT uint16_t CancelSovUnit(int index, int cancel) {
+  // No scan and no check: this may run while another thread waits inside a command.
+  if (index < 0 || index > 7) return DETLINK_INDEX_ABOVE_7;
+  app().cancelWaits(static_cast<uint8_t>(index), cancel != 0);
+  return SS_COMP;
+}
 ORVEX_EXPORT uint16_t Read0(int index, tagREADPARAM* record) { return app().runTransfer(index, record, &CAspiLink::read0); }
 ORVEX_EXPORT uint16_t Read0_1(int index, tagREADPARAM* record) {
   return app().runTransfer(index, record, &CAspiLink::read0_1);

@@ -249,6 +249,67 @@ TEST_F(HostTest, SingleMeasurementOnTheEmulatedDetector) {
   EXPECT_EQ(fn<DEV_CLOSEEX_PROC>("DEV_CloseEx")(h), 0);
 }
 
+// A clock whose sleeps take no time and do not move it: only the test moves it, so a wait
+// for a unit that never answers lasts exactly as long as the test lets it.
+class HeldClock : public plat::Clock {
+ public:
+  uint64_t nowMs() override { return now_.load(); }
+  void sleepMs(uint32_t) override { std::this_thread::yield(); }
+  void advance(uint64_t ms) { now_ += ms; }
+
+ private:
+  std::atomic<uint64_t> now_{1000};
+};
+
+// A stop reaches a unit that stopped answering in the middle of a run: the pending command
+// is given up at once instead of after its completion time-out, the end commands too, and
+// the run ends with its notices as a stopped one (no failure message).
+TEST_F(HostTest, AStopReachesAUnitThatNoLongerAnswers) {
+  HeldClock held;
+  plat::ScopedClock useHeld(held);
+  orvex::detemu::Session emu(1);
+  emu.addUnit({.adapter = 0, .target = 3});
+  fs::copy_file(DETLINK_LIBRARY, dir.file("libDetlink.so"));
+  fs::copy_file(ASPI_MANAGER_LIBRARY, dir.file("libwnaspi32.so"));
+  HDEV h = openWith("[Main]\r\nSovUsb=FALSE\r\n[SCSI-3]\r\nUse Repeat=TRUE\r\nRepeat=50\r\nDarkCorrection=FALSE\r\n");
+  ASSERT_EQ(h, 8);
+  CallbackLog::get().clear();
+  auto seen = [&](int code, int index) {
+    for (const auto& e : log())
+      if (e.kind == 'd' && e.code == code && (index < 0 || e.b == index)) return true;
+    return false;
+  };
+  // A few frames in, the unit stops answering: its next command stays pending.
+  const size_t commands = emu.log().size();
+  emu.setFault(0, orvex::detemu::Fault::Timeout, 10);
+  int list[] = {1};
+  ASSERT_EQ(fn<SOVAPI_MEASUREMENT_PROC>("SOVAPI_Measurement")(h, SOVAPI_MEAS_SNAP, list, 1, 0), SOVAPI_MEAS_STARTED);
+  // (The exposures and pauses between commands need the clock to move.)
+  for (int i = 0; i < 20000 && emu.log().size() <= commands + 10; ++i) {
+    held.advance(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(emu.log().size(), commands + 11);  // the pending command is the last one seen
+  ASSERT_FALSE(seen(DEVDATA_END, -1));
+  const uint64_t stopAt = held.nowMs();
+  EXPECT_EQ(param(h, SOVAPI_PARAM_STOP, 0, nullptr, 0, 1), 1);
+  // Without the stop reaching the link the run would end only after two completion
+  // time-outs (pending read, then acquire stop): 240 s.
+  for (int i = 0; i < 12000 && !seen(DEVDATA_END, -1); ++i) {
+    held.advance(10);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  ASSERT_TRUE(seen(DEVDATA_END, -1));
+  EXPECT_LT(held.nowMs() - stopAt, 2000u);
+  {
+    std::lock_guard lock(CallbackLog::get().mutex);
+    EXPECT_TRUE(CallbackLog::get().boxes.empty());
+  }
+  EXPECT_EQ(param(h, SOVAPI_PARAM_STOP, 0, nullptr, 0, 1), 0);  // idle now
+  EXPECT_EQ(param(h, SOVAPI_PARAM_STOP, 0, nullptr, 0, 9), -1);
+  EXPECT_EQ(fn<DEV_CLOSEEX_PROC>("DEV_CloseEx")(h), 0);
+}
+
 #ifdef PORTLINK_LIBRARY
 TEST_F(HostTest, EmulatedUsbDetectorThroughPortlink) {
   orvex::detemu::Session emu(1);

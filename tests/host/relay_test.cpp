@@ -209,12 +209,16 @@ TEST_F(Relay, StopWaitIsBoundedAndNamesTheChannelThatDidNotStop) {
   ASSERT_FALSE(ui.messages.empty());
   EXPECT_EQ(ui.messages.back().text, "The measurement did not stop.\nChannel: 2");
   EXPECT_TRUE(app->running().FindRunning(2)->bAbort);
+  // The device module was told at once, not only at the channel's next frame.
+  HINSTANCE device = app->settings().devices[0].hModule;
+  EXPECT_EQ(deviceStat(device, "stop:2"), 1);
   app->running().RemoveAllRunning();
 
   // A channel that is not running: one 100 ms pump.
   before = clock.nowMs();
   EXPECT_EQ(stop({1}), 0);
   EXPECT_EQ(clock.nowMs() - before, 100u);
+  EXPECT_EQ(deviceStat(device, "stop:1"), 0);  // nothing to stop
 }
 
 TEST_F(Relay, AutoSaveAtTheEndWritesATableThatLoadsBack) {

@@ -207,6 +207,9 @@ ORVEX_EXPORT short SOVAPI_Parameter(HDEV hdev, int code, int get, void* buf, int
     case SOVAPI_PARAM_CHANNEL: return 16;
     case SOVAPI_PARAM_COUNT: return 1;
     case SOVAPI_PARAM_CORRECTION: return 0xB;
+    case SOVAPI_PARAM_STOP:
+      bump(("stop:" + std::to_string(channel)).c_str());
+      return get ? -1 : 1;
     case SOVAPI_PARAM_IMAGE_PARAMETERS: {
       const char text[] = "[Unit]\r\nName=Test\r\n";
       if (!buf || value < static_cast<int>(sizeof text)) return 0;
