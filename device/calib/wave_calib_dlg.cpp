@@ -219,8 +219,8 @@ struct CWaveCalibDlg::Impl : QObject {
   QPushButton* button(int id, const char* caption);
   CNumberEdit* edit(int id, int width);
   void build();
-  QWidget* buildPage0();
-  QWidget* buildPage1();
+  QWidget* buildPolynomialPage();
+  QWidget* buildLinearPage();
   QWidget* control(int id) const {
     auto it = controls.find(id);
     return it == controls.end() ? nullptr : it->second;
@@ -442,8 +442,8 @@ void CWaveCalibDlg::Impl::build() {
   auto* pageFrame = new QFrame;
   pageFrame->setFrameShape(QFrame::StyledPanel);
   auto* pageLayout = new QGridLayout(pageFrame);
-  pages[0] = buildPage0();
-  pages[1] = buildPage1();
+  pages[0] = buildPolynomialPage();
+  pages[1] = buildLinearPage();
   pageLayout->addWidget(pages[0], 0, 0);
   pageLayout->addWidget(pages[1], 0, 0);
   // Room for the larger page, so that changing the tab does not resize the dialog.
@@ -465,7 +465,7 @@ void CWaveCalibDlg::Impl::build() {
   dlg.setWindowTitle(text(T::Caption));
 }
 
-QWidget* CWaveCalibDlg::Impl::buildPage0() {
+QWidget* CWaveCalibDlg::Impl::buildPolynomialPage() {
   auto* page = new QWidget;
   auto* layout = new QGridLayout(page);
   layout->setContentsMargins(4, 4, 4, 4);
@@ -488,7 +488,7 @@ QWidget* CWaveCalibDlg::Impl::buildPage0() {
   return page;
 }
 
-QWidget* CWaveCalibDlg::Impl::buildPage1() {
+QWidget* CWaveCalibDlg::Impl::buildLinearPage() {
   auto* page = new QWidget;
   auto* layout = new QGridLayout(page);
   layout->setContentsMargins(4, 4, 4, 4);
