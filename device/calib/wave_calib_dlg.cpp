@@ -38,6 +38,7 @@
 #include "platform/device/file_dialog.h"
 #include "platform/device/message_box.h"
 #include "platform/files.h"
+#include "platform/language.h"
 #include "platform/profile.h"
 #include "platform/window.h"
 
@@ -141,49 +142,43 @@ enum class T {
   DispersionMethod, Turret, Centre, Point1, Point2, Dispersion, Ch, NmPerCh, Set, Save, Close,
 };
 
-struct TextPair {
-  T id;
-  const char* japanese;
-  const char* english;
-};
-
-const TextPair kTexts[] = {
-    {T::Caption, "波長校正", "Wavelength Calibration"},
-    {T::Waveform, "波形", "Waveform"},
-    {T::Monitor, "モニター", "Monitor"},
-    {T::Measure, "測定", "Measure"},
-    {T::Dark, "ダーク", "Dark"},
-    {T::Threshold, "しきい値", "Threshold"},
-    {T::Up, "上げる", "Up"},
-    {T::Down, "下げる", "Down"},
-    {T::Channel, "チャンネル", "Channel"},
-    {T::Wavelength, "波長", "Wavelength"},
-    {T::UseList, "輝線リストを使用", "Use Spectralline List"},
-    {T::LightSource, "光源", "Light source"},
-    {T::Manual, "波長を手入力", "Manual wavelength input"},
-    {T::Nm, "nm", "nm"},
-    {T::Apply, "-> 適用", "-> Apply"},
-    {T::Assign, "割り当て", "Assign"},
-    {T::Fitting, "フィッティング", "Fitting"},
-    {T::Cancel, "キャンセル", "Cancel"},
-    {T::Order, "次数", "Order"},
-    {T::OrderRange, "(1 - 9)", "(1 - 9)"},
-    {T::Assigned, "割り当て済みチャンネル", "Assigned channels"},
-    {T::Polynomial, "多項式", "Polynominal"},
-    {T::Linear, "線形", "Linear"},
-    {T::Method, "方法", "Method"},
-    {T::TwoWavelengths, "中心波長と 2 波長を使用", "Use Center Wavelength and Two Wavelength"},
-    {T::DispersionMethod, "中心波長と分散を使用", "Use Center Wavelength and Dispersion"},
-    {T::Turret, "タレット", "Turret"},
-    {T::Centre, "中心", "Center"},
-    {T::Point1, "波長 1", "Wavelength 1"},
-    {T::Point2, "波長 2", "Wavelength 2"},
-    {T::Dispersion, "分散", "Dispersion"},
-    {T::Ch, "ch", "ch"},
-    {T::NmPerCh, "nm/ch", "nm/ch"},
-    {T::Set, "固定", "Set"},
-    {T::Save, "保存", "Save"},
-    {T::Close, "閉じる", "Close"},
+constexpr plat::BilingualEntry<T> kTexts[] = {
+    {T::Caption, {"波長校正", "Wavelength Calibration"}},
+    {T::Waveform, {"波形", "Waveform"}},
+    {T::Monitor, {"モニター", "Monitor"}},
+    {T::Measure, {"測定", "Measure"}},
+    {T::Dark, {"ダーク", "Dark"}},
+    {T::Threshold, {"しきい値", "Threshold"}},
+    {T::Up, {"上げる", "Up"}},
+    {T::Down, {"下げる", "Down"}},
+    {T::Channel, {"チャンネル", "Channel"}},
+    {T::Wavelength, {"波長", "Wavelength"}},
+    {T::UseList, {"輝線リストを使用", "Use Spectralline List"}},
+    {T::LightSource, {"光源", "Light source"}},
+    {T::Manual, {"波長を手入力", "Manual wavelength input"}},
+    {T::Nm, {"nm", "nm"}},
+    {T::Apply, {"-> 適用", "-> Apply"}},
+    {T::Assign, {"割り当て", "Assign"}},
+    {T::Fitting, {"フィッティング", "Fitting"}},
+    {T::Cancel, {"キャンセル", "Cancel"}},
+    {T::Order, {"次数", "Order"}},
+    {T::OrderRange, {"(1 - 9)", "(1 - 9)"}},
+    {T::Assigned, {"割り当て済みチャンネル", "Assigned channels"}},
+    {T::Polynomial, {"多項式", "Polynominal"}},
+    {T::Linear, {"線形", "Linear"}},
+    {T::Method, {"方法", "Method"}},
+    {T::TwoWavelengths, {"中心波長と 2 波長を使用", "Use Center Wavelength and Two Wavelength"}},
+    {T::DispersionMethod, {"中心波長と分散を使用", "Use Center Wavelength and Dispersion"}},
+    {T::Turret, {"タレット", "Turret"}},
+    {T::Centre, {"中心", "Center"}},
+    {T::Point1, {"波長 1", "Wavelength 1"}},
+    {T::Point2, {"波長 2", "Wavelength 2"}},
+    {T::Dispersion, {"分散", "Dispersion"}},
+    {T::Ch, {"ch", "ch"}},
+    {T::NmPerCh, {"nm/ch", "nm/ch"}},
+    {T::Set, {"固定", "Set"}},
+    {T::Save, {"保存", "Save"}},
+    {T::Close, {"閉じる", "Close"}},
 };
 
 void copyName(char* field, const std::string& text) {
@@ -340,9 +335,7 @@ CWaveCalibDlg::Impl::~Impl() {
 }
 
 QString CWaveCalibDlg::Impl::text(T id) const {
-  for (const TextPair& t : kTexts)
-    if (t.id == id) return QString::fromUtf8(app.japanese() ? t.japanese : t.english);
-  return {};
+  return QString::fromUtf8(plat::bilingualText(kTexts, id, app.japanese()));
 }
 
 QPushButton* CWaveCalibDlg::Impl::button(int id, T t) { return button(id, text(t).toUtf8().constData()); }

@@ -41,7 +41,7 @@ namespace {
 constexpr size_t kSectionChars = 16384;
 
 // The text of the page template in the module's language.
-QString tx(bool ja, const char* japanese, const char* english) { return TwinText{japanese, english}.text(ja); }
+QString tx(bool ja, const char* japanese, const char* english) { return templateText({japanese, english}, ja); }
 
 // Copies text into a field of size bytes, cut to size - 1 bytes between two characters.
 void copyField(char* field, size_t size, const std::string& text) {
