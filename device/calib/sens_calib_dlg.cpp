@@ -126,7 +126,10 @@ struct CSensCalibDlg::Impl : QObject {
   }
   void build();
 
+  // The number fields report through the window (WM_COMMAND); the dialog's own controls
+  // call onCommand directly.
   LRESULT onMessage(UINT msg, WPARAM w);
+  void onCommand(int id, UINT code);
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   void open();
@@ -167,8 +170,7 @@ CSensCalibDlg::Impl::Impl(CSensCalibDlg& dialog, CDetcoreApp& application) : dlg
 QPushButton* CSensCalibDlg::Impl::button(int id, const QString& caption) {
   auto* b = add(new QPushButton(caption, &dlg), id);
   b->setAutoDefault(false);
-  connect(b, &QPushButton::clicked, this,
-          [this, id] { plat::sendMessage(hwnd, plat::WM_COMMAND, plat::commandWParam(id, plat::BN_CLICKED), 0); });
+  connect(b, &QPushButton::clicked, this, [this, id] { onCommand(id, plat::BN_CLICKED); });
   return b;
 }
 
@@ -197,8 +199,7 @@ void CSensCalibDlg::Impl::build() {
   grid->addWidget(browse(kIdSampleBrowse), 2, 4);
 
   range = add(new QCheckBox(text(kRangeLabel), &dlg), kIdRange);
-  connect(range, &QCheckBox::clicked, this,
-          [this] { plat::sendMessage(hwnd, plat::WM_COMMAND, plat::commandWParam(kIdRange, plat::BN_CLICKED), 0); });
+  connect(range, &QCheckBox::clicked, this, [this] { onCommand(kIdRange, plat::BN_CLICKED); });
   grid->addWidget(range, 3, 0);
   rangeFrom = new CNumberEdit(&dlg, kIdRangeFrom);
   setControlId(rangeFrom, kIdRangeFrom);
@@ -238,10 +239,13 @@ void CSensCalibDlg::Impl::build() {
 }
 
 LRESULT CSensCalibDlg::Impl::onMessage(UINT msg, WPARAM w) {
-  if (msg != plat::WM_COMMAND) return 0;
-  const UINT id = plat::lowWord(w), code = plat::highWord(w);
-  if (code == plat::EN_KILLFOCUS) return 0;  // the fields are read when they are used
-  if (code != plat::BN_CLICKED) return 0;
+  if (msg == plat::WM_COMMAND) onCommand(static_cast<int>(plat::lowWord(w)), plat::highWord(w));
+  return 0;
+}
+
+void CSensCalibDlg::Impl::onCommand(int id, UINT code) {
+  if (code == plat::EN_KILLFOCUS) return;  // the fields are read when they are used
+  if (code != plat::BN_CLICKED) return;
   switch (id) {
     case kIdLampBrowse: chooseLamp(); break;
     case kIdSampleBrowse: chooseSample(); break;
@@ -251,7 +255,6 @@ LRESULT CSensCalibDlg::Impl::onMessage(UINT msg, WPARAM w) {
     case kIdClose: dlg.reject(); break;
     default: break;
   }
-  return 0;
 }
 
 bool CSensCalibDlg::Impl::eventFilter(QObject* watched, QEvent* event) {
