@@ -26,7 +26,12 @@ constexpr const char* kBarStateSection = "TOOLBAR";
 CMainFrame::CMainFrame() : view_(new COrvexView(this)), doc_(*this) {
   setObjectName("mainFrame");
   setCentralWidget(view_);
-  hwnd_ = platform::registerWindow(this, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+  // Callers that know only the window handle send the menu commands as WM_COMMAND (a
+  // measure module's print request comes as the Print command).
+  hwnd_ = platform::registerWindow(this, [this](HWND, UINT msg, WPARAM w, LPARAM) -> LRESULT {
+    if (msg == platform::WM_COMMAND) OnCommand(static_cast<int>(platform::lowWord(w)));
+    return 0;
+  });
   endPointBox_ = std::make_unique<CMessageBoxThread>(*this);
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     for (QWidget* w = now; w; w = w->parentWidget()) {
