@@ -272,11 +272,11 @@ int CCalibPairArray::Write(const char* path) const {
 
 bool CBadPixelData::GetList(int head, std::vector<double>& out) const {
   if (head == 1) {
-    out = list1_;
+    out = firstHead_;
     return true;
   }
   if (head == 2) {
-    out = list2_;
+    out = secondHead_;
     return true;
   }
   return false;
@@ -302,8 +302,8 @@ bool CBadPixelData::Read(const char* path, std::string* error) {
     }
     lists[headers == 2 ? 1 : 0].push_back(v);
   }
-  list1_ = std::move(lists[0]);
-  list2_ = std::move(lists[1]);
+  firstHead_ = std::move(lists[0]);
+  secondHead_ = std::move(lists[1]);
   return true;
 }
 

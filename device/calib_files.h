@@ -62,14 +62,14 @@ class CCalibPairArray {
 class CBadPixelData {
  public:
   void Clear() {
-    list1_.clear();
-    list2_.clear();
+    firstHead_.clear();
+    secondHead_.clear();
   }
   bool GetList(int head, std::vector<double>& out) const;
   bool Read(const char* path, std::string* error = nullptr);
 
  private:
-  std::vector<double> list1_, list2_;
+  std::vector<double> firstHead_, secondHead_;
 };
 
 struct tagGRATINGENTRY {

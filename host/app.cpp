@@ -576,7 +576,7 @@ BOOL COrvexApp::SaveComparison(const char* path) {
 BOOL COrvexApp::LoadComparison(const char* path) {
   return relayToModule(APLEV_LOAD_COMPARISON, const_cast<char*>(path));
 }
-BOOL COrvexApp::SendEvent524(int value) { return relayToModule(APLEV_EXTRA_COMMAND, &value); }
+BOOL COrvexApp::SendExtraCommand(int value) { return relayToModule(APLEV_EXTRA_COMMAND, &value); }
 
 BOOL COrvexApp::CanOpenTable() {
   return activeModule() && moduleEvent(activeModule(), APLEV_CAN_TABLE, nullptr, focused_, 0) != 0;

@@ -114,7 +114,8 @@ class COrvexApp {
   BOOL SaveTimeProfile(const char* path);
   BOOL SaveComparison(const char* path);
   BOOL LoadComparison(const char* path);
-  BOOL SendEvent524(int value);
+  // The module's extra command with value for the focused channel (no menu sends it).
+  BOOL SendExtraCommand(int value);
   BOOL CanOpenTable();
   void OnTable();
   BOOL CanOpenComparison();

@@ -39,7 +39,7 @@ ORVEX_PLATFORM_API void appendFixedC(std::string& out, double value, int decimal
 // of that text would give.
 ORVEX_PLATFORM_API double toDoubleC(const char* text, size_t length);
 
-// atof and atoi as the Parts use them: leading blanks skipped, parsing stops at the first
+// atof and atoi as this system reads numbers: leading blanks skipped, parsing stops at the first
 // character that does not fit, 0 when nothing fits.
 inline double toDoubleC(const char* text) { return text ? parseDoubleC(text) : 0.0; }
 inline int toIntC(const char* text) { return text ? static_cast<int>(parseLongC(text)) : 0; }

@@ -8,6 +8,7 @@
 // territory ("ja_JP.UTF-8", "ja", "en_JP") gives 81, anything else 1.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <unordered_map>
@@ -18,6 +19,31 @@
 namespace orvex::platform {
 
 enum class Language { Japanese, English };
+
+// A text in both languages (UTF-8): the one form in which the deliverables keep the texts
+// of their menus, bars and dialogs.
+struct BilingualText {
+  const char* japanese;
+  const char* english;
+  constexpr const char* in(bool japaneseLanguage) const { return japaneseLanguage ? japanese : english; }
+  constexpr const char* in(Language language) const { return in(language == Language::Japanese); }
+};
+
+// One entry of a table of bilingual texts named by key (usually an enum).
+template <typename Key>
+struct BilingualEntry {
+  Key key;
+  BilingualText text;
+};
+
+// The text of key in a table of bilingual texts, in the language asked for; null when the
+// table has no such key.
+template <typename Key, std::size_t N>
+constexpr const char* bilingualText(const BilingualEntry<Key> (&table)[N], Key key, bool japaneseLanguage) {
+  for (const BilingualEntry<Key>& entry : table)
+    if (entry.key == key) return entry.text.in(japaneseLanguage);
+  return nullptr;
+}
 
 ORVEX_PLATFORM_API int systemCountryCode();
 

@@ -30,6 +30,21 @@ constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_USER = 0x0400;
 
+// How a dialog hears its own controls (one way for every dialog of the deliverables):
+// - Each control's Qt signal is connected to the dialog's handler directly: a method of
+//   its own, or the dialog's one switch over control ids, onCommand(id, code), called
+//   with the code below that the control would have sent. A dialog never sends a window
+//   message to itself.
+// - The dialog's window procedure takes WM_COMMAND only for senders that know the window
+//   by its handle and not the dialog's class: another deliverable (the host's print
+//   request to its main frame, or a test standing for such a caller), and the shared
+//   controls of the framework kit, which report to their parent's window (the number
+//   edit field's EN_KILLFOCUS). It hands the id and the code to that same handler, so a
+//   message and a click do the same.
+// - A shared control that tells its parent more than a command uses a message of its own
+//   (the tab sheet's selection change, the graph controls' mouse messages) for the same
+//   reason.
+
 // Notification codes a control sends its parent in the high word of WM_COMMAND's wParam
 // (the control id in the low word, the control's window as lParam).
 constexpr UINT BN_CLICKED = 0;

@@ -73,15 +73,15 @@ const char kLampFilter[] = "Lamp File ( *.lmp )|*.lmp|";
 const char kSampleFilter[] = "Sample File ( *.txp, *.bip )|*.txp;*.bip|";
 
 // The texts of the templates that are not in the string table: (Japanese, English).
-constexpr TwinText kTitle{"感度校正", "Sensitivity Calibration"};
-constexpr TwinText kStatusLabel{"状態", "Status"};
-constexpr TwinText kLampLabel{"ランプデータ", "Lamp Data"};
-constexpr TwinText kSampleLabel{"測定データ", "Measured Data"};
-constexpr TwinText kRangeLabel{"範囲 (ch)", "Range (ch)"};
-constexpr TwinText kNormaliseLabel{"規格化位置", "Normalise at"};
-constexpr TwinText kCalculate{"計算", "Calculate"};
-constexpr TwinText kSave{"保存", "Save"};
-constexpr TwinText kClose{"閉じる", "Close"};
+constexpr plat::BilingualText kTitle{"感度校正", "Sensitivity Calibration"};
+constexpr plat::BilingualText kStatusLabel{"状態", "Status"};
+constexpr plat::BilingualText kLampLabel{"ランプデータ", "Lamp Data"};
+constexpr plat::BilingualText kSampleLabel{"測定データ", "Measured Data"};
+constexpr plat::BilingualText kRangeLabel{"範囲 (ch)", "Range (ch)"};
+constexpr plat::BilingualText kNormaliseLabel{"規格化位置", "Normalise at"};
+constexpr plat::BilingualText kCalculate{"計算", "Calculate"};
+constexpr plat::BilingualText kSave{"保存", "Save"};
+constexpr plat::BilingualText kClose{"閉じる", "Close"};
 
 // The natural cubic spline through the lamp's points, evaluated at every x; false when
 // the lamp has fewer than 3 points, its x values do not ascend, or x reaches beyond them.
@@ -111,7 +111,7 @@ void normaliseAt(std::vector<double>& values, size_t at) {
 struct CSensCalibDlg::Impl : QObject {
   Impl(CSensCalibDlg& dialog, CDetcoreApp& application);
 
-  QString tr2(const TwinText& c) const { return c.text(app.japanese()); }
+  QString text(const plat::BilingualText& t) const { return templateText(t, app.japanese()); }
   QString str(int id) const { return QString::fromStdString(app.text(id)); }
   template <typename W>
   W* add(W* control, int id) {
@@ -126,7 +126,10 @@ struct CSensCalibDlg::Impl : QObject {
   }
   void build();
 
+  // The number fields report through the window (WM_COMMAND); the dialog's own controls
+  // call onCommand directly.
   LRESULT onMessage(UINT msg, WPARAM w);
+  void onCommand(int id, UINT code);
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   void open();
@@ -167,38 +170,36 @@ CSensCalibDlg::Impl::Impl(CSensCalibDlg& dialog, CDetcoreApp& application) : dlg
 QPushButton* CSensCalibDlg::Impl::button(int id, const QString& caption) {
   auto* b = add(new QPushButton(caption, &dlg), id);
   b->setAutoDefault(false);
-  connect(b, &QPushButton::clicked, this,
-          [this, id] { plat::sendMessage(hwnd, plat::WM_COMMAND, plat::commandWParam(id, plat::BN_CLICKED), 0); });
+  connect(b, &QPushButton::clicked, this, [this, id] { onCommand(id, plat::BN_CLICKED); });
   return b;
 }
 
 void CSensCalibDlg::Impl::build() {
-  dlg.setWindowTitle(tr2(kTitle));
+  dlg.setWindowTitle(text(kTitle));
   auto* grid = new QGridLayout;
   grid->setHorizontalSpacing(8);
 
-  grid->addWidget(new QLabel(tr2(kStatusLabel), &dlg), 0, 0);
+  grid->addWidget(new QLabel(text(kStatusLabel), &dlg), 0, 0);
   status = add(new QLabel(&dlg), kIdStatus);
   status->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   status->setMinimumWidth(160);
   grid->addWidget(status, 0, 1, 1, 3);
 
-  grid->addWidget(new QLabel(tr2(kLampLabel), &dlg), 1, 0);
+  grid->addWidget(new QLabel(text(kLampLabel), &dlg), 1, 0);
   lampEdit = add(new QLineEdit(&dlg), kIdLampPath);
   lampEdit->setReadOnly(true);
   lampEdit->setMinimumWidth(300);
   grid->addWidget(lampEdit, 1, 1, 1, 3);
   grid->addWidget(browse(kIdLampBrowse), 1, 4);
 
-  grid->addWidget(new QLabel(tr2(kSampleLabel), &dlg), 2, 0);
+  grid->addWidget(new QLabel(text(kSampleLabel), &dlg), 2, 0);
   sampleEdit = add(new QLineEdit(&dlg), kIdSamplePath);
   sampleEdit->setReadOnly(true);
   grid->addWidget(sampleEdit, 2, 1, 1, 3);
   grid->addWidget(browse(kIdSampleBrowse), 2, 4);
 
-  range = add(new QCheckBox(tr2(kRangeLabel), &dlg), kIdRange);
-  connect(range, &QCheckBox::clicked, this,
-          [this] { plat::sendMessage(hwnd, plat::WM_COMMAND, plat::commandWParam(kIdRange, plat::BN_CLICKED), 0); });
+  range = add(new QCheckBox(text(kRangeLabel), &dlg), kIdRange);
+  connect(range, &QCheckBox::clicked, this, [this] { onCommand(kIdRange, plat::BN_CLICKED); });
   grid->addWidget(range, 3, 0);
   rangeFrom = new CNumberEdit(&dlg, kIdRangeFrom);
   setControlId(rangeFrom, kIdRangeFrom);
@@ -212,7 +213,7 @@ void CSensCalibDlg::Impl::build() {
   rangeRow->addStretch(1);
   grid->addLayout(rangeRow, 3, 1, 1, 3);
 
-  grid->addWidget(new QLabel(tr2(kNormaliseLabel), &dlg), 4, 0);
+  grid->addWidget(new QLabel(text(kNormaliseLabel), &dlg), 4, 0);
   normalise = new CNumberEdit(&dlg, kIdNormalise);
   setControlId(normalise, kIdNormalise);
   normalise->m_bDecimal = TRUE;
@@ -226,10 +227,10 @@ void CSensCalibDlg::Impl::build() {
   grid->setColumnStretch(1, 1);
 
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(button(kIdCalculate, tr2(kCalculate)));
-  buttons->addWidget(button(kIdSave, tr2(kSave)));
+  buttons->addWidget(button(kIdCalculate, text(kCalculate)));
+  buttons->addWidget(button(kIdSave, text(kSave)));
   buttons->addStretch(1);
-  buttons->addWidget(button(kIdClose, tr2(kClose)));
+  buttons->addWidget(button(kIdClose, text(kClose)));
 
   auto* layout = new QVBoxLayout(&dlg);
   layout->addLayout(grid);
@@ -238,10 +239,13 @@ void CSensCalibDlg::Impl::build() {
 }
 
 LRESULT CSensCalibDlg::Impl::onMessage(UINT msg, WPARAM w) {
-  if (msg != plat::WM_COMMAND) return 0;
-  const UINT id = plat::lowWord(w), code = plat::highWord(w);
-  if (code == plat::EN_KILLFOCUS) return 0;  // the fields are read when they are used
-  if (code != plat::BN_CLICKED) return 0;
+  if (msg == plat::WM_COMMAND) onCommand(static_cast<int>(plat::lowWord(w)), plat::highWord(w));
+  return 0;
+}
+
+void CSensCalibDlg::Impl::onCommand(int id, UINT code) {
+  if (code == plat::EN_KILLFOCUS) return;  // the fields are read when they are used
+  if (code != plat::BN_CLICKED) return;
   switch (id) {
     case kIdLampBrowse: chooseLamp(); break;
     case kIdSampleBrowse: chooseSample(); break;
@@ -251,7 +255,6 @@ LRESULT CSensCalibDlg::Impl::onMessage(UINT msg, WPARAM w) {
     case kIdClose: dlg.reject(); break;
     default: break;
   }
-  return 0;
 }
 
 bool CSensCalibDlg::Impl::eventFilter(QObject* watched, QEvent* event) {
@@ -263,7 +266,7 @@ bool CSensCalibDlg::Impl::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CSensCalibDlg::Impl::open() {
-  QString title = tr2(kTitle);
+  QString title = text(kTitle);
   if (dlg.unit) {
     char name[128] = {};
     dlg.unit->getDeviceName(0, name, sizeof name);

@@ -38,6 +38,7 @@
 #include "platform/device/file_dialog.h"
 #include "platform/device/message_box.h"
 #include "platform/files.h"
+#include "platform/language.h"
 #include "platform/profile.h"
 #include "platform/window.h"
 
@@ -135,55 +136,49 @@ struct Entry {
   bool assigned = false;
 };
 
-enum class T {
+enum class TextId {
   Caption, Waveform, Monitor, Measure, Dark, Threshold, Up, Down, Channel, Wavelength, UseList, LightSource,
   Manual, Nm, Apply, Assign, Fitting, Cancel, Order, OrderRange, Assigned, Polynomial, Linear, Method, TwoWavelengths,
   DispersionMethod, Turret, Centre, Point1, Point2, Dispersion, Ch, NmPerCh, Set, Save, Close,
 };
 
-struct TextPair {
-  T id;
-  const char* japanese;
-  const char* english;
-};
-
-const TextPair kTexts[] = {
-    {T::Caption, "波長校正", "Wavelength Calibration"},
-    {T::Waveform, "波形", "Waveform"},
-    {T::Monitor, "モニター", "Monitor"},
-    {T::Measure, "測定", "Measure"},
-    {T::Dark, "ダーク", "Dark"},
-    {T::Threshold, "しきい値", "Threshold"},
-    {T::Up, "上げる", "Up"},
-    {T::Down, "下げる", "Down"},
-    {T::Channel, "チャンネル", "Channel"},
-    {T::Wavelength, "波長", "Wavelength"},
-    {T::UseList, "輝線リストを使用", "Use Spectralline List"},
-    {T::LightSource, "光源", "Light source"},
-    {T::Manual, "波長を手入力", "Manual wavelength input"},
-    {T::Nm, "nm", "nm"},
-    {T::Apply, "-> 適用", "-> Apply"},
-    {T::Assign, "割り当て", "Assign"},
-    {T::Fitting, "フィッティング", "Fitting"},
-    {T::Cancel, "キャンセル", "Cancel"},
-    {T::Order, "次数", "Order"},
-    {T::OrderRange, "(1 - 9)", "(1 - 9)"},
-    {T::Assigned, "割り当て済みチャンネル", "Assigned channels"},
-    {T::Polynomial, "多項式", "Polynominal"},
-    {T::Linear, "線形", "Linear"},
-    {T::Method, "方法", "Method"},
-    {T::TwoWavelengths, "中心波長と 2 波長を使用", "Use Center Wavelength and Two Wavelength"},
-    {T::DispersionMethod, "中心波長と分散を使用", "Use Center Wavelength and Dispersion"},
-    {T::Turret, "タレット", "Turret"},
-    {T::Centre, "中心", "Center"},
-    {T::Point1, "波長 1", "Wavelength 1"},
-    {T::Point2, "波長 2", "Wavelength 2"},
-    {T::Dispersion, "分散", "Dispersion"},
-    {T::Ch, "ch", "ch"},
-    {T::NmPerCh, "nm/ch", "nm/ch"},
-    {T::Set, "固定", "Set"},
-    {T::Save, "保存", "Save"},
-    {T::Close, "閉じる", "Close"},
+constexpr plat::BilingualEntry<TextId> kTexts[] = {
+    {TextId::Caption, {"波長校正", "Wavelength Calibration"}},
+    {TextId::Waveform, {"波形", "Waveform"}},
+    {TextId::Monitor, {"モニター", "Monitor"}},
+    {TextId::Measure, {"測定", "Measure"}},
+    {TextId::Dark, {"ダーク", "Dark"}},
+    {TextId::Threshold, {"しきい値", "Threshold"}},
+    {TextId::Up, {"上げる", "Up"}},
+    {TextId::Down, {"下げる", "Down"}},
+    {TextId::Channel, {"チャンネル", "Channel"}},
+    {TextId::Wavelength, {"波長", "Wavelength"}},
+    {TextId::UseList, {"輝線リストを使用", "Use Spectralline List"}},
+    {TextId::LightSource, {"光源", "Light source"}},
+    {TextId::Manual, {"波長を手入力", "Manual wavelength input"}},
+    {TextId::Nm, {"nm", "nm"}},
+    {TextId::Apply, {"-> 適用", "-> Apply"}},
+    {TextId::Assign, {"割り当て", "Assign"}},
+    {TextId::Fitting, {"フィッティング", "Fitting"}},
+    {TextId::Cancel, {"キャンセル", "Cancel"}},
+    {TextId::Order, {"次数", "Order"}},
+    {TextId::OrderRange, {"(1 - 9)", "(1 - 9)"}},
+    {TextId::Assigned, {"割り当て済みチャンネル", "Assigned channels"}},
+    {TextId::Polynomial, {"多項式", "Polynominal"}},
+    {TextId::Linear, {"線形", "Linear"}},
+    {TextId::Method, {"方法", "Method"}},
+    {TextId::TwoWavelengths, {"中心波長と 2 波長を使用", "Use Center Wavelength and Two Wavelength"}},
+    {TextId::DispersionMethod, {"中心波長と分散を使用", "Use Center Wavelength and Dispersion"}},
+    {TextId::Turret, {"タレット", "Turret"}},
+    {TextId::Centre, {"中心", "Center"}},
+    {TextId::Point1, {"波長 1", "Wavelength 1"}},
+    {TextId::Point2, {"波長 2", "Wavelength 2"}},
+    {TextId::Dispersion, {"分散", "Dispersion"}},
+    {TextId::Ch, {"ch", "ch"}},
+    {TextId::NmPerCh, {"nm/ch", "nm/ch"}},
+    {TextId::Set, {"固定", "Set"}},
+    {TextId::Save, {"保存", "Save"}},
+    {TextId::Close, {"閉じる", "Close"}},
 };
 
 void copyName(char* field, const std::string& text) {
@@ -207,20 +202,20 @@ struct CWaveCalibDlg::Impl : QObject {
   ~Impl() override;
 
   // Layout.
-  QString text(T id) const;
+  QString text(TextId id) const;
   template <typename W>
   W* add(W* control, int id) {
     control->setObjectName(QString::number(id));
     controls[id] = control;
     return control;
   }
-  QLabel* label(int id, T t) { return add(new QLabel(text(t)), id); }
-  QPushButton* button(int id, T t);
+  QLabel* label(int id, TextId t) { return add(new QLabel(text(t)), id); }
+  QPushButton* button(int id, TextId t);
   QPushButton* button(int id, const char* caption);
   CNumberEdit* edit(int id, int width);
   void build();
-  QWidget* buildPage0();
-  QWidget* buildPage1();
+  QWidget* buildPolynomialPage();
+  QWidget* buildLinearPage();
   QWidget* control(int id) const {
     auto it = controls.find(id);
     return it == controls.end() ? nullptr : it->second;
@@ -339,13 +334,11 @@ CWaveCalibDlg::Impl::~Impl() {
   plat::unregisterWindow(hwnd);
 }
 
-QString CWaveCalibDlg::Impl::text(T id) const {
-  for (const TextPair& t : kTexts)
-    if (t.id == id) return QString::fromUtf8(app.japanese() ? t.japanese : t.english);
-  return {};
+QString CWaveCalibDlg::Impl::text(TextId id) const {
+  return QString::fromUtf8(plat::bilingualText(kTexts, id, app.japanese()));
 }
 
-QPushButton* CWaveCalibDlg::Impl::button(int id, T t) { return button(id, text(t).toUtf8().constData()); }
+QPushButton* CWaveCalibDlg::Impl::button(int id, TextId t) { return button(id, text(t).toUtf8().constData()); }
 
 QPushButton* CWaveCalibDlg::Impl::button(int id, const char* caption) {
   auto* b = add(new QPushButton(QString::fromUtf8(caption)), id);
@@ -367,7 +360,7 @@ void CWaveCalibDlg::Impl::build() {
 
   // Left: the plot and the acquisition, threshold and channel controls.
   auto* left = new QVBoxLayout;
-  auto* waveform = add(new QGroupBox(text(T::Waveform)), kIdWaveform);
+  auto* waveform = add(new QGroupBox(text(TextId::Waveform)), kIdWaveform);
   auto* waveformLayout = new QVBoxLayout(waveform);
   view = new CCalibGraphView(waveform);
   view->setMinimumSize(520, 330);
@@ -375,21 +368,21 @@ void CWaveCalibDlg::Impl::build() {
   left->addWidget(waveform, 1);
 
   auto* acquisition = new QHBoxLayout;
-  monitor = add(new QCheckBox(text(T::Monitor)), kIdMonitor);
+  monitor = add(new QCheckBox(text(TextId::Monitor)), kIdMonitor);
   QObject::connect(monitor, &QCheckBox::clicked, this, [this] { onCommand(kIdMonitor, plat::BN_CLICKED); });
   acquisition->addWidget(monitor);
-  acquisition->addWidget(button(kIdMeasure, T::Measure));
-  acquisition->addWidget(button(kIdDark, T::Dark));
+  acquisition->addWidget(button(kIdMeasure, TextId::Measure));
+  acquisition->addWidget(button(kIdDark, TextId::Dark));
   acquisition->addStretch(1);
   left->addLayout(acquisition);
 
   auto* cursors = new QGridLayout;
-  cursors->addWidget(new QLabel(text(T::Threshold)), 0, 0);
+  cursors->addWidget(new QLabel(text(TextId::Threshold)), 0, 0);
   threshold = edit(kIdThreshold, 70);
   cursors->addWidget(threshold, 0, 1);
-  cursors->addWidget(button(kIdThresholdUp, T::Up), 0, 2);
-  cursors->addWidget(button(kIdThresholdDown, T::Down), 0, 3);
-  cursors->addWidget(new QLabel(text(T::Channel)), 1, 0);
+  cursors->addWidget(button(kIdThresholdUp, TextId::Up), 0, 2);
+  cursors->addWidget(button(kIdThresholdDown, TextId::Down), 0, 3);
+  cursors->addWidget(new QLabel(text(TextId::Channel)), 1, 0);
   channel = edit(kIdChannel, 70);
   auto* channelRow = new QHBoxLayout;
   for (auto [id, caption] : {std::pair{kIdPreviousPeak, "|<"}, std::pair{kIdChannelDown, "<"}}) {
@@ -410,10 +403,10 @@ void CWaveCalibDlg::Impl::build() {
 
   // Right: the wavelength source, the two pages and the save and close buttons.
   auto* right = new QVBoxLayout;
-  auto* source = new QGroupBox(text(T::Wavelength));
+  auto* source = new QGroupBox(text(TextId::Wavelength));
   auto* sourceLayout = new QGridLayout(source);
-  useList = add(new QRadioButton(text(T::UseList)), kIdUseList);
-  manualInput = add(new QRadioButton(text(T::Manual)), kIdManualInput);
+  useList = add(new QRadioButton(text(TextId::UseList)), kIdUseList);
+  manualInput = add(new QRadioButton(text(TextId::Manual)), kIdManualInput);
   auto* sourceGroup = new QButtonGroup(source);
   sourceGroup->addButton(useList);
   sourceGroup->addButton(manualInput);
@@ -426,12 +419,12 @@ void CWaveCalibDlg::Impl::build() {
   QObject::connect(lines, &QListWidget::itemDoubleClicked, this, [this] { onCommand(kIdLines, plat::LBN_DBLCLK); });
   manual = edit(kIdManualWavelength, 90);
   sourceLayout->addWidget(useList, 0, 0, 1, 3);
-  sourceLayout->addWidget(new QLabel(text(T::LightSource)), 1, 0);
+  sourceLayout->addWidget(new QLabel(text(TextId::LightSource)), 1, 0);
   sourceLayout->addWidget(lightSource, 1, 1, 1, 2);
   sourceLayout->addWidget(lines, 2, 0, 1, 3);
   sourceLayout->addWidget(manualInput, 3, 0, 1, 3);
   sourceLayout->addWidget(manual, 4, 1);
-  sourceLayout->addWidget(new QLabel(text(T::Nm)), 4, 2);
+  sourceLayout->addWidget(new QLabel(text(TextId::Nm)), 4, 2);
   sourceLayout->setColumnStretch(2, 1);
   right->addWidget(source);
 
@@ -442,8 +435,8 @@ void CWaveCalibDlg::Impl::build() {
   auto* pageFrame = new QFrame;
   pageFrame->setFrameShape(QFrame::StyledPanel);
   auto* pageLayout = new QGridLayout(pageFrame);
-  pages[0] = buildPage0();
-  pages[1] = buildPage1();
+  pages[0] = buildPolynomialPage();
+  pages[1] = buildLinearPage();
   pageLayout->addWidget(pages[0], 0, 0);
   pageLayout->addWidget(pages[1], 0, 0);
   // Room for the larger page, so that changing the tab does not resize the dialog.
@@ -458,43 +451,43 @@ void CWaveCalibDlg::Impl::build() {
 
   auto* bottom = new QHBoxLayout;
   bottom->addStretch(1);
-  bottom->addWidget(button(kIdSave, T::Save));
-  bottom->addWidget(button(kIdClose, T::Close));
+  bottom->addWidget(button(kIdSave, TextId::Save));
+  bottom->addWidget(button(kIdClose, TextId::Close));
   right->addLayout(bottom);
   root->addLayout(right);
-  dlg.setWindowTitle(text(T::Caption));
+  dlg.setWindowTitle(text(TextId::Caption));
 }
 
-QWidget* CWaveCalibDlg::Impl::buildPage0() {
+QWidget* CWaveCalibDlg::Impl::buildPolynomialPage() {
   auto* page = new QWidget;
   auto* layout = new QGridLayout(page);
   layout->setContentsMargins(4, 4, 4, 4);
-  layout->addWidget(label(kIdOrderLabel, T::Order), 0, 0);
+  layout->addWidget(label(kIdOrderLabel, TextId::Order), 0, 0);
   order = edit(kIdOrder, 50);
   layout->addWidget(order, 0, 1);
-  layout->addWidget(label(kIdOrderRange, T::OrderRange), 0, 2);
-  layout->addWidget(button(kIdApply, T::Apply), 0, 3);
-  layout->addWidget(label(kIdAssignedLabel, T::Assigned), 1, 0, 1, 4);
+  layout->addWidget(label(kIdOrderRange, TextId::OrderRange), 0, 2);
+  layout->addWidget(button(kIdApply, TextId::Apply), 0, 3);
+  layout->addWidget(label(kIdAssignedLabel, TextId::Assigned), 1, 0, 1, 4);
   assigned = add(new QListWidget, kIdAssigned);
   assigned->setMinimumHeight(120);
   QObject::connect(assigned, &QListWidget::itemDoubleClicked, this, [this] { onCommand(kIdAssigned, plat::LBN_DBLCLK); });
   layout->addWidget(assigned, 2, 0, 1, 4);
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(button(kIdAssign, T::Assign));
-  buttons->addWidget(button(kIdFitting, T::Fitting));
-  buttons->addWidget(button(kIdCancel, T::Cancel));
+  buttons->addWidget(button(kIdAssign, TextId::Assign));
+  buttons->addWidget(button(kIdFitting, TextId::Fitting));
+  buttons->addWidget(button(kIdCancel, TextId::Cancel));
   layout->addLayout(buttons, 3, 0, 1, 4);
   layout->setColumnStretch(2, 1);
   return page;
 }
 
-QWidget* CWaveCalibDlg::Impl::buildPage1() {
+QWidget* CWaveCalibDlg::Impl::buildLinearPage() {
   auto* page = new QWidget;
   auto* layout = new QGridLayout(page);
   layout->setContentsMargins(4, 4, 4, 4);
-  layout->addWidget(label(kIdMethodLabel, T::Method), 0, 0, 1, 5);
-  twoWavelengths = add(new QRadioButton(text(T::TwoWavelengths)), kIdTwoWavelengths);
-  dispersionMethod = add(new QRadioButton(text(T::DispersionMethod)), kIdDispersionMethod);
+  layout->addWidget(label(kIdMethodLabel, TextId::Method), 0, 0, 1, 5);
+  twoWavelengths = add(new QRadioButton(text(TextId::TwoWavelengths)), kIdTwoWavelengths);
+  dispersionMethod = add(new QRadioButton(text(TextId::DispersionMethod)), kIdDispersionMethod);
   auto* methods = new QButtonGroup(page);
   methods->addButton(twoWavelengths);
   methods->addButton(dispersionMethod);
@@ -502,33 +495,33 @@ QWidget* CWaveCalibDlg::Impl::buildPage1() {
     QObject::connect(b, &QRadioButton::clicked, this, [this, id = id] { onCommand(id, plat::BN_CLICKED); });
   layout->addWidget(twoWavelengths, 1, 0, 1, 5);
   layout->addWidget(dispersionMethod, 2, 0, 1, 5);
-  layout->addWidget(label(kIdTurretLabel, T::Turret), 3, 0);
+  layout->addWidget(label(kIdTurretLabel, TextId::Turret), 3, 0);
   turret = add(new QComboBox, kIdTurret);
   QObject::connect(turret, &QComboBox::activated, this, [this] { onCommand(kIdTurret, plat::CBN_SELCHANGE); });
   layout->addWidget(turret, 3, 1, 1, 4);
 
   const int setIds[4] = {kIdCentreSet, kIdPoint1Set, kIdPoint2Set, kIdDispersionSet};
   for (int f = 0; f < 4; ++f) {
-    setBoxes[f] = add(new QCheckBox(text(T::Set)), setIds[f]);
+    setBoxes[f] = add(new QCheckBox(text(TextId::Set)), setIds[f]);
     QObject::connect(setBoxes[f], &QCheckBox::clicked, this, [this, id = setIds[f]] { onCommand(id, plat::BN_CLICKED); });
   }
   // Centre: channel only.
-  layout->addWidget(label(kIdCentreLabel, T::Centre), 4, 0);
+  layout->addWidget(label(kIdCentreLabel, TextId::Centre), 4, 0);
   centre = edit(kIdCentre, 70);
   layout->addWidget(centre, 4, 3);
-  layout->addWidget(label(kIdCentreUnit, T::Ch), 4, 4);
+  layout->addWidget(label(kIdCentreUnit, TextId::Ch), 4, 4);
   layout->addWidget(setBoxes[kCentre], 4, 5);
   // Two known points: wavelength and channel.
   struct PointRow {
     int labelId, wavelengthId, wavelengthUnitId, channelId, channelUnitId;
-    T caption;
+    TextId caption;
     CNumberEdit** wavelength;
     CNumberEdit** channel;
     QCheckBox* set;
   } rows[2] = {
-      {kIdPoint1Label, kIdWavelength1, kIdWavelength1Unit, kIdChannel1, kIdChannel1Unit, T::Point1, &wavelength1,
+      {kIdPoint1Label, kIdWavelength1, kIdWavelength1Unit, kIdChannel1, kIdChannel1Unit, TextId::Point1, &wavelength1,
        &channel1, setBoxes[kPoint1]},
-      {kIdPoint2Label, kIdWavelength2, kIdWavelength2Unit, kIdChannel2, kIdChannel2Unit, T::Point2, &wavelength2,
+      {kIdPoint2Label, kIdWavelength2, kIdWavelength2Unit, kIdChannel2, kIdChannel2Unit, TextId::Point2, &wavelength2,
        &channel2, setBoxes[kPoint2]},
   };
   int row = 5;
@@ -536,17 +529,17 @@ QWidget* CWaveCalibDlg::Impl::buildPage1() {
     layout->addWidget(label(r.labelId, r.caption), row, 0);
     *r.wavelength = edit(r.wavelengthId, 80);
     layout->addWidget(*r.wavelength, row, 1);
-    layout->addWidget(label(r.wavelengthUnitId, T::Nm), row, 2);
+    layout->addWidget(label(r.wavelengthUnitId, TextId::Nm), row, 2);
     *r.channel = edit(r.channelId, 70);
     layout->addWidget(*r.channel, row, 3);
-    layout->addWidget(label(r.channelUnitId, T::Ch), row, 4);
+    layout->addWidget(label(r.channelUnitId, TextId::Ch), row, 4);
     layout->addWidget(r.set, row, 5);
     ++row;
   }
-  layout->addWidget(label(kIdDispersionLabel, T::Dispersion), row, 0);
+  layout->addWidget(label(kIdDispersionLabel, TextId::Dispersion), row, 0);
   dispersion = edit(kIdDispersion, 90);
   layout->addWidget(dispersion, row, 1, 1, 2);
-  layout->addWidget(label(kIdDispersionUnit, T::NmPerCh), row, 3);
+  layout->addWidget(label(kIdDispersionUnit, TextId::NmPerCh), row, 3);
   layout->addWidget(setBoxes[kDispersion], row, 5);
   layout->setRowStretch(row + 1, 1);
   return page;
@@ -659,7 +652,7 @@ void CWaveCalibDlg::Impl::open() {
   char name[kNameSize] = {};
   if (!unit || !unit->getDeviceName(0, name, sizeof name)) return;
   dlg.setWindowTitle(QString::fromUtf8(
-      plat::strformatC("%s %s [ ID : %d ]", text(T::Caption).toUtf8().constData(), name, unit->scsiId()).c_str()));
+      plat::strformatC("%s %s [ ID : %d ]", text(TextId::Caption).toUtf8().constData(), name, unit->scsiId()).c_str()));
   const int n = channels();
   view->Create(n);
 
@@ -674,8 +667,8 @@ void CWaveCalibDlg::Impl::open() {
 
   {
     QSignalBlocker quiet(tabs);
-    tabs->addTab(text(T::Polynomial));
-    tabs->addTab(text(T::Linear));
+    tabs->addTab(text(TextId::Polynomial));
+    tabs->addTab(text(TextId::Linear));
     tabs->setCurrentIndex(0);
   }
   tabChanged(0);

@@ -6,15 +6,14 @@
 #include <QString>
 #include <QWidget>
 
+#include "platform/language.h"
+
 namespace orvex::device {
 
-// A text of a dialog template in both languages.
-struct TwinText {
-  const char* japanese;
-  const char* english;
-  const char* in(bool japaneseLanguage) const { return japaneseLanguage ? japanese : english; }
-  QString text(bool japaneseLanguage) const { return QString::fromUtf8(in(japaneseLanguage)); }
-};
+// A text of a dialog template in the module's language.
+inline QString templateText(const platform::BilingualText& text, bool japaneseLanguage) {
+  return QString::fromUtf8(text.in(japaneseLanguage));
+}
 
 inline void setControlId(QWidget* control, int id) { control->setObjectName(QString::number(id)); }
 

@@ -35,25 +35,25 @@ using framework::CNumberEdit;
 namespace {
 
 // Texts of the panel's and the page's templates.
-const TwinText kExposureLabel{"露光時間", "Exposure Time"};
-const TwinText kRepeat{"繰り返し", "Repeat"};
-const TwinText kInterval{"インターバル", "Interval"};
-const TwinText kBurst{"バースト", "Burst"};
-const TwinText kTimes{"回", "times"};
-const TwinText kSeconds{"秒", "s"};
-const TwinText kSpectrograph{"分光器", "Spectrograph"};
-const TwinText kWavelength{"波長", "Wavelength"};
-const TwinText kSlitWidth{"スリット幅", "Slit Width"};
-const TwinText kGrating{"グレーティング", "Grating"};
-const TwinText kMode{"モード", "Mode"};
-const TwinText kRange{"範囲", "Range"};
-const TwinText kChanging{"パラメータ変更中です。", "Changing parameters."};
-const TwinText kNothing{"使用できるSOVデバイスがありません。", "Nothing useful SOV Device."};
-const TwinText kSetup{"SOV設定", "SOV Setup"};
-const TwinText kShutter{"シャッター\r\n%s", "Shutter\r\n%s"};
-const TwinText kOpen{"開", "open"};
-const TwinText kClose{"閉", "close"};
-const TwinText kGain{"ゲイン %d", "Gain %d"};
+constexpr plat::BilingualText kExposureLabel{"露光時間", "Exposure Time"};
+constexpr plat::BilingualText kRepeat{"繰り返し", "Repeat"};
+constexpr plat::BilingualText kInterval{"インターバル", "Interval"};
+constexpr plat::BilingualText kBurst{"バースト", "Burst"};
+constexpr plat::BilingualText kTimes{"回", "times"};
+constexpr plat::BilingualText kSeconds{"秒", "s"};
+constexpr plat::BilingualText kSpectrograph{"分光器", "Spectrograph"};
+constexpr plat::BilingualText kWavelength{"波長", "Wavelength"};
+constexpr plat::BilingualText kSlitWidth{"スリット幅", "Slit Width"};
+constexpr plat::BilingualText kGrating{"グレーティング", "Grating"};
+constexpr plat::BilingualText kMode{"モード", "Mode"};
+constexpr plat::BilingualText kRange{"範囲", "Range"};
+constexpr plat::BilingualText kChanging{"パラメータ変更中です。", "Changing parameters."};
+constexpr plat::BilingualText kNothing{"使用できるSOVデバイスがありません。", "Nothing useful SOV Device."};
+constexpr plat::BilingualText kSetup{"SOV設定", "SOV Setup"};
+constexpr plat::BilingualText kShutter{"シャッター\r\n%s", "Shutter\r\n%s"};
+constexpr plat::BilingualText kOpen{"開", "open"};
+constexpr plat::BilingualText kClose{"閉", "close"};
+constexpr plat::BilingualText kGain{"ゲイン %d", "Gain %d"};
 
 // The widgets show a line break as "\n" alone.
 QString shown(const std::string& text) {
@@ -103,7 +103,7 @@ std::string CSovCtrlPage::iiText(bool on) const { return plat::strformatC("II\n%
 
 void CSovCtrlPage::build() {
   const bool ja = app_.japanese();
-  auto tr = [ja](const TwinText& t) { return t.text(ja); };
+  auto tr = [ja](const plat::BilingualText& t) { return templateText(t, ja); };
   auto label = [this](int id, const QString& text) {
     auto* l = new QLabel(text, this);
     setControlId(l, id);
@@ -595,11 +595,11 @@ CSovCtrlDlg::CSovCtrlDlg(CDetcoreApp& app, QWidget* parent) : QDialog(parent, Qt
   const bool ja = app_.japanese();
   setControlId(this, app_.resourceId(resources::kDlgControlPanel));
   hwnd_ = plat::registerWindow(this, [this](HWND, UINT msg, WPARAM w, LPARAM l) { return windowProc(msg, w, l); });
-  nothing_ = new QLabel(kNothing.text(ja), this);
+  nothing_ = new QLabel(templateText(kNothing, ja), this);
   setControlId(nothing_, kPanelNothing);
   sheet_ = new CTabSheet(this);
   setControlId(sheet_, kPanelTab);
-  setup_ = new QPushButton(kSetup.text(ja), this);
+  setup_ = new QPushButton(templateText(kSetup, ja), this);
   setControlId(setup_, kPanelSetup);
   setup_->setAutoDefault(false);
   QObject::connect(setup_, &QPushButton::clicked, this, [this] { app_.SetupPlugIn(static_cast<HDEV>(app_.handle())); });

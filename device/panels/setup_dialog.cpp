@@ -42,7 +42,7 @@ namespace {
 constexpr size_t kSectionChars = 16384;
 
 // The text of the page template in the module's language.
-QString tx(bool ja, const char* japanese, const char* english) { return TwinText{japanese, english}.text(ja); }
+QString pageText(bool ja, const char* japanese, const char* english) { return templateText({japanese, english}, ja); }
 
 // Copies text into a field of size bytes, cut to size - 1 bytes between two characters.
 void copyField(char* field, size_t size, const std::string& text) {
@@ -133,7 +133,7 @@ void CSovSetupPage::build() {
   };
 
   // SOV Controller / Detector
-  auto* unitBox = new QGroupBox(tx(ja, "SOV コントローラー / 検出器", "SOV Controller / Detector"), this);
+  auto* unitBox = new QGroupBox(pageText(ja, "SOV コントローラー / 検出器", "SOV Controller / Detector"), this);
   auto* u = new QGridLayout(unitBox);
   detectorName_ = withId(new CClickLabel(this), kSetupDetectorName);
   detectorName_->setFrameShape(QFrame::StyledPanel);
@@ -142,7 +142,7 @@ void CSovSetupPage::build() {
   detectorName_->setMinimumWidth(160);
   detectorName_->onClick = [this] { onCommand(kSetupDetectorName, plat::BN_CLICKED); };
   auto* nameRow = new QHBoxLayout;
-  nameRow->addWidget(label(tx(ja, "検出器名 : ", "Detector Name : ")));
+  nameRow->addWidget(label(pageText(ja, "検出器名 : ", "Detector Name : ")));
   nameRow->addWidget(detectorName_, 1);
   u->addLayout(nameRow, 0, 0, 1, 4);
 
@@ -167,26 +167,26 @@ void CSovSetupPage::build() {
   ampGain_ = list(kSetupAmpGain);
   trigger_ = list(kSetupTrigger);
   polarity_ = list(kSetupPolarity);
-  polarityLabel_ = label(tx(ja, "極性", "Polarity"), kSetupPolarityLabel);
+  polarityLabel_ = label(pageText(ja, "極性", "Polarity"), kSetupPolarityLabel);
   keepPlace(polarity_);
   keepPlace(polarityLabel_);
   delay_ = number(kSetupDelay);
   delayUnit_ = label("ms");
-  u->addWidget(label(tx(ja, "アンプゲイン", "Amp Gain")), 2, 0);
+  u->addWidget(label(pageText(ja, "アンプゲイン", "Amp Gain")), 2, 0);
   u->addWidget(ampGain_, 2, 1);
-  u->addWidget(label(tx(ja, "トリガー", "Trigger")), 3, 0);
+  u->addWidget(label(pageText(ja, "トリガー", "Trigger")), 3, 0);
   u->addWidget(trigger_, 3, 1);
   u->addWidget(polarityLabel_, 3, 2);
   u->addWidget(polarity_, 3, 3);
-  u->addWidget(label(tx(ja, "遅延時間", "Delay Time")), 4, 0);
+  u->addWidget(label(pageText(ja, "遅延時間", "Delay Time")), 4, 0);
   auto* delayRow = new QHBoxLayout;
   delayRow->addWidget(delay_);
   delayRow->addWidget(delayUnit_);
   delayRow->addStretch(1);
   u->addLayout(delayRow, 4, 1);
 
-  photonCounting_ = check(tx(ja, "フォトンカウンティング", "PhotonCounting"), kSetupPhotonCounting);
-  thresholdLabel_ = label(tx(ja, "しきい値", "Threshold"), kSetupThresholdLabel);
+  photonCounting_ = check(pageText(ja, "フォトンカウンティング", "PhotonCounting"), kSetupPhotonCounting);
+  thresholdLabel_ = label(pageText(ja, "しきい値", "Threshold"), kSetupThresholdLabel);
   threshold_ = number(kSetupThreshold);
   keepPlace(thresholdLabel_);
   keepPlace(threshold_);
@@ -194,14 +194,14 @@ void CSovSetupPage::build() {
   u->addWidget(thresholdLabel_, 5, 2);
   u->addWidget(threshold_, 5, 3);
 
-  useII_ = check(tx(ja, "I.I. を使用", "Use I.I."), kSetupUseII);
-  autoShutter_ = check(tx(ja, "自動シャッター", "Auto Shutter"), kSetupAutoShutter);
+  useII_ = check(pageText(ja, "I.I. を使用", "Use I.I."), kSetupUseII);
+  autoShutter_ = check(pageText(ja, "自動シャッター", "Auto Shutter"), kSetupAutoShutter);
   keepPlace(useII_);
   u->addWidget(useII_, 6, 0, 1, 2);
   u->addWidget(autoShutter_, 6, 2, 1, 2);
-  autoGainMonitor_ = check(tx(ja, "モニター_自動ゲイン", "Monitor_Auto Gain"), kSetupAutoGainMonitor);
-  autoGainMeasure_ = check(tx(ja, "測定_自動ゲイン", "Measure_Auto Gain"), kSetupAutoGainMeasure);
-  highAccuracy_ = check(tx(ja, "高精度モード", "High Accuracy Mode"), kSetupHighAccuracy);
+  autoGainMonitor_ = check(pageText(ja, "モニター_自動ゲイン", "Monitor_Auto Gain"), kSetupAutoGainMonitor);
+  autoGainMeasure_ = check(pageText(ja, "測定_自動ゲイン", "Measure_Auto Gain"), kSetupAutoGainMeasure);
+  highAccuracy_ = check(pageText(ja, "高精度モード", "High Accuracy Mode"), kSetupHighAccuracy);
   u->addWidget(autoGainMonitor_, 7, 0, 1, 2);
   u->addWidget(autoGainMeasure_, 7, 2, 1, 2);
   u->addWidget(highAccuracy_, 8, 0, 1, 2);
@@ -209,7 +209,7 @@ void CSovSetupPage::build() {
   u->setColumnStretch(3, 1);
 
   // Spectrograph
-  auto* spectBox = new QGroupBox(tx(ja, "分光器", "Spectrograph"), this);
+  auto* spectBox = new QGroupBox(pageText(ja, "分光器", "Spectrograph"), this);
   auto* sp = new QGridLayout(spectBox);
   model_ = list(kSetupModel);
   deviceName_ = list(kSetupDeviceName);
@@ -217,27 +217,27 @@ void CSovSetupPage::build() {
   deviceName_->setMinimumWidth(120);
   turret_ = label({}, kSetupTurret);
   spectrograph_ = label({}, kSetupSpectrograph);
-  sp->addWidget(label(tx(ja, "機種", "Model")), 0, 0);
+  sp->addWidget(label(pageText(ja, "機種", "Model")), 0, 0);
   sp->addWidget(model_, 0, 1);
-  sp->addWidget(label(tx(ja, "デバイス名", "Device Name")), 0, 2);
+  sp->addWidget(label(pageText(ja, "デバイス名", "Device Name")), 0, 2);
   sp->addWidget(deviceName_, 0, 3);
-  sp->addWidget(label(tx(ja, "ターレット", "Turret")), 1, 0);
+  sp->addWidget(label(pageText(ja, "ターレット", "Turret")), 1, 0);
   sp->addWidget(turret_, 1, 1, 1, 3);
   sp->addWidget(spectrograph_, 2, 0, 1, 4);
   sp->setColumnStretch(1, 1);
   sp->setColumnStretch(3, 1);
 
   // Calibration / Correction
-  auto* calBox = new QGroupBox(tx(ja, "校正 / 補正", "Calibration / Correction"), this);
+  auto* calBox = new QGroupBox(pageText(ja, "校正 / 補正", "Calibration / Correction"), this);
   auto* c = new QGridLayout(calBox);
-  sensitivityCorr_ = check(tx(ja, "感度補正", "Sensitivity Corr"), kSetupSensitivityCorr);
+  sensitivityCorr_ = check(pageText(ja, "感度補正", "Sensitivity Corr"), kSetupSensitivityCorr);
   sensitivityFile_ = withId(new QLineEdit(this), kSetupSensitivityFile);
   sensitivityBrowse_ = button("...", kSetupSensitivityBrowse, this);
-  sensCalibration_ = button(tx(ja, "補正", "Correction"), kSetupSensCalibration, this);
-  wavelengthCal_ = check(tx(ja, "波長校正", "Wavelength Cal"), kSetupWavelengthCal);
+  sensCalibration_ = button(pageText(ja, "補正", "Correction"), kSetupSensCalibration, this);
+  wavelengthCal_ = check(pageText(ja, "波長校正", "Wavelength Cal"), kSetupWavelengthCal);
   wavelengthFile_ = withId(new QLineEdit(this), kSetupWavelengthFile);
   wavelengthBrowse_ = button("...", kSetupWavelengthBrowse, this);
-  waveCalibration_ = button(tx(ja, "校正", "Calibration"), kSetupWaveCalibration, this);
+  waveCalibration_ = button(pageText(ja, "校正", "Calibration"), kSetupWaveCalibration, this);
   // The files are chosen with "...": a name typed here would not be the one stored.
   for (QLineEdit* e : {sensitivityFile_, wavelengthFile_}) {
     e->setReadOnly(true);
@@ -252,7 +252,7 @@ void CSovSetupPage::build() {
   c->addWidget(wavelengthFile_, 1, 1);
   c->addWidget(wavelengthBrowse_, 1, 2);
   c->addWidget(waveCalibration_, 1, 3);
-  useDeltaLambda_ = check(tx(ja, "デルタラムダ", "Delta Lambda"), kSetupUseDeltaLambda);
+  useDeltaLambda_ = check(pageText(ja, "デルタラムダ", "Delta Lambda"), kSetupUseDeltaLambda);
   deltaLambda_ = number(kSetupDeltaLambda);
   deltaUnit_ = label("nm", kSetupDeltaLambdaUnit);
   for (QWidget* w : {static_cast<QWidget*>(useDeltaLambda_), static_cast<QWidget*>(deltaLambda_),
@@ -264,9 +264,9 @@ void CSovSetupPage::build() {
   deltaRow->addWidget(deltaUnit_);
   deltaRow->addStretch(1);
   c->addLayout(deltaRow, 2, 0, 1, 4);
-  darkCorr_ = check(tx(ja, "ダーク補正", "Dark Corr"), kSetupDarkCorr);
-  autoDark_ = check(tx(ja, "自動ダーク", "Auto Dark"), kSetupAutoDark);
-  everyMeasDark_ = check(tx(ja, "測定毎にダーク補正", "Dark corr each meas"), kSetupEveryMeasDark);
+  darkCorr_ = check(pageText(ja, "ダーク補正", "Dark Corr"), kSetupDarkCorr);
+  autoDark_ = check(pageText(ja, "自動ダーク", "Auto Dark"), kSetupAutoDark);
+  everyMeasDark_ = check(pageText(ja, "測定毎にダーク補正", "Dark corr each meas"), kSetupEveryMeasDark);
   keepPlace(everyMeasDark_);
   auto* darkRow = new QHBoxLayout;
   darkRow->addWidget(darkCorr_);
@@ -373,10 +373,10 @@ void CSovSetupPage::onCommand(int id, int code) {
 
 void CSovSetupPage::startUp() {
   const bool ja = app_.japanese();
-  ampGain_->addItems({tx(ja, "高", "High"), tx(ja, "中", "Middle"), tx(ja, "低", "Low")});
-  trigger_->addItems({tx(ja, "内部", "Internal"), tx(ja, "外部トリガー", "Ext. Trig."), tx(ja, "外部スタート", "Ext. Start")});
-  if (unit_ && unit_->firmwareRevision() > 1.2) trigger_->addItem(tx(ja, "オープニング", "Opening"));
-  polarity_->addItems({tx(ja, "正", "Positive"), tx(ja, "負", "Negative")});
+  ampGain_->addItems({pageText(ja, "高", "High"), pageText(ja, "中", "Middle"), pageText(ja, "低", "Low")});
+  trigger_->addItems({pageText(ja, "内部", "Internal"), pageText(ja, "外部トリガー", "Ext. Trig."), pageText(ja, "外部スタート", "Ext. Start")});
+  if (unit_ && unit_->firmwareRevision() > 1.2) trigger_->addItem(pageText(ja, "オープニング", "Opening"));
+  polarity_->addItems({pageText(ja, "正", "Positive"), pageText(ja, "負", "Negative")});
   fillModelLists();
   if (unit_) turret_->setText(QString::fromStdString(turretText()));
   // Only a unit with a spectrograph chooses its model, and only from the models listed.
@@ -798,7 +798,7 @@ CSovSetupDlg::CSovSetupDlg(CDetcoreApp& app, QWidget* parent)
   setModal(false);
   sheet_ = new CTabSheet(this);
   setControlId(sheet_, kSetupTab);
-  auto* close = button(tx(app.japanese(), "閉じる", "Close"), kSetupClose, this);
+  auto* close = button(pageText(app.japanese(), "閉じる", "Close"), kSetupClose, this);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(close);

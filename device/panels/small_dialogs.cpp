@@ -21,6 +21,12 @@ namespace plat = orvex::platform;
 
 namespace {
 
+// Texts of the external-trigger warning's template.
+constexpr plat::BilingualText kWarningTitle{"警告", "Warning"};
+constexpr plat::BilingualText kDoNotShowAgain{"今後このメッセージを表示しない。", "Don't show this message again."};
+constexpr plat::BilingualText kYes{"はい", "Yes"};
+constexpr plat::BilingualText kNo{"いいえ", "No"};
+
 // Control ids of the two templates.
 enum : int {
   kIdOldName = 1124,
@@ -110,20 +116,18 @@ void CDeviceRenameDlg::accept() {
 
 CExternalDlg::CExternalDlg(const CDetcoreApp& app, QWidget* parent) : QDialog(parent) {
   const bool ja = app.japanese();
-  setWindowTitle(ja ? QString::fromUtf8("警告") : QString("Warning"));
+  setWindowTitle(templateText(kWarningTitle, ja));
   icon_ = new QLabel(this);
   setControlId(icon_, kIdWarningIcon);
   const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
   icon_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(size, size));
   auto* text = new QLabel(QString::fromStdString(app.text(resources::kStrExternalWarning)), this);
   text->setWordWrap(false);
-  hide_ = new QCheckBox(ja ? QString::fromUtf8("今後このメッセージを表示しない。")
-                           : QString("Don't show this message again."),
-                        this);
+  hide_ = new QCheckBox(templateText(kDoNotShowAgain, ja), this);
   setControlId(hide_, kIdHideWarning);
-  yes_ = makeButton(ja ? QString::fromUtf8("はい") : QString("Yes"), kIdOk, this);
+  yes_ = makeButton(templateText(kYes, ja), kIdOk, this);
   yes_->setDefault(true);
-  no_ = makeButton(ja ? QString::fromUtf8("いいえ") : QString("No"), kIdCancel, this);
+  no_ = makeButton(templateText(kNo, ja), kIdCancel, this);
 
   auto* top = new QHBoxLayout;
   top->addWidget(icon_, 0, Qt::AlignTop);

@@ -50,8 +50,8 @@ void initProductTexts(CStatusDraw* software, CStatusDraw* version, const std::st
 
 QDialogButtonBox* okCancel(QDialog* dlg, bool japanese, bool cancel = true) {
   auto* box = new QDialogButtonBox(dlg);
-  box->addButton(text(T::OK, japanese), QDialogButtonBox::AcceptRole);
-  if (cancel) box->addButton(text(T::Cancel, japanese), QDialogButtonBox::RejectRole);
+  box->addButton(text(TextId::OK, japanese), QDialogButtonBox::AcceptRole);
+  if (cancel) box->addButton(text(TextId::Cancel, japanese), QDialogButtonBox::RejectRole);
   QObject::connect(box, &QDialogButtonBox::accepted, dlg, &QDialog::accept);
   QObject::connect(box, &QDialogButtonBox::rejected, dlg, &QDialog::reject);
   return box;
@@ -111,16 +111,16 @@ CSplashWindow::CSplashWindow(const tagHOSTSETTING& settings, bool japanese, QWid
   copyright->setAlignment(Qt::AlignRight);
   layout->addWidget(copyright);
 
-  auto* group = new QGroupBox(text(T::MeasurementCondition, japanese), this);
+  auto* group = new QGroupBox(text(TextId::MeasurementCondition, japanese), this);
   auto* row = new QHBoxLayout(group);
   combo_ = new QComboBox(group);
   combo_->setMinimumWidth(220);
   row->addWidget(combo_, 1);
-  row->addWidget(new QLabel(text(T::StartsWithCondition, japanese), group));
+  row->addWidget(new QLabel(text(TextId::StartsWithCondition, japanese), group));
   layout->addWidget(group);
   countdown_ = new QLabel(this);
   layout->addWidget(countdown_);
-  auto* ok = new QPushButton(text(T::OK, japanese), this);
+  auto* ok = new QPushButton(text(TextId::OK, japanese), this);
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &CSplashWindow::accept);
   layout->addWidget(ok, 0, Qt::AlignRight);
@@ -143,7 +143,7 @@ void CSplashWindow::ShowProgressText(const QString& line) {
 }
 
 void CSplashWindow::showCountdown() {
-  ShowProgressText(text(T::CountDown, japanese_).replace("%d", QString::number(remaining_)));
+  ShowProgressText(text(TextId::CountDown, japanese_).replace("%d", QString::number(remaining_)));
 }
 
 void CSplashWindow::tick() {
@@ -167,9 +167,9 @@ void CSplashWindow::accept() {
 
 CMesCondLoadDlg::CMesCondLoadDlg(const tagHOSTSETTING& settings, bool japanese, QWidget* parent)
     : QDialog(parent), settings_(settings) {
-  setWindowTitle(text(T::LoadConditionCaption, japanese));
+  setWindowTitle(text(TextId::LoadConditionCaption, japanese));
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(text(T::ConditionName, japanese), this));
+  layout->addWidget(new QLabel(text(TextId::ConditionName, japanese), this));
   combo_ = new QComboBox(this);
   layout->addWidget(combo_);
   layout->addWidget(okCancel(this, japanese));
@@ -182,13 +182,13 @@ void CMesCondLoadDlg::accept() {
 }
 
 CMesCondPreSaveDlg::CMesCondPreSaveDlg(bool japanese, QWidget* parent) : QDialog(parent) {
-  setWindowTitle(text(T::PreSaveCaption, japanese));
+  setWindowTitle(text(TextId::PreSaveCaption, japanese));
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(text(T::PreSaveQuestion, japanese), this));
+  layout->addWidget(new QLabel(text(TextId::PreSaveQuestion, japanese), this));
   auto* buttons = new QHBoxLayout;
-  auto* yesButton = new QPushButton(text(T::Yes, japanese), this);
-  auto* noButton = new QPushButton(text(T::No, japanese), this);
-  auto* cancel = new QPushButton(text(T::Cancel, japanese), this);
+  auto* yesButton = new QPushButton(text(TextId::Yes, japanese), this);
+  auto* noButton = new QPushButton(text(TextId::No, japanese), this);
+  auto* cancel = new QPushButton(text(TextId::Cancel, japanese), this);
   connect(yesButton, &QPushButton::clicked, this, &CMesCondPreSaveDlg::yes);
   connect(noButton, &QPushButton::clicked, this, &CMesCondPreSaveDlg::no);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -196,7 +196,7 @@ CMesCondPreSaveDlg::CMesCondPreSaveDlg(bool japanese, QWidget* parent) : QDialog
   buttons->addWidget(noButton);
   buttons->addWidget(cancel);
   layout->addLayout(buttons);
-  check_ = new QCheckBox(text(T::UseNextTime, japanese), this);
+  check_ = new QCheckBox(text(TextId::UseNextTime, japanese), this);
   layout->addWidget(check_);
 }
 
@@ -218,9 +218,9 @@ void CMesCondPreSaveDlg::no() {
 
 CMesCondUsrSaveDlg::CMesCondUsrSaveDlg(const tagHOSTSETTING& settings, bool japanese, HostUi& ui, QWidget* parent)
     : QDialog(parent), settings_(settings), japanese_(japanese), ui_(ui) {
-  setWindowTitle(text(T::UsrSaveCaption, japanese));
+  setWindowTitle(text(TextId::UsrSaveCaption, japanese));
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(text(T::UsrSaveName, japanese), this));
+  layout->addWidget(new QLabel(text(TextId::UsrSaveName, japanese), this));
   edit_ = new QLineEdit(this);
   layout->addWidget(edit_);
   layout->addWidget(okCancel(this, japanese));
@@ -256,7 +256,7 @@ void CMesCondUsrSaveDlg::accept() {
 CAboutDlg::CAboutDlg(const std::string& imagePath, const std::string& software, const std::string& version,
                      bool japanese, QWidget* parent)
     : QDialog(parent) {
-  setWindowTitle(text(T::AboutCaption, japanese));
+  setWindowTitle(text(TextId::AboutCaption, japanese));
   auto* layout = new QVBoxLayout(this);
   auto* softwareText = new CStatusDraw(this);
   auto* versionText = new CStatusDraw(this);
@@ -276,9 +276,9 @@ void CAboutDlg::SetCopyrightText(const std::string& t) { copyright_->setText(qs(
 void CAboutDlg::SetSupportOSText(const std::string& t) { supportOS_->setText(qs(t)); }
 
 CAutoSaveDlg::CAutoSaveDlg(COrvexApp* app, bool japanese, QWidget* parent) : QDialog(parent), app_(app) {
-  setWindowTitle(text(T::AutoSaveCaption, japanese));
+  setWindowTitle(text(TextId::AutoSaveCaption, japanese));
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(text(T::FileType, japanese), this));
+  layout->addWidget(new QLabel(text(TextId::FileType, japanese), this));
   combo_ = new QComboBox(this);
   layout->addWidget(combo_);
   layout->addWidget(okCancel(this, japanese));
@@ -305,7 +305,7 @@ void CAutoSaveDlg::accept() {
 }
 
 CPropertyDlg::CPropertyDlg(bool japanese, QWidget* parent) : QDialog(parent) {
-  setWindowTitle(text(T::PropertiesCaption, japanese));
+  setWindowTitle(text(TextId::PropertiesCaption, japanese));
   auto* layout = new QVBoxLayout(this);
   edit_ = new QPlainTextEdit(this);
   edit_->setReadOnly(true);
@@ -324,7 +324,7 @@ BOOL CPropertyDlg::SetText(const char* t) {
 // Modeless notices.
 
 CAssertDlg::CAssertDlg(bool japanese, QWidget* parent) : QDialog(nullptr) {
-  setWindowTitle(text(T::WarningCaption, japanese));
+  setWindowTitle(text(TextId::WarningCaption, japanese));
   auto* layout = new QVBoxLayout(this);
   platform::Language language = japanese ? platform::Language::Japanese : platform::Language::English;
   layout->addWidget(new QLabel(qs(HostText(IDS_SATURATED, language)), this));
@@ -338,11 +338,11 @@ BOOL CAssertDlg::Create() {
 }
 
 CAutoGainDlg::CAutoGainDlg(bool japanese, QWidget* mainWindow) : QDialog(mainWindow), main_(mainWindow) {
-  setWindowTitle(text(T::AutoGainCaption, japanese));
+  setWindowTitle(text(TextId::AutoGainCaption, japanese));
   auto* layout = new QVBoxLayout(this);
   platform::Language language = japanese ? platform::Language::Japanese : platform::Language::English;
   message_ = new QLabel(qs(HostText(IDS_ADJUSTING_EXPOSURE, language)), this);
-  value_ = new QLabel(text(T::ExposureTime, japanese), this);
+  value_ = new QLabel(text(TextId::ExposureTime, japanese), this);
   layout->addWidget(message_);
   layout->addWidget(value_);
   layout->addWidget(okCancel(this, japanese, false));

@@ -43,7 +43,7 @@ CFileDialogEx::CFileDialogEx(bool open, const std::string& defaultExtension, con
                              const std::string& filter, bool multiSelect, bool japanese, QWidget* parent)
     : QFileDialog(parent), open_(open) {
   setOption(QFileDialog::DontUseNativeDialog, true);
-  setWindowTitle(text(open ? T::OpenCaption : T::SaveCaption, japanese));
+  setWindowTitle(text(open ? TextId::OpenCaption : TextId::SaveCaption, japanese));
   setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   setFileMode(open ? (multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile) : QFileDialog::AnyFile);
   if (!defaultExtension.empty()) setDefaultSuffix(QString::fromStdString(defaultExtension));
@@ -58,11 +58,11 @@ CFileDialogEx::CFileDialogEx(bool open, const std::string& defaultExtension, con
   setNameFilters(names_);
   if (!fileName.empty()) selectFile(QString::fromStdString(fileName));
 
-  group_ = new QGroupBox(text(T::FileInformation, japanese), this);
+  group_ = new QGroupBox(text(TextId::FileInformation, japanese), this);
   auto* box = new QVBoxLayout(group_);
   if (!open) {
     comment_ = new QLineEdit(group_);
-    comment_->setPlaceholderText(text(T::Comment, japanese));
+    comment_->setPlaceholderText(text(TextId::Comment, japanese));
     box->addWidget(comment_);
     connect(comment_, &QLineEdit::editingFinished, this,
             [this] { commentText = comment_->text().toStdString(); });

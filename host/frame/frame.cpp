@@ -26,7 +26,12 @@ constexpr const char* kBarStateSection = "TOOLBAR";
 CMainFrame::CMainFrame() : view_(new COrvexView(this)), doc_(*this) {
   setObjectName("mainFrame");
   setCentralWidget(view_);
-  hwnd_ = platform::registerWindow(this, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+  // Callers that know only the window handle send the menu commands as WM_COMMAND (a
+  // measure module's print request comes as the Print command).
+  hwnd_ = platform::registerWindow(this, [this](HWND, UINT msg, WPARAM w, LPARAM) -> LRESULT {
+    if (msg == platform::WM_COMMAND) OnCommand(static_cast<int>(platform::lowWord(w)));
+    return 0;
+  });
   endPointBox_ = std::make_unique<CMessageBoxThread>(*this);
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     for (QWidget* w = now; w; w = w->parentWidget()) {
@@ -71,7 +76,7 @@ void CMainFrame::setApp(COrvexApp* app) {
   }
 }
 
-QString CMainFrame::text_(T id) const { return text(id, japanese_); }
+QString CMainFrame::text_(TextId id) const { return text(id, japanese_); }
 
 // HostUi.
 
@@ -93,11 +98,11 @@ int CMainFrame::messageBox(const std::string& text, const std::string& caption, 
                                          : QMessageBox::NoIcon);
     QPushButton* ok = nullptr, *yes = nullptr;
     if (buttons == MB_YESNO) {
-      yes = box.addButton(text_(T::Yes), QMessageBox::YesRole);
-      box.addButton(text_(T::No), QMessageBox::NoRole);
+      yes = box.addButton(text_(TextId::Yes), QMessageBox::YesRole);
+      box.addButton(text_(TextId::No), QMessageBox::NoRole);
     } else {
-      ok = box.addButton(text_(T::OK), QMessageBox::AcceptRole);
-      if (buttons == 1) box.addButton(text_(T::Cancel), QMessageBox::RejectRole);
+      ok = box.addButton(text_(TextId::OK), QMessageBox::AcceptRole);
+      if (buttons == 1) box.addButton(text_(TextId::Cancel), QMessageBox::RejectRole);
     }
     box.exec();
     if (yes) answer = box.clickedButton() == yes ? IDYES : IDNO;
@@ -315,7 +320,7 @@ void CMainFrame::afterStart() {
   ShowMeasureButtons();
   if (app_->settings().barMeasurement) SetMeasureButtonState(ID_MONITOR, true);
   setWindowTitle(qs(app_->settings().softwareName));
-  statusBar()->showMessage(text_(T::Ready));
+  statusBar()->showMessage(text_(TextId::Ready));
   platform::ProfileRect r;
   if (platform::profileRect(app_->hostIni(), "WindowPosition", "MainFrame", r) && r.width > 0 && r.height > 0)
     setGeometry(r.left, r.top, r.width, r.height);

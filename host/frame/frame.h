@@ -32,7 +32,7 @@ namespace orvex::host::frame {
 class CSplashWindow;
 class CMessageBoxThread;
 class CFileDialogEx;
-enum class T;
+enum class TextId;
 
 // Command ids of the menus and bars.
 enum Command : int {
@@ -194,10 +194,10 @@ class CMainFrame : public QMainWindow, public HostUi {
   void closeEvent(QCloseEvent* e) override;
 
  private:
-  QString text_(T id) const;
+  QString text_(TextId id) const;
   void buildMenus();
   void buildBars();
-  QAction* addCommand(QMenu* menu, int id, T label, bool enabled = true);
+  QAction* addCommand(QMenu* menu, int id, TextId label, bool enabled = true);
   void runBarMeasurement(int command, bool start, bool send);
   int capability(int command);
   int moduleEvent(int event, void* data, int p1, int p2);

@@ -46,7 +46,7 @@ QAction* makeAction(QMenu* menu, const QString& full) {
 
 // Menus.
 
-QAction* CMainFrame::addCommand(QMenu* menu, int id, T label, bool enabled) {
+QAction* CMainFrame::addCommand(QMenu* menu, int id, TextId label, bool enabled) {
   QAction* a = makeAction(menu, text(label, japanese_));
   a->setEnabled(enabled);
   connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
@@ -61,88 +61,89 @@ QAction* CMainFrame::action(int id) const {
 
 void CMainFrame::buildMenus() {
   QMenuBar* bar = menuBar();
-  QMenu* file = bar->addMenu(text(T::File, japanese_));
-  addCommand(file, ID_FILE_NEW, T::New);
-  addCommand(file, ID_FILE_OPEN, T::Open);
-  addCommand(file, ID_FILE_OPEN_AS, T::OpenAs, false);
-  addCommand(file, ID_FILE_CLOSE, T::Close);
-  addCommand(file, ID_FILE_SAVE, T::Save);
-  addCommand(file, ID_FILE_SAVE_AS, T::SaveAs);
-  addCommand(file, ID_FILE_SAVE_ALL, T::SaveAll, false);
+  QMenu* file = bar->addMenu(text(TextId::File, japanese_));
+  addCommand(file, ID_FILE_NEW, TextId::New);
+  addCommand(file, ID_FILE_OPEN, TextId::Open);
+  addCommand(file, ID_FILE_OPEN_AS, TextId::OpenAs, false);
+  addCommand(file, ID_FILE_CLOSE, TextId::Close);
+  addCommand(file, ID_FILE_SAVE, TextId::Save);
+  addCommand(file, ID_FILE_SAVE_AS, TextId::SaveAs);
+  addCommand(file, ID_FILE_SAVE_ALL, TextId::SaveAll, false);
   file->addSeparator();
-  addCommand(file, ID_LOAD_CONDITION, T::LoadCondition);
-  addCommand(file, ID_SAVE_CONDITION, T::SaveCondition);
+  addCommand(file, ID_LOAD_CONDITION, TextId::LoadCondition);
+  addCommand(file, ID_SAVE_CONDITION, TextId::SaveCondition);
   file->addSeparator();
-  addCommand(file, ID_SAVE_SELECTED_PROFILE, T::SaveSelectedProfile);
-  addCommand(file, ID_SAVE_TIME_PROFILE, T::SaveTimeProfile);
-  addCommand(file, ID_LOAD_COMPARISON, T::LoadComparison);
-  addCommand(file, ID_SAVE_COMPARISON, T::SaveComparison);
+  addCommand(file, ID_SAVE_SELECTED_PROFILE, TextId::SaveSelectedProfile);
+  addCommand(file, ID_SAVE_TIME_PROFILE, TextId::SaveTimeProfile);
+  addCommand(file, ID_LOAD_COMPARISON, TextId::LoadComparison);
+  addCommand(file, ID_SAVE_COMPARISON, TextId::SaveComparison);
   file->addSeparator();
-  addCommand(file, ID_PROPERTIES, T::Properties);
-  addCommand(file, ID_AUTO_SAVE, T::AutoSaveSetup);
+  addCommand(file, ID_PROPERTIES, TextId::Properties);
+  addCommand(file, ID_AUTO_SAVE, TextId::AutoSaveSetup);
   file->addSeparator();
-  addCommand(file, ID_FILE_PRINT, T::Print);
-  addCommand(file, ID_PRINT_PREVIEW, T::PrintPreview, false);
-  addCommand(file, ID_PRINT_SETUP, T::PrintSetup, false);
+  addCommand(file, ID_FILE_PRINT, TextId::Print);
+  addCommand(file, ID_PRINT_PREVIEW, TextId::PrintPreview, false);
+  addCommand(file, ID_PRINT_SETUP, TextId::PrintSetup, false);
   file->addSeparator();
-  addCommand(file, ID_APP_EXIT, T::Exit);
+  addCommand(file, ID_APP_EXIT, TextId::Exit);
 
-  QMenu* edit = bar->addMenu(text(T::Edit, japanese_));
-  addCommand(edit, ID_EDIT_CUT, T::Cut, false);
-  addCommand(edit, ID_EDIT_COPY, T::Copy, false);
-  addCommand(edit, ID_EDIT_PASTE, T::Paste, false);
+  QMenu* edit = bar->addMenu(text(TextId::Edit, japanese_));
+  addCommand(edit, ID_EDIT_CUT, TextId::Cut, false);
+  addCommand(edit, ID_EDIT_COPY, TextId::Copy, false);
+  addCommand(edit, ID_EDIT_PASTE, TextId::Paste, false);
 
-  viewMenu_ = bar->addMenu(text(T::View, japanese_));
-  for (auto [id, label] : {std::pair{ID_VIEW_TOOLBAR, T::ToolBar}, std::pair{ID_VIEW_STATUS_BAR, T::StatusBar},
-                           std::pair{ID_VIEW_MEASUREMENT_BAR, T::MeasurementBar},
-                           std::pair{ID_VIEW_SELECT_BAR, T::SelectBar}})
+  viewMenu_ = bar->addMenu(text(TextId::View, japanese_));
+  for (auto [id, label] : {std::pair{ID_VIEW_TOOLBAR, TextId::ToolBar},
+                           std::pair{ID_VIEW_STATUS_BAR, TextId::StatusBar},
+                           std::pair{ID_VIEW_MEASUREMENT_BAR, TextId::MeasurementBar},
+                           std::pair{ID_VIEW_SELECT_BAR, TextId::SelectBar}})
     addCommand(viewMenu_, id, label)->setCheckable(true);
   action(ID_VIEW_STATUS_BAR)->setChecked(true);
 
-  moduleMenu_ = bar->addMenu(text(T::Module, japanese_));
-  addCommand(moduleMenu_, ID_MODULE_PLACEHOLDER, T::Nothing);
-  toolMenu_ = bar->addMenu(text(T::Tool, japanese_));
-  addCommand(toolMenu_, kToolPlaceholderId, T::Nothing, false);
+  moduleMenu_ = bar->addMenu(text(TextId::Module, japanese_));
+  addCommand(moduleMenu_, ID_MODULE_PLACEHOLDER, TextId::Nothing);
+  toolMenu_ = bar->addMenu(text(TextId::Tool, japanese_));
+  addCommand(toolMenu_, kToolPlaceholderId, TextId::Nothing, false);
 
-  QMenu* setup = bar->addMenu(text(T::Setup, japanese_));
-  addCommand(setup, ID_DEVICE_SETUP, T::DeviceSetup);
-  addCommand(setup, ID_MEASURE_SETUP, T::MeasureSetup);
+  QMenu* setup = bar->addMenu(text(TextId::Setup, japanese_));
+  addCommand(setup, ID_DEVICE_SETUP, TextId::DeviceSetup);
+  addCommand(setup, ID_MEASURE_SETUP, TextId::MeasureSetup);
 
-  QMenu* measurement = bar->addMenu(text(T::Measurement, japanese_));
-  addCommand(measurement, ID_MEASURE, T::Measure);
-  addCommand(measurement, ID_MONITOR, T::Monitor);
-  addCommand(measurement, ID_REFERENCE, T::Reference);
-  addCommand(measurement, ID_DARK, T::Dark);
+  QMenu* measurement = bar->addMenu(text(TextId::Measurement, japanese_));
+  addCommand(measurement, ID_MEASURE, TextId::Measure);
+  addCommand(measurement, ID_MONITOR, TextId::Monitor);
+  addCommand(measurement, ID_REFERENCE, TextId::Reference);
+  addCommand(measurement, ID_DARK, TextId::Dark);
   connect(measurement, &QMenu::aboutToShow, this, [this] {
     if (!app_ || app_->settings().barMeasurement || !activeModule()) return;
     action(ID_REFERENCE)->setEnabled(moduleEvent(APLEV_CAN_REFERENCE, nullptr, 0, 0) != 0);
   });
 
-  QMenu* data = bar->addMenu(text(T::Data, japanese_));
-  addCommand(data, ID_PROPERTIES, T::Properties);
-  addCommand(data, ID_TABLE, T::Table);
-  addCommand(data, ID_COMPARISON, T::Comparison);
+  QMenu* data = bar->addMenu(text(TextId::Data, japanese_));
+  addCommand(data, ID_PROPERTIES, TextId::Properties);
+  addCommand(data, ID_TABLE, TextId::Table);
+  addCommand(data, ID_COMPARISON, TextId::Comparison);
   connect(data, &QMenu::aboutToShow, this, [this] {
     action(ID_TABLE)->setEnabled(app_ && app_->CanOpenTable());
     action(ID_COMPARISON)->setEnabled(app_ && app_->CanOpenComparison());
   });
 
-  windowMenu_ = bar->addMenu(text(T::Window, japanese_));
-  addCommand(windowMenu_, ID_CASCADE, T::Cascade);
-  addCommand(windowMenu_, ID_TILE_VERTICALLY, T::TileVertically);
-  addCommand(windowMenu_, ID_TILE_HORIZONTALLY, T::TileHorizontally);
+  windowMenu_ = bar->addMenu(text(TextId::Window, japanese_));
+  addCommand(windowMenu_, ID_CASCADE, TextId::Cascade);
+  addCommand(windowMenu_, ID_TILE_VERTICALLY, TextId::TileVertically);
+  addCommand(windowMenu_, ID_TILE_HORIZONTALLY, TextId::TileHorizontally);
   windowMenu_->addSeparator();
-  addCommand(windowMenu_, ID_WINDOW_PLACEHOLDER, T::Nothing);
+  addCommand(windowMenu_, ID_WINDOW_PLACEHOLDER, TextId::Nothing);
   connect(windowMenu_, &QMenu::aboutToShow, this, &CMainFrame::refreshWindowMenuTitles);
 
-  QMenu* help = bar->addMenu(text(T::Help, japanese_));
-  addCommand(help, ID_APP_ABOUT, T::About);
+  QMenu* help = bar->addMenu(text(TextId::Help, japanese_));
+  addCommand(help, ID_APP_ABOUT, TextId::About);
 }
 
 // Bars.
 
 void CMainFrame::buildBars() {
-  standardBar_ = new QToolBar(text(T::ToolBar, japanese_), this);
+  standardBar_ = new QToolBar(text(TextId::ToolBar, japanese_), this);
   standardBar_->setObjectName("ToolBar");
   QStyle* st = style();
   auto tool = [&](int id, QStyle::StandardPixmap icon) {
@@ -162,7 +163,7 @@ void CMainFrame::buildBars() {
   tool(ID_APP_ABOUT, QStyle::SP_MessageBoxQuestion);
   addToolBar(Qt::TopToolBarArea, standardBar_);
 
-  selectBar_ = new QToolBar(text(T::SelectBar, japanese_), this);
+  selectBar_ = new QToolBar(text(TextId::SelectBar, japanese_), this);
   selectBar_->setObjectName("SelectBar");
   moduleCombo_ = new QComboBox(selectBar_);
   deviceCombo_ = new QComboBox(selectBar_);
@@ -178,7 +179,7 @@ void CMainFrame::buildBars() {
   addToolBar(Qt::TopToolBarArea, selectBar_);
 
   addToolBarBreak(Qt::TopToolBarArea);
-  measureBar_ = new QToolBar(text(T::MeasurementBar, japanese_), this);
+  measureBar_ = new QToolBar(text(TextId::MeasurementBar, japanese_), this);
   measureBar_->setObjectName("MeasurementBar");
   for (const BarButton& b : kBarButtons) {
     auto* button = new QPushButton(qs(app_ ? app_->Text(b.command) : HostText(b.command, platform::Language::English)),
@@ -194,7 +195,7 @@ void CMainFrame::buildBars() {
   ShowMeasurementBar(true);
   ShowSelectBar(true);
   action(ID_VIEW_TOOLBAR)->setChecked(true);
-  statusBar()->showMessage(text(T::Ready, japanese_));
+  statusBar()->showMessage(text(TextId::Ready, japanese_));
 }
 
 bool CMainFrame::measureButtonShown(int command) const {

@@ -6,7 +6,7 @@
 
 namespace orvex::host::frame {
 
-enum class T {
+enum class TextId {
   File, New, Open, OpenAs, Close, Save, SaveAs, SaveAll, LoadCondition, SaveCondition, SaveSelectedProfile,
   SaveTimeProfile, LoadComparison, SaveComparison, Properties, AutoSaveSetup, Print, PrintPreview, PrintSetup,
   Exit, Edit, Cut, Copy, Paste, View, ToolBar, StatusBar, MeasurementBar, SelectBar, Module, Tool, Setup,
@@ -20,7 +20,7 @@ enum class T {
 };
 
 // The text in the language asked for.
-QString text(T id, bool japanese);
+QString text(TextId id, bool japanese);
 
 // A UTF-8 text of the host core as a window text.
 inline QString qs(const std::string& s) { return QString::fromStdString(s); }

@@ -77,4 +77,17 @@ TEST(Language, BilingualIdsMapEitherTwin) {
   EXPECT_EQ(strings.text(1), "");
 }
 
+TEST(Language, BilingualTextTableByKey) {
+  enum class Key { Open, Close, Missing };
+  static constexpr plat::BilingualEntry<Key> kTable[] = {{Key::Open, {"開く", "Open"}}, {Key::Close, {"閉じる", "Close"}}};
+  // The lookup is a constant expression, so a table can be checked where it is written.
+  static_assert(plat::bilingualText(kTable, Key::Close, false)[0] == 'C');
+  EXPECT_STREQ(plat::bilingualText(kTable, Key::Open, true), "開く");
+  EXPECT_STREQ(plat::bilingualText(kTable, Key::Close, false), "Close");
+  EXPECT_EQ(plat::bilingualText(kTable, Key::Missing, true), nullptr);
+  constexpr plat::BilingualText text{"閉", "close"};
+  EXPECT_STREQ(text.in(Language::Japanese), "閉");
+  EXPECT_STREQ(text.in(Language::English), "close");
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <thread>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
@@ -331,6 +332,22 @@ TEST_F(Frame, PrintingWritesOnePdfPageDrawnByTheModule) {
   EXPECT_NE(events().find("1536;"), std::string::npos);
   if (const char* dir = std::getenv("ORVEX_SHOT_DIR")) std::filesystem::copy_file(pdf, std::string(dir) + "/print.pdf",
                                                                                   std::filesystem::copy_options::overwrite_existing);
+}
+
+TEST_F(Frame, AModulesPrintRequestReachesThePrintCommand) {
+  start();
+  // The module asks the host to print: the main frame runs its Print command, which asks
+  // for the printer first.
+  bool asked = false;
+  QTimer::singleShot(0, [&] {
+    if (auto* dlg = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+      asked = true;
+      dlg->reject();
+    }
+  });
+  EXPECT_EQ(app->HostCommand(0, APLMOD_MODULE_NUMBER, OPMCMD_PRINT, nullptr, 0, 0), 0);
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(events().find("1536;"), std::string::npos);  // nothing printed after Cancel
 }
 
 TEST_F(Frame, TheAutoSaveTypeListsTheHostAndModuleTypes) {
