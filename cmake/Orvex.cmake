@@ -19,3 +19,29 @@ function(orvex_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 900)
 endfunction()
+
+# orvex_public_headers(<target> <prefix> [HEADERS h...]): puts the target's own headers,
+# and only those, on its public include path, spelled "<prefix>/<header>" as from the
+# repository's root (for example "platform/files.h"). The headers are the given ones
+# (paths relative to the current source folder) or every *.h beside the CMakeLists.txt.
+# Each target sees a folder of links to its own headers, so a header of a target it does
+# not link is not found and an include against the dependency order fails to compile.
+function(orvex_public_headers target prefix)
+  cmake_parse_arguments(H "" "" "HEADERS" ${ARGN})
+  if(NOT H_HEADERS)
+    file(GLOB H_HEADERS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  endif()
+  set(root ${CMAKE_BINARY_DIR}/headers/${target})
+  file(REMOVE_RECURSE ${root})
+  foreach(header IN LISTS H_HEADERS)
+    get_filename_component(folder ${root}/${prefix}/${header} DIRECTORY)
+    file(MAKE_DIRECTORY ${folder})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/${header} ${root}/${prefix}/${header} SYMBOLIC)
+  endforeach()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${root})
+  else()
+    target_include_directories(${target} PUBLIC ${root})
+  endif()
+endfunction()
