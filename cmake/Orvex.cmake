@@ -1,13 +1,29 @@
-# orvex_deliverable(<Name> SOURCES ...): a shared library bound at run time by file name.
-# It is built as lib<Name>.so in the common bin folder (see platform/binding.h for the
-# rule that maps a name such as "Name.dll" to that file).
+# orvex_install(<target> [DESTINATION <folder>]): the target goes into the installed
+# tree, at its top (beside the host) or in the given sub-folder. The installed tree is one
+# folder whose files find each other through $ORIGIN alone.
+function(orvex_install target)
+  cmake_parse_arguments(I "" "DESTINATION" "" ${ARGN})
+  if(NOT I_DESTINATION)
+    set(I_DESTINATION .)
+  endif()
+  install(TARGETS ${target} RUNTIME DESTINATION ${I_DESTINATION} LIBRARY DESTINATION ${I_DESTINATION})
+  # The build tree has the installed tree's layout, so the run path is the same in both and
+  # the file is installed as it was built.
+  set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
+endfunction()
+
+# orvex_deliverable(<Name> SOURCES ... LIBS ... [DESTINATION <folder>]): a shared library
+# bound at run time by file name. It is built as lib<Name>.so in the common bin folder (see
+# platform/binding.h for the rule that maps a name such as "Name.dll" to that file) and
+# installed at the top of the installed tree or in the given sub-folder.
 function(orvex_deliverable name)
-  cmake_parse_arguments(D "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(D "" "DESTINATION" "SOURCES;LIBS" ${ARGN})
   add_library(${name} SHARED ${D_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/include)
   target_link_libraries(${name} PRIVATE ${D_LIBS})
   # No undefined symbols: every dependency is named.
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  orvex_install(${name} DESTINATION ${D_DESTINATION})
 endfunction()
 
 # orvex_test(<name> SOURCES ... LIBS ...): one GoogleTest executable, registered with CTest.
