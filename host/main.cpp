@@ -1,6 +1,7 @@
 // The Orvex program: the main frame, the splash and the host core. With --headless (or
 // without a display) the host runs without windows of its own, reports its messages on
-// the standard error stream and ends on SIGINT or SIGTERM.
+// the standard error stream (the channels of each device once it has started) and ends on
+// SIGINT or SIGTERM.
 #include <QApplication>
 #include <QTimer>
 #include <atomic>
@@ -41,6 +42,9 @@ int runHeadless(const std::vector<std::string>& args, const std::string& exe) {
     orvex.ExitInstance();
     return 1;
   }
+  // The channels of every device, as the host has listed them.
+  for (const auto& device : orvex.settings().devices)
+    if (device.hModule) std::fprintf(stderr, "[ %s ] Channel %d\n", device.szName, device.nChannel);
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
   QTimer poll;

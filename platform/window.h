@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "export.h"
+#include "platform/export.h"
 #include "orvex/wintypes.h"
 
 class QObject;

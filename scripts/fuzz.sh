@@ -24,7 +24,7 @@ for t in "${targets[@]}"; do
   echo "== $t (${seconds}s)"
   # Each target's seeds sit in a folder named after it under tests/.
   seeds="$(find tests -type d -path "*/fuzz/seeds/$t" | head -n 1)"
-  if ! "build-fuzz/bin/$t" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=10 \
+  if ! "build-fuzz/tests/bin/$t" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=10 \
       -artifact_prefix="build-fuzz/artifacts/$t/" "$corpus" ${seeds:+"$seeds"}; then
     echo "== $t failed: see build-fuzz/artifacts/$t/" >&2
     status=1

@@ -10,6 +10,8 @@ jobs="$(nproc)"
 
 scripts/build.sh build
 ctest --test-dir build --output-on-failure --parallel "$jobs"
+# The installed tree, moved elsewhere, runs on its own.
+scripts/install_check.sh build
 
 scripts/build.sh build-asan -DORVEX_SANITIZE=address,undefined,float-cast-overflow -DORVEX_BUILD_BENCH=OFF
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1" \

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "graph/kit/control_kit.h"
 #include "platform/window.h"
 
 namespace orvex::plotline {
@@ -14,17 +15,6 @@ namespace plat = orvex::platform;
 
 // Bands smaller than this in either direction are not zoomed into.
 constexpr int kMinBand = 10;
-
-GraphWidget::GraphWidget(GraphCtrl* ctrl, QWidget* parent) : QWidget(parent), ctrl_(ctrl) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
-  setMouseTracking(true);
-}
-
-void GraphWidget::paintEvent(QPaintEvent* e) { ctrl_->paint(this, e); }
-void GraphWidget::mousePressEvent(QMouseEvent* e) { ctrl_->press(e); }
-void GraphWidget::mouseReleaseEvent(QMouseEvent* e) { ctrl_->release(e); }
-void GraphWidget::mouseDoubleClickEvent(QMouseEvent* e) { ctrl_->doubleClick(e); }
-void GraphWidget::mouseMoveEvent(QMouseEvent* e) { ctrl_->move(e); }
 
 WPARAM keyFlags(const QMouseEvent* e) {
   WPARAM f = 0;
@@ -37,50 +27,34 @@ WPARAM keyFlags(const QMouseEvent* e) {
   return f;
 }
 
+GraphCtrl::GraphCtrl(QWidget* parent, UINT id, HWND parentHandle) : QWidget(parent), parent_(parentHandle) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
+  setProperty("controlId", id);
+  hwnd_ = plat::registerWindow(this, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+}
+
 GraphCtrl::~GraphCtrl() {
   plot_.reset();
-  if (widget_) {
-    if (hwnd_) plat::unregisterWindow(hwnd_);
-    delete widget_.data();
-  }
+  if (hwnd_) plat::unregisterWindow(hwnd_);
 }
 
-bool GraphCtrl::create(HWND parent, const RECT& r, UINT id) {
-  QWidget* parentWidget = plat::windowWidget(parent);
-  if (!parentWidget) return false;
-  auto* w = new GraphWidget(this, parentWidget);
-  w->setGeometry(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
-  w->setProperty("controlId", id);
-  hwnd_ = plat::registerWindow(w, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
-  if (!hwnd_) {
-    delete w;
-    return false;
-  }
-  parent_ = parent;
-  widget_ = w;
-  w->show();
-  return true;
-}
-
-void GraphCtrl::invalidate() {
-  if (widget_) widget_->update();
-}
+void GraphCtrl::invalidate() { update(); }
 
 void GraphCtrl::repaintOverlay(const QRegion& r) {
-  if (r.isEmpty() || !widget_ || !widget_->isVisible()) return;
+  if (r.isEmpty() || !isVisible()) return;
   overlayPending_ += r;
-  widget_->repaint(r);
+  repaint(r);
 }
 
 bool GraphCtrl::moveTo(int left, int top, int right, int bottom) {
-  if (!widget_) return false;
-  widget_->setGeometry(left, top, right - left, bottom - top);
-  widget_->update();
+  setGeometry(left, top, right - left, bottom - top);
+  update();
   return true;
 }
 
-void GraphCtrl::paint(QWidget* w, QPaintEvent* e) {
-  QSize size = w->size();
+void GraphCtrl::paintEvent(QPaintEvent* e) {
+  QSize size = this->size();
   if (size.isEmpty()) return;
   bool full = cache_.size() != size || !(e->region() - overlayPending_).isEmpty();
   overlayPending_ = QRegion();
@@ -89,7 +63,7 @@ void GraphCtrl::paint(QWidget* w, QPaintEvent* e) {
     plot_.drawScreen(cache_);
     ++renders_;
   }
-  QPainter p(w);
+  QPainter p(this);
   p.drawImage(0, 0, cache_);
   plot_.drawOverlay(p);
   if (banding_) {
@@ -103,18 +77,15 @@ void GraphCtrl::paint(QWidget* w, QPaintEvent* e) {
 QRect GraphCtrl::bandRect() const { return QRect(bandStart_, bandEnd_).normalized(); }
 
 void GraphCtrl::post(UINT msg, WPARAM flags, QPoint pos) {
-  if (!widget_) return;
-  QPoint q = widget_->mapToParent(pos);
-  LPARAM l = static_cast<LPARAM>((static_cast<uint32_t>(q.x()) & 0xFFFFu) | ((static_cast<uint32_t>(q.y()) & 0xFFFFu) << 16));
-  plat::postMessage(parent_, msg, flags, l);
+  QPoint q = mapToParent(pos);
+  plat::postMessage(parent_, msg, flags, graphkit::packPoint(q.x(), q.y()));
 }
 
 void GraphCtrl::setPointer(int axis) {
-  if (!widget_) return;
-  widget_->setCursor(axis == 0 ? Qt::SizeHorCursor : (axis == 1 ? Qt::SizeVerCursor : Qt::ArrowCursor));
+  setCursor(axis == 0 ? Qt::SizeHorCursor : (axis == 1 ? Qt::SizeVerCursor : Qt::ArrowCursor));
 }
 
-void GraphCtrl::press(QMouseEvent* e) {
+void GraphCtrl::mousePressEvent(QMouseEvent* e) {
   QPoint pt = e->position().toPoint();
   switch (e->button()) {
     case Qt::LeftButton:
@@ -155,7 +126,7 @@ void GraphCtrl::endBand(QPoint pos) {
   post(WM_GRPMOD_LBUTTONDOWN, bandFlags_, pos);
 }
 
-void GraphCtrl::release(QMouseEvent* e) {
+void GraphCtrl::mouseReleaseEvent(QMouseEvent* e) {
   QPoint pt = e->position().toPoint();
   switch (e->button()) {
     case Qt::LeftButton:
@@ -174,7 +145,7 @@ void GraphCtrl::release(QMouseEvent* e) {
   }
 }
 
-void GraphCtrl::doubleClick(QMouseEvent* e) {
+void GraphCtrl::mouseDoubleClickEvent(QMouseEvent* e) {
   QPoint pt = e->position().toPoint();
   switch (e->button()) {
     case Qt::LeftButton: post(WM_GRPMOD_LBUTTONDBLCLK, keyFlags(e), pt); break;
@@ -184,7 +155,7 @@ void GraphCtrl::doubleClick(QMouseEvent* e) {
   }
 }
 
-void GraphCtrl::move(QMouseEvent* e) {
+void GraphCtrl::mouseMoveEvent(QMouseEvent* e) {
   QPoint pt = e->position().toPoint();
   if (banding_) {
     QRegion dirty = bandRect().adjusted(-1, -1, 1, 1);
@@ -193,12 +164,11 @@ void GraphCtrl::move(QMouseEvent* e) {
     repaintOverlay(dirty);
     return;
   }
-  if (!widget_) return;
   if (grabbed_ != -1 && !(e->buttons() & Qt::LeftButton)) {
     grabbed_ = -1;  // the button came up unseen: the drag is over
     setPointer(-1);
   }
-  bool inside = pt.x() >= 0 && pt.y() >= 0 && pt.x() < widget_->width() && pt.y() < widget_->height();
+  bool inside = pt.x() >= 0 && pt.y() >= 0 && pt.x() < width() && pt.y() < height();
   if (inside) {
     if (grabbed_ != -1) {
       QRegion dirty;

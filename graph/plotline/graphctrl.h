@@ -17,35 +17,18 @@ class QPaintEvent;
 
 namespace orvex::plotline {
 
-class GraphCtrl;
-
-class GraphWidget : public QWidget {
+// The control is its window: the module's registry (graphkit::Registry) creates it as a
+// child of the caller's window and forgets it once its parent has destroyed it.
+class GraphCtrl : public QWidget {
  public:
-  GraphWidget(GraphCtrl* ctrl, QWidget* parent);
-
- protected:
-  void paintEvent(QPaintEvent* e) override;
-  void mousePressEvent(QMouseEvent* e) override;
-  void mouseReleaseEvent(QMouseEvent* e) override;
-  void mouseDoubleClickEvent(QMouseEvent* e) override;
-  void mouseMoveEvent(QMouseEvent* e) override;
-
- private:
-  GraphCtrl* ctrl_;
-};
-
-class GraphCtrl {
- public:
-  GraphCtrl() = default;
-  ~GraphCtrl();
+  // parentHandle: the caller's window that parent stands for; the notifications go there.
+  GraphCtrl(QWidget* parent, UINT id, HWND parentHandle);
+  ~GraphCtrl() override;
   GraphCtrl(const GraphCtrl&) = delete;
   GraphCtrl& operator=(const GraphCtrl&) = delete;
 
-  // Creates the window as a child of the parent window at r (parent client coordinates).
-  bool create(HWND parent, const RECT& r, UINT id);
   HWND handle() const { return hwnd_; }
-  bool hasWindow() const { return !widget_.isNull(); }
-  QWidget* widget() const { return widget_.data(); }
+  QWidget* widget() { return this; }
   GraphPlot& plot() { return plot_; }
 
   // The whole window is drawn anew by the next paint.
@@ -57,12 +40,12 @@ class GraphCtrl {
   // How many times the picture itself (frame, scales, series) was drawn.
   int renderCount() const { return renders_; }
 
-  // Event handling of the window.
-  void paint(QWidget* w, QPaintEvent* e);
-  void press(QMouseEvent* e);
-  void release(QMouseEvent* e);
-  void doubleClick(QMouseEvent* e);
-  void move(QMouseEvent* e);
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
 
  private:
   void post(UINT msg, WPARAM flags, QPoint pos);
@@ -71,9 +54,8 @@ class GraphCtrl {
   QRect bandRect() const;
 
   GraphPlot plot_;
-  QPointer<GraphWidget> widget_;
-  HWND hwnd_ = 0;
   HWND parent_ = 0;
+  HWND hwnd_ = 0;
   int grabbed_ = -1;
   bool zoomTracker_ = false;
   bool banding_ = false;

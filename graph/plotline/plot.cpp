@@ -8,9 +8,26 @@
 #include <algorithm>
 #include <cmath>
 
+#include "graph/kit/control_kit.h"
 #include "raster.h"
 
 namespace orvex::plotline {
+
+// The axis arithmetic of the graph kit.
+using graphkit::AxisEnds;
+using graphkit::axisEnds;
+using graphkit::calcPlotRect;
+using graphkit::calcTickStep;
+using graphkit::firstLogTick;
+using graphkit::inverse;
+using graphkit::isEmptyRect;
+using graphkit::isInverted;
+using graphkit::isLogType;
+using graphkit::LayoutTexts;
+using graphkit::tickText;
+using graphkit::tickValue;
+using graphkit::toPixel;
+using graphkit::transform;
 
 namespace {
 
@@ -63,17 +80,9 @@ int nearestIndex(const double* values, int n, double v) {
 }  // namespace
 
 QPen makePen(int style, int width, COLORREF colour) {
-  QPen pen(toColour(colour));
+  QPen pen = graphkit::penFromStyle(style, width, colour);
   pen.setWidth(width <= 1 ? 0 : width);
   pen.setCapStyle(Qt::FlatCap);
-  switch (style) {
-    case GRPMOD_PS_DASH: pen.setStyle(Qt::DashLine); break;
-    case GRPMOD_PS_DOT: pen.setStyle(Qt::DotLine); break;
-    case GRPMOD_PS_DASHDOT: pen.setStyle(Qt::DashDotLine); break;
-    case GRPMOD_PS_DASHDOTDOT: pen.setStyle(Qt::DashDotDotLine); break;
-    case GRPMOD_PS_NULL: pen.setStyle(Qt::NoPen); break;
-    default: pen.setStyle(Qt::SolidLine); break;
-  }
   return pen;
 }
 
@@ -198,7 +207,7 @@ void GraphPlot::reset() {
   yLabel_.clear(), title_.clear(), thirdLabel_.clear(), xLabel_.clear();
   xUnit_.clear(), yUnit_.clear();
   plotRect_ = RECT{};
-  background_ = toColour(kWindowColour);
+  background_ = graphkit::colorFromRef(kWindowColour);
   font_ = screenFont();
 }
 
@@ -690,7 +699,7 @@ void GraphPlot::drawSeries(QPainter* painter, QImage* image) {
     m.ox = transform(tx, s.ascending ? xMin : xMax);
     bool thin = (s.penStyle == GRPMOD_PS_SOLID || s.penStyle == 6) && s.penWidth <= 1;
     if (image && thin) {
-      QColor c = toColour(s.colour);
+      QColor c = graphkit::colorFromRef(s.colour);
       ImageLineSink sink(*image, c.rgba());
       drawPolyline(m, s.x, s.y, s.n, decimate_, sink);
       continue;
@@ -767,7 +776,7 @@ void GraphPlot::drawMark(QPainter& p, const Marker& m, bool xorMode) const {
     COLORREF bg = backgroundRef();
     // One filled primitive, so that XOR touches every pixel once.
     p.setPen(Qt::NoPen);
-    p.setBrush(toColour(xorMode ? (blue ^ bg) : blue));
+    p.setBrush(graphkit::colorFromRef(xorMode ? (blue ^ bg) : blue));
     p.drawPolygon(tri);
     p.setBrush(Qt::NoBrush);
   }

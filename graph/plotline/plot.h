@@ -17,12 +17,16 @@
 #include <vector>
 
 #include "orvex/grpmod.h"
-#include "scale.h"
+#include "graph/kit/scale.h"
 
 class QImage;
 class QPainter;
 
 namespace orvex::plotline {
+
+// The unset values of a range (graph kit).
+using graphkit::kUnsetMax;
+using graphkit::kUnsetMin;
 
 struct Series {
   const double* x = nullptr;
@@ -202,8 +206,6 @@ class GraphPlot {
   std::vector<int> polyRuns_;
 };
 
-// A COLORREF as a colour.
-inline QColor toColour(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 QPen makePen(int style, int width, COLORREF colour);
 
 }  // namespace orvex::plotline

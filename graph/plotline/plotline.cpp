@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "orvex/grpmod.h"
+#include "graph/kit/control_kit.h"
 #include "registry.h"
 
 namespace orvex::plotline {
@@ -20,31 +21,9 @@ const char kDate[] = "Fri Nov 30 14:08:31 JST 2001";
 // The registry owns the controls; deleting one destroys its window. The controls still
 // registered when the library is unloaded go with it while the application runs; without
 // the application their widgets can no longer be deleted and are left to the process.
-struct Registry {
-  std::vector<std::unique_ptr<GraphCtrl>> list;
-  ~Registry() {
-    if (!QCoreApplication::instance())
-      for (auto& c : list) (void)c.release();
-  }
-};
-
-std::vector<std::unique_ptr<GraphCtrl>>& registry() {
-  static Registry r;
-  return r.list;
-}
-
-// Controls whose window was destroyed by its parent are forgotten: their handle names no
-// graph any more.
-void dropOrphans() {
-  std::erase_if(registry(), [](const std::unique_ptr<GraphCtrl>& c) { return !c->hasWindow(); });
-}
-
-int copyText(const char* text, char* buffer, int size) {
-  if (!buffer || size < 1) return -1;
-  std::memset(buffer, 0, static_cast<size_t>(size));
-  int n = std::min(static_cast<int>(std::strlen(text)), size - 1);
-  std::memcpy(buffer, text, static_cast<size_t>(n));
-  return n;
+graphkit::Registry<GraphCtrl>& registry() {
+  static graphkit::Registry<GraphCtrl> list;
+  return list;
 }
 
 // The low 16 bits of an axis code, scale type or mark side.
@@ -53,12 +32,7 @@ bool isAxis(int axis) { return code16(axis) == 0 || code16(axis) == 1; }
 
 }  // namespace
 
-GraphCtrl* findGraph(HWND graph) {
-  if (graph == 0) return nullptr;
-  for (auto& c : registry())
-    if (c->handle() == graph && c->hasWindow()) return c.get();
-  return nullptr;
-}
+GraphCtrl* findGraph(HWND graph) { return registry().find(graph); }
 
 }  // namespace orvex::plotline
 
@@ -81,31 +55,19 @@ extern "C" {
 ORVEX_EXPORT int GRPMOD_GetModuleType(void) { return GRPMOD_TYPE_2D; }
 
 ORVEX_EXPORT int GRPMOD_GetDLLVersion(char* buffer, int size) {
-  return orvex::plotline::copyText(orvex::plotline::kVersion, buffer, size);
+  return orvex::graphkit::copyVersionText(buffer, size, orvex::plotline::kVersion);
 }
 
 ORVEX_EXPORT int GRPMOD_GetDLLDate(char* buffer, int size) {
-  return orvex::plotline::copyText(orvex::plotline::kDate, buffer, size);
+  return orvex::graphkit::copyVersionText(buffer, size, orvex::plotline::kDate);
 }
 
 ORVEX_EXPORT HWND GRPMOD_CreateGraph(HWND parent, const RECT* rect, UINT id, int) {
-  if (parent == 0 || !rect) return 0;
-  orvex::plotline::dropOrphans();
-  auto ctrl = std::make_unique<GraphCtrl>();
-  if (!ctrl->create(parent, *rect, id)) return 0;
-  HWND h = ctrl->handle();
-  orvex::plotline::registry().push_back(std::move(ctrl));
-  return h;
+  GraphCtrl* c = orvex::plotline::registry().create(parent, rect, id, parent);
+  return c ? c->handle() : 0;
 }
 
-ORVEX_EXPORT BOOL GRPMOD_DestroyGraph(HWND graph) {
-  auto& list = orvex::plotline::registry();
-  auto it = std::find_if(list.begin(), list.end(),
-                         [graph](const auto& c) { return graph != 0 && c->handle() == graph && c->hasWindow(); });
-  if (it == list.end()) return 0;
-  list.erase(it);
-  return 1;
-}
+ORVEX_EXPORT BOOL GRPMOD_DestroyGraph(HWND graph) { return orvex::plotline::registry().destroy(graph) ? 1 : 0; }
 
 ORVEX_EXPORT BOOL GRPMOD_ClearGraph(HWND graph) {
   return withGraph(graph, 0, [](GraphCtrl& c) { c.plot().reset(); return 1; });
@@ -206,7 +168,7 @@ ORVEX_EXPORT int GRPMOD_AddCursor(HWND graph, int seriesId, int axis, double pos
   return withGraph(graph, -1, [&](GraphCtrl& c) {
     if (!orvex::plotline::isAxis(axis)) return -1;
     QRegion dirty;
-    int id = c.plot().addCursor(seriesId, orvex::plotline::code16(axis), position, c.hasWindow(), &dirty);
+    int id = c.plot().addCursor(seriesId, orvex::plotline::code16(axis), position, true, &dirty);
     c.repaintOverlay(dirty);
     return id;
   });
@@ -214,7 +176,6 @@ ORVEX_EXPORT int GRPMOD_AddCursor(HWND graph, int seriesId, int axis, double pos
 
 ORVEX_EXPORT BOOL GRPMOD_UpdateCursorPosition(HWND graph, int cursorId, double position) {
   return withGraph(graph, 0, [&](GraphCtrl& c) {
-    if (!c.hasWindow()) return 0;
     QRegion dirty;
     c.plot().setCursorPosition(cursorId, position, &dirty);
     c.repaintOverlay(dirty);
@@ -224,7 +185,6 @@ ORVEX_EXPORT BOOL GRPMOD_UpdateCursorPosition(HWND graph, int cursorId, double p
 
 ORVEX_EXPORT BOOL GRPMOD_UpdateCursorIndex(HWND graph, int cursorId, int index) {
   return withGraph(graph, 0, [&](GraphCtrl& c) {
-    if (!c.hasWindow()) return 0;
     QRegion dirty;
     c.plot().setCursorIndex(cursorId, index, &dirty);
     c.repaintOverlay(dirty);
@@ -246,7 +206,6 @@ ORVEX_EXPORT int GRPMOD_AddMark(HWND graph, int side, double x, double y) {
 
 ORVEX_EXPORT BOOL GRPMOD_UpdateMarkPosition(HWND graph, int markId, double x, double y) {
   return withGraph(graph, 0, [&](GraphCtrl& c) {
-    if (!c.hasWindow()) return 0;
     QRegion dirty;
     int drawn = c.plot().moveMark(markId, x, y, &dirty);
     c.repaintOverlay(dirty);

@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "scale.h"
+#include "graph/kit/scale.h"
 
 namespace orvex::plotline {
+
+using graphkit::toPixel;
+using graphkit::transform;
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <QPainter>
 
-#include "kit/control_kit.h"
+#include "graph/kit/control_kit.h"
 #include "xy_control.h"
 
 namespace {

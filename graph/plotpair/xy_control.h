@@ -1,7 +1,7 @@
 // The Plotpair graph control: a child window that owns one XYGraphPlot and paints it.
 #pragma once
 
-#include "kit/control_kit.h"
+#include "graph/kit/control_kit.h"
 #include "xy_plot.h"
 
 namespace orvex::plotpair {

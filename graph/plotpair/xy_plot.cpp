@@ -1,6 +1,6 @@
 #include "xy_plot.h"
 
-#include "graph/plotline/scale.h"
+#include "graph/kit/scale.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -9,13 +9,16 @@
 #include <cfloat>
 #include <cmath>
 
-#include "kit/control_kit.h"
-#include "locus.h"
+#include "graph/kit/control_kit.h"
+#include "graph/kit/locus.h"
 #include "platform/cnumber.h"
 
 namespace orvex::plotpair {
 
 namespace kit = orvex::graphkit;
+using kit::Locus;
+using kit::LocusBox;
+using kit::locusFor;
 
 bool isLightnessFamily(int diagram) { return diagram == kStyleLxy || diagram == kStyleLuv; }
 
@@ -271,12 +274,12 @@ double XYGraphPlot::scaleMin(Axis a) const {
 // The linear tick rules are those of the 2-D plot; an empty or reversed range has no step.
 double XYGraphPlot::calcTickStep(double min, double max, int count) {
   if (!(max > min)) return 0.0;
-  double step = orvex::plotline::calcTickStep(min, max, count, GRPMOD_SCALE_LINEAR);
+  double step = orvex::graphkit::calcTickStep(min, max, count, GRPMOD_SCALE_LINEAR);
   return step > 0 ? step : 0.0;
 }
 
 QString XYGraphPlot::tickText(double value, double step) {
-  return QString::fromStdString(orvex::plotline::tickText(step, value));
+  return QString::fromStdString(orvex::graphkit::tickText(step, value));
 }
 
 void XYGraphPlot::printFontSize(const RECT& rect, int* height, int* width) {
@@ -459,16 +462,6 @@ void XYGraphPlot::drawEntry(QPainter& p, const Entry& e, const RECT& r, double h
     p.drawEllipse(marker);
   else
     p.drawRect(marker);
-}
-
-Locus locusFor(int diagram, int observer) {
-  // The boxes are fixed constants, not derived from the tables.
-  if (diagram == kStyleUv) {
-    if (observer == kObserver10) return {kLocusUv10, 81, {0.002, 0.5895, 0.0559, 0.5857}};
-    return {kLocusUv2, 81, {0.0014, 0.6234, 0.0159, 0.5868}};
-  }
-  if (observer == kObserver10) return {kLocusXy10, 61, {0.00559, 0.71976, 0.01781, 0.81698}};
-  return {kLocusXy2, 61, {0.00386, 0.73342, 0.00496, 0.8338}};
 }
 
 }  // namespace orvex::plotpair

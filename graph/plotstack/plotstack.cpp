@@ -4,7 +4,7 @@
 
 #include <QPainter>
 
-#include "kit/control_kit.h"
+#include "graph/kit/control_kit.h"
 #include "stack_control.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The Plotstack graph control: a child window that owns one StackPlot and paints it.
 #pragma once
 
-#include "kit/control_kit.h"
+#include "graph/kit/control_kit.h"
 #include "stack_plot.h"
 
 namespace orvex::plotstack {

@@ -10,7 +10,7 @@
 #include <list>
 #include <vector>
 
-#include "kit/control_kit.h"
+#include "graph/kit/control_kit.h"
 #include "orvex/grpmod.h"
 
 class QPainter;

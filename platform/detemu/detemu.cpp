@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/aspi/backend.h"
 #include "platform/aspi/dispatch.h"
 #include "platform/usbdrv/usbdrv.h"
 
@@ -258,7 +259,7 @@ bool isDataIn(uint8_t opcode) {
 class Emulator;
 std::atomic<Emulator*> current{nullptr};
 
-class Emulator final : public usbdrv::Driver {
+class Emulator final : public usbdrv::Driver, public aspi::Backend {
  public:
   explicit Emulator(int adapters) : support_(static_cast<uint16_t>(0x0100 | (adapters & 0xFF))) {}
   ~Emulator() override { joinWorkers(); }
@@ -282,6 +283,13 @@ class Emulator final : public usbdrv::Driver {
       if (!u.st.spec.usb && u.st.spec.adapter == adapter && u.st.spec.target == target) return &u;
     return nullptr;
   }
+
+  // The ASPI manager's backend while the session lives.
+  uint32_t supportInfo() override {
+    std::lock_guard lock(mutex);
+    return support_;
+  }
+  uint32_t sendCommand(void* srb) override { return send(srb); }
 
   uint32_t send(void* block) {
     return aspi::dispatchRequest(
@@ -447,10 +455,12 @@ Session::Session(int adapterCount) {
   auto* e = new Emulator(adapterCount);
   current.store(e);
   usbdrv::setDriver(e);
+  aspi::setBackend(e);
 }
 
 Session::~Session() {
   Emulator* e = current.exchange(nullptr);
+  aspi::setBackend(nullptr);
   usbdrv::setDriver(nullptr);
   delete e;
 }
@@ -505,25 +515,6 @@ uint16_t Session::pixelValue(const UnitState& unit, int head, int pixel) {
   if (!unit.shutter) return static_cast<uint16_t>(100 + pixel % 16 + 50 * head);
   const uint32_t v = 1000u + static_cast<uint32_t>(pixel) + 100u * static_cast<uint32_t>(head) + unit.exposureMs;
   return static_cast<uint16_t>(std::min<uint32_t>(v, 65535));
-}
-
-bool installed() { return current.load() != nullptr; }
-
-uint32_t supportInfo() {
-  Emulator* e = current.load();
-  if (!e) return 0x0100;
-  std::lock_guard lock(e->mutex);
-  return e->support_;
-}
-
-uint32_t sendCommand(void* srb) {
-  Emulator* e = current.load();
-  if (!e) {
-    if (!srb) return SS_INVALID_SRB;
-    static_cast<SRB_HEADER*>(srb)->status = SS_NO_DEVICE;
-    return SS_NO_DEVICE;
-  }
-  return e->send(srb);
 }
 
 }  // namespace orvex::detemu

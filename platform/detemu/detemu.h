@@ -1,12 +1,13 @@
 // The emulated detector: units of models 110, 120 and 130 with one or two heads, on
 // several ASPI host adapters and targets or on the USB driver, answering the detector's
 // command set byte for byte, with injectable faults. For tests only; nothing here talks
-// to hardware.
+// to hardware, and no deliverable links it.
 //
-// How a test uses it: create a Session (it installs the emulator for the process and
-// removes it again at the end of its scope), add units, then load Detlink (or a module on
-// top of it). While a session lives, libwnaspi32.so answers GetASPI32SupportInfo and
-// SendASPI32Command from the emulated units instead of /dev/sg*, and the USB driver
+// How a test uses it: create a Session (it installs the emulator for the process as the
+// ASPI manager's backend and as the USB driver, and removes it again at the end of its
+// scope), add units, then load Detlink (or a module on top of it). While a session lives,
+// libwnaspi32.so answers GetASPI32SupportInfo and SendASPI32Command from the emulated
+// units instead of /dev/sg*, and the USB driver
 // (platform/usbdrv) lists the units added with usb = true, so Portbridge reaches them.
 //
 //   orvex::detemu::Session emu(2);                           // two host adapters
@@ -104,11 +105,5 @@ class ORVEX_PLATFORM_API Session {
   // The 16-bit value the unit sends for pixel i of head h (one frame of raw counts).
   static uint16_t pixelValue(const UnitState& unit, int head, int pixel);
 };
-
-// The ASPI entry points answered by an installed emulator (used by libwnaspi32.so).
-// installed() is false when no session lives.
-ORVEX_PLATFORM_API bool installed();
-ORVEX_PLATFORM_API uint32_t supportInfo();
-ORVEX_PLATFORM_API uint32_t sendCommand(void* srb);
 
 }  // namespace orvex::detemu

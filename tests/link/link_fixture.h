@@ -17,10 +17,8 @@
 
 namespace orvex::test {
 
-inline std::string binFolder() {
-  static int marker;
-  return platform::moduleFolderOf(&marker);
-}
+// The deliverables' bin folder (ending in '/').
+inline std::string binFolder() { return ORVEX_BIN; }
 
 using Bytes = std::vector<uint8_t>;
 

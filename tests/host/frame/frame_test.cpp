@@ -51,7 +51,7 @@ class Frame : public ::testing::Test {
   void start(const std::string& language = "ENGLISH", bool twoModules = false) {
     tree.addLibrary(TEST_MODULE_DIR, "libTestDevice.so");
     tree.addLibrary(TEST_MODULE_DIR, "libTestModule.so");
-    tree.addLibrary(ORVEX_BIN, "libFrameModule.so");
+    tree.addLibrary(FRAME_MODULE_DIR, "libFrameModule.so");
     tree.addLibrary(ORVEX_BIN, "libPlotline.so");
     tree.writeFactoryIni(hostIni(language, twoModules));
     tree.write("FactoryDefault/libTestDevice.ini", "[Main]\r\nIds=1,2\r\n");

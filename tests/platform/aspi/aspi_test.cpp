@@ -17,8 +17,7 @@ namespace orvex::test {
 namespace {
 
 std::unique_ptr<platform::Library> manager() {
-  static int marker;
-  auto lib = platform::Library::load(platform::moduleFolderOf(&marker), "wnaspi32.dll");
+  auto lib = platform::Library::load(ORVEX_BIN, "wnaspi32.dll");
   EXPECT_TRUE(lib);
   return lib;
 }

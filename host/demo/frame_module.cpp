@@ -1,7 +1,9 @@
-// A measure module for the host's window tests and for running the host from the build
-// folder: one real window per measurement window, a child of the host's view, that draws
-// its spectrum through the 2-D graph module; capability answers and every other event are
-// kept for the tests (probes TestModule_*).
+// The demonstration measure module of the runnable tree, until the framework's first
+// module takes its place: one real window per measurement window, a child of the host's
+// view, that draws its spectrum through the 2-D graph module; Measure and Monitor run on
+// the device's channels and Save As writes the window's group through the host. Its
+// answers to the capability queries and its other settings are the values of
+// frame_module.h.
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
@@ -16,19 +18,29 @@
 #include <string>
 #include <vector>
 
+#include "frame_module.h"
+
 #include "orvex/aplmod.h"
 #include "orvex/datapool.h"
 #include "orvex/grpmod.h"
 #include "platform/binding.h"
 #include "platform/window.h"
 
-namespace {
+namespace frame_module {
 
 std::recursive_mutex g_lock;
 std::map<std::string, int> g_ints{{"cap768", 1}, {"cap769", 1}, {"cap770", 1}, {"cap773", 1}, {"cap774", 1},
                                   {"get1027", 1}, {"get1029", 1}, {"get1031", 1}, {"measureForReal", 1}};
 std::map<std::string, std::string> g_texts{{"comment", "module comment"}, {"information", "module information"},
                                                {"filter", "Spectrum data ( *.STD )|*.STD|"}};
+
+}  // namespace frame_module
+
+namespace {
+
+using frame_module::g_ints;
+using frame_module::g_lock;
+using frame_module::g_texts;
 tagSOVMES_OPENMODULE g_open{};
 bool g_isOpen = false;
 int g_nextNumber = 1;
@@ -154,25 +166,6 @@ int copyOut(const std::string& text, void* data, int size) {
 }  // namespace
 
 extern "C" {
-
-ORVEX_EXPORT int TestModule_Int(const char* name) {
-  std::lock_guard<std::recursive_mutex> guard(g_lock);
-  return g_ints[name];
-}
-ORVEX_EXPORT void TestModule_SetInt(const char* name, int v) {
-  std::lock_guard<std::recursive_mutex> guard(g_lock);
-  g_ints[name] = v;
-}
-ORVEX_EXPORT int TestModule_Text(const char* name, char* buffer, int size) {
-  std::lock_guard<std::recursive_mutex> guard(g_lock);
-  const std::string& text = g_texts[name];
-  if (buffer && size > 0 && text.size() < static_cast<size_t>(size)) std::memcpy(buffer, text.c_str(), text.size() + 1);
-  return static_cast<int>(text.size());
-}
-ORVEX_EXPORT void TestModule_SetText(const char* name, const char* text) {
-  std::lock_guard<std::recursive_mutex> guard(g_lock);
-  g_texts[name] = text ? text : "";
-}
 
 ORVEX_EXPORT int AplMod_GetDLLVersion(char* buffer, int size) { return copyOut("1.0", buffer, size) ? 3 : -1; }
 ORVEX_EXPORT int AplMod_GetDLLDate(char* buffer, int size) { return copyOut("Jan  1 2026", buffer, size) ? 11 : -1; }

@@ -8,7 +8,7 @@
 
 #include "orvex/grpmod.h"
 
-namespace orvex::plotline {
+namespace orvex::graphkit {
 
 // The unset value of a range: maximum DBL_MIN, minimum DBL_MAX.
 constexpr double kUnsetMax = DBL_MIN;
@@ -71,4 +71,4 @@ inline bool isInverted(const RECT& p) { return p.top > p.bottom || p.left > p.ri
 // Nothing is drawn into an empty one.
 inline bool isEmptyRect(const RECT& p) { return p.left >= p.right || p.top >= p.bottom; }
 
-}  // namespace orvex::plotline
+}  // namespace orvex::graphkit

@@ -1,10 +1,10 @@
-#include "scale.h"
+#include "graph/kit/scale.h"
 
 #include <cmath>
 
 #include "platform/cnumber.h"
 
-namespace orvex::plotline {
+namespace orvex::graphkit {
 
 bool isLogType(int type) {
   return type == GRPMOD_SCALE_LOG10 || type == GRPMOD_SCALE_LN || type == GRPMOD_SCALE_LOG2;
@@ -130,4 +130,4 @@ RECT calcPlotRect(const RECT& r, const LayoutTexts& t, int h, int w) {
   return p;
 }
 
-}  // namespace orvex::plotline
+}  // namespace orvex::graphkit

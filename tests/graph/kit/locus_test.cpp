@@ -1,5 +1,5 @@
 // The spectral-locus tables against the colour-matching functions they were made from.
-#include "locus.h"
+#include "graph/kit/locus.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace orvex::plotpair;
+using namespace orvex::graphkit;
 
 struct Cmf {
   double startNm = 0;

@@ -1,11 +1,11 @@
 // Axis ends, tick steps, tick texts and the plot layout, computed without a window.
-#include "scale.h"
+#include "graph/kit/scale.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-namespace pl = orvex::plotline;
+namespace pl = orvex::graphkit;
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-namespace orvex::plotpair {
+namespace orvex::graphkit {
 
 struct LocusPoint {
   double h;  // horizontal coordinate (x or u')
@@ -31,4 +31,4 @@ struct Locus {
 // The locus of diagram type 0 or 1 and observer 0 or 1.
 Locus locusFor(int diagram, int observer);
 
-}  // namespace orvex::plotpair
+}  // namespace orvex::graphkit
