@@ -1,0 +1,82 @@
+#include "dc.h"
+
+#include <QPagedPaintDevice>
+#include <cstdarg>
+
+#include "kit/control_kit.h"
+#include "platform/cnumber.h"
+
+namespace orvex::dazu {
+
+Dc::Dc(QPainter& painter, bool printingAsked)
+    : p(painter),
+      printing(printingAsked || dynamic_cast<QPagedPaintDevice*>(painter.device()) != nullptr) {}
+
+int sjisLength(const QString& text) {
+  int n = 0;
+  for (char32_t c : text.toUcs4()) n += (c < 0x80 || (c >= 0xFF61 && c <= 0xFF9F)) ? 1 : 2;
+  return n;
+}
+
+QRect qrect(const RECT& r) {
+  if (r.right <= r.left || r.bottom <= r.top) return QRect(r.left, r.top, 0, 0);
+  return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+void drawText(Dc& dc, int x, int y, const QString& text, double degrees) {
+  if (text.isEmpty()) return;
+  QPainter& p = dc.p;
+  const QPen pen = p.pen();
+  p.setPen(dc.textColor);
+  const int ascent = p.fontMetrics().ascent();
+  if (degrees == 0) {
+    p.drawText(x, y + ascent, text);
+  } else {
+    p.save();
+    p.translate(x, y);
+    p.rotate(-degrees);
+    p.drawText(0, ascent, text);
+    p.restore();
+  }
+  p.setPen(pen);
+}
+
+void drawTextRight(Dc& dc, int x, int y, const QString& text) {
+  drawText(dc, x - dc.p.fontMetrics().horizontalAdvance(text), y, text);
+}
+
+void drawOutline(QPainter& p, const RECT& r) {
+  const QBrush brush = p.brush();
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(QRect(r.left, r.top, r.right - r.left - 1, r.bottom - r.top - 1));
+  p.setBrush(brush);
+}
+
+QFont plainFont(int height, int weight, bool underline) {
+  QFont f;
+  f.setStyleHint(QFont::SansSerif);
+  f.setFamilies({QStringLiteral("sans-serif")});
+  f.setPixelSize(height >= 1 ? height : 12);
+  f.setWeight(static_cast<QFont::Weight>(weight));
+  f.setUnderline(underline);
+  return f;
+}
+
+QFont gothicFont(int width, int height) {
+  QFont f = plainFont(height);
+  f.setFamilies({QStringLiteral("IPAGothic"), QStringLiteral("sans-serif")});
+  f = graphkit::sizedFont(f, height, width, false);
+  f.setFixedPitch(true);
+  return f;
+}
+
+QString cformat(const char* format, ...) {
+  char buffer[512];
+  va_list args;
+  va_start(args, format);
+  platform::vformatC(buffer, sizeof buffer, format, args);
+  va_end(args);
+  return QString::fromUtf8(buffer);
+}
+
+}  // namespace orvex::dazu
