@@ -243,7 +243,8 @@ void CLineGraph::drawChromaGrid(Dc& dc) {
     if (!(step > 0) || !std::isfinite(step)) return;
     double k = std::ceil(min / step);
     for (int n = 0; n < kMaxGridLines; ++n, k += 1) {
-      const double value = k * step;
+      double value = k * step;
+      if (value == 0) value = 0;  // no "-0.00"
       const double at = position(value);
       if (!(at >= lo - kSlack && at <= hi + kSlack)) break;
       const int pixel = roundHalfUp(at);

@@ -13,7 +13,7 @@
 namespace orvex::dazu {
 
 // A step of about (max - min) / n: 0.1, 0.2, 0.25, 0.5 or 1 times a power of ten, the
-// nearest to the quotient (a tie keeps the smaller); not finite for an empty range.
+// nearest to the quotient (a tie keeps the smaller); not above 0 for an empty range.
 double NiceStep(double min, double max, int n);
 
 class CGrp {

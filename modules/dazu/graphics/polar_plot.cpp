@@ -1,6 +1,7 @@
 #include "polar_plot.h"
 
-#include <QPainterPath>
+#include <QImage>
+#include <QPaintEngine>
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -28,6 +29,28 @@ QPen solidPen(const QColor& colour, int width) {
 QPointF along(int cx, int cy, double distance, double degrees) {
   const double t = degrees * kPi / 180;
   return QPointF(cx + distance * std::cos(t), cy - distance * std::sin(t));
+}
+
+// Filled circles of a radius around points in the painter's pen and brush. On a raster
+// device without scaling one circle is painted once and copied to every point.
+void drawDots(QPainter& p, const QPolygonF& points, int radius) {
+  const bool raster = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster &&
+                      p.transform().type() <= QTransform::TxTranslate;
+  if (!raster || points.size() < 8) {
+    for (const QPointF& at : points) p.drawEllipse(at, radius, radius);
+    return;
+  }
+  const int size = 2 * radius + 4;
+  QImage stamp(size, size, QImage::Format_ARGB32_Premultiplied);
+  stamp.fill(Qt::transparent);
+  {
+    QPainter sp(&stamp);
+    sp.setRenderHints(p.renderHints());
+    sp.setPen(p.pen());
+    sp.setBrush(p.brush());
+    sp.drawEllipse(QPointF(radius + 2, radius + 2), radius, radius);
+  }
+  for (const QPointF& at : points) p.drawImage(QPoint(qRound(at.x()) - radius - 2, qRound(at.y()) - radius - 2), stamp);
 }
 
 }  // namespace
@@ -197,8 +220,8 @@ void CPolarPlotGrp::drawGrid(Dc& dc, const RECT& r, const PolarSwitches& sw) {
       p.drawLine(along(cx_, cy_, radius_, theta), along(cx_, cy_, radius_ - 5, theta));
       continue;
     }
-    if (s >= 360 - spokeStep_) continue;
-    p.drawLine(QPointF(cx_, cy_), along(cx_, cy_, radius_, theta));
+    // The spoke at 360 repeats the one at 0; its label (180 in the full circle) is written.
+    if (s < 360 - spokeStep_) p.drawLine(QPointF(cx_, cy_), along(cx_, cy_, radius_, theta));
     const double value = angleOrigin_ + s + start;
     if (labelsOn_ && value > -175) {
       const QString text = cformat("%.0f", value);
@@ -276,7 +299,7 @@ void CPolarPlotGrp::drawSeries(Dc& dc) {
       line << at;
     }
     p.drawPolyline(line);
-    for (const QPointF& at : line) p.drawEllipse(at, dot_, dot_);
+    drawDots(p, line, dot_);
   }
   p.setBrush(Qt::NoBrush);
 }
