@@ -313,12 +313,11 @@ TEST(LineGraphTitles, TwoColourTitleAndYTitle) {
 }
 
 TEST(LineGraphTitles, YTitleWidthUsesTheLabelText) {
-  // Ticks 0 to 100000: the longest label estimate is "2.5e4"-like texts; the title moves
-  // left of the plot by 1.5 ch and the longer of the first and last tick texts.
+  // Ticks 0 to 25000 by 5000: the estimate measures "0.0" and "2.5e4", the labels' own texts.
   CLineGraph g;
-  double x[] = {1, 2}, y[] = {0, 100000};
+  double x[] = {1, 2}, y[] = {0, 25000};
   const double* series[] = {y};
-  g.SetFixedYRange(0, 100000);
+  g.SetFixedYRange(0, 25000);
   g.SetYTitle("Y");
   g.SetData(x, series, 2, 2, 1, 0, nullptr);
   dazutest::Recorder device;
@@ -326,11 +325,13 @@ TEST(LineGraphTitles, YTitleWidthUsesTheLabelText) {
     QPainter p(&device);
     g.Draw(p, {0, 0, 1000, 600});
   }
+  EXPECT_NE(device.rec().find("2.5e4"), nullptr);
   const auto* title = device.rec().find("Y");
   ASSERT_NE(title, nullptr);
-  // first tick 0 ("0.0", 3), last 1e5 ("1e5", 3): x = 180 - 60 - 3 * 20.
+  // x = plot left 180 - 1.5 ch (60) - 5 cw (100); the turned text's baseline lies an ascent
+  // to the right.
   const QFontMetrics fm(title->font);
-  EXPECT_NEAR(title->at.x() - fm.ascent(), 180 - 60 - 60, 1.5);
+  EXPECT_NEAR(title->at.x() - fm.ascent(), 180 - 60 - 100, 1.5);
 }
 
 }  // namespace
