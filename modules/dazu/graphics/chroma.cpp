@@ -19,8 +19,6 @@ constexpr double kDefaultYMin = -0.032618, kDefaultYMax = 0.875242;
 // More grid lines than any diagram carries.
 constexpr int kMaxGridLines = 1000;
 
-int roundHalfUp(double v) { return truncToInt(std::floor(v + 0.5)); }
-
 // A range the diagram can map: finite ends, the maximum above the minimum.
 bool mappable(double min, double max) { return std::isfinite(min) && std::isfinite(max) && max > min; }
 
@@ -61,8 +59,8 @@ int CGraphMark::Draw(Dc& dc, const RECT& r) {
     return 0;
   if (!(x_ >= xMin_ && x_ <= xMax_) || !(y_ >= yMin_ && y_ <= yMax_)) return 0;
   if (!mappable(xMin_, xMax_) || !mappable(yMin_, yMax_)) return 0;
-  const int px = r.left + roundHalfUp((x_ - xMin_) * (r.right - r.left) / (xMax_ - xMin_));
-  const int py = r.bottom - roundHalfUp((y_ - yMin_) * (r.bottom - r.top) / (yMax_ - yMin_));
+  const int px = pixelOf(r.left + std::floor((x_ - xMin_) * (r.right - r.left) / (xMax_ - xMin_) + 0.5));
+  const int py = pixelOf(r.bottom - std::floor((y_ - yMin_) * (r.bottom - r.top) / (yMax_ - yMin_) + 0.5));
   if (px < r.left || px > r.right || py < r.top || py > r.bottom) return 0;
   DrawAt(dc, px, py, r);
   return visible_ ? 1 : 0;
@@ -167,8 +165,8 @@ void CLineGraph::applyChromaRange() {
 }
 
 QPoint CLineGraph::chromaPoint(double x, double y) const {
-  return QPoint(plot.left + roundHalfUp((x - xMin) * (plot.right - plot.left) / (xMax - xMin)),
-                plot.bottom - roundHalfUp((y - yMin) * (plot.bottom - plot.top) / (yMax - yMin)));
+  return QPoint(pixelOf(plot.left + std::floor((x - xMin) * (plot.right - plot.left) / (xMax - xMin) + 0.5)),
+                pixelOf(plot.bottom - std::floor((y - yMin) * (plot.bottom - plot.top) / (yMax - yMin) + 0.5)));
 }
 
 void CLineGraph::drawChroma(Dc& dc) {
@@ -247,7 +245,7 @@ void CLineGraph::drawChromaGrid(Dc& dc) {
       if (value == 0) value = 0;  // no "-0.00"
       const double at = position(value);
       if (!(at >= lo - kSlack && at <= hi + kSlack)) break;
-      const int pixel = roundHalfUp(at);
+      const int pixel = pixelOf(at);
       draw(value, step, at, pixel, at - lo > 8 && hi - at > 8);
     }
   };

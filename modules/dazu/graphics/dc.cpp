@@ -1,6 +1,7 @@
 #include "dc.h"
 
 #include <QPagedPaintDevice>
+#include <cmath>
 #include <cstdarg>
 
 #include "kit/control_kit.h"
@@ -68,6 +69,12 @@ QFont gothicFont(int width, int height) {
   f = graphkit::sizedFont(f, height, width, false);
   f.setFixedPitch(true);
   return f;
+}
+
+int pixelOf(double v) {
+  if (!(v >= -kPixelLimit)) return -kPixelLimit;
+  if (v > kPixelLimit) return kPixelLimit;
+  return static_cast<int>(std::floor(v + 0.5));
 }
 
 QString cformat(const char* format, ...) {

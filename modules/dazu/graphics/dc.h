@@ -47,6 +47,13 @@ QFont plainFont(int height, int weight = 400, bool underline = false);
 // The fixed-pitch gothic face of the graphs at a pixel height and character width.
 QFont gothicFont(int width, int height);
 
+// Pixel coordinates far outside any device are kept within +-2^22, where the painter and
+// the layout arithmetic stay exact.
+constexpr int kPixelLimit = 1 << 22;
+inline int clampPixel(int v) { return v < -kPixelLimit ? -kPixelLimit : v > kPixelLimit ? kPixelLimit : v; }
+// A pixel of a real coordinate: rounded half up, clamped; NaN gives -2^22.
+int pixelOf(double v);
+
 // printf-style formatting in the C locale.
 QString cformat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -255,8 +255,9 @@ void CGrp::DrawXAxis(Dc& dc) {
   double limit = 0;
   if (tickLimit(xLog, xFirst, xLast, xStep, &limit)) {
     forEachTick(xFirst, limit, xStep, [&](double t) {
-      const int px = XToPixel(t);
-      if (px == -1) return;
+      const int mapped = XToPixel(t);
+      if (mapped == -1) return;
+      const int px = clampPixel(mapped);
       const QString text = axisText(t, xDecimals, xEndDecimals, false);
       if (t != xMin && t != xMax) p.drawLine(px, plot.top, px, plot.bottom);
       const int len = sjisLength(text);
@@ -284,8 +285,9 @@ void CGrp::DrawYAxis(Dc& dc) {
   double limit = 0;
   if (tickLimit(yLog, yFirst, yLast, yStep, &limit)) {
     forEachTick(yFirst, limit, yStep, [&](double t) {
-      const int py = YToPixel(t);
-      if (py == -1) return;
+      const int mapped = YToPixel(t);
+      if (mapped == -1) return;
+      const int py = clampPixel(mapped);
       const QString text = axisText(t, yDecimals, yEndDecimals, false);
       if (t != yMin && t != yMax) p.drawLine(plot.left, py, plot.right, py);
       const int top = py - ch / 2, bottom = py + ch / 2;

@@ -308,13 +308,6 @@ void CLineGraph::Draw(QPainter& painter, const RECT& outer, bool printing) {
   drawing_ = 0;
 }
 
-namespace {
-
-// Pixel coordinates far outside any device, kept within what the painter converts safely.
-int clampPixel(int v) { return std::clamp(v, -(1 << 22), 1 << 22); }
-
-}  // namespace
-
 void CLineGraph::drawSeries(Dc& dc) {
   QPainter& p = dc.p;
   const int n = pointWalk();

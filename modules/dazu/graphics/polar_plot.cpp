@@ -296,7 +296,8 @@ void CPolarPlotGrp::drawSeries(Dc& dc) {
     for (size_t i = 0; i < s->values().size(); ++i) {
       const QPointF at = PointOf(s->values()[i], s->angles()[i]);
       if (!std::isfinite(at.x()) || !std::isfinite(at.y())) continue;
-      line << at;
+      line << QPointF(std::clamp<double>(at.x(), -kPixelLimit, kPixelLimit),
+                      std::clamp<double>(at.y(), -kPixelLimit, kPixelLimit));
     }
     p.drawPolyline(line);
     drawDots(p, line, dot_);

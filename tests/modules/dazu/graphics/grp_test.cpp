@@ -224,6 +224,13 @@ TEST(GrpTitle, XTitleAndCaption) {
   EXPECT_NEAR(rec.texts[1].at.y() - ascentCaption, 450 + 24, 0.5);
 }
 
+TEST(GrpText, LengthsInJapaneseCodePageBytes) {
+  EXPECT_EQ(orvex::dazu::sjisLength("abc"), 3);
+  EXPECT_EQ(orvex::dazu::sjisLength(QString::fromUtf8("測定日")), 6);
+  EXPECT_EQ(orvex::dazu::sjisLength(QString::fromUtf8("ｱｲ1")), 3);  // half-width katakana
+  EXPECT_EQ(orvex::dazu::sjisLength(QString::fromUtf8("±°")), 4);
+}
+
 TEST(GrpFont, GraphFontHasTheCell) {
   dazutest::app();
   QFont f;

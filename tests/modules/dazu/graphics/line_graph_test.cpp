@@ -209,12 +209,19 @@ TEST(LineGraphDraw, HostileValuesAndRectanglesEnd) {
   const double bad[] = {NAN, 1e300, -1e300, INFINITY, 0, DBL_MIN};
   const double* series[] = {bad, bad};
   const RECT rects[] = {{0, 0, 0, 0}, {100, 100, 50, 50}, {0, 0, 3, 2}, {0, 0, 1920, 1080}};
+  const double fixedRanges[][2] = {{0, 0}, {10, 0}, {5, 5}, {-1e300, 1e300}, {NAN, 1}};
   for (int kind : {0, 2, 7, 8, 9, 11, 42})
     for (BOOL log : {0, 1})
-      for (const RECT& r : rects) {
+      for (int fixed = -1; fixed < 5; ++fixed)
+        for (const RECT& r : rects) {
         CLineGraph g;
         g.SetLogX(log);
         g.SetLogY(log);
+        if (fixed >= 0) {
+          g.SetFixedXRange(fixedRanges[fixed][0], fixedRanges[fixed][1]);
+          g.SetFixedYRange(fixedRanges[fixed][1], fixedRanges[fixed][0]);
+          g.SetChromaRange(1, 1, fixedRanges[fixed][0], fixedRanges[fixed][1], fixedRanges[fixed][1], fixedRanges[fixed][0]);
+        }
         const double legend[] = {1, 2, 3};
         g.SetLegendValues(legend, 3);
         if (g.SetData(bad, series, 6, 6, 2, kind, nullptr) >= 2) continue;
