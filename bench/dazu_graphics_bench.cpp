@@ -39,7 +39,8 @@ constexpr int kWidth = 1920, kHeight = 1080;
 void LedPage(benchmark::State& state) {
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
   const Spectra s(100, 1024);
-  orvex::dazu::MeasureConditionRecord record{"LX-200", "White LED", "K. Sato", "Lab 3", "", "LED test", "2026/12/17", 12.5};
+  orvex::dazu::MeasureConditionRecord record{"LX-200", "White LED", "K. Sato",    "Lab 3",
+                                             "",       "LED test",  "2026/12/17", 12.5};
   CLineGraph header, diagram, spectrum, list;
   header.SetKind(11);
   header.SetHeaderRecord(&record);

@@ -41,7 +41,9 @@ void CGraphMark::Set(double x, double y) {
   y_ = y;
 }
 
-void CGraphMark::SetPen(int penStyle, int width, COLORREF colour) { pen_ = graphkit::penFromStyle(penStyle, width, colour); }
+void CGraphMark::SetPen(int penStyle, int width, COLORREF colour) {
+  pen_ = graphkit::penFromStyle(penStyle, width, colour);
+}
 
 void CGraphMark::SetRange(int axis, double maximum, double minimum) {
   if (axis == 0) {
@@ -151,8 +153,10 @@ void CLineGraph::layoutChroma(Dc& dc) {
   r.bottom -= 2 * h;
   const int width = r.right - r.left, height = r.bottom - r.top;
   if (width > 0 && height > 0) {
-    if (height < width) r.left = r.right - height;
-    else r.bottom = r.top + width;
+    if (height < width)
+      r.left = r.right - height;
+    else
+      r.bottom = r.top + width;
   }
   plot = r;
 }
@@ -275,7 +279,8 @@ QString ChromaGridLabel(double value, double step) {
   if (d < -3 || d >= 6) return cformat("%.2e", value);
   if (d < 1) {
     int decimals = 2;
-    while (decimals < 6 && std::fabs(std::round(step * std::pow(10.0, decimals)) - step * std::pow(10.0, decimals)) > 1e-6)
+    while (decimals < 6 &&
+           std::fabs(std::round(step * std::pow(10.0, decimals)) - step * std::pow(10.0, decimals)) > 1e-6)
       ++decimals;
     return cformat("%.*f", decimals, value);
   }

@@ -10,8 +10,7 @@
 namespace orvex::dazu {
 
 Dc::Dc(QPainter& painter, bool printingAsked)
-    : p(painter),
-      printing(printingAsked || dynamic_cast<QPagedPaintDevice*>(painter.device()) != nullptr) {}
+    : p(painter), printing(printingAsked || dynamic_cast<QPagedPaintDevice*>(painter.device()) != nullptr) {}
 
 int sjisLength(const QString& text) {
   int n = 0;

@@ -306,9 +306,7 @@ void CGrp::DrawXTitle(Dc& dc, const char* caption) {
              plot.bottom + truncToInt(1.5 * charHeight), xTitle);
 }
 
-void CGrp::SetXTitle(const char* text) {
-  xTitle = cText(text);
-}
+void CGrp::SetXTitle(const char* text) { xTitle = cText(text); }
 const char* CGrp::GetXTitle() {
   xTitleBytes_ = xTitle.toUtf8();
   return xTitleBytes_.constData();

@@ -13,9 +13,8 @@ using graphkit::truncToInt;
 
 namespace {
 
-const COLORREF kSeriesTable[10] = {RGB(0, 0, 255),   RGB(0, 255, 0), RGB(128, 128, 0), RGB(255, 0, 255),
-                                   RGB(255, 0, 0),   RGB(0, 0, 128), RGB(0, 128, 0),   RGB(0, 128, 128),
-                                   RGB(128, 0, 128), RGB(128, 0, 0)};
+const COLORREF kSeriesTable[10] = {RGB(0, 0, 255), RGB(0, 255, 0), RGB(128, 128, 0), RGB(255, 0, 255), RGB(255, 0, 0),
+                                   RGB(0, 0, 128), RGB(0, 128, 0), RGB(0, 128, 128), RGB(128, 0, 128), RGB(128, 0, 0)};
 
 SelectColResourceHook g_selectColResource = nullptr;
 
@@ -174,8 +173,10 @@ int CLineGraph::xRange() {
     if (!xLog) {
       if (!scanRange(eachX, false, lo, hi)) lo = hi = 0;
       setRange(xMin, xMax, lo, hi);
-      if (xMin == 0 && xMax == 0) setRange(xMin, xMax, -10, 10);
-      else if (xMin == xMax) widen(xMin, xMax);
+      if (xMin == 0 && xMax == 0)
+        setRange(xMin, xMax, -10, 10);
+      else if (xMin == xMax)
+        widen(xMin, xMax);
     } else {
       if (!scanRange(eachX, true, lo, hi)) {
         setRange(xMin, xMax, 1, 10);
@@ -187,8 +188,10 @@ int CLineGraph::xRange() {
     return 0;
   }
   if (!xLog) {
-    if (xMin == 0 && xMax == 0) setRange(xMin, xMax, -10, 10);
-    else if (xMin == xMax) widen(xMin, xMax);
+    if (xMin == 0 && xMax == 0)
+      setRange(xMin, xMax, -10, 10);
+    else if (xMin == xMax)
+      widen(xMin, xMax);
     return 0;
   }
   if (xMin == 0) {
@@ -198,8 +201,10 @@ int CLineGraph::xRange() {
     }
     xMin = lo;
   }
-  if (xMin == 0 && xMax == 0) setRange(xMin, xMax, 1, 10);
-  else if (xMin == xMax) widen(xMin, xMax);
+  if (xMin == 0 && xMax == 0)
+    setRange(xMin, xMax, 1, 10);
+  else if (xMin == xMax)
+    widen(xMin, xMax);
   return 0;
 }
 

@@ -88,7 +88,10 @@ class CLineGraph : public CGrp {
   void SetLogY(BOOL on) { yLog = on ? 1 : 0; }
   void SetFixedXRange(double min, double max);
   void SetFixedYRange(double min, double max);
-  void SetKind(int kind) { kind_ = kind; reserved2 = kind; }
+  void SetKind(int kind) {
+    kind_ = kind;
+    reserved2 = kind;
+  }
   int GetKind() const { return kind_; }
   void SetSeriesCount(int count) { seriesCount_ = count; }
   void SetSeriesColors(const COLORREF* colours);

@@ -206,8 +206,10 @@ void CPolarPlotGrp::drawGrid(Dc& dc, const RECT& r, const PolarSwitches& sw) {
   if (!(radius_ > 0)) return;  // no room for the boundary: no grid
   auto circle = [&](double rad) {
     const QRectF box(cx_ - rad, cy_ - rad, 2 * rad, 2 * rad);
-    if (mode_ == 0) p.drawPie(box, 0, 180 * 16);
-    else p.drawEllipse(box);
+    if (mode_ == 0)
+      p.drawPie(box, 0, 180 * 16);
+    else
+      p.drawEllipse(box);
   };
   p.setPen(solidPen(gridColour_, 2));
   circle(radius_);

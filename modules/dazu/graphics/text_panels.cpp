@@ -56,8 +56,10 @@ void CLineGraph::drawHeader(Dc& dc) {
   p.setFont(plainFont(small, 400, true));
   const int rowStep = truncToInt(1.5 * charHeight);
   const int middle = panel.left + width / 2;
-  const char* kLabels[4][2] = {{"品番: %s", "品名: %s"}, {"測定日: %s", "測定者: %s"}, {"測定場所: %s", nullptr}, {"備考: %s", nullptr}};
-  const QString* kFields[4][2] = {{&r.productNumber, &r.productName}, {&r.date, &r.measurer}, {&r.place, nullptr}, {&r.remarks, nullptr}};
+  const char* kLabels[4][2] = {
+      {"品番: %s", "品名: %s"}, {"測定日: %s", "測定者: %s"}, {"測定場所: %s", nullptr}, {"備考: %s", nullptr}};
+  const QString* kFields[4][2] = {
+      {&r.productNumber, &r.productName}, {&r.date, &r.measurer}, {&r.place, nullptr}, {&r.remarks, nullptr}};
   for (int row = 0; row < 4; ++row) {
     const int y = panel.top + (row + 1) * rowStep;
     for (int side = 0; side < 2; ++side) {

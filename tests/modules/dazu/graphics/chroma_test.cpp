@@ -11,8 +11,8 @@
 namespace {
 
 using orvex::dazu::CGraphMark;
-using orvex::dazu::CLineGraph;
 using orvex::dazu::ChromaGridLabel;
+using orvex::dazu::CLineGraph;
 using orvex::dazu::NiceStep;
 
 struct Diagram {
@@ -89,8 +89,8 @@ TEST(ChromaGrid, LabelTexts) {
   const struct {
     double value, step;
     const char* text;
-  } cases[] = {{0.2, 0.2, "0.20"},   {0.312, 0.002, "0.312"}, {0.3125, 0.0025, "0.3125"}, {0.0002, 0.0002, "2.00e-04"},
-               {50, 10, "50"},       {2e6, 1e6, "2.00e+06"},  {0.5, 0.5, "0.50"},         {0.025, 0.025, "0.025"}};
+  } cases[] = {{0.2, 0.2, "0.20"}, {0.312, 0.002, "0.312"}, {0.3125, 0.0025, "0.3125"}, {0.0002, 0.0002, "2.00e-04"},
+               {50, 10, "50"},     {2e6, 1e6, "2.00e+06"},  {0.5, 0.5, "0.50"},         {0.025, 0.025, "0.025"}};
   for (const auto& c : cases) EXPECT_EQ(ChromaGridLabel(c.value, c.step).toStdString(), c.text);
 }
 
@@ -106,7 +106,8 @@ TEST(ChromaGrid, LinesNearTheEdgesLeftOut) {
 }
 
 TEST(ChromaGrid, UnusableRangesGetNoGrid) {
-  const double cases[][4] = {{0.3, 0.3, 0.3, 0.3}, {0.5, 0.5, 0.1, 0.1}, {NAN, 0, 1, 1}, {0, 0, INFINITY, 1}, {0, -1e300, 1, 1e300}};
+  const double cases[][4] = {
+      {0.3, 0.3, 0.3, 0.3}, {0.5, 0.5, 0.1, 0.1}, {NAN, 0, 1, 1}, {0, 0, INFINITY, 1}, {0, -1e300, 1, 1e300}};
   for (const auto& c : cases) {
     Diagram d;
     d.g.SetChromaRange(1, 1, c[0], c[1], c[2], c[3]);

@@ -1,10 +1,11 @@
 // The graph base: tick sequences, label decimals and texts, mapping, the axis drawers.
+#include "grp.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
 
-#include "grp.h"
 #include "recorder.h"
 
 namespace {
@@ -43,9 +44,9 @@ TEST(GrpScale, TickSequencesAndDecimals) {
       {1, 1000, 1, 1, 1000, -1, 0},
       {1, 500, 1, 5, 100, -0.5, 0},
       {2, 30, 1, 5, 30, 5, 0},
-      {0, 10, 1, 1, 0, -1, 0},          // no logarithm: no ticks
+      {0, 10, 1, 1, 0, -1, 0},  // no logarithm: no ticks
       {-5, 10, 1, 1, 0, -1, 0},
-      {-DBL_MAX, DBL_MAX, 0, 0, 0, 0, 0},  // a range beyond the doubles
+      {-DBL_MAX, DBL_MAX, 0, 0, 0, 0, 0},             // a range beyond the doubles
       {1e10, 1e10 + 1e-11, 0, 1e10, 1e10, 1e-10, 0},  // a step too small to move the tick
       {0.31, 0.32, 0, 0.31, 0.32, 0.0025, 3},
   };
@@ -102,7 +103,7 @@ TEST(GrpMapping, PixelsOfValues) {
   g.xMin = 1;
   g.xMax = 1000;
   EXPECT_EQ(g.XToPixel(10), 233);
-  EXPECT_EQ(g.XToPixel(0), 100);  // log of 0 or less counts as 0
+  EXPECT_EQ(g.XToPixel(0), 100);             // log of 0 or less counts as 0
   EXPECT_DOUBLE_EQ(g.PixelToX(300), 500.5);  // linear also on a logarithmic axis
 }
 
@@ -196,8 +197,8 @@ TEST(GrpAxis, EveryWalkEnds) {
   const struct {
     double min, max;
     BOOL log;
-  } cases[] = {{0, 1e-300, 0}, {1e10, 1e10 + 1e-11, 0}, {-1e300, 1e300, 0}, {NAN, 1, 0},     {0, 0, 1},
-               {-DBL_MAX, DBL_MAX, 0}, {1e-300, 1e300, 1}, {5, 5, 0},       {100, 1, 0},   {INFINITY, 1, 1}};
+  } cases[] = {{0, 1e-300, 0},         {1e10, 1e10 + 1e-11, 0}, {-1e300, 1e300, 0}, {NAN, 1, 0}, {0, 0, 1},
+               {-DBL_MAX, DBL_MAX, 0}, {1e-300, 1e300, 1},      {5, 5, 0},          {100, 1, 0}, {INFINITY, 1, 1}};
   for (const auto& c : cases) {
     AxisBench b(c.min, c.max, c.log, 1);
     EXPECT_LT(b.labels().size(), 700) << c.min << ".." << c.max;

@@ -125,8 +125,8 @@ Paint textListPanel() {
   });
 }
 const orvex::dazu::MeasureConditionRecord& record() {
-  static const orvex::dazu::MeasureConditionRecord r{"LX-200", "White LED", "K. Sato", "Lab 3",
-                                                     "Batch 7",  "LED test",  "2026/12/17", 12.34};
+  static const orvex::dazu::MeasureConditionRecord r{"LX-200",  "White LED", "K. Sato",    "Lab 3",
+                                                     "Batch 7", "LED test",  "2026/12/17", 12.34};
   return r;
 }
 Paint headerPanel() {
@@ -163,16 +163,16 @@ TEST(Pictures, AxisPanels) {
   expectGolden(render(640, 420, false, dotsPanel()), "axis_dots");
   expectGolden(render(640, 420, false, legendPanel()), "spectra_legend");
   expectGolden(render(640, 420, false, linePanel([](CLineGraph& g) {
-                 g.SetLogX(1);
-                 g.SetLogY(1);
-                 axisGraph(g, data(), 0, 2);
-               })),
+                        g.SetLogX(1);
+                        g.SetLogY(1);
+                        axisGraph(g, data(), 0, 2);
+                      })),
                "log_x_y");
   expectGolden(render(640, 420, false, linePanel([](CLineGraph& g) {
-                 axisGraph(g, data(), 5, 2);
-                 g.SetTitle("Chromaticity x y", 1);
-                 g.SetYTitle("Values x y");
-               })),
+                        axisGraph(g, data(), 5, 2);
+                        g.SetTitle("Chromaticity x y", 1);
+                        g.SetYTitle("Values x y");
+                      })),
                "two_colour_titles");
   expectGolden(render(640, 420, false, linePanel([](CLineGraph& g) { axisGraph(g, data(), 0, 2); }, true)),
                "japanese_ui_titles");
@@ -197,9 +197,9 @@ TEST(Pictures, EveryPanelPrinted) {
   const struct {
     const char* name;
     Paint paint;
-  } panels[] = {{"print_dots", dotsPanel()},       {"print_legend", legendPanel()},
-                {"print_diagram", diagramPanel(false)}, {"print_text_list", textListPanel()},
-                {"print_header", headerPanel()},   {"print_polar", polarPanel(0, 4)}};
+  } panels[] = {
+      {"print_dots", dotsPanel()},          {"print_legend", legendPanel()}, {"print_diagram", diagramPanel(false)},
+      {"print_text_list", textListPanel()}, {"print_header", headerPanel()}, {"print_polar", polarPanel(0, 4)}};
   for (const auto& panel : panels) expectGolden(render(2000, 1500, true, panel.paint), panel.name);
 }
 

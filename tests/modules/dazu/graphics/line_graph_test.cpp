@@ -1,5 +1,7 @@
 // The line graph: ranges and results of SetData, colours, drawing of the axis kinds,
 // legend and titles.
+#include "line_graph.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -7,7 +9,6 @@
 #include <cmath>
 #include <vector>
 
-#include "line_graph.h"
 #include "recorder.h"
 
 namespace {
@@ -118,7 +119,7 @@ TEST(LineGraphColours, CallerTwoThenTheTable) {
   const struct {
     int series;
     COLORREF colour;
-  } cases[] = {{0, RGB(1, 2, 3)},   {1, RGB(4, 5, 6)},    {2, RGB(128, 128, 0)}, {12, RGB(128, 128, 0)},
+  } cases[] = {{0, RGB(1, 2, 3)},    {1, RGB(4, 5, 6)},    {2, RGB(128, 128, 0)}, {12, RGB(128, 128, 0)},
                {10, RGB(0, 0, 255)}, {11, RGB(0, 255, 0)}, {3, RGB(255, 0, 255)}, {9, RGB(128, 0, 0)}};
   for (const auto& c : cases) EXPECT_EQ(g.SeriesColor(c.series), c.colour) << c.series;
 }
@@ -214,21 +215,22 @@ TEST(LineGraphDraw, HostileValuesAndRectanglesEnd) {
     for (BOOL log : {0, 1})
       for (int fixed = -1; fixed < 5; ++fixed)
         for (const RECT& r : rects) {
-        CLineGraph g;
-        g.SetLogX(log);
-        g.SetLogY(log);
-        if (fixed >= 0) {
-          g.SetFixedXRange(fixedRanges[fixed][0], fixedRanges[fixed][1]);
-          g.SetFixedYRange(fixedRanges[fixed][1], fixedRanges[fixed][0]);
-          g.SetChromaRange(1, 1, fixedRanges[fixed][0], fixedRanges[fixed][1], fixedRanges[fixed][1], fixedRanges[fixed][0]);
+          CLineGraph g;
+          g.SetLogX(log);
+          g.SetLogY(log);
+          if (fixed >= 0) {
+            g.SetFixedXRange(fixedRanges[fixed][0], fixedRanges[fixed][1]);
+            g.SetFixedYRange(fixedRanges[fixed][1], fixedRanges[fixed][0]);
+            g.SetChromaRange(1, 1, fixedRanges[fixed][0], fixedRanges[fixed][1], fixedRanges[fixed][1],
+                             fixedRanges[fixed][0]);
+          }
+          const double legend[] = {1, 2, 3};
+          g.SetLegendValues(legend, 3);
+          if (g.SetData(bad, series, 6, 6, 2, kind, nullptr) >= 2) continue;
+          QImage image(200, 150, QImage::Format_RGB32);
+          QPainter p(&image);
+          g.Draw(p, r);
         }
-        const double legend[] = {1, 2, 3};
-        g.SetLegendValues(legend, 3);
-        if (g.SetData(bad, series, 6, 6, 2, kind, nullptr) >= 2) continue;
-        QImage image(200, 150, QImage::Format_RGB32);
-        QPainter p(&image);
-        g.Draw(p, r);
-      }
   SUCCEED();
 }
 
@@ -306,7 +308,7 @@ TEST(LineGraphTitles, TwoColourTitleAndYTitle) {
   EXPECT_EQ(xs->colour, QColor(255, 0, 0));
   EXPECT_EQ(ys->colour, QColor(0, 0, 255));
   EXPECT_EQ(rec.find("CIE x,y chart"), nullptr);  // the rest after "x" is not drawn
-  ASSERT_NE(rec.find("Values"), nullptr);  // y title, turned
+  ASSERT_NE(rec.find("Values"), nullptr);         // y title, turned
   EXPECT_EQ(rec.find("Values")->degrees, 90);
   CLineGraph whole;
   whole.SetTitle("Luminance", 1);  // no "x": drawn whole

@@ -1,9 +1,10 @@
 // The polar plot: operations and results, sizes, geometry, labels, legend, result lines.
+#include "polar_plot.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "polar_plot.h"
 #include "recorder.h"
 
 namespace {

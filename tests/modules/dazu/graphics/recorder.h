@@ -8,9 +8,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
-#include <ostream>
 #include <QTextItem>
 #include <cmath>
+#include <ostream>
 #include <vector>
 
 #include "test_app.h"
