@@ -141,6 +141,22 @@ TEST(PolarLegend, SkipFirstWithFourSeries) {
   EXPECT_EQ(device.rec().find("Set 3"), nullptr);
 }
 
+TEST(PolarLegend, RowsOfThreeGrowUpwards) {
+  CPolarPlotGrp g;
+  for (int i = 0; i < 5; ++i) g.AddSeries(0);
+  dazutest::Recorder device;
+  {
+    QPainter p(&device);
+    g.Draw(&p, {0, 0, 470, 470}, nullptr);
+  }
+  const auto& e = g.legendEntries();
+  ASSERT_EQ(e.size(), 5u);
+  const int ch = g.charHeight();
+  EXPECT_EQ(e[0].at, QPoint(5 * g.unit(), static_cast<int>(g.centreY() - g.radius() - 4.5 * ch)));
+  EXPECT_EQ(e[2].at.y(), e[0].at.y());
+  EXPECT_EQ(e[3].at, QPoint(5 * g.unit(), e[0].at.y() - (2 * ch - ch / 2)));
+}
+
 TEST(PolarResultLines, TextsByLanguageAndMode) {
   const int on[] = {1, 1, 1};
   Plot english(0, {0, 0, 470, 470}, false, on);
