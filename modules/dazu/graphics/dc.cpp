@@ -1,6 +1,8 @@
 #include "dc.h"
 
+#include <QImage>
 #include <QPagedPaintDevice>
+#include <QPaintEngine>
 #include <cmath>
 #include <cstdarg>
 
@@ -50,6 +52,28 @@ void drawOutline(QPainter& p, const RECT& r) {
   p.setBrush(Qt::NoBrush);
   p.drawRect(QRect(r.left, r.top, r.right - r.left - 1, r.bottom - r.top - 1));
   p.setBrush(brush);
+}
+
+// Filled circles of a radius around points in the painter's pen and brush. On a raster
+// device without scaling one circle is painted once and copied to every point.
+void drawDots(QPainter& p, const QPolygonF& points, int radius) {
+  const bool raster = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster &&
+                      p.transform().type() <= QTransform::TxTranslate;
+  if (!raster || points.size() < 8 || radius > 64) {
+    for (const QPointF& at : points) p.drawEllipse(at, radius, radius);
+    return;
+  }
+  const int size = 2 * radius + 4;
+  QImage stamp(size, size, QImage::Format_ARGB32_Premultiplied);
+  stamp.fill(Qt::transparent);
+  {
+    QPainter sp(&stamp);
+    sp.setRenderHints(p.renderHints());
+    sp.setPen(p.pen());
+    sp.setBrush(p.brush());
+    sp.drawEllipse(QPointF(radius + 2, radius + 2), radius, radius);
+  }
+  for (const QPointF& at : points) p.drawImage(QPoint(qRound(at.x()) - radius - 2, qRound(at.y()) - radius - 2), stamp);
 }
 
 QFont plainFont(int height, int weight, bool underline) {

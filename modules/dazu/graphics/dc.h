@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPainter>
+#include <QPolygonF>
 #include <QRect>
 #include <QString>
 
@@ -40,6 +41,10 @@ void drawText(Dc& dc, int x, int y, const QString& text, double degrees = 0);
 void drawTextRight(Dc& dc, int x, int y, const QString& text);
 // The outline of r (Rectangle of a hollow brush) in the current pen.
 void drawOutline(QPainter& p, const RECT& r);
+
+// Filled circles of a radius around centres in the painter's pen and brush. On a raster
+// device without scaling one circle is painted once and copied to every centre.
+void drawDots(QPainter& p, const QPolygonF& centres, int radius);
 
 // A font of a pixel height (a face-less font: the default sans); weight and underline
 // as given. A height below 1 keeps 12 pixels.

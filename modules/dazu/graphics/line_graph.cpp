@@ -318,7 +318,7 @@ void CLineGraph::drawSeries(Dc& dc) {
   const int n = pointWalk();
   const bool lines = kind_ == 2 || kind_ == 9;
   const int radius = truncToInt((outer_.right - outer_.left) / 118.8);
-  QPolygon polyline;
+  QPolygonF points;
   for (int i = 0; i < seriesCount_; ++i) {
     const double* ys = y_[i];
     if (!ys) continue;
@@ -327,7 +327,7 @@ void CLineGraph::drawSeries(Dc& dc) {
     pen.setCosmetic(true);
     p.setPen(pen);
     p.setBrush(colour);
-    polyline.clear();
+    points.clear();
     for (int j = 0; j < n; ++j) {
       double xv = x_[j], yv = ys[j];
       if (xLog && !(xv > 0)) xv = 1;
@@ -335,15 +335,14 @@ void CLineGraph::drawSeries(Dc& dc) {
       if (!std::isfinite(xv) || !std::isfinite(yv)) continue;
       const int px = XToPixel(xv), py = YToPixel(yv);
       if (px == -1 || py == -1) continue;
-      if (lines) {
-        polyline << QPoint(clampPixel(px), clampPixel(py));
-      } else if (dc.printing) {
-        p.drawEllipse(QPoint(clampPixel(px), clampPixel(py)), radius, radius);
-      } else {
-        p.drawEllipse(QRect(clampPixel(px) - 2, clampPixel(py) - 2, 4, 4));
-      }
+      points << QPointF(clampPixel(px), clampPixel(py));
     }
-    if (polyline.size() > 1) p.drawPolyline(polyline);
+    if (lines) {
+      if (points.size() > 1) p.drawPolyline(points);
+    } else {
+      // On the screen the box (x-2, y-2, x+3, y+3), when printing a circle of the radius.
+      drawDots(p, points, dc.printing ? radius : 2);
+    }
   }
   p.setBrush(Qt::NoBrush);
 }

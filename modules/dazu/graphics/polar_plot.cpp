@@ -1,7 +1,5 @@
 #include "polar_plot.h"
 
-#include <QImage>
-#include <QPaintEngine>
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -29,28 +27,6 @@ QPen solidPen(const QColor& colour, int width) {
 QPointF along(int cx, int cy, double distance, double degrees) {
   const double t = degrees * kPi / 180;
   return QPointF(cx + distance * std::cos(t), cy - distance * std::sin(t));
-}
-
-// Filled circles of a radius around points in the painter's pen and brush. On a raster
-// device without scaling one circle is painted once and copied to every point.
-void drawDots(QPainter& p, const QPolygonF& points, int radius) {
-  const bool raster = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster &&
-                      p.transform().type() <= QTransform::TxTranslate;
-  if (!raster || points.size() < 8) {
-    for (const QPointF& at : points) p.drawEllipse(at, radius, radius);
-    return;
-  }
-  const int size = 2 * radius + 4;
-  QImage stamp(size, size, QImage::Format_ARGB32_Premultiplied);
-  stamp.fill(Qt::transparent);
-  {
-    QPainter sp(&stamp);
-    sp.setRenderHints(p.renderHints());
-    sp.setPen(p.pen());
-    sp.setBrush(p.brush());
-    sp.drawEllipse(QPointF(radius + 2, radius + 2), radius, radius);
-  }
-  for (const QPointF& at : points) p.drawImage(QPoint(qRound(at.x()) - radius - 2, qRound(at.y()) - radius - 2), stamp);
 }
 
 }  // namespace
