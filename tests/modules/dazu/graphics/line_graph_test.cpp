@@ -196,6 +196,28 @@ TEST(LineGraphDraw, PointsWalkTheShorterCount) {
   EXPECT_EQ(device.rec().polylines[0].points.size(), 3);
 }
 
+TEST(LineGraphDraw, PainterStateRestored) {
+  dazutest::app();
+  QImage image(400, 300, QImage::Format_RGB32);
+  QPainter p(&image);
+  const QPen pen(QColor(1, 2, 3), 5);
+  QFont font;
+  font.setPixelSize(33);
+  p.setPen(pen);
+  p.setFont(font);
+  p.setClipRect(QRect(10, 10, 50, 50));
+  for (int kind : {0, 2, 7, 8, 11}) {
+    CLineGraph g;
+    double x[] = {1, 2}, y[] = {1, 2};
+    const double* series[] = {y};
+    g.SetData(x, series, 2, 2, 1, kind, nullptr);
+    g.Draw(p, {0, 0, 400, 300});
+    EXPECT_EQ(p.pen(), pen) << kind;
+    EXPECT_EQ(p.font().pixelSize(), 33);
+    EXPECT_EQ(p.clipBoundingRect(), QRectF(10, 10, 50, 50));
+  }
+}
+
 TEST(LineGraphDraw, EmptyXRangeDrawsNothing) {
   CLineGraph g;
   g.xMin = g.xMax = 0;
