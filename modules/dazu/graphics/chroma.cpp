@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kit/control_kit.h"
+#include "graph/kit/control_kit.h"
 #include "line_graph.h"
-#include "locus.h"
+#include "graph/kit/locus.h"
 
 namespace orvex::dazu {
 
@@ -189,7 +189,7 @@ void CLineGraph::drawChroma(Dc& dc) {
 
 void CLineGraph::drawSpectralLocus(Dc& dc) {
   QPolygon line;
-  for (const auto& pt : plotpair::kLocusXy2) line << chromaPoint(pt.h, pt.v);
+  for (const auto& pt : graphkit::kLocusXy2) line << chromaPoint(pt.h, pt.v);
   line << line.front();
   dc.p.setPen(QPen(Qt::black, 0));
   dc.p.drawPolyline(line);

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdarg>
 
-#include "kit/control_kit.h"
+#include "graph/kit/control_kit.h"
 #include "platform/cnumber.h"
 
 namespace orvex::dazu {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kit/control_kit.h"
+#include "graph/kit/control_kit.h"
 #include "platform/cnumber.h"
 
 namespace orvex::dazu {

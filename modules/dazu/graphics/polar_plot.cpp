@@ -4,7 +4,7 @@
 #include <cmath>
 #include <new>
 
-#include "kit/control_kit.h"
+#include "graph/kit/control_kit.h"
 
 namespace orvex::dazu {
 

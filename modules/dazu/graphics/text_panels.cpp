@@ -1,6 +1,6 @@
 // Kinds 8 and 11 of the line graph: the text list in columns and the measurement-condition
 // header.
-#include "kit/control_kit.h"
+#include "graph/kit/control_kit.h"
 #include "line_graph.h"
 
 namespace orvex::dazu {

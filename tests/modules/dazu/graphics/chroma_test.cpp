@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "line_graph.h"
-#include "locus.h"
+#include "graph/kit/locus.h"
 #include "recorder.h"
 
 namespace {
@@ -61,7 +61,7 @@ TEST(ChromaDraw, LocusAndQuadrilateral) {
   EXPECT_EQ(locus.front(), locus.back());
   EXPECT_EQ(rec.polylines[0].colour, QColor(0, 0, 0));
   const RECT& r = d.g.plot;
-  const auto& p0 = orvex::plotpair::kLocusXy2[0];
+  const auto& p0 = orvex::graphkit::kLocusXy2[0];
   EXPECT_EQ(locus[0].x(), r.left + std::floor((p0.h + 0.032618) * (r.right - r.left) / 0.802516 + 0.5));
   // Corners given 0, 1, 2, 3 run 0, 1, 3, 2: a square, not a bow tie.
   const QPolygonF& quad = rec.polylines[1].points;
