@@ -155,6 +155,12 @@ struct Bus::Impl {
     auto it = peers.find(address);
     return it == peers.end() ? nullptr : it->second;
   }
+  // Board descriptors are the board indexes (only board 0 here); devices count from 1.
+  static Descriptor boardDescriptor() {
+    Descriptor d;
+    d.board = true;
+    return d;
+  }
   int newUd(const Descriptor& d) {
     int ud = nextUd++;
     uds[ud] = d;
@@ -194,7 +200,7 @@ std::string upper(std::string s) {
 
 }  // namespace
 
-Bus::Bus() : impl_(std::make_unique<Impl>()) {}
+Bus::Bus() : impl_(std::make_unique<Impl>()) { impl_->uds[0] = Impl::boardDescriptor(); }
 Bus::~Bus() = default;
 
 void Bus::attach(int address, std::shared_ptr<Peer> peer) {
@@ -261,10 +267,9 @@ int Bus::find(const char* name, Status& st) {
   std::lock_guard<std::mutex> g(impl_->lock);
   std::string n = upper(name);
   if (n == "GPIB0") {
-    Impl::Descriptor d;
-    d.board = true;
+    impl_->uds[0] = impl_->boardDescriptor();
     ok(st);
-    return impl_->newUd(d);
+    return 0;
   }
   int address = -1;
   if (auto it = impl_->names.find(n); it != impl_->names.end()) {
@@ -410,7 +415,7 @@ int Bus::onl(int ud, int online, Status& st) {
   Impl::Descriptor* d = impl_->any(ud);
   if (!d) return fail(st, EARG);
   int address = d->board ? -1 : d->pad;
-  if (!online) impl_->uds.erase(ud);
+  if (!online && !d->board) impl_->uds.erase(ud);
   ok(st);
   impl_->record(address, Transfer::Online, online ? "1" : "0", st);
   return st.sta;
