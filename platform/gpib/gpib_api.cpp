@@ -1,5 +1,9 @@
 #include "platform/gpib/gpib_api.h"
 
+#include <dlfcn.h>
+
+#include <type_traits>
+
 namespace orvex::gpib {
 
 struct Api::Calls {
@@ -17,36 +21,41 @@ struct Api::Calls {
 };
 
 Api::Api(std::string folder) : folder_(std::move(folder)), calls_(std::make_unique<Calls>()) {}
-Api::~Api() = default;
+Api::~Api() {
+  if (loaded_) ::dlclose(loaded_);
+}
 
 Api::Calls& Api::calls() {
   std::call_once(once_, [this] {
     lib_ = platform::Library::load(folder_, "GPIB-32.DLL");
-    if (!lib_) return;
+    if (!lib_) loaded_ = ::dlopen(platform::libraryFileName("GPIB-32.DLL").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!lib_ && !loaded_) return;
+    auto entry = [this](const char* name) { return lib_ ? lib_->entry(name) : ::dlsym(loaded_, name); };
     Calls& c = *calls_;
-    c.find = lib_->entryAs<GPIB_FIND_PROC>("ibfindA");
-    if (!c.find) c.find = lib_->entryAs<GPIB_FIND_PROC>("ibfind");
-    c.dev = lib_->entryAs<GPIB_DEV_PROC>("ibdev");
-    c.clr = lib_->entryAs<GPIB_UD_PROC>("ibclr");
-    c.loc = lib_->entryAs<GPIB_UD_PROC>("ibloc");
-    c.wrt = lib_->entryAs<GPIB_WRT_PROC>("ibwrt");
-    c.rd = lib_->entryAs<GPIB_RD_PROC>("ibrd");
-    c.tmo = lib_->entryAs<GPIB_UD_INT_PROC>("ibtmo");
-    c.onl = lib_->entryAs<GPIB_UD_INT_PROC>("ibonl");
-    c.sre = lib_->entryAs<GPIB_UD_INT_PROC>("ibsre");
-    c.rsp = lib_->entryAs<GPIB_RSP_PROC>("ibrsp");
-    c.ask = lib_->entryAs<GPIB_ASK_PROC>("ibask");
-    c.config = lib_->entryAs<GPIB_CONFIG_PROC>("ibconfig");
-    c.sta = lib_->entryAs<GPIB_STATUS_PROC>("ThreadIbsta");
-    c.err = lib_->entryAs<GPIB_STATUS_PROC>("ThreadIberr");
-    c.cntl = lib_->entryAs<GPIB_COUNT_PROC>("ThreadIbcntl");
+    auto bind = [&](auto& fn, const char* name) { fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(entry(name)); };
+    bind(c.find, "ibfindA");
+    if (!c.find) bind(c.find, "ibfind");
+    bind(c.dev, "ibdev");
+    bind(c.clr, "ibclr");
+    bind(c.loc, "ibloc");
+    bind(c.wrt, "ibwrt");
+    bind(c.rd, "ibrd");
+    bind(c.tmo, "ibtmo");
+    bind(c.onl, "ibonl");
+    bind(c.sre, "ibsre");
+    bind(c.rsp, "ibrsp");
+    bind(c.ask, "ibask");
+    bind(c.config, "ibconfig");
+    bind(c.sta, "ThreadIbsta");
+    bind(c.err, "ThreadIberr");
+    bind(c.cntl, "ThreadIbcntl");
   });
   return *calls_;
 }
 
 bool Api::available() {
   calls();
-  return lib_ != nullptr;
+  return lib_ != nullptr || loaded_ != nullptr;
 }
 
 // The thread's status after a call that returned sta (the word alone when the library

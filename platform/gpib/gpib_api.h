@@ -1,6 +1,7 @@
 // The calls of "GPIB-32.DLL" (include/orvex/gpib.h) for a deliverable that binds the
-// library at run time: loaded from a folder (the caller's own) on the first call, each
-// call resolved by name. A library or call that cannot be found answers as a failed call
+// library at run time: loaded from a folder (the caller's own) on the first call, or, when
+// that folder has none, the copy the process has loaded already; each call resolved by
+// name. A library or call that cannot be found answers as a failed call
 // does: ERR with EDVR, and -1 for ibfind and ibdev. Safe from any thread; each call hands
 // back the status the library kept for the calling thread.
 #pragma once
@@ -48,6 +49,7 @@ class Api {
   std::string folder_;
   std::once_flag once_;
   std::unique_ptr<platform::Library> lib_;
+  void* loaded_ = nullptr;  // the process's copy, when the folder has none
   std::unique_ptr<Calls> calls_;
 };
 
