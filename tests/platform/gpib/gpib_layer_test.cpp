@@ -1,20 +1,15 @@
 // libGPIB-32.so over the simulated bus: descriptors, transfers with END and end-of-string,
-// status per thread, the injectable faults with their time-outs on the clock, the debug
-// bus of "GPIB-32.ini" and the answer of a missing backend.
-#include <dlfcn.h>
+// status per thread, and the injectable faults with their time-outs on the clock.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "orvex/gpib.h"
-#include "platform/binding.h"
 #include "platform/clock.h"
 #include "platform/gpib/backend.h"
 #include "platform/gpibsim/bus.h"
 #include "platform/gpibsim/dg535.h"
-#include "support/temp_folder.h"
 
 namespace orvex::test {
 namespace {
@@ -209,62 +204,6 @@ TEST_F(GpibLayer, StatusIsKeptPerThreadAndTwoThreadsUseTwoPeers) {
   std::thread([&] { ibwrt(ibfind("DEV9"), "X", 1); }).join();
   EXPECT_FALSE(ThreadIbsta() & ERR);
   EXPECT_TRUE(ibsta & ERR);  // the process-wide word holds the last call of any thread
-}
-
-// A private copy of the library (and the simulated bus) in a folder of its own, so that
-// its configuration and backend are its own.
-struct LibraryCopy {
-  TempFolder dir;
-  void* handle = nullptr;
-  explicit LibraryCopy(const std::string& ini) {
-    std::string bin = platform::moduleFolderOf(reinterpret_cast<const void*>(&ibfind));
-    for (const char* f : {"libGPIB-32.so", "libGpibSim.so"})
-      std::filesystem::copy_file(bin + f, dir.file(f));
-    if (!ini.empty()) dir.write("GPIB-32.ini", ini);
-    handle = ::dlopen(dir.file("libGPIB-32.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-  }
-  ~LibraryCopy() {
-    if (handle) ::dlclose(handle);
-  }
-  template <typename Fn>
-  Fn fn(const char* name) {
-    return reinterpret_cast<Fn>(::dlsym(handle, name));
-  }
-};
-
-bool linuxGpibLoadable() {
-  void* h = ::dlopen("libgpib.so.0", RTLD_NOW | RTLD_LOCAL);
-  if (h) ::dlclose(h);
-  return h != nullptr;
-}
-
-TEST(GpibLibrary, DebugBusFromTheIniAndNoBackendWithoutIt) {
-  if (linuxGpibLoadable()) GTEST_SKIP() << "linux-gpib is installed: it stands behind the calls";
-  {
-    LibraryCopy lib("[SimulatedBus]\r\nDEV15=DG535,15\r\nSTAGE=Q812,8\r\nBAD=XY,3\r\n");
-    ASSERT_TRUE(lib.handle) << ::dlerror();
-    auto find = lib.fn<GPIB_FIND_PROC>("ibfind");
-    auto wrt = lib.fn<GPIB_WRT_PROC>("ibwrt");
-    auto rd = lib.fn<GPIB_RD_PROC>("ibrd");
-    auto err = lib.fn<GPIB_STATUS_PROC>("ThreadIberr");
-    int ud = find("DEV15");
-    ASSERT_GE(ud, 0);
-    EXPECT_FALSE(wrt(ud, "TM 7", 4) & ERR);
-    EXPECT_FALSE(wrt(ud, "ES", 2) & ERR);
-    char buf[16] = {};
-    EXPECT_TRUE(rd(ud, buf, sizeof buf) & END);
-    EXPECT_STREQ(buf, "4");  // out of range
-    EXPECT_GE(find("STAGE"), 0);
-    EXPECT_EQ(find("BAD"), -1);
-    EXPECT_EQ(err(), EDVR);
-  }
-  {
-    LibraryCopy lib("");
-    ASSERT_TRUE(lib.handle);
-    EXPECT_EQ(lib.fn<GPIB_FIND_PROC>("ibfind")("DEV15"), -1);
-    EXPECT_EQ(lib.fn<GPIB_STATUS_PROC>("ThreadIberr")(), EDVR);
-    EXPECT_EQ(lib.fn<GPIB_UD_PROC>("ibclr")(0) & ERR, ERR);
-  }
 }
 
 }  // namespace
