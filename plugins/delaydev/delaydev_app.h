@@ -48,7 +48,9 @@ class DialogManager {
   virtual void destroy() = 0;
 };
 
-// Makes the dialog manager for the application and its record; null on failure.
+// Makes the dialog manager for the application and its record; null on failure. The
+// windows' sources register theirs from a static initializer of the plug-in (it is asked
+// for at the first successful connection, never earlier); null takes it away again.
 using DialogManagerFactory = std::unique_ptr<DialogManager> (*)(CDelaydevApp& app, tagDG535PARAM& record);
 void setDialogManagerFactory(DialogManagerFactory factory);
 

@@ -379,3 +379,91 @@ TEST_F(DelaydevAppTest, FailuresOfTheInstrumentReachTheCallerAndLeaveTheRecord) 
 
 }  // namespace
 }  // namespace orvex::delaydev
+
+namespace orvex::delaydev {
+namespace {
+
+// A dialog manager that records what the application asks of it.
+struct FakeDialogs : DialogManager {
+  static inline FakeDialogs* last = nullptr;
+  static inline bool failCreate = false;
+  HWND host = 0;
+  int rows[4] = {9, 9, 9, 9};
+  int delayX = -1, delayY = -1, setupX = -1, setupY = -1;
+  bool hasSetup = false;
+  int refreshes = 0, delayRefreshes = 0;
+  static inline bool destroyed = false;
+
+  FakeDialogs() { last = this; }
+  bool create(HWND hostWindow) override {
+    host = hostWindow;
+    return !failCreate;
+  }
+  HWND showSetupWindow(HWND parent) override {
+    hasSetup = true;
+    return parent + 100;
+  }
+  HWND showDelayWindow(HWND parent) override { return parent + 200; }
+  bool endSetupWindow() override { return hasSetup; }
+  void refresh(bool delayOnly) override { ++(delayOnly ? delayRefreshes : refreshes); }
+  void setRowFlags(const int flags[4]) override { std::copy(flags, flags + 4, rows); }
+  void rowFlags(int flags[4]) const override {
+    for (int i = 0; i < 4; ++i) flags[i] = i == 2 ? 0 : rows[i];
+  }
+  void setDelayWindowPosition(int x, int y) override { delayX = x, delayY = y; }
+  void setSetupWindowPosition(int x, int y) override { setupX = x, setupY = y; }
+  bool delayWindowPosition(int& x, int& y) const override {
+    if (delayX < 0) return false;
+    x = delayX + 1, y = delayY + 1;
+    return true;
+  }
+  bool setupWindowPosition(int& x, int& y) const override { return false; }
+  void destroy() override { destroyed = true; }
+};
+
+std::unique_ptr<DialogManager> makeFake(CDelaydevApp&, tagDG535PARAM&) { return std::make_unique<FakeDialogs>(); }
+
+TEST_F(DelaydevAppTest, WindowsThroughTheRegisteredDialogManager) {
+  setDialogManagerFactory(makeFake);
+  platform::writeProfileInt(ini, kSection, "DELAYDEV_DELAY_B_VISIBLE", 0);
+  platform::writeProfileInt(ini, kSection, "DELAYDEV_SETUPDIALOG_POS_X", 30);
+  platform::writeProfileInt(ini, kSection, "DELAYDEV_SETUPDIALOG_POS_Y", 40);
+  platform::writeProfileInt(ini, kSection, "DELAYDEV_DETAILSETUPDIALOG_POS_X", 50);  // Y missing
+  ASSERT_EQ(open(), 16);
+  FakeDialogs* f = FakeDialogs::last;
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->host, 42u);
+  EXPECT_EQ((std::vector<int>{f->rows[0], f->rows[1], f->rows[2], f->rows[3]}), (std::vector<int>{1, 0, 1, 1}));
+  EXPECT_EQ(f->delayX, 30);
+  EXPECT_EQ(f->delayY, 40);
+  EXPECT_EQ(f->setupX, -1);
+
+  EXPECT_EQ(app->DEV_DestroyUI(16), -1);  // no setup window object yet
+  EXPECT_EQ(app->DEV_CreateUI(16), 242u);
+  EXPECT_EQ(app->DEV_SetupPlugIn(16), 142u);
+  EXPECT_EQ(app->DEV_DestroyUI(16), 0);
+  double d = 0.001;
+  cap(PICAP_SETVALUE, 0, &d);
+  act(PIACT_REFRESH, 0, 0, 0, nullptr);
+  EXPECT_EQ(f->refreshes, 2);
+  cap(PICAP_SETVALUE, PICAP_SAVESET, const_cast<char*>("S"), 1);
+  cap(PICAP_SETVALUE, PICAP_LOADSET, const_cast<char*>("S"), 1);
+  EXPECT_EQ(f->delayRefreshes, 1);
+
+  FakeDialogs::destroyed = false;
+  app->ExitInstance();
+  EXPECT_TRUE(FakeDialogs::destroyed);
+  app.reset();
+  EXPECT_EQ(platform::profileString(ini, kSection, "DELAYDEV_DELAY_C_VISIBLE"), "0");
+  EXPECT_EQ(platform::profileString(ini, kSection, "DELAYDEV_SETUPDIALOG_POS_X"), "31");
+  EXPECT_EQ(platform::profileString(ini, kSection, "DELAYDEV_DETAILSETUPDIALOG_POS_Y"), "");
+
+  // A manager that cannot make its window fails the open.
+  FakeDialogs::failCreate = true;
+  EXPECT_EQ(open(), 0);
+  FakeDialogs::failCreate = false;
+  setDialogManagerFactory(nullptr);
+}
+
+}  // namespace
+}  // namespace orvex::delaydev
