@@ -36,7 +36,7 @@ bool number(const std::string& t, double& v) {
 
 bool integer(const std::string& t, int& v) {
   double d;
-  if (!number(t, d) || d != std::floor(d)) return false;
+  if (!number(t, d) || d != std::floor(d) || std::fabs(d) > 1e9) return false;
   v = static_cast<int>(d);
   return true;
 }

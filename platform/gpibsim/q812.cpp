@@ -16,8 +16,11 @@ bool valueAfter(const std::string& s, const char* prefix, double& v) {
   const char* p = s.c_str() + std::char_traits<char>::length(prefix);
   char* end = nullptr;
   v = platform::parseDoubleC(p, &end);
-  return end != p;
+  return end != p && std::isfinite(v);
 }
+
+// The whole number a controller register holds (bounded to its width).
+int whole(double v) { return static_cast<int>(std::clamp(v, -2147483647.0, 2147483647.0)); }
 
 }  // namespace
 
@@ -107,9 +110,9 @@ void Q812::axisCommand(int n, const std::string& sub, double& pulse) {
     a.moving = 0;
     ++a.stops;
   } else if (valueAfter(sub, "UNIT ", v)) {
-    a.unit = static_cast<int>(v);
+    a.unit = whole(v);
   } else if (valueAfter(sub, "DRiverDIVision ", v)) {
-    a.division = static_cast<int>(v);
+    a.division = whole(v);
   } else if (valueAfter(sub, "STANDARDresolution ", v)) {
     a.resolution = v;
   } else if (valueAfter(sub, "CWSoftLimitEnable ", v)) {
@@ -121,15 +124,15 @@ void Q812::axisCommand(int n, const std::string& sub, double& pulse) {
   } else if (valueAfter(sub, "CCWSoftLimitPoint ", v)) {
     a.ccwSoftLimit = v;
   } else if (valueAfter(sub, "SELectSPeed ", v)) {
-    a.selected = static_cast<int>(v);
+    a.selected = whole(v);
   } else if (presetOf("Fspeed") && sub.size() == 8 && sub[7] == '?') {
     replyLocked(std::to_string(a.fspeed[preset]) + "\r\n");
   } else if (presetOf("Fspeed") && valueAfter(sub.substr(7), " ", v)) {
-    a.fspeed[preset] = static_cast<int>(v);
+    a.fspeed[preset] = whole(v);
   } else if (presetOf("Lspeed") && valueAfter(sub.substr(7), " ", v)) {
-    a.lspeed[preset] = static_cast<int>(v);
+    a.lspeed[preset] = whole(v);
   } else if (presetOf("Rate") && valueAfter(sub.substr(5), " ", v)) {
-    a.rate[preset] = static_cast<int>(v);
+    a.rate[preset] = whole(v);
   } else {
     ++unknown_;
   }

@@ -1,5 +1,6 @@
 #include "plugins/delaydev/dg535_param.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "platform/cnumber.h"
@@ -106,7 +107,7 @@ int tagDG535PARAM::getSign(int channel) const {
 int tagDG535PARAM::setTriggerMode(int v) { return setIntIn(triggerMode, v, 0, 4); }
 
 int tagDG535PARAM::setRate(int index, double v) {
-  if (index != 0 && index != 1) return 0;
+  if ((index != 0 && index != 1) || std::isnan(v)) return 0;
   if (v < 0.001) {
     rate[index] = 0.001;
     return 0;

@@ -199,7 +199,7 @@ ORVEX_EXPORT int Q812_GetCurrentPos(int axis, double* out) {
 }
 
 ORVEX_EXPORT int Q812_AbsoluteMove(int axis, double target) {
-  if (!usable(axis)) return 0;
+  if (!usable(axis) || !std::isfinite(target)) return 0;
   double current = 0;
   if (!position(axis, current)) return 0;
   double b = current > target ? driver().backlash[axis] : 0.0;
@@ -212,7 +212,7 @@ ORVEX_EXPORT int Q812_AbsoluteMove(int axis, double target) {
 }
 
 ORVEX_EXPORT int Q812_RelativeMove(int axis, double distance) {
-  if (!usable(axis)) return 0;
+  if (!usable(axis) || !std::isfinite(distance)) return 0;
   return relativeMove(axis, distance);
 }
 

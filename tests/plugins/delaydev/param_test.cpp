@@ -2,6 +2,8 @@
 // and the default reference table.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "plugins/delaydev/dg535_param.h"
 
 namespace orvex::delaydev {
@@ -61,10 +63,10 @@ TEST(Dg535Param, SettersRefuseOutOfRangeValuesAndReferencesCarryOver) {
       {"level -2.57", r.setLevel(-2.57)},             {"burst count 32767", r.setBurstCount(32767)},
       {"burst period 32767", r.setBurstPeriod(32767)}, {"trigger mode 5", r.setTriggerMode(5)},
       {"rate index 2", r.setRate(2, 1.0)},            {"rate 0.0001", r.setRate(0, 0.0001)},
-      {"rate 2e6", r.setRate(1, 2e6)},                {"time 1000 ms", r.setTime(2, kMilli, 1000)},
+      {"rate 2e6", r.setRate(1, 2e6)},                {"rate nan", r.setRate(1, std::nan(""))},                {"time 1000 ms", r.setTime(2, kMilli, 1000)},
       {"time 17 ps", r.setTime(5, kPico, 17)},        {"time unit 5", r.setTime(5, 5, 1)},
   };
-  int expected[] = {0, 0, 1, 1, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+  int expected[] = {0, 0, 1, 1, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].result, expected[i]) << cases[i].what;
   EXPECT_EQ(r.outAmplitude[1], -3.0);
   EXPECT_EQ(r.rate[0], 0.001);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -197,9 +198,11 @@ TEST_F(StageDriverOnManualClock, SettingCommandsAsSent) {
       {"soft CW", m.softCW(1, 12.5), {"AXIs1:CWSoftLimitEnable 1:CWSoftLimitPoint 12.500000"}},
       {"soft CCW", m.softCCW(1, -2.0), {"AXIs1:CCWSoftLimitEnable 1:CCWSoftLimitPoint -2.000000"}},
       {"move axis 7", m.absMove(7, 1.0), {}},
+      {"move to nan", m.absMove(1, std::nan("")), {}},
+      {"move by inf", m.relMove(1, HUGE_VAL), {}},
       {"wait axis 0", m.wait(0), {}},
   };
-  int expected[] = {1, 1, 1, 1, 1, 0, 1, 1, 0, 1, 0, 0, 1, 1, 1, 1, 0, 0};
+  int expected[] = {1, 1, 1, 1, 1, 0, 1, 1, 0, 1, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0};
   // The calls ran in order while the table was built; their texts are in the log in the
   // same order.
   Texts all = sent();
