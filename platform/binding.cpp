@@ -130,7 +130,14 @@ Library::~Library() {
 
 void* Library::entry(const char* name) const {
   if (!handle_ || !name) return nullptr;
-  return ::dlsym(handle_, name);
+  if (void* found = ::dlsym(handle_, name)) return found;
+  // A decorated name "_Name@4": the shared library exports it without the "@" and digits.
+  std::string_view n(name);
+  size_t at = n.rfind('@');
+  if (at == std::string_view::npos || at == 0 || at + 1 == n.size() ||
+      n.find_first_not_of("0123456789", at + 1) != std::string_view::npos)
+    return nullptr;
+  return ::dlsym(handle_, std::string(n.substr(0, at)).c_str());
 }
 
 }  // namespace orvex::platform

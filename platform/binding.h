@@ -51,7 +51,9 @@ class ORVEX_PLATFORM_API Library {
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
 
-  // The exported symbol of that name, null when missing.
+  // The exported symbol of that name, null when missing. A decorated name ("_Name@4")
+  // is found under its undecorated form ("_Name"): shared-library names cannot carry the
+  // "@" and its digits.
   void* entry(const char* name) const;
   template <typename Fn>
   Fn entryAs(const char* name) const {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -228,6 +229,27 @@ std::string resolveNoCase(const std::string& path) {
   std::string dir = folder.empty() ? std::string(".") : std::string(folder);
   if (auto hit = findNoCase(dir, name)) return folder.empty() ? std::string(fileNamePart(*hit)) : *hit;
   return path;
+}
+
+namespace {
+std::mutex hostFolderLock;
+std::string hostFolderOverride;
+}  // namespace
+
+std::string hostProgramFolder() {
+  {
+    std::lock_guard<std::mutex> g(hostFolderLock);
+    if (!hostFolderOverride.empty()) return hostFolderOverride;
+  }
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.parent_path().string() + "/";
+}
+
+void setHostProgramFolder(const std::string& folder) {
+  std::lock_guard<std::mutex> g(hostFolderLock);
+  hostFolderOverride = folder;
+  if (!folder.empty() && folder.back() != '/') hostFolderOverride += '/';
 }
 
 }  // namespace orvex::platform

@@ -58,6 +58,11 @@ ORVEX_PLATFORM_API bool replaceFileContents(const std::string& path, const void*
 ORVEX_PLATFORM_API bool isFolder(const std::string& path);
 ORVEX_PLATFORM_API bool isFile(const std::string& path);
 
+// The folder (ending in '/') of the host program: the running executable's folder, or the
+// folder a process set in its place (tests do; an empty folder restores the executable's).
+ORVEX_PLATFORM_API std::string hostProgramFolder();
+ORVEX_PLATFORM_API void setHostProgramFolder(const std::string& folder);
+
 // Case-insensitive comparison of ASCII text.
 ORVEX_PLATFORM_API bool equalsNoCase(std::string_view a, std::string_view b);
 

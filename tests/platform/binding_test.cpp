@@ -35,6 +35,9 @@ TEST(Binding, LoadsFromTheGivenFolderAndLooksUpEntries) {
   ASSERT_NE(answer, nullptr);
   EXPECT_EQ(answer(), 42);
   EXPECT_EQ(lib->entry("Probe_Missing"), nullptr);
+  // A decorated name finds the undecorated export; other "@" texts find nothing.
+  EXPECT_EQ(lib->entry("Probe_Answer@4"), reinterpret_cast<void*>(answer));
+  for (const char* bad : {"Probe_Answer@", "Probe_Answer@x4", "@4", "Probe_Missing@8"}) EXPECT_EQ(lib->entry(bad), nullptr) << bad;
   EXPECT_NE(lib->instance(), 0u);
   EXPECT_EQ(orvex::platform::instanceFolder(lib->instance()), PROBE_DIR);
   EXPECT_EQ(orvex::platform::instanceOf(reinterpret_cast<const void*>(answer)), lib->instance());

@@ -122,4 +122,15 @@ TEST(Files, PathParts) {
   EXPECT_EQ(plat::joinPath("/a", "b"), "/a/b");
 }
 
+TEST(Files, HostProgramFolderIsTheExecutablesUnlessReplaced) {
+  std::string exe = plat::hostProgramFolder();
+  ASSERT_FALSE(exe.empty());
+  EXPECT_EQ(exe.back(), '/');
+  EXPECT_TRUE(plat::isFolder(exe));
+  plat::setHostProgramFolder("/tmp/elsewhere");
+  EXPECT_EQ(plat::hostProgramFolder(), "/tmp/elsewhere/");
+  plat::setHostProgramFolder("");
+  EXPECT_EQ(plat::hostProgramFolder(), exe);
+}
+
 }  // namespace

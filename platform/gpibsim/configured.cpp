@@ -1,0 +1,38 @@
+// The debug bus of "GPIB-32.ini": section lines "name=kind,address" (kind DG535 or Q812,
+// address 1-30), for example "DEV15=DG535,15". Lines that do not fit are left out.
+#include <memory>
+#include <string>
+
+#include "orvex/wintypes.h"
+#include "platform/files.h"
+#include "platform/gpibsim/bus.h"
+#include "platform/gpibsim/dg535.h"
+#include "platform/gpibsim/q812.h"
+#include "platform/profile.h"
+
+using orvex::gpibsim::Bus;
+
+extern "C" ORVEX_EXPORT orvex::gpib::Backend* GpibSim_CreateConfiguredBus(const char* const* lines, int count) {
+  auto bus = std::make_unique<Bus>();
+  bus->setLogging(false);
+  int peers = 0;
+  for (int i = 0; i < count; ++i) {
+    std::string line = lines[i] ? lines[i] : "";
+    size_t eq = line.find('='), comma = line.find(',', eq == std::string::npos ? 0 : eq);
+    if (eq == std::string::npos || eq == 0 || comma == std::string::npos) continue;
+    std::string name = line.substr(0, eq);
+    std::string kind = line.substr(eq + 1, comma - eq - 1);
+    while (!kind.empty() && kind.back() == ' ') kind.pop_back();
+    while (!kind.empty() && kind.front() == ' ') kind.erase(0, 1);
+    int address = orvex::platform::profileTextToInt(line.substr(comma + 1));
+    if (address < 1 || address > 30) continue;
+    std::shared_ptr<orvex::gpibsim::Peer> peer;
+    if (orvex::platform::equalsNoCase(kind, "DG535")) peer = std::make_shared<orvex::gpibsim::Dg535>();
+    else if (orvex::platform::equalsNoCase(kind, "Q812")) peer = std::make_shared<orvex::gpibsim::Q812>();
+    if (!peer) continue;
+    bus->attach(address, std::move(peer));
+    bus->nameDevice(name, address);
+    ++peers;
+  }
+  return peers ? bus.release() : nullptr;
+}
