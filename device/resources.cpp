@@ -72,6 +72,8 @@ const platform::StringTable& strings() {
       {412, "(PhotonCounting)"},
       {415, "測定に失敗しました (状態 %d)。"},
       {416, "Measurement failed (status %d)."},
+      {417, "チャンネル: %d"},
+      {418, "Channel: %d"},
       {117, "分光器が見つかりません。"},
       {118, "Spectrograph is missing."},
       {119, "ファイルを書き込めません。"},

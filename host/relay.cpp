@@ -63,7 +63,19 @@ int COrvexApp::OnDeviceMessage(int msg, void* buffer, int p1, int p2) {
   switch (msg) {
     case DEVMSG_SATURATION:
     case DEVMSG_AUTOEXPOSURE:
-    case DEVMSG_PROGRESS: stateReport(msg, static_cast<const char*>(buffer), p1, p2); break;
+    case DEVMSG_PROGRESS:
+      if (p1 == DEVMSG_PROGRESS_FAILED) {
+        // A failed run: an error box for the operator (the text names the channel).
+        std::string text = buffer ? std::string(static_cast<const char*>(buffer),
+                                                strnlen(static_cast<const char*>(buffer), DEVMSG_TEXT_SIZE))
+                                  : std::string();
+        platform::postToUiThread([this, text, caption = settings_.softwareName] {
+          ui_.messageBox(text, caption, MB_OK | MB_ICONEXCLAMATION);
+        });
+        break;
+      }
+      stateReport(msg, static_cast<const char*>(buffer), p1, p2);
+      break;
     case DEVMSG_MEASUREMENU:
     case DEVMSG_ABSORPTION:
       if (buffer) {

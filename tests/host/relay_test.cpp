@@ -328,6 +328,12 @@ TEST_F(Relay, MessageCallBackReportsAndStoredValues) {
   std::memset(unterminated, '7', sizeof unterminated);
   report(DEVMSG_PROGRESS, unterminated, 1, 1);
   EXPECT_EQ(ui.exposureLines.back().size(), std::string("Progress Time: ").size() + DEVMSG_TEXT_SIZE);
+  // A failed run is an error box with the device module's text, not a progress line.
+  const size_t lines = ui.exposureLines.size(), boxes = ui.messages.size();
+  report(DEVMSG_PROGRESS, "Measurement failed (status 4).\nChannel: 2", DEVMSG_PROGRESS_FAILED, 1);
+  EXPECT_EQ(ui.exposureLines.size(), lines);
+  ASSERT_EQ(ui.messages.size(), boxes + 1);
+  EXPECT_EQ(ui.messages.back().text, "Measurement failed (status 4).\nChannel: 2");
 
   app->HostCommand(module, APLMOD_MODULE_NUMBER, OPMCMD_MEASURE_MENU, nullptr, 300, 0);
   app->HostCommand(module, APLMOD_MODULE_NUMBER, OPMCMD_ABSORPTION, nullptr, -1, 0);
