@@ -11,7 +11,7 @@ const platform::BilingualIds& pairs() {
                              {19, 20},   {23, 24},   {25, 26},   {201, 202}, {203, 204}, {205, 206},
                              {301, 302}, {303, 304}, {305, 306}};
     for (int j = 101; j <= 119; j += 2) t.add(j, j + 1);
-    for (int j = 401; j <= 415; j += 2) t.add(j, j + 1);
+    for (int j = 401; j <= 417; j += 2) t.add(j, j + 1);
     return t;
   }();
   return ids;

@@ -154,7 +154,11 @@ int COrvexApp::OnDeviceData(int event, int channel, int index, void* io) {
       bool shared = running_.SharesGroup(channel);
       running_.RemoveRunning(channel);
       if (index > 0) runningEvent(entry, APLEV_MEASURE_FRAME, nullptr, channel, index - 1);
-      if (!shared && entry && index > 0) writeGroupFlags(entry->nGroup, channel, index, true);
+      // A single run's end carries the number of frames it delivered (a live run's is always
+      // 0): one that delivered none leaves its group with no blocks, not with allocated
+      // blocks of zeros that would be saved as if measured.
+      const bool single = entry && entry->wCommand != OPMCMD_TYPE_LIVE;
+      if (!shared && entry && (index > 0 || single)) writeGroupFlags(entry->nGroup, channel, index, true);
       runningEvent(entry, APLEV_MEASURE_END, nullptr, channel, index);
       endOfRun();
       return 0;

@@ -206,10 +206,11 @@ TEST_F(MeasureTest, StopsTakeEffectAtTheNextFrame) {
     int stopIndex;  // answer 1 to this destination request of a frame
     int stopNth;    // ... the nth time it is asked
     int frames;     // index of the last notice and of event 9
+    bool closing;   // the run ends 8 (reference, K) 8 (null, K) 9 (K)
   } cases[] = {
-      {"frame 1", 1, 1, 1},
-      {"during the interval wait", 0, 2, 1},
-      {"before frame 0", 0, 1, 0},
+      {"frame 1", 1, 1, 1, true},
+      {"during the interval wait", 0, 2, 1, false},
+      {"before frame 0", 0, 1, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -231,7 +232,7 @@ TEST_F(MeasureTest, StopsTakeEffectAtTheNextFrame) {
       }
     // The run ends with the stopped request, the closing notice owed to a channel that was
     // handed destinations, and event 9: 8 (reference, K) 8 (null, K) 9 (K).
-    if (c.frames > 0) {
+    if (c.closing) {
       std::vector<PoolHost::Event> tail;
       for (const auto& e : host.log())
         if (e.kind == 'd' && (e.code == DEVDATA_FRAME || e.code == DEVDATA_END)) tail.push_back(e);

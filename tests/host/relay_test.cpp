@@ -111,6 +111,25 @@ TEST_F(Relay, SingleRunOfThreeFramesRelaysEveryStepAndCompletesTheGroup) {
   EXPECT_GE(ui.idleCount, 1);  // the measurement bar went idle
 }
 
+// A single run that delivers no frame leaves its group without blocks, and a save of it is
+// refused with its message instead of writing columns of zeros.
+TEST_F(Relay, ARunWithoutFramesLeavesNothingToSave) {
+  setDevice("frames", 0);
+  int g = group(3);
+  auto list = items({{1, g}});
+  ASSERT_EQ(command(OPMCMD_TYPE_SNAP, list), 0);
+  ASSERT_TRUE(waitIdle());
+  join();
+  tagGROUPINFO info{};
+  ASSERT_EQ(Datapool_GetGroupInformation(g, &info), 1);
+  EXPECT_EQ(info.wSampleCount, 0);
+  const std::string path = tree.file("empty.txp");
+  EXPECT_EQ(app->SaveToFileCommand(path.c_str(), g, 1), 0);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  ASSERT_FALSE(ui.messages.empty());
+  EXPECT_EQ(ui.messages.back().text, "There is no measured spectrum to save: the measurement delivered no frame.");
+}
+
 TEST_F(Relay, StartsAreRefusedWhileAnythingRunsAndLeaveNoEntries) {
   int g = group(1);
   auto live = items({{1, g}});
