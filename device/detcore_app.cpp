@@ -694,8 +694,12 @@ int CDetcoreApp::changeExposure(CSovCtrl& u, int ms) {
 
 void CDetcoreApp::reportFailure(CSovCtrl& u) {
   char textBuf[DEVMSG_TEXT_SIZE];
-  plat::formatC(textBuf, sizeof textBuf, text(resources::kStrMeasureFailed).c_str(), static_cast<int>(lastError_));
-  message(DEVMSG_PROGRESS, textBuf, 1, u.scsiId());
+  // An error for the operator, once per run, naming the channel; not a progress line that
+  // goes with the run.
+  std::string failed = plat::strformatC(text(resources::kStrMeasureFailed).c_str(), static_cast<int>(lastError_)) +
+                       "\n" + plat::strformatC(text(resources::kStrChannelLine).c_str(), firstChannelOf(u.scsiId()));
+  plat::formatC(textBuf, sizeof textBuf, "%s", failed.c_str());
+  message(DEVMSG_PROGRESS, textBuf, DEVMSG_PROGRESS_FAILED, u.scsiId());
 }
 
 CSovCtrl* CDetcoreApp::recordUnit(int channel, bool current) const {

@@ -201,6 +201,7 @@ int CSovMeasure::askDestinations(int k, bool& stop) {
     }
     if (channel_[h] < 0) continue;
     answer = event(DEVDATA_FRAME, channel_[h], k, &dst_[h]);
+    if (dst_[h]) hadDestination_[h] = true;
     if (answer == 1) {
       u_.abort_ = 1;
       stop = true;
@@ -346,7 +347,7 @@ bool CSovMeasure::intervalWait(uint64_t frameStartMs, int k, bool poll) {
 void CSovMeasure::endRun(bool ok, int K, bool sendEnd, int startAnswer) {
   (void)startAnswer;
   for (int h = 0; h < 2; ++h)
-    if (channel_[h] >= 0 && dst_[h] && !record_) event(DEVDATA_FRAME, channel_[h], K, nullptr);
+    if (channel_[h] >= 0 && (dst_[h] || hadDestination_[h]) && !record_) event(DEVDATA_FRAME, channel_[h], K, nullptr);
   u_.clearAbort();
   if (!ok) app_.reportFailure(u_);
   if (sendEnd)

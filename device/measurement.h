@@ -76,6 +76,9 @@ class CSovMeasure {
   double* xAxis_[2] = {nullptr, nullptr};
   double* times_[2] = {nullptr, nullptr};
   double* dst_[2] = {nullptr, nullptr};
+  // A destination was handed out for the head in this run: the run's closing notice is
+  // owed to it, even when the last request was answered with a stop (and no pointer).
+  bool hadDestination_[2] = {false, false};
   chain::OutputShape shape_;
   int pixels_ = 0, heads_ = 1, trigger_ = 1;
   bool record_ = false;

@@ -11,7 +11,7 @@ const platform::BilingualIds& pairs() {
                              {19, 20},   {23, 24},   {25, 26},   {201, 202}, {203, 204}, {205, 206},
                              {301, 302}, {303, 304}, {305, 306}};
     for (int j = 101; j <= 119; j += 2) t.add(j, j + 1);
-    for (int j = 401; j <= 415; j += 2) t.add(j, j + 1);
+    for (int j = 401; j <= 417; j += 2) t.add(j, j + 1);
     return t;
   }();
   return ids;
@@ -72,6 +72,8 @@ const platform::StringTable& strings() {
       {412, "(PhotonCounting)"},
       {415, "測定に失敗しました (状態 %d)。"},
       {416, "Measurement failed (status %d)."},
+      {417, "チャンネル: %d"},
+      {418, "Channel: %d"},
       {117, "分光器が見つかりません。"},
       {118, "Spectrograph is missing."},
       {119, "ファイルを書き込めません。"},

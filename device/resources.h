@@ -46,6 +46,7 @@ enum : int {
   kStrSetupCaption = 409,
   kStrSetupPhotonCounting = 411,
   kStrMeasureFailed = 415,
+  kStrChannelLine = 417,
   kStrFilterWc = 201,
   kStrFilterSpc = 203,
   kStrFilterSc = 205,

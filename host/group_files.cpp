@@ -32,6 +32,9 @@ int singleKindOf(uint16_t mask) {
 }
 
 // The block count field of a kind in the group information.
+// The answer of the save routines for a group without a measured spectrum of the kinds asked.
+constexpr int kNothingMeasured = -4;
+
 uint16_t& countField(tagGROUPINFO& info, int kind) {
   switch (kind) {
     case BLOCKKIND_SAMPLE: return info.wSampleCount;
@@ -77,7 +80,7 @@ BOOL COrvexApp::SaveGroupFile(const char* path, int group, uint16_t mask, tagTOO
                                                                       : SaveFrameKinds(path, group, mask);
   }
   if (result == 0) return TRUE;
-  message(result == -3 ? IDS_DISK_FULL : IDS_SAVE_FAILED, MB_OK);
+  message(result == -3 ? IDS_DISK_FULL : result == kNothingMeasured ? IDS_NOTHING_MEASURED : IDS_SAVE_FAILED, MB_OK);
   return FALSE;
 }
 
@@ -87,6 +90,8 @@ int COrvexApp::SaveKindFrames(const char* path, int group, uint16_t mask) {
   int kind = singleKindOf(mask);
   if (!kind) return -1;
   int count = countField(info, kind);
+  // A run that delivered no frame leaves no spectrum: nothing is written as if measured.
+  if (count <= 0) return kNothingMeasured;
   auto* times = static_cast<const double*>(Datapool_GetGroupDataPtr(group, GROUPITEM_BLOCKVALUES));
   auto* axis = static_cast<const double*>(Datapool_GetGroupDataPtr(group, GROUPITEM_XAXIS));
   if (!times || !axis) return -2;
@@ -113,7 +118,7 @@ int COrvexApp::SaveFrameKinds(const char* path, int group, uint16_t mask) {
   if (!axis) return -2;
   DoubleArray x(axis, axis + info.wPoints);
   CColumnData table;
-  bool failed = false;
+  bool failed = false, unmeasured = false;
   for (unsigned bit = 1, b = 0; bit < 255 && !failed; bit <<= 1, ++b) {
     if (!(mask & bit)) continue;
     if (b >= 7) {
@@ -122,11 +127,16 @@ int COrvexApp::SaveFrameKinds(const char* path, int group, uint16_t mask) {
     }
     auto* block = static_cast<const double*>(Datapool_GetBlockDataPtr(group, frame, kMaskKinds[b]));
     if (!block) continue;
+    if (frame >= countField(info, kMaskKinds[b])) {  // allocated, but the run delivered no such frame
+      unmeasured = true;
+      continue;
+    }
     DoubleArray y(block, block + info.wPoints);
     failed = !table.AddColumn(&x, &y);
   }
   // A table without a column would hold nothing of the group.
-  if (failed || table.ColumnCount() == 0) return -10;
+  if (failed) return -10;
+  if (table.ColumnCount() == 0) return unmeasured ? kNothingMeasured : -10;
   return table.SaveFileNoHeader(path);
 }
 

@@ -63,7 +63,19 @@ int COrvexApp::OnDeviceMessage(int msg, void* buffer, int p1, int p2) {
   switch (msg) {
     case DEVMSG_SATURATION:
     case DEVMSG_AUTOEXPOSURE:
-    case DEVMSG_PROGRESS: stateReport(msg, static_cast<const char*>(buffer), p1, p2); break;
+    case DEVMSG_PROGRESS:
+      if (p1 == DEVMSG_PROGRESS_FAILED) {
+        // A failed run: an error box for the operator (the text names the channel).
+        std::string text = buffer ? std::string(static_cast<const char*>(buffer),
+                                                strnlen(static_cast<const char*>(buffer), DEVMSG_TEXT_SIZE))
+                                  : std::string();
+        platform::postToUiThread([this, text, caption = settings_.softwareName] {
+          ui_.messageBox(text, caption, MB_OK | MB_ICONEXCLAMATION);
+        });
+        break;
+      }
+      stateReport(msg, static_cast<const char*>(buffer), p1, p2);
+      break;
     case DEVMSG_MEASUREMENU:
     case DEVMSG_ABSORPTION:
       if (buffer) {
@@ -142,7 +154,11 @@ int COrvexApp::OnDeviceData(int event, int channel, int index, void* io) {
       bool shared = running_.SharesGroup(channel);
       running_.RemoveRunning(channel);
       if (index > 0) runningEvent(entry, APLEV_MEASURE_FRAME, nullptr, channel, index - 1);
-      if (!shared && entry && index > 0) writeGroupFlags(entry->nGroup, channel, index, true);
+      // A single run's end carries the number of frames it delivered (a live run's is always
+      // 0): one that delivered none leaves its group with no blocks, not with allocated
+      // blocks of zeros that would be saved as if measured.
+      const bool single = entry && entry->wCommand != OPMCMD_TYPE_LIVE;
+      if (!shared && entry && (index > 0 || single)) writeGroupFlags(entry->nGroup, channel, index, true);
       runningEvent(entry, APLEV_MEASURE_END, nullptr, channel, index);
       endOfRun();
       return 0;

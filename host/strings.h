@@ -28,6 +28,7 @@ enum StringId : int {
   IDS_INI_COPY_FAILED = 40031,     // a settings file could not be put in place
   IDS_STOP_TIMEOUT = 40033,        // channels that did not stop within the wait
   IDS_STORE_FAILED = 40035,        // a condition could not be stored
+  IDS_NOTHING_MEASURED = 40037,    // a save of a group whose measurement delivered no frame
 };
 
 // The bilingual id map of the host.

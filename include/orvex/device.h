@@ -41,12 +41,14 @@ typedef struct tagRAWFRAME {
 enum {
   DEVMSG_SATURATION = 60,   /* buffer null; p1 1 saturated, 0 not */
   DEVMSG_AUTOEXPOSURE = 61, /* 100-byte text: exposure time in ms ("%d"); p1 1 pass, 0 end */
-  DEVMSG_PROGRESS = 62,     /* 100-byte text "%ds / %ds"; p1 1 show, 0 hide */
+  DEVMSG_PROGRESS = 62,     /* 100-byte text "%ds / %ds"; p1 1 show, 0 hide, 2 (DEVMSG_PROGRESS_FAILED)
+                               a failed run: the text names it and its channel, to show as an error */
   DEVMSG_MEASUREMENU = 63,  /* 100-byte buffer: the host writes one signed byte into [0] */
   DEVMSG_ABSORPTION = 64,   /* 100-byte buffer: the host writes one signed byte into [0] */
   DEVMSG_DISTANCE = 65      /* 256-byte buffer: the host writes a decimal text ("%f") */
 };
 #define DEVMSG_TEXT_SIZE 100
+#define DEVMSG_PROGRESS_FAILED 2
 #define DEVMSG_DISTANCE_SIZE 256
 
 /* Data call-back events. */

@@ -206,10 +206,11 @@ TEST_F(MeasureTest, StopsTakeEffectAtTheNextFrame) {
     int stopIndex;  // answer 1 to this destination request of a frame
     int stopNth;    // ... the nth time it is asked
     int frames;     // index of the last notice and of event 9
+    bool closing;   // the run ends 8 (reference, K) 8 (null, K) 9 (K)
   } cases[] = {
-      {"frame 1", 1, 1, 1},
-      {"during the interval wait", 0, 2, 1},
-      {"before frame 0", 0, 1, 0},
+      {"frame 1", 1, 1, 1, true},
+      {"during the interval wait", 0, 2, 1, false},
+      {"before frame 0", 0, 1, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -229,6 +230,18 @@ TEST_F(MeasureTest, StopsTakeEffectAtTheNextFrame) {
       if (!e.io && e.index != c.frames) {
         EXPECT_LT(e.index, c.frames);
       }
+    // The run ends with the stopped request, the closing notice owed to a channel that was
+    // handed destinations, and event 9: 8 (reference, K) 8 (null, K) 9 (K).
+    if (c.closing) {
+      std::vector<PoolHost::Event> tail;
+      for (const auto& e : host.log())
+        if (e.kind == 'd' && (e.code == DEVDATA_FRAME || e.code == DEVDATA_END)) tail.push_back(e);
+      ASSERT_GE(tail.size(), 3u);
+      tail.erase(tail.begin(), tail.end() - 3);
+      EXPECT_TRUE(tail[0].code == DEVDATA_FRAME && tail[0].io && tail[0].index == c.frames);
+      EXPECT_TRUE(tail[1].code == DEVDATA_FRAME && !tail[1].io && tail[1].index == c.frames);
+      EXPECT_TRUE(tail[2].code == DEVDATA_END && tail[2].index == c.frames);
+    }
     app->CloseEx(handle);
     host.reset();
   }
@@ -290,11 +303,15 @@ TEST_F(MeasureTest, FailingUnitEndsTheRunWithItsStatus) {
   auto end = host.data(DEVDATA_END);
   ASSERT_EQ(end.size(), 1u);
   EXPECT_EQ(end[0].index, 1);  // one frame delivered
-  bool reported = false;
+  // Reported once, as a failure naming the channel (not as a progress line).
+  int reported = 0;
   for (const auto& e : host.log())
-    if (e.kind == 'm' && e.code == DEVMSG_PROGRESS && e.text.find("Measurement failed (status 4)") == 0)
-      reported = true;
-  EXPECT_TRUE(reported);
+    if (e.kind == 'm' && e.code == DEVMSG_PROGRESS) {
+      EXPECT_EQ(e.channel, DEVMSG_PROGRESS_FAILED);  // p1
+      EXPECT_EQ(e.text, "Measurement failed (status 4).\nChannel: 1");
+      ++reported;
+    }
+  EXPECT_EQ(reported, 1);
   const double* b1 = host.block(1);
   EXPECT_EQ(*std::max_element(b1, b1 + 1024), 0);  // the pool keeps the frame untouched
   EXPECT_FALSE(app->unit(0)->busy());

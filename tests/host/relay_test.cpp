@@ -111,6 +111,25 @@ TEST_F(Relay, SingleRunOfThreeFramesRelaysEveryStepAndCompletesTheGroup) {
   EXPECT_GE(ui.idleCount, 1);  // the measurement bar went idle
 }
 
+// A single run that delivers no frame leaves its group without blocks, and a save of it is
+// refused with its message instead of writing columns of zeros.
+TEST_F(Relay, ARunWithoutFramesLeavesNothingToSave) {
+  setDevice("frames", 0);
+  int g = group(3);
+  auto list = items({{1, g}});
+  ASSERT_EQ(command(OPMCMD_TYPE_SNAP, list), 0);
+  ASSERT_TRUE(waitIdle());
+  join();
+  tagGROUPINFO info{};
+  ASSERT_EQ(Datapool_GetGroupInformation(g, &info), 1);
+  EXPECT_EQ(info.wSampleCount, 0);
+  const std::string path = tree.file("empty.txp");
+  EXPECT_EQ(app->SaveToFileCommand(path.c_str(), g, 1), 0);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  ASSERT_FALSE(ui.messages.empty());
+  EXPECT_EQ(ui.messages.back().text, "There is no measured spectrum to save: the measurement delivered no frame.");
+}
+
 TEST_F(Relay, StartsAreRefusedWhileAnythingRunsAndLeaveNoEntries) {
   int g = group(1);
   auto live = items({{1, g}});
@@ -328,6 +347,12 @@ TEST_F(Relay, MessageCallBackReportsAndStoredValues) {
   std::memset(unterminated, '7', sizeof unterminated);
   report(DEVMSG_PROGRESS, unterminated, 1, 1);
   EXPECT_EQ(ui.exposureLines.back().size(), std::string("Progress Time: ").size() + DEVMSG_TEXT_SIZE);
+  // A failed run is an error box with the device module's text, not a progress line.
+  const size_t lines = ui.exposureLines.size(), boxes = ui.messages.size();
+  report(DEVMSG_PROGRESS, "Measurement failed (status 4).\nChannel: 2", DEVMSG_PROGRESS_FAILED, 1);
+  EXPECT_EQ(ui.exposureLines.size(), lines);
+  ASSERT_EQ(ui.messages.size(), boxes + 1);
+  EXPECT_EQ(ui.messages.back().text, "Measurement failed (status 4).\nChannel: 2");
 
   app->HostCommand(module, APLMOD_MODULE_NUMBER, OPMCMD_MEASURE_MENU, nullptr, 300, 0);
   app->HostCommand(module, APLMOD_MODULE_NUMBER, OPMCMD_ABSORPTION, nullptr, -1, 0);
