@@ -233,7 +233,7 @@ TEST(GrpText, LengthsInJapaneseCodePageBytes) {
 }
 
 TEST(GrpFont, GraphFontHasTheCell) {
-  dazutest::app();
+  orvex::test::qtApp();
   QFont f;
   EXPECT_EQ(CGrp::CreateGraphFont(&f, 8, 16), 1);
   EXPECT_EQ(f.pixelSize(), 16);

@@ -197,7 +197,7 @@ TEST(LineGraphDraw, PointsWalkTheShorterCount) {
 }
 
 TEST(LineGraphDraw, PainterStateRestored) {
-  dazutest::app();
+  orvex::test::qtApp();
   QImage image(400, 300, QImage::Format_RGB32);
   QPainter p(&image);
   const QPen pen(QColor(1, 2, 3), 5);
