@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "graph/kit/control_kit.h"
-#include "line_graph.h"
 #include "graph/kit/locus.h"
+#include "line_graph.h"
 
 namespace orvex::dazu {
 

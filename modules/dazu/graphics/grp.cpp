@@ -180,26 +180,29 @@ QString CGrp::axisText(double v, int& decimals, int endDecimals, bool rangeEnd) 
   return ValueText(v, rangeEnd ? std::max(decimals, endDecimals) : decimals);
 }
 
-int CGrp::XToPixel(double x) {
-  if (xMax - xMin == 0) return 0;
-  double v = x, lo = xMin, hi = xMax;
-  if (xLog) {
+namespace {
+
+// start + span x (v - lo) / (hi - lo), on a logarithmic axis with log10 of v, lo and hi
+// (values of 0 or less counting as 0).
+double mapAlong(double v, double lo, double hi, BOOL logarithmic, int start, int span) {
+  if (logarithmic) {
     v = log10OrZero(v);
     lo = log10OrZero(lo);
     hi = log10OrZero(hi);
   }
-  return truncToInt(plot.left + (plot.right - plot.left) * (v - lo) / (hi - lo));
+  return start + span * (v - lo) / (hi - lo);
+}
+
+}  // namespace
+
+int CGrp::XToPixel(double x) {
+  if (xMax - xMin == 0) return 0;
+  return truncToInt(mapAlong(x, xMin, xMax, xLog, plot.left, plot.right - plot.left));
 }
 
 int CGrp::YToPixel(double y) {
   if (yMax - yMin == 0) return 0;
-  double v = y, lo = yMin, hi = yMax;
-  if (yLog) {
-    v = log10OrZero(v);
-    lo = log10OrZero(lo);
-    hi = log10OrZero(hi);
-  }
-  return truncToInt(plot.bottom - (plot.bottom - plot.top) * (v - lo) / (hi - lo));
+  return truncToInt(mapAlong(y, yMin, yMax, yLog, plot.bottom, -(plot.bottom - plot.top)));
 }
 
 double CGrp::PixelToX(int px) {

@@ -4,8 +4,8 @@
 #include <QFontMetrics>
 #include <cmath>
 
-#include "line_graph.h"
 #include "graph/kit/locus.h"
+#include "line_graph.h"
 #include "recorder.h"
 
 namespace {

@@ -171,6 +171,26 @@ TEST(GrpAxis, RangeLabelsHideCollidingTicks) {
   EXPECT_EQ(off.labels(), QStringList({"0.0", "25.0", "50.0", "75.0", "100.0"}));
 }
 
+TEST(GrpAxis, PixelMinusOneIsNotDrawable) {
+  // A plot ending at x = -1: the maximum maps to -1, so neither its range label nor its
+  // tick is drawn.
+  CGrp g;
+  g.plot = {-401, 50, -1, 450};
+  g.charWidth = 8;
+  g.charHeight = 16;
+  g.xMin = 0;
+  g.xMax = 100;
+  g.rangeLabels = 1;
+  g.CalcXScale(0, 100, &g.xFirst, &g.xLast, &g.xStep);
+  dazutest::Recorder device;
+  {
+    QPainter p(&device);
+    Dc dc(p, false);
+    g.DrawXAxis(dc);
+  }
+  EXPECT_EQ(device.rec().textList(), QStringList({"0.0", "25.0", "50.0", "75.0"}));
+}
+
 TEST(GrpAxis, YLabelsRightAlignedWithRangeLabels) {
   CGrp g;
   g.plot = {100, 50, 700, 450};
@@ -233,7 +253,7 @@ TEST(GrpText, LengthsInJapaneseCodePageBytes) {
 }
 
 TEST(GrpFont, GraphFontHasTheCell) {
-  dazutest::app();
+  orvex::test::qtApp();
   QFont f;
   EXPECT_EQ(CGrp::CreateGraphFont(&f, 8, 16), 1);
   EXPECT_EQ(f.pixelSize(), 16);

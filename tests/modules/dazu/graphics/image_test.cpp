@@ -11,7 +11,7 @@
 
 #include "line_graph.h"
 #include "polar_plot.h"
-#include "test_app.h"
+#include "support/qt_app.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ constexpr double kPixelShare = 0.004;
 using Paint = std::function<void(QPainter&, const RECT&, bool printing)>;
 
 QImage render(int width, int height, bool printing, const Paint& paint) {
-  dazutest::app();
+  orvex::test::qtApp();
   QImage image(width, height, QImage::Format_RGB32);
   image.fill(QColor(200, 200, 200));
   QPainter p(&image);

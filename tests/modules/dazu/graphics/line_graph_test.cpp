@@ -197,7 +197,7 @@ TEST(LineGraphDraw, PointsWalkTheShorterCount) {
 }
 
 TEST(LineGraphDraw, PainterStateRestored) {
-  dazutest::app();
+  orvex::test::qtApp();
   QImage image(400, 300, QImage::Format_RGB32);
   QPainter p(&image);
   const QPen pen(QColor(1, 2, 3), 5);
@@ -233,7 +233,7 @@ TEST(LineGraphDraw, HostileValuesAndRectanglesEnd) {
   const double* series[] = {bad, bad};
   const RECT rects[] = {{0, 0, 0, 0}, {100, 100, 50, 50}, {0, 0, 3, 2}, {0, 0, 1920, 1080}};
   const double fixedRanges[][2] = {{0, 0}, {10, 0}, {5, 5}, {-1e300, 1e300}, {NAN, 1}};
-  for (int kind : {0, 2, 7, 8, 9, 11, 42})
+  for (int kind : {0, 2, 7, 8, 9, 10, 11, 42})
     for (BOOL log : {0, 1})
       for (int fixed = -1; fixed < 5; ++fixed)
         for (const RECT& r : rects) {

@@ -13,7 +13,7 @@
 #include <ostream>
 #include <vector>
 
-#include "test_app.h"
+#include "support/qt_app.h"
 
 // Readable texts in test messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
@@ -119,7 +119,7 @@ class RecordEngine : public QPaintEngine {
 
 class Recorder : public QPaintDevice {
  public:
-  Recorder(int width = 2000, int height = 1500) : w_(width), h_(height) { dazutest::app(); }
+  Recorder(int width = 2000, int height = 1500) : w_(width), h_(height) { orvex::test::qtApp(); }
   QPaintEngine* paintEngine() const override { return &engine_; }
   RecordEngine& rec() const { return engine_; }
 
