@@ -478,6 +478,13 @@ void Session::removeUnit(int unit) {
   emu().units.at(unit).st.present = false;
 }
 
+void Session::reconnectUnit(int unit) {
+  std::lock_guard lock(emu().mutex);
+  Unit& u = emu().units.at(unit);
+  u.st.present = true;
+  u.fault = Fault::None;
+}
+
 void Session::setFault(int unit, Fault fault, int afterCommands) {
   std::lock_guard lock(emu().mutex);
   Unit& u = emu().units.at(unit);

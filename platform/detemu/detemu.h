@@ -92,6 +92,8 @@ class ORVEX_PLATFORM_API Session {
   int addUnit(const UnitSpec& spec);
   // The unit leaves the bus (as Fault::Vanish from now on).
   void removeUnit(int unit);
+  // A removed or vanished unit is back on the bus, without fault.
+  void reconnectUnit(int unit);
   // Injects a fault from the given command on (0: the next command the unit sees).
   void setFault(int unit, Fault fault, int afterCommands = 0);
   // The support information answered (status << 8 | adapters); default 0x0100 | count.
