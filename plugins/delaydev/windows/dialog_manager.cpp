@@ -170,14 +170,13 @@ bool CDialogManager::GetSetupWindowPosition(int& x, int& y, int fromWindow) {
   return windowPosition(setup_.get(), fromWindow, setupPos_, setupPosKnown_, x, y);
 }
 
+// At unload: the place where each window is now.
 bool CDialogManager::delayWindowPosition(int& x, int& y) const {
-  x = delayPos_[0], y = delayPos_[1];
-  return delayPosKnown_ != 0;
+  return const_cast<CDialogManager*>(this)->GetDelayWindowPosition(x, y, 1);
 }
 
 bool CDialogManager::setupWindowPosition(int& x, int& y) const {
-  x = setupPos_[0], y = setupPos_[1];
-  return setupPosKnown_ != 0;
+  return const_cast<CDialogManager*>(this)->GetSetupWindowPosition(x, y, 1);
 }
 
 void CDialogManager::destroy() {
