@@ -80,6 +80,11 @@ double rateStep(double value, int n) {
   return next < 0.001 ? 0.001 : next;
 }
 
+plugindlg::DialogUnits CDG535SetupDlg::Units(const QFont& font) const {
+  // The list items and volt texts fit their fields beside the drop-down arrow and the frame.
+  return plugindlg::DialogUnits::fitting(font, {{"Impedance", 31}, {"50ohm", 18}, {"+0.10V", 20}, {"External", 34}});
+}
+
 void CDG535SetupDlg::Build(QDialog* w, const plugindlg::DialogUnits& u) {
   auto* trigger = new QGroupBox("Trigger", w);
   trigger->setGeometry(u.toPixels(QRect(7, 7, 221, 99)));

@@ -50,6 +50,7 @@ class CDG535SetupDlg : public DelaydevWindow {
  protected:
   const char* caption() const override { return "DG535 Setup"; }
   QRect templateRect() const override { return QRect(0, 0, 235, 270); }
+  plugindlg::DialogUnits Units(const QFont& font) const override;
   void Build(QDialog* window, const plugindlg::DialogUnits& u) override;
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   void StorePosition(int x, int y) override;

@@ -57,7 +57,7 @@ bool DelaydevWindow::Create(HWND parent) {
   w->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   const QFont font = plugindlg::templateFont(manager_.language());
   w->setFont(font);
-  const plugindlg::DialogUnits u = plugindlg::DialogUnits::of(font);
+  const plugindlg::DialogUnits u = Units(font);
   w->resize(u.toPixels(templateRect()).size());
   w->setWindowTitle(caption());
   Build(w, u);

@@ -48,6 +48,8 @@ class DelaydevWindow {
  protected:
   virtual const char* caption() const = 0;
   virtual QRect templateRect() const = 0;
+  // Pixels per dialog unit of the window's font.
+  virtual plugindlg::DialogUnits Units(const QFont& font) const { return plugindlg::DialogUnits::of(font); }
   // Builds the controls of the template.
   virtual void Build(QDialog* window, const plugindlg::DialogUnits& u) = 0;
   virtual LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;

@@ -200,17 +200,14 @@ TEST_F(SetupWindowTest, PositionsRoundTripOverAReload) {
 TEST_F(SetupWindowTest, ManagerMessagesAnswerTheFirstFailure) {
   const HWND m = manager().hwnd();
   EXPECT_EQ(platform::sendMessage(m, WM_DLGMGR_WRITEALL, 0, 0), 0);
-  // The first pass refused (4), the second lost (-1): the answer is the first.
-  const int perPass = static_cast<int>(bus.transfers(15));
-  bus.clearLog();
-  const int start = bus.transfers(15);
-  (void)perPass;
-  bus.addFault(15, {FaultKind::ErrorStatus, start + 1, 1, 4});
+  // The first pass refused (4), the second taken: the answer is the first.
+  bus.addFault(15, {FaultKind::ErrorStatus, bus.transfers(15) + 1, 1, 4});
   EXPECT_EQ(platform::sendMessage(m, WM_DLGMGR_WRITEALL, 0, 0), 4);
   bus.clearFaults(15);
   const int before = bus.transfers(15);
   EXPECT_EQ(platform::sendMessage(m, WM_DLGMGR_WRITEDELAYS, 0, 0), 0);
   const int delaysAndRead = bus.transfers(15) - before;
+  // The delays taken, the read-back lost at its end.
   bus.addFault(15, {FaultKind::NoListener, bus.transfers(15) + delaysAndRead - 1, -1, 0});
   EXPECT_EQ(platform::sendMessage(m, WM_DLGMGR_WRITEDELAYS, 0, 0), -1);
   bus.clearFaults(15);
@@ -233,6 +230,9 @@ TEST_F(SetupWindowTest, PicturesInBothLanguages) {
       open();
       window = setupWindow();
     }
+    choose(kSetupMode, 0);
+    EXPECT_TRUE(shown(kSetupRate));
+    if (shots) window->grab().save(QString("%1/delaydev_setup_internal_%2.png").arg(shots, language));
     choose(kSetupMode, 3);
     choose(kSetupRows[1].mode, 3);
     EXPECT_TRUE(shown(kSetupBurstRate));
