@@ -2,6 +2,7 @@
 // caret and arrow rules, the wheel, failures, single shots, showing twice, the row layout
 // and its pictures, and refreshes from another thread.
 #include <QPushButton>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <thread>
@@ -148,6 +149,21 @@ TEST_F(DelayWindowTest, SingleShotAndSetupButtons) {
   in<QPushButton>(window, kDelaySetup)->click();
   ASSERT_TRUE(setup().IsVisible());
   EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(DelayWindowTest, HiddenApplySendsAllDelaysAndReportsInABox) {
+  type(2, {"000", "001", "000", "000", "012"});
+  delay().OnApply();
+  const Texts t = sent();
+  ASSERT_GE(t.size(), 2u);
+  EXPECT_NE(std::find(t.begin(), t.end(), "DT 5,1,0.001000000010"), t.end());
+  EXPECT_EQ(fields(2), "000 001 000 000 010");
+  EXPECT_TRUE(boxes.empty());
+  bus.addFault(15, {FaultKind::ErrorStatus, bus.transfers(15) + 1, 1, 4});
+  delay().OnApply();
+  bus.addFault(15, {FaultKind::NoListener, bus.transfers(15) + 1, -1, 0});
+  delay().OnApply();
+  EXPECT_EQ(boxes, (Texts{"Failed to apply delay. (ES:4)", "Failed to communicate with DG535."}));
 }
 
 TEST_F(DelayWindowTest, ShowingAgainKeepsTheWindowAndReloadsOnlyAfterAHide) {

@@ -3,6 +3,7 @@
 // messages, positions over a reload of the plug-in, and pictures of both windows.
 #include <QCheckBox>
 #include <QComboBox>
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/profile.h"
@@ -195,6 +196,20 @@ TEST_F(SetupWindowTest, PositionsRoundTripOverAReload) {
   EXPECT_EQ(setupWindow()->pos(), QPoint(333, 144));
   EXPECT_EQ(app->DEV_DestroyUI(16), 0);
   EXPECT_FALSE(setup().IsVisible());
+}
+
+TEST_F(SetupWindowTest, HiddenApplyTakesEveryControlAndReportsInABox) {
+  in(window, kSetupLevel)->setText("+1.25V");
+  in<QComboBox>(window, kSetupRows[3].ref)->setCurrentIndex(2);  // "B"
+  setup().OnApply();
+  EXPECT_DOUBLE_EQ(app->record()->level, 1.25);
+  EXPECT_EQ(app->record()->refChannel[3], 3);
+  const Texts t = sent();
+  EXPECT_NE(std::find(t.begin(), t.end(), "TL 1.250000"), t.end());
+  EXPECT_TRUE(boxes.empty());
+  bus.addFault(15, {FaultKind::NoListener, bus.transfers(15) + 1, -1, 0});
+  setup().OnApply();
+  EXPECT_EQ(boxes, (Texts{"Failed to communicate with DG535.\nCheck the state of the DG535."}));
 }
 
 TEST_F(SetupWindowTest, ManagerMessagesAnswerTheFirstFailure) {
