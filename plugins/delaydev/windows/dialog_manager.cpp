@@ -181,9 +181,11 @@ bool CDialogManager::setupWindowPosition(int& x, int& y) const {
 
 void CDialogManager::destroy() {
   if (!QCoreApplication::instance()) {
-    // The widget application has gone: its windows went with it.
-    (void)delay_.release();
-    (void)setup_.release();
+    // No widget application (any more): objects without windows go, windows are left alone.
+    if (delay_ && delay_->HasWindow()) (void)delay_.release();
+    if (setup_ && setup_->HasWindow()) (void)setup_.release();
+    delay_.reset();
+    setup_.reset();
     hwnd_ = 0;
     return;
   }
