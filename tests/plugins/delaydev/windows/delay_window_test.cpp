@@ -121,6 +121,21 @@ TEST_F(DelayWindowTest, WheelStepsWholeNotchesAndKeepsTheRest) {
   EXPECT_EQ(rest, -45);
 }
 
+TEST(SpinEdit, WithoutAParentWindowOnlyTheEditsOwnKeysWork) {
+  orvex::test::qtApp();
+  QWidget plain;  // no window handle
+  CSpinEdit edit(&plain);
+  edit.setText("123");
+  edit.setCursorPosition(2);
+  WindowsTest::key(&edit, Qt::Key_Up);
+  EXPECT_EQ(edit.text(), "123");
+  EXPECT_EQ(edit.cursorPosition(), 2);  // up does nothing at all (a line edit would go to 0)
+  WindowsTest::key(&edit, Qt::Key_Left);
+  EXPECT_EQ(edit.cursorPosition(), 1);
+  WindowsTest::wheel(&edit, 120);
+  EXPECT_EQ(edit.text(), "123");
+}
+
 TEST_F(DelayWindowTest, ArrowsMoveBetweenTheFieldsOfARow) {
   struct Case {
     int unit, caret, key, handled;

@@ -76,6 +76,8 @@ class WindowsTest : public ::testing::Test {
     bus.clearLog();
     return t;
   }
+ public:
+  // Input as the user gives it.
   static void key(QWidget* w, Qt::Key k) {
     QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
@@ -89,6 +91,8 @@ class WindowsTest : public ::testing::Test {
     QFocusEvent e(QEvent::FocusOut);
     QApplication::sendEvent(w, &e);
   }
+
+ protected:
 
   platform::ManualClock clock;
   platform::ScopedClock useClock{clock};
