@@ -1,17 +1,19 @@
 // libDelaydev.so ("delaydev.dll"): the exported entry points over the one application
-// object, which is built when the library is loaded and saves its settings when the
-// library is unloaded.
+// object, which is built when the library is loaded (with the plug-in's windows) and saves
+// its settings when the library is unloaded.
 #include <cstdint>
 
 #include "orvex/plugin.h"
 #include "platform/files.h"
 #include "plugins/delaydev/delaydev_app.h"
+#include "plugins/delaydev/windows/dialog_manager.h"
 
 namespace {
 
 using orvex::delaydev::CDelaydevApp;
 
 struct Application {
+  Application() { orvex::delaydev::setDialogManagerFactory(&orvex::delaydev::makeDialogManager); }
   CDelaydevApp app{orvex::platform::hostProgramFolder()};
   ~Application() { app.ExitInstance(); }
 };

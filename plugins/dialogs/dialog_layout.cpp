@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace orvex::auxdev {
+namespace orvex::plugindlg {
 
 QFont templateFont(platform::Language language) {
   QFont font;
@@ -53,4 +53,4 @@ void placeControl(QWidget* control, const DialogUnits& u, int id, QRect units) {
   control->setGeometry(u.toPixels(units));
 }
 
-}  // namespace orvex::auxdev
+}  // namespace orvex::plugindlg
