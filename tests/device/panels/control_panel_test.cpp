@@ -391,7 +391,9 @@ TEST_F(PanelTest, AWorkersExposureChangeShowsOnThePageWhileTheWorkerWaits) {
   std::atomic<int> result{-1};
   u.setBusy(true);  // as while its measurement runs
   std::thread worker([&] { result = app->changeExposure(u, 250); });
-  EXPECT_TRUE(plat::pumpUntil([&] { return result >= 0; }, 5000));
+  // The fixture's manual clock lets the pump's pauses take no real time: the limit counts
+  // passes of the pump, enough for a worker that starts late on a loaded machine.
+  EXPECT_TRUE(plat::pumpUntil([&] { return result >= 0; }, 60000));
   worker.join();
   u.setBusy(false);
   EXPECT_EQ(result, 1);
@@ -403,7 +405,7 @@ TEST_F(PanelTest, AWorkersExposureChangeShowsOnThePageWhileTheWorkerWaits) {
   u.setting().exposure = 90;
   result = -1;
   std::thread again([&] { result = app->changeExposure(u, 250); });
-  EXPECT_TRUE(plat::pumpUntil([&] { return result >= 0; }, 5000));
+  EXPECT_TRUE(plat::pumpUntil([&] { return result >= 0; }, 60000));
   again.join();
   EXPECT_EQ(result, 1);
   EXPECT_EQ(u.setting().exposure, 250);

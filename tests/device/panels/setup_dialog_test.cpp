@@ -712,11 +712,12 @@ TEST_F(SetupTest, ExternalTriggerWarningAnswers) {
     SCOPED_TRACE(c.name);
     app.reset();
     writeDebugIni("0", "[SCSI-0]\r\nTrigger=External\r\nDeviceName=Arm\r\nAuto DarkCorrection=TRUE\r\n");
-    std::string title, text;
+    std::string title, text, answers;
     bool iconShown = false;
     whenModal<CExternalDlg>([&](CExternalDlg& d) {
       title = d.windowTitle().toStdString();
       iconShown = !d.iconLabel()->pixmap().isNull();
+      answers = (d.hideBox()->text() + "|" + d.yesButton()->text() + "|" + d.noButton()->text()).toStdString();
       for (QLabel* l : d.findChildren<QLabel*>()) text += l->text().toStdString();
       d.hideBox()->setChecked(c.hide);
       (c.yes ? d.yesButton() : d.noButton())->click();
@@ -724,6 +725,7 @@ TEST_F(SetupTest, ExternalTriggerWarningAnswers) {
     ASSERT_GT(reopen(), 0);
     EXPECT_EQ(title, "Arm");
     EXPECT_TRUE(iconShown);
+    EXPECT_EQ(answers, "Don't show this message again.|Yes|No");
     EXPECT_NE(text.find("Please note that the External Trigger Mode is chosen."), std::string::npos) << text;
     EXPECT_EQ(setting().trigger, c.trigger);
     EXPECT_EQ(setting().autoDarkCorrection, c.yes ? 0 : 1);  // none with the external trigger
