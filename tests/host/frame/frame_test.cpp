@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMenuBar>
 #include <thread>
 #include <QPlainTextEdit>
@@ -236,6 +237,62 @@ TEST_F(Frame, SaveAsSendsItsEventsInOrderAndOpenReadsTheTableBack) {
   QWidget* opened = platform::windowWidget(frame->windowTable().back().window);
   ASSERT_NE(opened, nullptr);
   EXPECT_EQ(opened->windowTitle().toStdString(), "first.txp");
+}
+
+// Answers the next modal message box with the button of that role.
+void answerNextBox(QMessageBox::StandardButton button, std::string* text = nullptr) {
+  QTimer::singleShot(0, [button, text] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    if (text) *text = box->text().toStdString();
+    box->button(button)->click();
+  });
+}
+
+TEST_F(Frame, TheChosenFileTypeDecidesExtensionAndFormatAndNoToReplaceReturnsToTheDialog) {
+  start();
+  std::string base = tree.file("chosen");
+  framework::CColumnData table;
+  struct Case {
+    int filter;
+    const char* extension;
+  };
+  for (Case c : {Case{1, ".bip"}, Case{2, ".txp"}}) {
+    SCOPED_TRACE(c.extension);
+    frame->document().runDialog = [&](host::frame::CFileDialogEx& d) {
+      d.setFilterIndex(c.filter);
+      d.selectFile(QString::fromStdString(base));
+      static_cast<QDialog&>(d).accept();
+      return d.result();
+    };
+    frame->OnCommand(host::frame::ID_FILE_SAVE_AS);
+    EXPECT_EQ(frame->document().fileName, base + c.extension);
+    EXPECT_FALSE(platform::isFile(base));
+    std::string bytes = InstallTree::read(base + c.extension);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes.rfind("@0", 0) == 0, c.filter == 2);  // text or binary as chosen
+  }
+  EXPECT_TRUE(boxes.empty());
+
+  // The file exists: No keeps the dialog open (nothing is written), Yes replaces it.
+  std::string before = InstallTree::read(base + ".bip");
+  tree.write("chosen.bip", "old");
+  int answers = 0;
+  std::string asked;
+  frame->document().runDialog = [&](host::frame::CFileDialogEx& d) {
+    d.setFilterIndex(1);
+    d.selectFile(QString::fromStdString(base));
+    answerNextBox(QMessageBox::No, &asked);
+    static_cast<QDialog&>(d).accept();
+    answers += d.result() == QDialog::Accepted ? 0 : 1;  // still in the dialog
+    answerNextBox(QMessageBox::Yes);
+    static_cast<QDialog&>(d).accept();
+    return d.result();
+  };
+  frame->OnCommand(host::frame::ID_FILE_SAVE_AS);
+  EXPECT_EQ(answers, 1);
+  EXPECT_NE(asked.find("chosen.bip"), std::string::npos) << asked;
+  EXPECT_EQ(InstallTree::read(base + ".bip"), before);
 }
 
 TEST_F(Frame, AModuleThatGivesNoFileNameGetsNoSaveDialog) {
