@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMdiSubWindow>
 #include <QObject>
 #include <QPointer>
 #include <QThread>
@@ -225,6 +226,12 @@ QObject* windowObject(HWND hwnd) {
 }
 
 QWidget* windowWidget(HWND hwnd) { return qobject_cast<QWidget*>(windowObject(hwnd)); }
+
+QWidget* placedWidget(QWidget* w) {
+  if (auto* frame = w ? qobject_cast<QMdiSubWindow*>(w->parentWidget()) : nullptr; frame && frame->widget() == w)
+    return frame;
+  return w;
+}
 
 HWND windowHandleOf(const QObject* owner) {
   if (!owner) return 0;

@@ -44,6 +44,15 @@ CMainFrame::CMainFrame() : view_(new COrvexView(this)), doc_(*this) {
         }
     }
   });
+  view_->activated = [this](HWND window) {
+    std::erase(activation_, window);
+    activation_.push_back(window);
+    markActiveWindowEntry();
+  };
+  view_->closeAsked = [this](HWND window) {
+    // As File > Close: while a measurement runs every window stays.
+    if (!measuring()) RemoveModuleWindow(window, true);
+  };
   buildMenus();
   buildBars();
   resize(1000, 700);
@@ -171,6 +180,7 @@ void CMainFrame::enterModuleWindow(int moduleNumber, int windowId) {
     QWidget* w = platform::windowWidget(window);
     QString title = w ? w->windowTitle().left(255) : QString("%1").arg(windowId);
     QAction* a = windowMenu_->addAction(title);
+    a->setCheckable(true);
     connect(a, &QAction::triggered, this, [this, menuId] { OnCommand(menuId); });
     actions_[menuId] = a;
     windows_.push_back({window, menuId});
@@ -181,8 +191,10 @@ void CMainFrame::enterModuleWindow(int moduleNumber, int windowId) {
       delete placeholder;
     }
     if (w) {
+      view_->adopt(window);
       if (app_) RestoreWindowPosition(window, app_->hostIni());
       w->show();
+      view_->activate(window);
     }
   });
 }
@@ -332,8 +344,8 @@ void CMainFrame::OnCommand(int id) {
   if (!app_) return;
   if (id > ID_WINDOW_PLACEHOLDER && id < 8100) {
     for (const WindowEntry& e : windows_)
-      if (e.menuId == id)
-        if (QWidget* w = platform::windowWidget(e.window)) w->raise();
+      if (e.menuId == id) view_->activate(e.window);
+    markActiveWindowEntry();
     return;
   }
   if (id > ID_MODULE_PLACEHOLDER && id < 10100) {

@@ -5,6 +5,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QTest>
 #include <QMessageBox>
 #include <QMenuBar>
 #include <thread>
@@ -339,8 +342,8 @@ TEST_F(Frame, WindowMenuIdsTilingAndDroppedFiles) {
   EXPECT_EQ(frame->windowTable()[1].menuId, 8002);
   EXPECT_EQ(frame->action(host::frame::ID_WINDOW_PLACEHOLDER), nullptr);
 
-  QWidget* first = platform::windowWidget(frame->windowTable()[0].window);
-  QWidget* second = platform::windowWidget(frame->windowTable()[1].window);
+  QWidget* first = platform::placedWidget(platform::windowWidget(frame->windowTable()[0].window));
+  QWidget* second = platform::placedWidget(platform::windowWidget(frame->windowTable()[1].window));
   frame->OnCommand(host::frame::ID_TILE_VERTICALLY);
   EXPECT_FALSE(first->geometry().intersects(second->geometry()));
   EXPECT_EQ(first->width(), frame->view()->width());  // two windows: one column, one above the other
@@ -358,6 +361,73 @@ TEST_F(Frame, WindowMenuIdsTilingAndDroppedFiles) {
   ASSERT_EQ(frame->windowTable().size(), 1u);
   EXPECT_EQ(frame->windowTable()[0].menuId, 8001);
   EXPECT_EQ(frame->action(host::frame::ID_WINDOW_PLACEHOLDER), nullptr);
+}
+
+TEST_F(Frame, MeasurementWindowsAreMdiChildrenAndTheActiveOneIsWhatCommandsActOn) {
+  start();
+  ASSERT_EQ(frame->windowTable().size(), 2u);
+  HWND first = frame->windowTable()[0].window, second = frame->windowTable()[1].window;
+  auto frameOf = [](HWND h) { return qobject_cast<QMdiSubWindow*>(platform::placedWidget(platform::windowWidget(h))); };
+  QMdiSubWindow* f1 = frameOf(first);
+  QMdiSubWindow* f2 = frameOf(second);
+  ASSERT_TRUE(f1 && f2);
+  EXPECT_EQ(f1->windowTitle(), platform::windowWidget(first)->windowTitle());
+  EXPECT_TRUE(f1->windowFlags() & Qt::WindowCloseButtonHint);
+  QApplication::setActiveWindow(frame.get());
+  frame->activateWindow();
+  pump();
+
+  // The Window menu's entry activates its window, marks it, and Save As and Print act on it.
+  frame->OnCommand(8001);
+  pump();
+  EXPECT_EQ(frame->view()->activeWindow(), first);
+  EXPECT_EQ(frame->focusedModuleWindow(), first);
+  EXPECT_TRUE(frame->action(8001)->isChecked());
+  EXPECT_FALSE(frame->action(8002)->isChecked());
+  frame->OnCommand(8002);
+  pump();
+  EXPECT_EQ(frame->focusedModuleWindow(), second);
+  EXPECT_TRUE(frame->action(8002)->isChecked());
+  std::string saved;
+  frame->document().runDialog = [&](host::frame::CFileDialogEx& d) {
+    saved = d.selectedFiles().value(0).toStdString();
+    return int(QDialog::Rejected);
+  };
+  frame->OnCommand(host::frame::ID_FILE_SAVE_AS);
+  EXPECT_NE(saved.find(platform::windowWidget(second)->windowTitle().toStdString()), std::string::npos) << saved;
+
+  // A click on a title bar activates and raises that window.
+  QTest::mouseClick(f1, Qt::LeftButton, {}, QPoint(f1->width() / 2, 8));
+  pump();
+  EXPECT_EQ(frame->focusedModuleWindow(), first);
+  EXPECT_TRUE(frame->action(8001)->isChecked());
+
+  // The title bar moves the frame (the window's stored place), the border resizes it.
+  const QPoint at = f1->pos();
+  QTest::mousePress(f1, Qt::LeftButton, {}, QPoint(f1->width() / 2, 8));
+  QMouseEvent move(QEvent::MouseMove, QPointF(f1->width() / 2 + 40, 8 + 30), f1->mapToGlobal(QPointF(f1->width() / 2 + 40, 38)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(f1, &move);
+  QTest::mouseRelease(f1, Qt::LeftButton, {}, QPoint(f1->width() / 2 + 40, 38));
+  pump();
+  EXPECT_EQ(f1->pos(), at + QPoint(40, 30));
+
+  // File > Close closes the active window; its close box closes it too, but not while a
+  // measurement runs.
+  frame->OnCommand(host::frame::ID_FILE_CLOSE);
+  pump();
+  EXPECT_EQ(moduleText(module(), "destroyed"), std::to_string(first) + ";");
+  ASSERT_EQ(frame->windowTable().size(), 1u);
+  frame->measureButton(2001)->click();
+  f2->close();
+  pump();
+  EXPECT_EQ(frame->windowTable().size(), 1u);
+  frame->measureButton(2001)->click();
+  f2->close();
+  pump();
+  EXPECT_TRUE(frame->windowTable().empty());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(frame->view()->subWindowList().isEmpty());  // no empty frame stays
 }
 
 TEST_F(Frame, ClosingKeepsTheBarsAndWindowPositionsInTheIni) {
