@@ -12,6 +12,9 @@
 // Timers deliver WM_TIMER (wParam = timer id) to the procedure on the window's thread.
 #pragma once
 
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <cstdint>
 #include <functional>
 
@@ -75,6 +78,11 @@ ORVEX_PLATFORM_API HWND windowHandleOf(const QObject* owner);
 // The widget that carries a window's place and size on screen: the child frame (title
 // bar, border) that an MDI view put around it, else the widget itself. Null for null.
 ORVEX_PLATFORM_API QWidget* placedWidget(QWidget* w);
+// Where a top-level window of frameSize goes when it was stored at stored (frame
+// rectangle): stored's top-left moved as little as needed for the window to lie inside
+// the available area of the screen it is on; centred on owner (on the primary screen
+// without one) when stored is empty or lies on no screen.
+ORVEX_PLATFORM_API QPoint placeOnScreen(const QRect& stored, const QSize& frameSize, const QWidget* owner);
 
 ORVEX_PLATFORM_API bool postMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 ORVEX_PLATFORM_API LRESULT sendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

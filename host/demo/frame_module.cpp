@@ -188,6 +188,7 @@ ORVEX_EXPORT int AplMod_CloseModule(int module) {
   }
   g_windows.clear();
   g_isOpen = false;
+  g_nextNumber = 1;  // a new start numbers its windows from 1 again
   return 1;
 }
 

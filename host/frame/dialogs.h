@@ -64,6 +64,13 @@ class CSplashWindow : public QDialog {
   void tick();
   void showCountdown();
 
+ public:
+  // Ends the countdown; the splash then waits for OK.
+  void stopCountdown();
+  bool countingDown() const { return !ended_ && !stopped_; }
+
+ private:
+
   const tagHOSTSETTING& settings_;
   bool japanese_;
   QComboBox* combo_;
@@ -72,6 +79,7 @@ class CSplashWindow : public QDialog {
   HWND hwnd_ = 0;
   std::string chosen_;
   bool ended_ = false;
+  bool stopped_ = false;
 };
 
 // The pattern of a filter entry "description|pattern|" ("*.bip"), empty without one.

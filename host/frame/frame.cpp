@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -333,9 +334,17 @@ void CMainFrame::afterStart() {
   if (app_->settings().barMeasurement) SetMeasureButtonState(ID_MONITOR, true);
   setWindowTitle(qs(app_->settings().softwareName));
   statusBar()->showMessage(text_(TextId::Ready));
+  // The main frame's place (frame top-left, client size) kept on the screen, and the
+  // measurement windows' places under their titles as the modules named them.
   platform::ProfileRect r;
-  if (platform::profileRect(app_->hostIni(), "WindowPosition", "MainFrame", r) && r.width > 0 && r.height > 0)
-    setGeometry(r.left, r.top, r.width, r.height);
+  if (platform::profileRect(app_->hostIni(), "WindowPosition", "MainFrame", r) && r.width > 0 && r.height > 0) {
+    resize(r.width, r.height);
+    const QSize frameSize = frameGeometry().size();
+    move(platform::placeOnScreen(QRect(r.left, r.top, frameSize.width(), frameSize.height()), frameSize, nullptr));
+  }
+  // The view's place in the frame is needed to turn the stored screen places into its own.
+  if (QLayout* l = layout()) l->activate();
+  for (const WindowEntry& e : windows_) RestoreWindowPosition(e.window, app_->hostIni());
 }
 
 // Commands.
@@ -421,13 +430,15 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
   const std::string& ini = app_->hostIni();
   app_->settings().showMeasurementBar = measureBar_->isVisible();
   app_->settings().showSelectBar = selectBar_->isVisible();
+  // Written before the exit sequence, which copies the ini files into the stored condition.
   SaveAllWindowPositions(ini);
+  platform::writeProfileString(ini, kBarStateSection, "State", saveState().toBase64().toStdString().c_str());
+  const QRect placed = frameGeometry();
+  platform::writeProfileRect(ini, "WindowPosition", "MainFrame", {placed.x(), placed.y(), width(), height()});
   if (!app_->ExitSequence()) {
     e->ignore();
     return;
   }
-  platform::writeProfileString(ini, kBarStateSection, "State", saveState().toBase64().toStdString().c_str());
-  platform::writeProfileRect(ini, "WindowPosition", "MainFrame", {x(), y(), width(), height()});
   e->accept();
 }
 

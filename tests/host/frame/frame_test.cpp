@@ -4,7 +4,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QAbstractItemView>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QTest>
@@ -60,6 +65,10 @@ class Frame : public ::testing::Test {
     tree.writeFactoryIni(hostIni(language, twoModules));
     tree.write("FactoryDefault/libTestDevice.ini", "[Main]\r\nIds=1,2\r\n");
     tree.write("Setting/Setting.mng", "[Selected setting]\r\nStartWaitTime=0\r\n");
+    startAgain();
+  }
+  // Starts the host in the tree as it is (a restart).
+  void startAgain() {
     frame = std::make_unique<CMainFrame>();
     app = std::make_unique<host::COrvexApp>(*frame, tree.exe());
     frame->setApp(app.get());
@@ -446,6 +455,71 @@ TEST_F(Frame, ClosingKeepsTheBarsAndWindowPositionsInTheIni) {
   EXPECT_NE(ini.find("[TOOLBAR]"), std::string::npos);
 }
 
+TEST_F(Frame, WindowPlacesGoIntoTheStoredConditionAndComeBackAtTheNextStart) {
+  start();
+  QWidget* spectrum = platform::placedWidget(platform::windowWidget(frame->windowTable()[0].window));
+  spectrum->move(123, 45);
+  frame->move(60, 70);
+  frame->resize(600, 420);
+  pump();
+  const QPoint frameAt = frame->frameGeometry().topLeft();
+  // The exit stores the condition "Mine" and starts with it next time.
+  QTimer::singleShot(0, [] {
+    auto* pre = dynamic_cast<host::frame::CMesCondPreSaveDlg*>(QApplication::activeModalWidget());
+    if (!pre) return;
+    pre->check()->setChecked(true);
+    QTimer::singleShot(0, [] {
+      if (auto* save = dynamic_cast<host::frame::CMesCondUsrSaveDlg*>(QApplication::activeModalWidget())) {
+        save->edit()->setText("Mine");
+        save->accept();
+      }
+    });
+    pre->yes();
+  });
+  ASSERT_TRUE(frame->close());
+  std::string stored = InstallTree::read(tree.file("Setting/Mine/Orvex.ini"));
+  EXPECT_NE(stored.find("MainFrame="), std::string::npos) << stored;
+  EXPECT_NE(stored.find("[TOOLBAR]"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("Spectrum 1 (channel 1)="), std::string::npos) << stored;
+  app.reset();
+  frame.reset();
+
+  startAgain();
+  EXPECT_EQ(app->currentCondition(), "Mine");
+  EXPECT_EQ(frame->size(), QSize(600, 420));
+  EXPECT_EQ(frame->frameGeometry().topLeft(), frameAt);
+  QWidget* again = platform::placedWidget(platform::windowWidget(frame->windowTable()[0].window));
+  // Back where it was (within the few pixels the bars' layout before the first show moves).
+  EXPECT_LE((again->pos() - QPoint(123, 45)).manhattanLength(), 4) << again->x() << "," << again->y();
+}
+
+TEST_F(Frame, ARefusedConditionNameSaysWhyAndKeepsTheDialogOpen) {
+  start();
+  host::frame::CMesCondUsrSaveDlg dlg(app->settings(), false, *frame, frame.get());
+  struct Case {
+    const char* name;
+    const char* reason;
+  };
+  for (Case c : {Case{"", "The name is empty."}, Case{"..", "names a folder"}, Case{"a/b", "may not hold"},
+                 Case{"a\\b", "may not hold"}}) {
+    SCOPED_TRACE(c.name);
+    boxes.clear();
+    dlg.setResult(0);
+    dlg.edit()->setText(c.name);
+    dlg.accept();
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("This name cannot be used for a measurement condition.\n", 0), 0u) << boxes[0];
+    EXPECT_NE(boxes[0].find(c.reason), std::string::npos) << boxes[0];
+  }
+  boxes.clear();
+  dlg.edit()->setText("Fine name");
+  dlg.accept();
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(dlg.name, "Fine name");
+}
+
 TEST_F(Frame, PrintingWritesOnePdfPageDrawnByTheModule) {
   start();
   std::string pdf = tree.file("print.pdf");
@@ -563,6 +637,42 @@ TEST(Splash, CountsDownOnItsTimerAndEndsAtZero) {
   platform::sendMessage(splash.handle(), platform::WM_TIMER, 101, 0);
   EXPECT_FALSE(splash.isVisible());
   EXPECT_EQ(splash.result(), QDialog::Accepted);
+  EXPECT_EQ(splash.chosen(), "Blue");
+}
+
+TEST(Splash, OpeningTheListOrChoosingStopsTheCountdownAndTheListOpensAtItsCombo) {
+  qtApp();
+  host::tagHOSTSETTING s;
+  s.conditions = {"FactoryDefault", "Blue", "Green"};
+  s.startWaitTime = 2;
+  {
+    CSplashWindow splash(s, false);
+    splash.open();
+    QApplication::processEvents();
+    // The splash is placed on the screen, not left at its top-left corner.
+    QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LT((splash.frameGeometry().center() - screen.center()).manhattanLength(), 4);
+    splash.combo()->showPopup();
+    QApplication::processEvents();
+    EXPECT_FALSE(splash.countingDown());
+    QWidget* list = splash.combo()->view()->window();
+    QRect combo(splash.combo()->mapToGlobal(QPoint(0, 0)), splash.combo()->size());
+    EXPECT_TRUE(list->geometry().adjusted(-2, -2, 2, 2).intersects(combo)) << list->geometry().x() << ","
+                                                                            << list->geometry().y();
+    for (int i = 0; i < 4; ++i) platform::sendMessage(splash.handle(), platform::WM_TIMER, 101, 0);
+    EXPECT_TRUE(splash.isVisible());  // the program waits for OK
+    splash.combo()->hidePopup();
+    splash.accept();
+    EXPECT_EQ(splash.chosen(), "FactoryDefault");
+  }
+  CSplashWindow splash(s, false);
+  splash.open();
+  splash.combo()->setFocus();
+  QTest::keyClick(splash.combo(), Qt::Key_Down);  // a new selection from the keyboard
+  EXPECT_FALSE(splash.countingDown());
+  for (int i = 0; i < 4; ++i) platform::sendMessage(splash.handle(), platform::WM_TIMER, 101, 0);
+  EXPECT_TRUE(splash.isVisible());
+  splash.accept();
   EXPECT_EQ(splash.chosen(), "Blue");
 }
 
