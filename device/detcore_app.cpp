@@ -368,7 +368,10 @@ bool CDetcoreApp::anyUnitBusy() const {
 
 int CDetcoreApp::SetupPlugIn(HDEV hdev) {
   if (!validHandle(hdev) || !widgetsAvailable()) return 0;
-  if (!setupDialog_) setupDialog_ = new CSovSetupDlg(*this, plat::windowWidget(openInfo_.hWnd));
+  if (!setupDialog_) {
+    setupDialog_ = new CSovSetupDlg(*this, plat::windowWidget(openInfo_.hWnd));
+    setupDialog_->adjustSize();  // its size before it is placed
+  }
   placeWindow(setupDialog_, setupRect_);
   setupDialog_->show();
   RefreshPanels();
