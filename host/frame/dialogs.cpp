@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -364,13 +365,24 @@ BOOL CPropertyDlg::SetText(const char* t) {
 
 // Modeless notices.
 
-CAssertDlg::CAssertDlg(bool japanese, QWidget* parent) : QDialog(nullptr) {
+// A window of the main frame (not one of its own), so that it stays in front of it.
+CAssertDlg::CAssertDlg(bool japanese, QWidget* parent) : QDialog(parent), japanese_(japanese) {
   setWindowTitle(text(TextId::WarningCaption, japanese));
   auto* layout = new QVBoxLayout(this);
   platform::Language language = japanese ? platform::Language::Japanese : platform::Language::English;
   layout->addWidget(new QLabel(qs(HostText(IDS_SATURATED, language)), this));
+  units_ = new QListWidget(this);
+  units_->setObjectName("saturatedUnits");
+  units_->setMaximumHeight(120);
+  layout->addWidget(units_);
   layout->addWidget(okCancel(this, japanese, false));
   setModal(false);
+}
+
+void CAssertDlg::SetUnits(const std::vector<int>& units) {
+  units_->clear();
+  // Units by their SCSI id, as the device setup names them.
+  for (int unit : units) units_->addItem((japanese_ ? QString("ユニット [ ID:%1 ]") : QString("Unit [ ID:%1 ]")).arg(unit));
 }
 
 BOOL CAssertDlg::Create() {

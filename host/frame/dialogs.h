@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QDialog>
+#include <vector>
+class QListWidget;
 #include <QLabel>
 #include <QWidget>
 #include <atomic>
@@ -171,6 +173,13 @@ class CAssertDlg : public QDialog {
  public:
   CAssertDlg(bool japanese, QWidget* parent = nullptr);
   BOOL Create();
+  // The units reported saturated, one line each.
+  void SetUnits(const std::vector<int>& units);
+  QListWidget* units() const { return units_; }
+
+ private:
+  bool japanese_;
+  QListWidget* units_;
 };
 
 // The exposure-adjustment notice: modeless, placed at the middle of the main window's

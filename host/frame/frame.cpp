@@ -224,7 +224,9 @@ void CMainFrame::showSaturation(const std::vector<int>& units) {
       return;
     }
     if (!assertDlg_) assertDlg_ = std::make_unique<CAssertDlg>(japanese_, this);
+    assertDlg_->SetUnits(units);
     assertDlg_->Create();
+    assertDlg_->raise();
   });
 }
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QCheckBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QAbstractItemView>
 #include <QGuiApplication>
@@ -518,6 +519,22 @@ TEST_F(Frame, ARefusedConditionNameSaysWhyAndKeepsTheDialogOpen) {
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(dlg.name, "Fine name");
+}
+
+TEST_F(Frame, TheSaturationWindowListsItsUnitsInFrontOfTheFrame) {
+  start();
+  frame->showSaturation({0, 2});
+  auto* list = frame->findChild<QListWidget*>("saturatedUnits");
+  ASSERT_NE(list, nullptr);  // a window of the frame, kept in front of it
+  QWidget* window = list->window();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->parentWidget(), frame.get());
+  ASSERT_EQ(list->count(), 2);
+  EXPECT_EQ(list->item(0)->text().toStdString(), "Unit [ ID:0 ]");
+  EXPECT_EQ(list->item(1)->text().toStdString(), "Unit [ ID:2 ]");
+  if (const char* dir = std::getenv("ORVEX_SHOT_DIR")) window->grab().save(QString(dir) + "/saturation.png");
+  frame->showSaturation({});
+  EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(Frame, PrintingWritesOnePdfPageDrawnByTheModule) {
