@@ -4,6 +4,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLayout>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -68,9 +70,29 @@ CMainFrame::~CMainFrame() {
 
 HWND CMainFrame::viewWindow() const { return view_->handle(); }
 
+bool UseToolkitLanguage(bool japanese) {
+  static QTranslator* installed = nullptr;
+  if (installed) {
+    QCoreApplication::removeTranslator(installed);
+    delete installed;
+    installed = nullptr;
+  }
+  if (!japanese || !QCoreApplication::instance()) return !japanese;
+  // Debian's Qt translations (qt6-translations-l10n): the toolkit's own dialogs and buttons.
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  if (!translator->load("qtbase_ja", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return false;
+  }
+  QCoreApplication::installTranslator(translator);
+  installed = translator;
+  return true;
+}
+
 void CMainFrame::setApp(COrvexApp* app) {
   app_ = app;
   bool japanese = app_ && app_->IsJapanese();
+  if (app_) UseToolkitLanguage(japanese);
   if (japanese != japanese_) {
     japanese_ = japanese;
     // Rebuild every text in the application's language.

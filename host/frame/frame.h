@@ -50,6 +50,10 @@ enum Command : int {
   ID_MODULE_COMBO = 3000, ID_DEVICE_COMBO = 3001, ID_MODULE_PLACEHOLDER = 10000, ID_WINDOW_PLACEHOLDER = 8000,
 };
 
+// Puts the toolkit's own texts (file and print dialogs, standard buttons) into the host's
+// language; false when its catalogue is not installed.
+bool UseToolkitLanguage(bool japanese);
+
 // The grey client area whose window parents the measurement windows. A module makes each
 // measurement window as a plain child widget of the view's window (the parent in the
 // module open record) and registers a handle for it; when the host enters the window

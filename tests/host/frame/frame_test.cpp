@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QCheckBox>
 #include <QLabel>
+#include <QFileDialog>
 #include <QListWidget>
 #include <QLineEdit>
 #include <QAbstractItemView>
@@ -90,6 +91,7 @@ class Frame : public ::testing::Test {
   void TearDown() override {
     if (app) app->CloseAll();
     frame.reset();
+    host::frame::UseToolkitLanguage(false);
   }
   HINSTANCE module() const { return app->settings().modules[0].hModule; }
   std::string events() const { return moduleText(module(), "events"); }
@@ -609,6 +611,19 @@ TEST_F(Frame, MainWindowRendersInEnglish) {
   EXPECT_GT(image.width(), 600);
   if (const char* dir = std::getenv("ORVEX_SHOT_DIR")) image.save(QString(dir) + "/main_en.png");
   EXPECT_EQ(frame->menuBar()->actions()[0]->text().toStdString(), "&File");
+}
+
+TEST_F(Frame, TheToolkitsOwnTextsSpeakTheHostsLanguage) {
+  start("JAPANESE");
+  const QString cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
+  EXPECT_NE(cancel, "Cancel");
+  QFileDialog dialog(frame.get());
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  EXPECT_NE(dialog.labelText(QFileDialog::FileType), "Files of type:");
+  if (const char* dir = std::getenv("ORVEX_SHOT_DIR")) dialog.grab().save(QString(dir) + "/filedialog_ja.png");
+  app->CloseAll();
+  host::frame::UseToolkitLanguage(false);
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
 }
 
 TEST_F(Frame, MainWindowRendersInJapanese) {
