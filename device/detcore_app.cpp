@@ -59,6 +59,14 @@ std::vector<int> debugUnitIds(const std::string& text) {
 
 }  // namespace
 
+// A panel goes to its stored place kept on the screen; with no stored place ("0,0,0,0") or
+// one on no screen, it is centred on the host's window.
+static void placeWindow(QWidget* window, const PanelRect& stored) {
+  const QRect rect(QPoint(stored.left, stored.top), QPoint(stored.right - 1, stored.bottom - 1));
+  QWidget* owner = window->parentWidget();
+  window->move(plat::placeOnScreen(rect, window->frameGeometry().size(), owner));
+}
+
 bool parsePanelRect(const std::string& text, PanelRect& r) {
   PanelRect t;
   if (plat::scanC(text.c_str(), "%d,%d,%d,%d", &t.left, &t.top, &t.right, &t.bottom) != 4) return false;
@@ -296,7 +304,8 @@ int CDetcoreApp::Unload() {
 
 int CDetcoreApp::GetIniPath(char* buf, int len) const {
   if (!buf) return 0;
-  std::string path = plat::resolveNoCase(folder_ + baseName_ + ".INI");
+  // A missing ini is named as the module names it, so the host recreates it with that case.
+  std::string path = iniPath();
   if (static_cast<int>(path.size()) >= len) return 0;
   memcpy(buf, path.c_str(), path.size() + 1);
   return static_cast<int>(path.size());
@@ -322,7 +331,7 @@ int CDetcoreApp::CreateUI(HDEV hdev) {
     panelWindow_ = dlg->handle();
     dlg->adjustSize();
   }
-  panel_->move(panelRect_.left, panelRect_.top);
+  placeWindow(panel_, panelRect_);
   panel_->show();
   RefreshPanels();
   return static_cast<int>(plat::windowHandleOf(panel_));
@@ -359,8 +368,11 @@ bool CDetcoreApp::anyUnitBusy() const {
 
 int CDetcoreApp::SetupPlugIn(HDEV hdev) {
   if (!validHandle(hdev) || !widgetsAvailable()) return 0;
-  if (!setupDialog_) setupDialog_ = new CSovSetupDlg(*this, plat::windowWidget(openInfo_.hWnd));
-  setupDialog_->move(setupRect_.left, setupRect_.top);
+  if (!setupDialog_) {
+    setupDialog_ = new CSovSetupDlg(*this, plat::windowWidget(openInfo_.hWnd));
+    setupDialog_->adjustSize();  // its size before it is placed
+  }
+  placeWindow(setupDialog_, setupRect_);
   setupDialog_->show();
   RefreshPanels();
   return static_cast<int>(plat::windowHandleOf(setupDialog_));

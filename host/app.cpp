@@ -29,9 +29,13 @@ bool copyText(const std::string& text, void* data, int size) {
 }
 
 // Replaces the first "%s" of a message text by arg (the argument never acts as a format).
-std::string withArgument(std::string text, const std::string& arg) {
+// The text with its "%s" places filled in order.
+std::string withArgument(std::string text, const std::string& arg, const std::string& second = {}) {
   size_t at = text.find("%s");
-  if (at != std::string::npos) text.replace(at, 2, arg);
+  if (at == std::string::npos) return text;
+  text.replace(at, 2, arg);
+  at = text.find("%s", at + arg.size());
+  if (at != std::string::npos) text.replace(at, 2, second);
   return text;
 }
 
@@ -71,8 +75,8 @@ int COrvexApp::MapResourceId(int id) const { return HostIds().map(id, language_)
 
 const std::string& COrvexApp::Text(int id) const { return HostText(id, language_); }
 
-int COrvexApp::message(int id, UINT style, const std::string& arg) {
-  return ModalMessage(withArgument(Text(id), arg), style);
+int COrvexApp::message(int id, UINT style, const std::string& arg, const std::string& second) {
+  return ModalMessage(withArgument(Text(id), arg, second), style);
 }
 
 BOOL COrvexApp::InitInstance(const std::vector<std::string>& args) {
@@ -546,8 +550,16 @@ BOOL COrvexApp::OpenModuleWindow(const char* path) {
   }
   ui_.enterModuleWindow(module->nHandle, window);
   if (!path) return TRUE;
+  fileError_.clear();
+  fileErrorShown_ = false;
   if (apl::SetMesDataFile(module->hModule, module->nHandle, window, path)) return TRUE;
+  // Nothing of the failed file stays: the window, its Window-menu entry; the operator
+  // learns which file and why (unless the reader already said so).
+  ui_.forgetModuleWindow(window);
   apl::DestroyUI(module->hModule, module->nHandle, window);
+  if (!fileErrorShown_)
+    message(IDS_OPEN_FILE_FAILED, MB_OK | MB_ICONEXCLAMATION, path,
+            fileError_.empty() ? std::string("The measure module could not read the file.") : fileError_);
   return FALSE;
 }
 

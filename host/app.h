@@ -152,7 +152,7 @@ class COrvexApp {
   void copyIni(const std::string& condition, const std::string& iniPath);
   void reportIniCopyFailures();
   std::string conditionSource(const std::string& condition, const std::string& baseName) const;
-  int message(int id, UINT style, const std::string& arg = {});
+  int message(int id, UINT style, const std::string& arg = {}, const std::string& second = {});
   int fillPluginRecord(void* data, int size, const tagTOOL_PARAM* entry);
   int runningEvent(const std::optional<tagDEVICEIDTABLE>& entry, uint16_t event, void* data, int p1, int p2);
   int frameEvent(int channel, int frame, void** io, uint16_t doneEvent, int doneIndex);
@@ -181,6 +181,7 @@ class COrvexApp {
   double distance_ = 0.0;
   std::mutex storedLock_;
   std::string fileError_;
+  bool fileErrorShown_ = false;  // the reader showed its own message for fileError_
   platform::InstanceLock lock_;
   bool poolInitialised_ = false;
   RunningList running_;

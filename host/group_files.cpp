@@ -2,6 +2,8 @@
 // handed to the measure module for its own file types.
 #include <algorithm>
 #include <bit>
+#include <cerrno>
+#include <cstring>
 
 #include "framework/tables/columndata.h"
 #include "host/app.h"
@@ -56,6 +58,19 @@ bool isChannelAxis(const DoubleArray& x) {
   return true;
 }
 
+// Why a save answered result: the system's reason when it left one, else what the result
+// code says.
+std::string saveFailureReason(int result, int savedErrno) {
+  if (savedErrno != 0) return std::strerror(savedErrno);
+  switch (result) {
+    case -10: return "The data hold nothing that this file type can carry.";
+    case -5:
+    case -2: return "The data to be saved are not in the data pool.";
+    case -1: return "The kinds of data asked for cannot be written.";
+    default: return platform::strformatC("The writer answered %d.", result);
+  }
+}
+
 }  // namespace
 
 int COrvexApp::SaveToFileCommand(const char* path, int group, uint16_t mask) {
@@ -73,14 +88,26 @@ int COrvexApp::SaveToFileCommand(const char* path, int group, uint16_t mask) {
 BOOL COrvexApp::SaveGroupFile(const char* path, int group, uint16_t mask, tagTOOL_PARAM* module) {
   if (!path) return FALSE;
   int result;
-  if (!HasExtension(path, ".bip") && !HasExtension(path, ".txp")) {
+  errno = 0;
+  bool ours = HasExtension(path, ".bip") || HasExtension(path, ".txp");
+  if (!ours) {
     result = moduleEvent(module, APLEV_SAVE_MODULE_FILE, const_cast<char*>(path), group, mask);
   } else {
     result = std::popcount(static_cast<unsigned>(mask & 0xFF)) == 1 ? SaveKindFrames(path, group, mask)
                                                                       : SaveFrameKinds(path, group, mask);
   }
   if (result == 0) return TRUE;
-  message(result == -3 ? IDS_DISK_FULL : result == kNothingMeasured ? IDS_NOTHING_MEASURED : IDS_SAVE_FAILED, MB_OK);
+  int savedErrno = errno;
+  if (result == -3) {
+    message(IDS_DISK_FULL, MB_OK);
+  } else if (result == kNothingMeasured) {
+    message(IDS_NOTHING_MEASURED, MB_OK);
+  } else {
+    // The module's writer reports its own reasons; the host names the file.
+    std::string reason = ours ? saveFailureReason(result, savedErrno)
+                              : platform::strformatC("The measure module answered %d.", result);
+    message(IDS_SAVE_FILE_FAILED, MB_OK | MB_ICONEXCLAMATION, path, reason);
+  }
   return FALSE;
 }
 
@@ -142,6 +169,7 @@ int COrvexApp::SaveFrameKinds(const char* path, int group, uint16_t mask) {
 
 BOOL COrvexApp::LoadGroupFile(const char* path, int group, uint16_t mask, tagTOOL_PARAM* module) {
   fileError_.clear();
+  fileErrorShown_ = false;
   auto fail = [&](std::string why) {
     fileError_ = std::move(why);
     return FALSE;
@@ -151,6 +179,7 @@ BOOL COrvexApp::LoadGroupFile(const char* path, int group, uint16_t mask, tagTOO
     if (!module || !module->hasName()) return fail("no measure module for this file type");
     if (moduleEvent(module, APLEV_LOAD_MODULE_FILE, const_cast<char*>(path), group, 0) != 0) {
       ui_.messageBox("Error!.  [ LoadFromFile ]", settings_.softwareName, MB_OK);
+      fileErrorShown_ = true;
       return fail("the measure module refused the file");
     }
     return TRUE;
@@ -181,6 +210,7 @@ BOOL COrvexApp::LoadGroupFile(const char* path, int group, uint16_t mask, tagTOO
   for (size_t k = 0; k < columns; ++k) {
     if (table.Column(static_cast<int>(k)).size() != x.size()) {
       message(IDS_RAGGED_TABLE, MB_OK | MB_ICONEXCLAMATION, path);
+      fileErrorShown_ = true;
       return fail(platform::strformatC("column %zu holds %zu of %zu values", k + 1,
                                        table.Column(static_cast<int>(k)).size(), x.size()));
     }

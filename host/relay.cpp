@@ -117,7 +117,16 @@ void COrvexApp::writeGroupFlags(int group, int channel, int frames, bool setCoun
 }
 
 void COrvexApp::endOfRun() {
-  if (!running_.IsMeasuring()) platform::postToUiThread([this] { ui_.measurementIdle(); });
+  if (running_.IsMeasuring()) return;
+  // The saturation a run reported ends with it: the window closes with the measurement.
+  {
+    std::lock_guard<std::mutex> guard(stateLock_);
+    if (!saturated_.empty()) {
+      saturated_.clear();
+      platform::postToUiThread([this] { ui_.showSaturation({}); });
+    }
+  }
+  platform::postToUiThread([this] { ui_.measurementIdle(); });
 }
 
 int COrvexApp::frameEvent(int channel, int frame, void** io, uint16_t doneEvent, int doneIndex) {

@@ -88,8 +88,15 @@ bool WriteModuleList(const std::string& ini, const tagHOSTSETTING& s) {
   return platform::writeProfileInt(ini, "ApplicationEx", "StartApplication", s.startApplication) && ok;
 }
 
-bool IsConditionName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
+bool IsConditionName(const std::string& name) { return ConditionNameProblem(name).empty(); }
+
+std::string ConditionNameProblem(const std::string& name, bool japanese) {
+  if (name.empty()) return japanese ? "名前が空です。" : "The name is empty.";
+  if (name == "." || name == "..")
+    return "\"" + name + (japanese ? "\" はフォルダーを指す名前です。" : "\" names a folder, not a condition.");
+  if (name.find_first_of("/\\") != std::string::npos)
+    return japanese ? "名前に \"/\" や \"\\\" は使えません。" : "A name may not hold \"/\" or \"\\\".";
+  return {};
 }
 
 void ReadConditionRegister(const std::string& registerPath, const std::string& settingRoot, tagHOSTSETTING& s) {

@@ -80,6 +80,8 @@ inline constexpr const char* kPreviousSetting = "PreviousSetting";
 // A condition name names a folder directly inside the condition root: no separators, not
 // "." or "..", not empty.
 bool IsConditionName(const std::string& name);
+// Why a name cannot be a condition's (a line for the operator); empty when it can.
+std::string ConditionNameProblem(const std::string& name, bool japanese = false);
 
 // Reads "Setting.mng" (register) against the condition root (settingRoot) and builds the
 // condition list.

@@ -29,6 +29,9 @@ enum StringId : int {
   IDS_STOP_TIMEOUT = 40033,        // channels that did not stop within the wait
   IDS_STORE_FAILED = 40035,        // a condition could not be stored
   IDS_NOTHING_MEASURED = 40037,    // a save of a group whose measurement delivered no frame
+  IDS_SAVE_FILE_FAILED = 40039,    // "Could not save %s..." with the reason on the next line
+  IDS_OPEN_FILE_FAILED = 40041,    // "Could not open %s..." with the reason on the next line
+  IDS_BAD_CONDITION_NAME = 40043,  // a condition name that cannot be used, with the reason
 };
 
 // The bilingual id map of the host.

@@ -230,14 +230,14 @@ namespace {
 RECT areaOf(HWND parent, const RECT* area) {
   if (area) return *area;
   QRect r;
-  if (QWidget* w = platform::windowWidget(parent)) r = w->rect();
+  if (QWidget* w = platform::windowWidget(parent)) r = w->contentsRect();
   else if (QGuiApplication::primaryScreen()) r = QGuiApplication::primaryScreen()->availableGeometry();
   return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
 void place(const HWND* windows, const std::vector<RECT>& rects) {
   for (size_t i = 0; i < rects.size(); ++i)
-    if (QWidget* w = platform::windowWidget(windows[i]))
+    if (QWidget* w = platform::placedWidget(platform::windowWidget(windows[i])))
       w->setGeometry(rects[i].left, rects[i].top, rects[i].right - rects[i].left, rects[i].bottom - rects[i].top);
 }
 

@@ -1,7 +1,12 @@
 #include "window.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QMdiSubWindow>
 #include <QObject>
 #include <QPointer>
 #include <QThread>
@@ -225,6 +230,37 @@ QObject* windowObject(HWND hwnd) {
 }
 
 QWidget* windowWidget(HWND hwnd) { return qobject_cast<QWidget*>(windowObject(hwnd)); }
+
+QWidget* placedWidget(QWidget* w) {
+  if (auto* frame = w ? qobject_cast<QMdiSubWindow*>(w->parentWidget()) : nullptr; frame && frame->widget() == w)
+    return frame;
+  return w;
+}
+
+QPoint placeOnScreen(const QRect& stored, const QSize& frameSize, const QWidget* owner) {
+  QScreen* screen = nullptr;
+  if (!stored.isEmpty()) {
+    int best = 0;
+    for (QScreen* s : QGuiApplication::screens()) {
+      QRect common = s->availableGeometry().intersected(stored);
+      if (common.width() * common.height() > best) best = common.width() * common.height(), screen = s;
+    }
+  }
+  QRect area;
+  QPoint at = stored.topLeft();
+  if (!screen) {
+    QRect around = owner ? owner->window()->frameGeometry() : QRect();
+    screen = !around.isEmpty() ? QGuiApplication::screenAt(around.center()) : nullptr;
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return stored.topLeft();
+    if (around.isEmpty()) around = screen->availableGeometry();
+    at = around.center() - QPoint(frameSize.width() / 2, frameSize.height() / 2);
+  }
+  area = screen->availableGeometry();
+  at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - frameSize.width())));
+  at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - frameSize.height())));
+  return at;
+}
 
 HWND windowHandleOf(const QObject* owner) {
   if (!owner) return 0;

@@ -12,6 +12,9 @@
 // Timers deliver WM_TIMER (wParam = timer id) to the procedure on the window's thread.
 #pragma once
 
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <cstdint>
 #include <functional>
 
@@ -28,6 +31,9 @@ constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_TIMER = 0x0113;
+// Sent to a measurement window when the view makes it the active one (wParam: the window
+// that lost that place or 0, lParam: the window that became active).
+constexpr UINT WM_MDIACTIVATE = 0x0222;
 constexpr UINT WM_USER = 0x0400;
 
 // How a dialog hears its own controls (one way for every dialog of the deliverables):
@@ -69,6 +75,14 @@ ORVEX_PLATFORM_API QObject* windowObject(HWND hwnd);
 ORVEX_PLATFORM_API QWidget* windowWidget(HWND hwnd);
 // The handle of an object, 0 when it has none.
 ORVEX_PLATFORM_API HWND windowHandleOf(const QObject* owner);
+// The widget that carries a window's place and size on screen: the child frame (title
+// bar, border) that an MDI view put around it, else the widget itself. Null for null.
+ORVEX_PLATFORM_API QWidget* placedWidget(QWidget* w);
+// Where a top-level window of frameSize goes when it was stored at stored (frame
+// rectangle): stored's top-left moved as little as needed for the window to lie inside
+// the available area of the screen it is on; centred on owner (on the primary screen
+// without one) when stored is empty or lies on no screen.
+ORVEX_PLATFORM_API QPoint placeOnScreen(const QRect& stored, const QSize& frameSize, const QWidget* owner);
 
 ORVEX_PLATFORM_API bool postMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 ORVEX_PLATFORM_API LRESULT sendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

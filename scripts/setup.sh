@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   fonts-ipafont fonts-noto-cjk
   locales
+  qt6-translations-l10n
 )
 
 missing=()

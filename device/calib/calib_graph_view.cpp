@@ -148,6 +148,12 @@ BOOL CCalibGraphView::GetChannelCursor(double* out) {
   return TRUE;
 }
 
+BOOL CCalibGraphView::GetChannelCursorPosition(double* out) {
+  if (channelCursor_ < 0 || !out) return FALSE;
+  *out = binding_.GetCursorPosition(graph_, channelCursor_);
+  return TRUE;
+}
+
 BOOL CCalibGraphView::GetThresholdCursor(double* out) {
   if (thresholdCursor_ < 0 || !out) return FALSE;
   *out = binding_.GetCursorPosition(graph_, thresholdCursor_);

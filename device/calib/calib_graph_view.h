@@ -48,6 +48,8 @@ class CCalibGraphView : public QFrame {
   void SetChannelCursor(double x);
   void SetThresholdCursor(double y);
   BOOL GetChannelCursor(double* out);
+  // Where the channel cursor stands on the x axis (a wavelength after a fit).
+  BOOL GetChannelCursorPosition(double* out);
   BOOL GetThresholdCursor(double* out);
   BOOL AddMark(const tagASSIGNLIST& record);
   BOOL RemoveMark(int channel);

@@ -139,7 +139,7 @@ struct Entry {
 enum class TextId {
   Caption, Waveform, Monitor, Measure, Dark, Threshold, Up, Down, Channel, Wavelength, UseList, LightSource,
   Manual, Nm, Apply, Assign, Fitting, Cancel, Order, OrderRange, Assigned, Polynomial, Linear, Method, TwoWavelengths,
-  DispersionMethod, Turret, Centre, Point1, Point2, Dispersion, Ch, NmPerCh, Set, Save, Close,
+  DispersionMethod, Turret, Centre, Point1, Point2, Dispersion, Ch, NmPerCh, Set, Save, Close, NoLightSource,
 };
 
 constexpr plat::BilingualEntry<TextId> kTexts[] = {
@@ -179,6 +179,9 @@ constexpr plat::BilingualEntry<TextId> kTexts[] = {
     {TextId::Set, {"固定", "Set"}},
     {TextId::Save, {"保存", "Save"}},
     {TextId::Close, {"閉じる", "Close"}},
+    {TextId::NoLightSource,
+     {"光源ファイルがありません（%1 の [LightSource] に、%2 から読める輝線ファイルがありません）",
+      "No light source: [LightSource] in %1 names no readable line file (read from %2)"}},
 };
 
 void copyName(char* field, const std::string& text) {
@@ -729,6 +732,13 @@ void CWaveCalibDlg::Impl::loadLightSources() {
     lightSource->addItem(QString::fromUtf8(data.name.c_str()));
     lightSources.push_back(std::move(data));
   }
+  if (lightSources.empty()) {
+    // The operator learns where the list comes from.
+    const QString hint = text(TextId::NoLightSource)
+                             .arg(QString::fromStdString(app.iniPath()), QString::fromStdString(app.folder()));
+    lightSource->setPlaceholderText(hint);
+    lightSource->setToolTip(hint);
+  }
 }
 
 void CWaveCalibDlg::Impl::selectLightSource(int k) {
@@ -944,6 +954,8 @@ void CWaveCalibDlg::Impl::fit() {
   if (!view->GetData(x, y)) return;
   for (size_t i = 0; i < x.size(); ++i) x[i] = wavecalib::EvaluatePolynomial(c, static_cast<int>(i));
   view->SetData(x, y);
+  // The channel cursor moves with its channel to that channel's wavelength.
+  view->SetChannelCursor(channel->GetInt());
 }
 
 // ---- Linear tab

@@ -1,5 +1,6 @@
 #include "graph/kit/scale.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/cnumber.h"
@@ -124,6 +125,8 @@ RECT calcPlotRect(const RECT& r, const LayoutTexts& t, int h, int w) {
     if (t.hasTitle) p.top += h;
   }
   if ((t.showLabels && t.hasYLabelOrThird) || t.hasYUnit) p.top += h;
+  // The highest Y tick label stands half its height above the plot's top: room for all of it.
+  p.top = std::max(p.top, r.top + (h + 1) / 2);
   p.bottom -= 2 * h;
   if (t.showLabels && t.hasXLabelOrUnit) p.bottom -= h;
   p.left += 11 * w;

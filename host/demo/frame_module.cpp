@@ -5,7 +5,6 @@
 // answers to the capability queries and its other settings are the values of
 // frame_module.h.
 #include <QFrame>
-#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -189,6 +188,7 @@ ORVEX_EXPORT int AplMod_CloseModule(int module) {
   }
   g_windows.clear();
   g_isOpen = false;
+  g_nextNumber = 1;  // a new start numbers its windows from 1 again
   return 1;
 }
 
@@ -210,12 +210,16 @@ ORVEX_EXPORT int AplMod_CreateUI(int module, int, int createFlag) {
   s.window->setGeometry(10 + 30 * (s.number % 8), 10 + 30 * (s.number % 8), 440, 320);
   auto* layout = new QVBoxLayout(panel);
   layout->setContentsMargins(3, 3, 3, 3);
-  auto* title = new QLabel(s.window->windowTitle(), panel);
-  title->setObjectName("title");
-  title->setStyleSheet("background: #204a87; color: white; padding: 2px; font-weight: bold;");
-  layout->addWidget(title);
-  QObject::connect(panel, &QWidget::windowTitleChanged, title, &QLabel::setText);
-  HWND h = orvex::platform::registerWindow(s.window, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+  HWND h = orvex::platform::registerWindow(s.window, [](HWND window, UINT msg, WPARAM, LPARAM) -> LRESULT {
+    if (msg != orvex::platform::WM_MDIACTIVATE) return 0;
+    // The view made this window the active one: it is the focused one from now on.
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    auto it = g_windows.find(window);
+    if (it == g_windows.end()) return 0;
+    g_ints["focus"] = it->second.number;
+    host(OPMCMD_UIEVENT_FOCUS, nullptr, it->second.channel, 0);
+    return 0;
+  });
   RECT r{0, 0, 420, 280};
   s.graph = GRPMOD_CreateGraph(h, &r, 1, 0);
   if (QWidget* g = orvex::platform::windowWidget(s.graph)) {
@@ -237,6 +241,8 @@ ORVEX_EXPORT int AplMod_DestroyUI(int module, int windowId, int) {
   auto it = g_windows.find(static_cast<HWND>(windowId));
   if (it == g_windows.end()) return 0;
   if (it->second.graph) GRPMOD_DestroyGraph(it->second.graph);
+  // A window of its own group (an opened file) takes the group with it.
+  if (it->second.group > 0 && it->second.channel <= 0) Datapool_DeleteGroupID(it->second.group);
   delete it->second.window;
   g_windows.erase(it);
   return 1;

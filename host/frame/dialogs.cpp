@@ -8,13 +8,16 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "host/app.h"
 #include "host/frame/texts.h"
+#include "host/settings.h"
 #include "host/strings.h"
 #include "host/ui.h"
 #include "platform/window.h"
@@ -96,6 +99,21 @@ std::string ChosenCondition(const QComboBox* combo, const tagHOSTSETTING& settin
 
 // Splash.
 
+namespace {
+
+// A combo box that tells when its list opens.
+class PopupNotifyingCombo : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+  std::function<void()> popupShown;
+  void showPopup() override {
+    if (popupShown) popupShown();
+    QComboBox::showPopup();
+  }
+};
+
+}  // namespace
+
 CSplashWindow::CSplashWindow(const tagHOSTSETTING& settings, bool japanese, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), settings_(settings), japanese_(japanese) {
   setObjectName("splash");
@@ -113,8 +131,13 @@ CSplashWindow::CSplashWindow(const tagHOSTSETTING& settings, bool japanese, QWid
 
   auto* group = new QGroupBox(text(TextId::MeasurementCondition, japanese), this);
   auto* row = new QHBoxLayout(group);
-  combo_ = new QComboBox(group);
+  auto* combo = new PopupNotifyingCombo(group);
+  combo_ = combo;
   combo_->setMinimumWidth(220);
+  // The operator choosing a condition stops the countdown: opening the list or changing
+  // the selection.
+  combo->popupShown = [this] { stopCountdown(); };
+  connect(combo_, &QComboBox::activated, this, [this] { stopCountdown(); });
   row->addWidget(combo_, 1);
   row->addWidget(new QLabel(text(TextId::StartsWithCondition, japanese), group));
   layout->addWidget(group);
@@ -133,6 +156,17 @@ CSplashWindow::CSplashWindow(const tagHOSTSETTING& settings, bool japanese, QWid
     return 0;
   });
   platform::setTimer(hwnd_, kSplashTimer, 1000);
+  // Placed by the program (centred on the screen) so that the window system and the
+  // toolkit agree on where it is and the list opens at its combo box.
+  adjustSize();
+  move(platform::placeOnScreen(QRect(), frameGeometry().size(), nullptr));
+}
+
+void CSplashWindow::stopCountdown() {
+  if (ended_ || stopped_) return;
+  stopped_ = true;
+  platform::killTimer(hwnd_, kSplashTimer);
+  ShowProgressText(QString());
 }
 
 CSplashWindow::~CSplashWindow() { platform::unregisterWindow(hwnd_); }
@@ -147,7 +181,7 @@ void CSplashWindow::showCountdown() {
 }
 
 void CSplashWindow::tick() {
-  if (ended_) return;
+  if (ended_ || stopped_) return;
   if (--remaining_ <= 0) {
     accept();
     return;
@@ -234,6 +268,14 @@ int CMesCondUsrSaveDlg::exec() {
 void CMesCondUsrSaveDlg::accept() {
   std::string entered = edit_->text().toStdString();
   platform::Language language = japanese_ ? platform::Language::Japanese : platform::Language::English;
+  // A name that cannot be a folder of its own is refused with the reason; the dialog stays.
+  if (std::string problem = ConditionNameProblem(entered, japanese_); !problem.empty()) {
+    std::string message = HostText(IDS_BAD_CONDITION_NAME, language);
+    if (size_t at = message.find("%s"); at != std::string::npos) message.replace(at, 2, problem);
+    ui_.messageBox(message, settings_.softwareName, MB_OK | MB_ICONEXCLAMATION);
+    edit_->setFocus();
+    return;
+  }
   for (const std::string& existing : settings_.conditions) {
     if (existing != entered) continue;
     if (entered == kFactoryDefault) {
@@ -323,13 +365,24 @@ BOOL CPropertyDlg::SetText(const char* t) {
 
 // Modeless notices.
 
-CAssertDlg::CAssertDlg(bool japanese, QWidget* parent) : QDialog(nullptr) {
+// A window of the main frame (not one of its own), so that it stays in front of it.
+CAssertDlg::CAssertDlg(bool japanese, QWidget* parent) : QDialog(parent), japanese_(japanese) {
   setWindowTitle(text(TextId::WarningCaption, japanese));
   auto* layout = new QVBoxLayout(this);
   platform::Language language = japanese ? platform::Language::Japanese : platform::Language::English;
   layout->addWidget(new QLabel(qs(HostText(IDS_SATURATED, language)), this));
+  units_ = new QListWidget(this);
+  units_->setObjectName("saturatedUnits");
+  units_->setMaximumHeight(120);
+  layout->addWidget(units_);
   layout->addWidget(okCancel(this, japanese, false));
   setModal(false);
+}
+
+void CAssertDlg::SetUnits(const std::vector<int>& units) {
+  units_->clear();
+  // Units by their SCSI id, as the device setup names them.
+  for (int unit : units) units_->addItem((japanese_ ? QString("ユニット [ ID:%1 ]") : QString("Unit [ ID:%1 ]")).arg(unit));
 }
 
 BOOL CAssertDlg::Create() {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QDialog>
+#include <vector>
+class QListWidget;
 #include <QLabel>
 #include <QWidget>
 #include <atomic>
@@ -64,6 +66,13 @@ class CSplashWindow : public QDialog {
   void tick();
   void showCountdown();
 
+ public:
+  // Ends the countdown; the splash then waits for OK.
+  void stopCountdown();
+  bool countingDown() const { return !ended_ && !stopped_; }
+
+ private:
+
   const tagHOSTSETTING& settings_;
   bool japanese_;
   QComboBox* combo_;
@@ -72,6 +81,7 @@ class CSplashWindow : public QDialog {
   HWND hwnd_ = 0;
   std::string chosen_;
   bool ended_ = false;
+  bool stopped_ = false;
 };
 
 // The pattern of a filter entry "description|pattern|" ("*.bip"), empty without one.
@@ -163,6 +173,13 @@ class CAssertDlg : public QDialog {
  public:
   CAssertDlg(bool japanese, QWidget* parent = nullptr);
   BOOL Create();
+  // The units reported saturated, one line each.
+  void SetUnits(const std::vector<int>& units);
+  QListWidget* units() const { return units_; }
+
+ private:
+  bool japanese_;
+  QListWidget* units_;
 };
 
 // The exposure-adjustment notice: modeless, placed at the middle of the main window's

@@ -2,7 +2,9 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QMdiSubWindow>
 #include <QMimeData>
+#include <QStyle>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
@@ -34,14 +36,68 @@ int moduleEvent(const tagTOOL_PARAM* m, uint16_t event, void* data, int p1, int 
 
 // View.
 
-COrvexView::COrvexView(QWidget* parent) : QWidget(parent) {
+COrvexView::COrvexView(QWidget* parent) : QMdiArea(parent) {
   setObjectName("view");
-  setAutoFillBackground(true);
-  QPalette p = palette();
-  p.setColor(QPalette::Window, QColor(128, 128, 128));  // the application workspace grey
-  setPalette(p);
+  setFrameShape(QFrame::NoFrame);
+  setBackground(QColor(128, 128, 128));  // the application workspace grey
   setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
   hwnd_ = platform::registerWindow(this, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+  connect(this, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* frame) {
+    HWND now = frame ? platform::windowHandleOf(frame->widget()) : 0;
+    if (!now || now == active_) return;
+    HWND before = active_;
+    active_ = now;
+    platform::sendMessage(now, platform::WM_MDIACTIVATE, before, now);
+    if (activated) activated(now);
+  });
+}
+
+bool COrvexView::adopt(HWND window) {
+  QWidget* w = platform::windowWidget(window);
+  if (!w) return false;
+  if (platform::placedWidget(w) != w) return true;
+  const QRect asked = w->geometry();
+  auto* frame = addSubWindow(w, Qt::SubWindow);
+  frame->setAttribute(Qt::WA_DeleteOnClose, false);
+  frame->setWindowTitle(w->windowTitle());
+  frame->installEventFilter(this);
+  // The window's own size stays its client size inside the frame.
+  QStyle* st = frame->style();
+  const int border = st->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, frame);
+  const int title = st->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame);
+  frame->setGeometry(asked.x(), asked.y(), asked.width() + 2 * border, asked.height() + title + border);
+  // The module destroys its window; the frame goes with it.
+  connect(w, &QObject::destroyed, frame, [frame] { frame->deleteLater(); });
+  frame->show();
+  return true;
+}
+
+bool COrvexView::activate(HWND window) {
+  QWidget* frame = platform::placedWidget(platform::windowWidget(window));
+  auto* sub = qobject_cast<QMdiSubWindow*>(frame);
+  if (!sub || sub->mdiArea() != this) return false;
+  if (sub->isMinimized()) sub->showNormal();
+  setActiveSubWindow(sub);
+  sub->raise();
+  return true;
+}
+
+HWND COrvexView::activeWindow() const {
+  // The current one also while another top-level window (a dialog) has the focus.
+  QMdiSubWindow* sub = currentSubWindow();
+  return sub ? platform::windowHandleOf(sub->widget()) : 0;
+}
+
+bool COrvexView::eventFilter(QObject* watched, QEvent* e) {
+  auto* sub = qobject_cast<QMdiSubWindow*>(watched);
+  if (sub && e->type() == QEvent::Close) {
+    // The close box hands the window to the host, which asks the module to destroy it.
+    e->ignore();
+    if (HWND window = platform::windowHandleOf(sub->widget()); window && closeAsked) closeAsked(window);
+    return true;
+  }
+  return QMdiArea::eventFilter(watched, e);
 }
 
 void COrvexView::dragEnterEvent(QDragEnterEvent* e) {

@@ -52,6 +52,7 @@ CFileDialogEx::CFileDialogEx(bool open, const std::string& defaultExtension, con
   for (int i = 0; i + 1 < parts.size(); i += 2) {
     if (parts[i].isEmpty()) break;
     QString pattern = parts[i + 1].replace(';', ' ');
+    patterns_ << pattern;
     names_ << (parts[i].trimmed().endsWith(')') && parts[i].contains(pattern) ? parts[i]
                                                                                 : parts[i] + " (" + pattern + ")");
   }
@@ -74,6 +75,14 @@ CFileDialogEx::CFileDialogEx(bool open, const std::string& defaultExtension, con
   if (auto* grid = qobject_cast<QGridLayout*>(layout())) grid->addWidget(group_, grid->rowCount(), 0, 1, -1);
   if (open) connect(this, &QFileDialog::currentChanged, this, &CFileDialogEx::OnFileNameChange);
   else connect(this, &QFileDialog::filterSelected, this, [this] { OnTypeChange(); });
+}
+
+QString CFileDialogEx::extensionOf(int index) const {
+  if (index < 1 || index > patterns_.size()) return {};
+  // The first pattern of the type, "*.bip" -> "bip"; a wildcard extension names none.
+  QString first = patterns_[index - 1].section(' ', 0, 0, QString::SectionSkipEmpty);
+  QString ext = first.section('.', -1);
+  return first.startsWith("*.") && !ext.isEmpty() && !ext.contains('*') && !ext.contains('?') ? ext : QString();
 }
 
 void CFileDialogEx::setFilterIndex(int index) {
@@ -114,6 +123,9 @@ void CFileDialogEx::OnFileNameChange(const QString& path) {
 }
 
 void CFileDialogEx::OnTypeChange() {
+  // The chosen type decides the extension of a name typed without one (and so the
+  // format, and the file the replace question asks about).
+  setDefaultSuffix(extensionOf(filterIndex()));
   if (!comment_) return;
   bool moduleType = filterIndex() == 3;
   comment_->setReadOnly(!moduleType);

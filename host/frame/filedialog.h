@@ -19,6 +19,9 @@ class CFileDialogEx : public QFileDialog {
   // 1-based filter index, as the filter string lists the types.
   void setFilterIndex(int index);
   int filterIndex() const;
+  // The extension of the type at a 1-based filter index ("bip"); empty when its pattern
+  // names none.
+  QString extensionOf(int index) const;
   // Reads the header texts of a module data file into the information text; 1 when the
   // file was read (also for a version without texts), 0 when it cannot be read.
   int ReadFileInfo(const std::string& path);
@@ -34,6 +37,7 @@ class CFileDialogEx : public QFileDialog {
  private:
   bool open_;
   QStringList names_;
+  QStringList patterns_;
   QGroupBox* group_;
   QLineEdit* comment_ = nullptr;
   QPlainTextEdit* info_;

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QLayout>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -44,6 +47,15 @@ CMainFrame::CMainFrame() : view_(new COrvexView(this)), doc_(*this) {
         }
     }
   });
+  view_->activated = [this](HWND window) {
+    std::erase(activation_, window);
+    activation_.push_back(window);
+    markActiveWindowEntry();
+  };
+  view_->closeAsked = [this](HWND window) {
+    // As File > Close: while a measurement runs every window stays.
+    if (!measuring()) RemoveModuleWindow(window, true);
+  };
   buildMenus();
   buildBars();
   resize(1000, 700);
@@ -58,9 +70,29 @@ CMainFrame::~CMainFrame() {
 
 HWND CMainFrame::viewWindow() const { return view_->handle(); }
 
+bool UseToolkitLanguage(bool japanese) {
+  static QTranslator* installed = nullptr;
+  if (installed) {
+    QCoreApplication::removeTranslator(installed);
+    delete installed;
+    installed = nullptr;
+  }
+  if (!japanese || !QCoreApplication::instance()) return !japanese;
+  // Debian's Qt translations (qt6-translations-l10n): the toolkit's own dialogs and buttons.
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  if (!translator->load("qtbase_ja", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return false;
+  }
+  QCoreApplication::installTranslator(translator);
+  installed = translator;
+  return true;
+}
+
 void CMainFrame::setApp(COrvexApp* app) {
   app_ = app;
   bool japanese = app_ && app_->IsJapanese();
+  if (app_) UseToolkitLanguage(japanese);
   if (japanese != japanese_) {
     japanese_ = japanese;
     // Rebuild every text in the application's language.
@@ -171,6 +203,7 @@ void CMainFrame::enterModuleWindow(int moduleNumber, int windowId) {
     QWidget* w = platform::windowWidget(window);
     QString title = w ? w->windowTitle().left(255) : QString("%1").arg(windowId);
     QAction* a = windowMenu_->addAction(title);
+    a->setCheckable(true);
     connect(a, &QAction::triggered, this, [this, menuId] { OnCommand(menuId); });
     actions_[menuId] = a;
     windows_.push_back({window, menuId});
@@ -181,8 +214,10 @@ void CMainFrame::enterModuleWindow(int moduleNumber, int windowId) {
       delete placeholder;
     }
     if (w) {
+      view_->adopt(window);
       if (app_) RestoreWindowPosition(window, app_->hostIni());
       w->show();
+      view_->activate(window);
     }
   });
 }
@@ -211,7 +246,9 @@ void CMainFrame::showSaturation(const std::vector<int>& units) {
       return;
     }
     if (!assertDlg_) assertDlg_ = std::make_unique<CAssertDlg>(japanese_, this);
+    assertDlg_->SetUnits(units);
     assertDlg_->Create();
+    assertDlg_->raise();
   });
 }
 
@@ -321,9 +358,17 @@ void CMainFrame::afterStart() {
   if (app_->settings().barMeasurement) SetMeasureButtonState(ID_MONITOR, true);
   setWindowTitle(qs(app_->settings().softwareName));
   statusBar()->showMessage(text_(TextId::Ready));
+  // The main frame's place (frame top-left, client size) kept on the screen, and the
+  // measurement windows' places under their titles as the modules named them.
   platform::ProfileRect r;
-  if (platform::profileRect(app_->hostIni(), "WindowPosition", "MainFrame", r) && r.width > 0 && r.height > 0)
-    setGeometry(r.left, r.top, r.width, r.height);
+  if (platform::profileRect(app_->hostIni(), "WindowPosition", "MainFrame", r) && r.width > 0 && r.height > 0) {
+    resize(r.width, r.height);
+    const QSize frameSize = frameGeometry().size();
+    move(platform::placeOnScreen(QRect(r.left, r.top, frameSize.width(), frameSize.height()), frameSize, nullptr));
+  }
+  // The view's place in the frame is needed to turn the stored screen places into its own.
+  if (QLayout* l = layout()) l->activate();
+  for (const WindowEntry& e : windows_) RestoreWindowPosition(e.window, app_->hostIni());
 }
 
 // Commands.
@@ -332,8 +377,8 @@ void CMainFrame::OnCommand(int id) {
   if (!app_) return;
   if (id > ID_WINDOW_PLACEHOLDER && id < 8100) {
     for (const WindowEntry& e : windows_)
-      if (e.menuId == id)
-        if (QWidget* w = platform::windowWidget(e.window)) w->raise();
+      if (e.menuId == id) view_->activate(e.window);
+    markActiveWindowEntry();
     return;
   }
   if (id > ID_MODULE_PLACEHOLDER && id < 10100) {
@@ -409,13 +454,15 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
   const std::string& ini = app_->hostIni();
   app_->settings().showMeasurementBar = measureBar_->isVisible();
   app_->settings().showSelectBar = selectBar_->isVisible();
+  // Written before the exit sequence, which copies the ini files into the stored condition.
   SaveAllWindowPositions(ini);
+  platform::writeProfileString(ini, kBarStateSection, "State", saveState().toBase64().toStdString().c_str());
+  const QRect placed = frameGeometry();
+  platform::writeProfileRect(ini, "WindowPosition", "MainFrame", {placed.x(), placed.y(), width(), height()});
   if (!app_->ExitSequence()) {
     e->ignore();
     return;
   }
-  platform::writeProfileString(ini, kBarStateSection, "State", saveState().toBase64().toStdString().c_str());
-  platform::writeProfileRect(ini, "WindowPosition", "MainFrame", {x(), y(), width(), height()});
   e->accept();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMdiArea>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -49,21 +50,46 @@ enum Command : int {
   ID_MODULE_COMBO = 3000, ID_DEVICE_COMBO = 3001, ID_MODULE_PLACEHOLDER = 10000, ID_WINDOW_PLACEHOLDER = 8000,
 };
 
-// The grey client area whose window parents the measurement windows.
-class COrvexView : public QWidget {
+// Puts the toolkit's own texts (file and print dialogs, standard buttons) into the host's
+// language; false when its catalogue is not installed.
+bool UseToolkitLanguage(bool japanese);
+
+// The grey client area whose window parents the measurement windows. A module makes each
+// measurement window as a plain child widget of the view's window (the parent in the
+// module open record) and registers a handle for it; when the host enters the window
+// (adopt), the view puts it in an MDI child frame: title bar with the window's title,
+// moving, resizing, raising and activating on click, close box. The frame is what
+// platform::placedWidget gives for the window, so positions, tiling and cascading move it;
+// the window itself stays the module's widget and is destroyed by the module. The view
+// sends WM_MDIACTIVATE to a window that becomes the active one.
+class COrvexView : public QMdiArea {
  public:
   explicit COrvexView(QWidget* parent);
   HWND handle() const { return hwnd_; }
+  // Puts a measurement window in a child frame of the view; false when the handle has no
+  // widget.
+  bool adopt(HWND window);
+  // Makes the window the active one (raised, its title bar lit); false when it is not one
+  // of the view's.
+  bool activate(HWND window);
+  // The active measurement window, 0 when there is none.
+  HWND activeWindow() const;
   // The module draws the focused window into the device through event 1536; its answer
   // (0 when nothing was printed).
   int PrintPage(QPainter& painter, const QRect& page);
+  // A window became the active one (from) or the operator asked to close one (its close
+  // box); set by the frame.
+  std::function<void(HWND)> activated;
+  std::function<void(HWND)> closeAsked;
 
  protected:
   void dragEnterEvent(class QDragEnterEvent* e) override;
   void dropEvent(class QDropEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   HWND hwnd_ = 0;
+  HWND active_ = 0;
 };
 
 // The document: the file commands handed to the active measure module and the host's
@@ -204,6 +230,8 @@ class CMainFrame : public QMainWindow, public HostUi {
   const tagTOOL_PARAM* activeModule() const;
   void updateCommandStates();
   void refreshWindowMenuTitles();
+  // The Window-menu entry of the active measurement window gets the check mark.
+  void markActiveWindowEntry();
   void printCommand();
   void showAbout();
   void showProperties();

@@ -31,7 +31,18 @@ BOOL CMainFrame::RemoveModuleWindow(HWND window, bool destroy) {
   return TRUE;
 }
 
-HWND CMainFrame::focusedModuleWindow() const { return activation_.empty() ? 0 : activation_.back(); }
+HWND CMainFrame::focusedModuleWindow() const {
+  HWND active = view_->activeWindow();
+  for (const WindowEntry& e : windows_)
+    if (e.window == active) return active;
+  return activation_.empty() ? 0 : activation_.back();
+}
+
+void CMainFrame::markActiveWindowEntry() {
+  HWND active = focusedModuleWindow();
+  for (const WindowEntry& e : windows_)
+    if (QAction* a = action(e.menuId)) a->setChecked(e.window == active);
+}
 
 void CMainFrame::refreshWindowMenuTitles() {
   for (const WindowEntry& e : windows_)
@@ -40,18 +51,20 @@ void CMainFrame::refreshWindowMenuTitles() {
 }
 
 BOOL CMainFrame::SaveWindowPosition(HWND window, const std::string& ini) {
-  QWidget* w = platform::windowWidget(window);
+  QWidget* inner = platform::windowWidget(window);
+  QWidget* w = platform::placedWidget(inner);
   if (ini.empty() || !app_ || !w) return FALSE;
   QPoint topLeft = w->mapToGlobal(QPoint(0, 0));
   platform::ProfileRect r{topLeft.x(), topLeft.y(), w->width(), w->height()};
-  return platform::writeProfileRect(ini, "WindowPosition", w->windowTitle().left(255).toStdString(), r);
+  return platform::writeProfileRect(ini, "WindowPosition", inner->windowTitle().left(255).toStdString(), r);
 }
 
 BOOL CMainFrame::RestoreWindowPosition(HWND window, const std::string& ini) {
-  QWidget* w = platform::windowWidget(window);
+  QWidget* inner = platform::windowWidget(window);
+  QWidget* w = platform::placedWidget(inner);
   if (ini.empty() || !app_ || !w) return FALSE;
   platform::ProfileRect r;
-  if (!platform::profileRect(ini, "WindowPosition", w->windowTitle().left(255).toStdString(), r)) return FALSE;
+  if (!platform::profileRect(ini, "WindowPosition", inner->windowTitle().left(255).toStdString(), r)) return FALSE;
   if (r.width <= 0 || r.height <= 0) return FALSE;
   QPoint at = w->parentWidget() ? w->parentWidget()->mapFromGlobal(QPoint(r.left, r.top)) : QPoint(r.left, r.top);
   w->setGeometry(at.x(), at.y(), r.width, r.height);

@@ -237,6 +237,13 @@ TEST_F(AppTest, IniFoundWhateverTheCaseOfItsName) {
   EXPECT_EQ(app->GetIniPath(nullptr, 512), 0);
 }
 
+TEST_F(AppTest, AMissingIniIsNamedWithTheModulesOwnCase) {
+  makeApp();
+  char path[512];
+  ASSERT_GT(app->GetIniPath(path, sizeof path), 0);
+  EXPECT_EQ(std::string(path), dir.file("Detcore.ini"));
+}
+
 TEST_F(AppTest, SpectrographPluginFromTheModuleFolder) {
   std::filesystem::copy_file(TEST_PLUGIN, dir.file("libAuxdev.so"));
   handle = openDebug("1,3", "SovType=50\r\n");

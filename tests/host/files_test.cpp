@@ -185,7 +185,7 @@ TEST_F(FileCommands, OtherExtensionsGoToTheModule) {
     const char* message;
   };
   for (Case c : {Case{0, nullptr}, Case{-3, "Not enough disk space.\nOperation is canceled."},
-                 Case{-1, "Could not save a file."}}) {
+                 Case{-1, nullptr}}) {
     ui.messages.clear();
     setModuleInt(m, "saveAnswer", c.answer);
     EXPECT_EQ(cmd(OPMCMD_MEMORY_TOFILE, tree.file("x.std"), g, 3), c.answer == 0 ? 1 : 0);
@@ -195,6 +195,10 @@ TEST_F(FileCommands, OtherExtensionsGoToTheModule) {
     if (c.message) {
       ASSERT_EQ(ui.messages.size(), 1u);
       EXPECT_EQ(ui.messages[0].text, c.message);
+    }
+    if (c.answer == -1) {
+      ASSERT_EQ(ui.messages.size(), 1u);
+      EXPECT_EQ(ui.messages[0].text, "Could not save " + tree.file("x.std") + ".\nThe measure module answered -1.");
     }
   }
   setModuleInt(m, "loadAnswer", 0);
@@ -231,22 +235,30 @@ TEST_F(FileCommands, SavesThatCannotBeMadeFailVisibly) {
   struct Case {
     const char* name;
     int group, mask, loadState;
+    const char* file;
+    const char* reason;
   };
+  tree.write("plain", "a file, not a folder");
+  // Each failure names the file and gives the reason: the system's where it gave one.
   const Case cases[] = {
-      {"no such group", 999, KINDMASK_SAMPLE, 0},
-      {"a kind the group lacks, one bit", g, 128, 0},
-      {"several kinds, the module shows no frame", g, 3, -1},
-      {"several kinds, none present", g, KINDMASK_EMISSION | KINDMASK_DARK, 0},
-      {"bit 7 names no kind", g, 1 | 128, 0},
+      {"no such group", 999, KINDMASK_SAMPLE, 0, "f.txp", "The data to be saved are not in the data pool."},
+      {"a kind the group lacks, one bit", g, 128, 0, "f.txp", "The kinds of data asked for cannot be written."},
+      {"several kinds, the module shows no frame", g, 3, -1, "f.txp", "The data to be saved are not in the data pool."},
+      {"several kinds, none present", g, KINDMASK_EMISSION | KINDMASK_DARK, 0, "f.txp",
+       "The data hold nothing that this file type can carry."},
+      {"bit 7 names no kind", g, 1 | 128, 0, "f.txp", "The data hold nothing that this file type can carry."},
+      {"missing folder", g, KINDMASK_SAMPLE, 0, "missing/f.bip", "No such file or directory"},
+      {"folder is a file", g, KINDMASK_SAMPLE, 0, "plain/f.txp", "Not a directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ui.messages.clear();
     setModuleInt(m, "loadState", c.loadState);
-    EXPECT_EQ(cmd(OPMCMD_MEMORY_TOFILE, tree.file("f.txp"), c.group, c.mask), 0);
+    std::string path = tree.file(c.file);
+    EXPECT_EQ(cmd(OPMCMD_MEMORY_TOFILE, path, c.group, c.mask), 0);
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, "Could not save a file.");
-    EXPECT_FALSE(platform::isFile(tree.file("f.txp")));
+    EXPECT_EQ(ui.messages[0].text, "Could not save " + path + ".\n" + c.reason);
+    EXPECT_FALSE(platform::isFile(path));
   }
 }
 
@@ -272,8 +284,38 @@ TEST_F(FileCommands, DataFilesOpenInNewWindows) {
   EXPECT_TRUE(app->OpenModuleWindow(path.c_str()));
   EXPECT_EQ(moduleInt(m, "lastCreateFlag"), 1);
   EXPECT_EQ(infoOf(moduleInt(m, "dataFileGroup")).wSampleCount, 1);
-  EXPECT_FALSE(app->OpenModuleWindow(tree.file("missing.txp").c_str()));
-  EXPECT_EQ(moduleInt(m, "windowsDestroyed"), 1);
+  const size_t entries = ui.windowMenu.size();
+  ui.messages.clear();
+
+  // A file that cannot be read leaves no window behind and says which file and why.
+  struct Bad {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+  };
+  const std::string bipHead("\xff\xff\x02\x00\x01\x00", 6);
+  const Bad bad[] = {
+      {"missing.txp", "", "cannot open"},
+      {"junk.bip", "junk junk junk", "no binary marker"},
+      {"empty.bip", "-", "too short"},
+      {"short.bip", bipHead + std::string(10, '\0'), "does not match"},
+      {"junk.txp", "junk\r\n1\t2\r\n", "not a spectrum table"},
+      {"empty.txp", "-", "too short"},
+  };
+  int destroyed = moduleInt(m, "windowsDestroyed");
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.name);
+    std::string file = tree.file(b.name);
+    if (!b.bytes.empty()) tree.write(b.name, b.bytes == "-" ? std::string() : b.bytes);
+    ui.messages.clear();
+    EXPECT_FALSE(app->OpenModuleWindow(file.c_str()));
+    EXPECT_EQ(moduleInt(m, "windowsDestroyed"), ++destroyed);
+    EXPECT_EQ(ui.windowMenu.size(), entries);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text.rfind("Could not open " + file + ".\n", 0), 0u) << ui.messages[0].text;
+    EXPECT_NE(ui.messages[0].text.find(b.reason), std::string::npos) << ui.messages[0].text;
+  }
+  ui.messages.clear();
   setModuleInt(m, "refuseWindows", 1);
   EXPECT_FALSE(app->OpenModuleWindow(nullptr));
   ASSERT_EQ(ui.messages.size(), 1u);

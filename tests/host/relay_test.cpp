@@ -334,6 +334,14 @@ TEST_F(Relay, MessageCallBackReportsAndStoredValues) {
   platform::pumpFor(1);
   EXPECT_TRUE(ui.saturated.empty());
 
+  // The end of the run closes the window of units still reported saturated.
+  ASSERT_TRUE(app->running().start({entry(1, OPMCMD_TYPE_SNAP)}, true));
+  report(DEVMSG_SATURATION, nullptr, 1, 2);
+  EXPECT_EQ(ui.saturated, std::vector<int>{2});
+  app->OnDeviceData(DEVDATA_END, 1, 1, nullptr);
+  platform::pumpFor(1);
+  EXPECT_TRUE(ui.saturated.empty());
+
   report(DEVMSG_AUTOEXPOSURE, "120", 1, 0);
   report(DEVMSG_AUTOEXPOSURE, "240", 1, 0);  // a listed unit keeps its first text
   EXPECT_EQ(ui.exposureHeading, "Adjusting Exposure Time now.");

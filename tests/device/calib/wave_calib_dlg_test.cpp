@@ -347,6 +347,10 @@ TEST_F(WaveCalibTest, ThreeLinesFittedWithDegreeTwoAndSavedBecomeTheUnitsAxis) {
   ASSERT_EQ(x.size(), 1024u);
   for (int i : {0, 200, 333, 500, 800, 1023}) EXPECT_NEAR(x[i], expected.at(i), 1e-6) << i;
   EXPECT_NEAR(x[200], 404.656, 1e-6);
+  // The channel cursor stands at its channel's wavelength at once.
+  double at = 0;
+  ASSERT_TRUE(view()->GetChannelCursorPosition(&at));
+  EXPECT_NEAR(at, x[edit(kChannel)->GetInt()], 1e-6);
   EXPECT_EQ(plotY(), y);  // the counts stay, shown over wavelength
   for (const tagASSIGNLIST& m : view()->marks()) EXPECT_EQ(m.value, y[m.channel]);  // marks take their heights
 
@@ -539,6 +543,21 @@ TEST_F(WaveCalibTest, LightSourcesThatDoNotReadAreLeftOut) {
   combo->setCurrentIndex(2);
   plat::sendMessage(hwnd(), plat::WM_COMMAND, plat::commandWParam(kLightSource, plat::CBN_SELCHANGE), 0);
   EXPECT_EQ(lines->item(2)->text().toStdString(), "738.398 nm");
+}
+
+TEST_F(WaveCalibTest, AnEmptyLightSourceListSaysWhereItIsRead) {
+  for (const char* section : {"", "[LightSource]\r\nmissing.txt\r\n"}) {
+    SCOPED_TRACE(section);
+    CSovCtrl& u = openUnit(section);
+    openDialog(u);
+    QComboBox* combo = ctl<QComboBox>(kLightSource);
+    EXPECT_EQ(combo->count(), 0);
+    const std::string hint = combo->placeholderText().toStdString();
+    EXPECT_NE(hint.find("[LightSource]"), std::string::npos) << hint;
+    EXPECT_NE(hint.find(app->iniPath()), std::string::npos) << hint;
+    EXPECT_NE(hint.find(app->folder()), std::string::npos) << hint;
+    dlg.reset();
+  }
 }
 
 TEST_F(WaveCalibTest, MonitorDarkAveragingAndFailedReads) {

@@ -1,6 +1,8 @@
 #include <QLineEdit>
 #include <QTabBar>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <cstring>
 #include <dlfcn.h>
@@ -643,6 +645,26 @@ TEST_F(SetupTest, ChangesSurviveARestart) {
   EXPECT_EQ(plat::profileString(ini(), "SCSI-0", "DEV5"), "Mono2");
 }
 
+TEST_F(SetupTest, AStoredPlaceOffTheScreenOrEmptyIsPutOnTheScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  struct Case {
+    const char* stored;
+    bool centred;
+  };
+  for (Case c : {Case{"0,0,0,0", true}, Case{"5000,5000,5400,5400", true}, Case{"-3000,40,-2500,400", true},
+                 Case{"700,-40,1200,500", false}}) {
+    SCOPED_TRACE(c.stored);
+    ASSERT_GT(open("0", std::string("[Main]\r\nSetupDialogPosition=") + c.stored + "\r\n"), 0);
+    ASSERT_NE(app->SetupPlugIn(handle), 0);
+    dlg = app->setupDialog();
+    const QRect placed = dlg->frameGeometry();
+    EXPECT_TRUE(screen.contains(placed.topLeft())) << placed.x() << "," << placed.y();
+    // (The shown dialog may grow by a few pixels over the size it was placed with.)
+    if (c.centred) EXPECT_LT((placed.center() - screen.center()).manhattanLength(), 8);
+    else EXPECT_LE(placed.right(), screen.right() + 8);
+  }
+}
+
 TEST_F(SetupTest, DialogPositionCloseAndMeasurement) {
   ASSERT_GT(open("0", "[Main]\r\nSetupDialogPosition=120,80,500,600\r\n"), 0);
   const int first = app->SetupPlugIn(handle);
@@ -655,17 +677,17 @@ TEST_F(SetupTest, DialogPositionCloseAndMeasurement) {
   // Escape does nothing.
   QTest::keyClick(dlg, Qt::Key_Escape);
   EXPECT_TRUE(dlg->isVisible());
-  dlg->move(200, 150);
+  dlg->move(60, 40);  // inside the test screen (800 x 600)
   QTest::mouseClick(findControl<QPushButton>(dlg, kSetupClose), Qt::LeftButton);
   EXPECT_EQ(app->setupDialog(), nullptr);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   dlg = nullptr;
   EXPECT_EQ(app->SetIniParameter(), 1);
   const std::string pos = plat::profileString(ini(), "Main", "SetupDialogPosition");
-  EXPECT_EQ(pos.substr(0, 8), "200,150,") << pos;
+  EXPECT_EQ(pos.substr(0, 6), "60,40,") << pos;
   // Opened again at the stored place; a measurement closes it.
   ASSERT_NE(app->SetupPlugIn(handle), 0);
-  EXPECT_EQ(app->setupDialog()->pos(), QPoint(200, 150));
+  EXPECT_EQ(app->setupDialog()->pos(), QPoint(60, 40));
   const int channel = 1;
   app->Measurement(handle, SOVAPI_MEAS_SNAP, &channel, 1, 0);
   EXPECT_EQ(app->setupDialog(), nullptr);

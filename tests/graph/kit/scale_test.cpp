@@ -93,7 +93,7 @@ TEST(PlotRect, LayoutRows) {
     pl::LayoutTexts t;
     RECT expected;
   } cases[] = {
-      {{}, {74, 0, 392, 276}},                                   // tick rows only
+      {{}, {74, 6, 392, 276}},  // tick rows only: room above for the upper half of the top tick label
       {{true, false, false, false, false}, {74, 12, 392, 276}},  // labels shown: one row
       {{true, true, true, false, true}, {74, 36, 392, 264}},     // title, Y label, X label
       {{false, true, true, true, true}, {74, 12, 392, 276}},     // hidden labels: the Y unit keeps its row

@@ -75,6 +75,27 @@ TEST_F(Pictures, SeveralSeriesWithStyles) {
   expectMatchesGolden(render(g), "several_series");
 }
 
+TEST_F(Pictures, TheTopTickLabelIsDrawnWhole) {
+  fill();
+  HWND g = makeGraph();
+  GRPMOD_AddGraph(g, x, c, 301);
+  GRPMOD_SetFixedScale(g, 1, 0, 600);  // a tick label ("600") at the plot's top
+  GRPMOD_SetAutoScale(g, 1, 0);
+  QImage image = render(g);
+  // The left margin, where the Y labels stand: its first row holds no ink (the label is not
+  // cut at the window's top), and some row below does.
+  auto inkRow = [&](int y) {
+    for (int px = 0; px < 60; ++px)
+      if (qGray(image.pixel(px, y)) < 128) return true;
+    return false;
+  };
+  int first = 0;
+  while (first < 30 && !inkRow(first)) ++first;
+  EXPECT_GT(first, 0);
+  EXPECT_LT(first, 30);
+  if (std::getenv("ORVEX_SHOT_DIR")) image.save(QString(std::getenv("ORVEX_SHOT_DIR")) + "/top_label.png");
+}
+
 TEST_F(Pictures, LogScaleAndReversedX) {
   fill();
   HWND g = makeGraph();

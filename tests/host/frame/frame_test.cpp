@@ -4,7 +4,18 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QCheckBox>
 #include <QLabel>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QLineEdit>
+#include <QAbstractItemView>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QTest>
+#include <QMessageBox>
 #include <QMenuBar>
 #include <thread>
 #include <QPlainTextEdit>
@@ -56,6 +67,10 @@ class Frame : public ::testing::Test {
     tree.writeFactoryIni(hostIni(language, twoModules));
     tree.write("FactoryDefault/libTestDevice.ini", "[Main]\r\nIds=1,2\r\n");
     tree.write("Setting/Setting.mng", "[Selected setting]\r\nStartWaitTime=0\r\n");
+    startAgain();
+  }
+  // Starts the host in the tree as it is (a restart).
+  void startAgain() {
     frame = std::make_unique<CMainFrame>();
     app = std::make_unique<host::COrvexApp>(*frame, tree.exe());
     frame->setApp(app.get());
@@ -76,6 +91,7 @@ class Frame : public ::testing::Test {
   void TearDown() override {
     if (app) app->CloseAll();
     frame.reset();
+    host::frame::UseToolkitLanguage(false);
   }
   HINSTANCE module() const { return app->settings().modules[0].hModule; }
   std::string events() const { return moduleText(module(), "events"); }
@@ -238,6 +254,62 @@ TEST_F(Frame, SaveAsSendsItsEventsInOrderAndOpenReadsTheTableBack) {
   EXPECT_EQ(opened->windowTitle().toStdString(), "first.txp");
 }
 
+// Answers the next modal message box with the button of that role.
+void answerNextBox(QMessageBox::StandardButton button, std::string* text = nullptr) {
+  QTimer::singleShot(0, [button, text] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    if (text) *text = box->text().toStdString();
+    box->button(button)->click();
+  });
+}
+
+TEST_F(Frame, TheChosenFileTypeDecidesExtensionAndFormatAndNoToReplaceReturnsToTheDialog) {
+  start();
+  std::string base = tree.file("chosen");
+  framework::CColumnData table;
+  struct Case {
+    int filter;
+    const char* extension;
+  };
+  for (Case c : {Case{1, ".bip"}, Case{2, ".txp"}}) {
+    SCOPED_TRACE(c.extension);
+    frame->document().runDialog = [&](host::frame::CFileDialogEx& d) {
+      d.setFilterIndex(c.filter);
+      d.selectFile(QString::fromStdString(base));
+      static_cast<QDialog&>(d).accept();
+      return d.result();
+    };
+    frame->OnCommand(host::frame::ID_FILE_SAVE_AS);
+    EXPECT_EQ(frame->document().fileName, base + c.extension);
+    EXPECT_FALSE(platform::isFile(base));
+    std::string bytes = InstallTree::read(base + c.extension);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes.rfind("@0", 0) == 0, c.filter == 2);  // text or binary as chosen
+  }
+  EXPECT_TRUE(boxes.empty());
+
+  // The file exists: No keeps the dialog open (nothing is written), Yes replaces it.
+  std::string before = InstallTree::read(base + ".bip");
+  tree.write("chosen.bip", "old");
+  int answers = 0;
+  std::string asked;
+  frame->document().runDialog = [&](host::frame::CFileDialogEx& d) {
+    d.setFilterIndex(1);
+    d.selectFile(QString::fromStdString(base));
+    answerNextBox(QMessageBox::No, &asked);
+    static_cast<QDialog&>(d).accept();
+    answers += d.result() == QDialog::Accepted ? 0 : 1;  // still in the dialog
+    answerNextBox(QMessageBox::Yes);
+    static_cast<QDialog&>(d).accept();
+    return d.result();
+  };
+  frame->OnCommand(host::frame::ID_FILE_SAVE_AS);
+  EXPECT_EQ(answers, 1);
+  EXPECT_NE(asked.find("chosen.bip"), std::string::npos) << asked;
+  EXPECT_EQ(InstallTree::read(base + ".bip"), before);
+}
+
 TEST_F(Frame, AModuleThatGivesNoFileNameGetsNoSaveDialog) {
   start();
   setModuleInt(module(), "get1027", 0);
@@ -282,8 +354,8 @@ TEST_F(Frame, WindowMenuIdsTilingAndDroppedFiles) {
   EXPECT_EQ(frame->windowTable()[1].menuId, 8002);
   EXPECT_EQ(frame->action(host::frame::ID_WINDOW_PLACEHOLDER), nullptr);
 
-  QWidget* first = platform::windowWidget(frame->windowTable()[0].window);
-  QWidget* second = platform::windowWidget(frame->windowTable()[1].window);
+  QWidget* first = platform::placedWidget(platform::windowWidget(frame->windowTable()[0].window));
+  QWidget* second = platform::placedWidget(platform::windowWidget(frame->windowTable()[1].window));
   frame->OnCommand(host::frame::ID_TILE_VERTICALLY);
   EXPECT_FALSE(first->geometry().intersects(second->geometry()));
   EXPECT_EQ(first->width(), frame->view()->width());  // two windows: one column, one above the other
@@ -303,6 +375,73 @@ TEST_F(Frame, WindowMenuIdsTilingAndDroppedFiles) {
   EXPECT_EQ(frame->action(host::frame::ID_WINDOW_PLACEHOLDER), nullptr);
 }
 
+TEST_F(Frame, MeasurementWindowsAreMdiChildrenAndTheActiveOneIsWhatCommandsActOn) {
+  start();
+  ASSERT_EQ(frame->windowTable().size(), 2u);
+  HWND first = frame->windowTable()[0].window, second = frame->windowTable()[1].window;
+  auto frameOf = [](HWND h) { return qobject_cast<QMdiSubWindow*>(platform::placedWidget(platform::windowWidget(h))); };
+  QMdiSubWindow* f1 = frameOf(first);
+  QMdiSubWindow* f2 = frameOf(second);
+  ASSERT_TRUE(f1 && f2);
+  EXPECT_EQ(f1->windowTitle(), platform::windowWidget(first)->windowTitle());
+  EXPECT_TRUE(f1->windowFlags() & Qt::WindowCloseButtonHint);
+  QApplication::setActiveWindow(frame.get());
+  frame->activateWindow();
+  pump();
+
+  // The Window menu's entry activates its window, marks it, and Save As and Print act on it.
+  frame->OnCommand(8001);
+  pump();
+  EXPECT_EQ(frame->view()->activeWindow(), first);
+  EXPECT_EQ(frame->focusedModuleWindow(), first);
+  EXPECT_TRUE(frame->action(8001)->isChecked());
+  EXPECT_FALSE(frame->action(8002)->isChecked());
+  frame->OnCommand(8002);
+  pump();
+  EXPECT_EQ(frame->focusedModuleWindow(), second);
+  EXPECT_TRUE(frame->action(8002)->isChecked());
+  std::string saved;
+  frame->document().runDialog = [&](host::frame::CFileDialogEx& d) {
+    saved = d.selectedFiles().value(0).toStdString();
+    return int(QDialog::Rejected);
+  };
+  frame->OnCommand(host::frame::ID_FILE_SAVE_AS);
+  EXPECT_NE(saved.find(platform::windowWidget(second)->windowTitle().toStdString()), std::string::npos) << saved;
+
+  // A click on a title bar activates and raises that window.
+  QTest::mouseClick(f1, Qt::LeftButton, {}, QPoint(f1->width() / 2, 8));
+  pump();
+  EXPECT_EQ(frame->focusedModuleWindow(), first);
+  EXPECT_TRUE(frame->action(8001)->isChecked());
+
+  // The title bar moves the frame (the window's stored place), the border resizes it.
+  const QPoint at = f1->pos();
+  QTest::mousePress(f1, Qt::LeftButton, {}, QPoint(f1->width() / 2, 8));
+  QMouseEvent move(QEvent::MouseMove, QPointF(f1->width() / 2 + 40, 8 + 30), f1->mapToGlobal(QPointF(f1->width() / 2 + 40, 38)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(f1, &move);
+  QTest::mouseRelease(f1, Qt::LeftButton, {}, QPoint(f1->width() / 2 + 40, 38));
+  pump();
+  EXPECT_EQ(f1->pos(), at + QPoint(40, 30));
+
+  // File > Close closes the active window; its close box closes it too, but not while a
+  // measurement runs.
+  frame->OnCommand(host::frame::ID_FILE_CLOSE);
+  pump();
+  EXPECT_EQ(moduleText(module(), "destroyed"), std::to_string(first) + ";");
+  ASSERT_EQ(frame->windowTable().size(), 1u);
+  frame->measureButton(2001)->click();
+  f2->close();
+  pump();
+  EXPECT_EQ(frame->windowTable().size(), 1u);
+  frame->measureButton(2001)->click();
+  f2->close();
+  pump();
+  EXPECT_TRUE(frame->windowTable().empty());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(frame->view()->subWindowList().isEmpty());  // no empty frame stays
+}
+
 TEST_F(Frame, ClosingKeepsTheBarsAndWindowPositionsInTheIni) {
   start();
   frame->OnCommand(host::frame::ID_VIEW_MEASUREMENT_BAR);
@@ -317,6 +456,87 @@ TEST_F(Frame, ClosingKeepsTheBarsAndWindowPositionsInTheIni) {
   EXPECT_NE(ini.find("ShowMeasurementBar=FALSE"), std::string::npos) << ini;
   EXPECT_NE(ini.find("Spectrum 1 (channel 1)="), std::string::npos) << ini;
   EXPECT_NE(ini.find("[TOOLBAR]"), std::string::npos);
+}
+
+TEST_F(Frame, WindowPlacesGoIntoTheStoredConditionAndComeBackAtTheNextStart) {
+  start();
+  QWidget* spectrum = platform::placedWidget(platform::windowWidget(frame->windowTable()[0].window));
+  spectrum->move(123, 45);
+  frame->move(60, 70);
+  frame->resize(600, 420);
+  pump();
+  const QPoint frameAt = frame->frameGeometry().topLeft();
+  // The exit stores the condition "Mine" and starts with it next time.
+  QTimer::singleShot(0, [] {
+    auto* pre = dynamic_cast<host::frame::CMesCondPreSaveDlg*>(QApplication::activeModalWidget());
+    if (!pre) return;
+    pre->check()->setChecked(true);
+    QTimer::singleShot(0, [] {
+      if (auto* save = dynamic_cast<host::frame::CMesCondUsrSaveDlg*>(QApplication::activeModalWidget())) {
+        save->edit()->setText("Mine");
+        save->accept();
+      }
+    });
+    pre->yes();
+  });
+  ASSERT_TRUE(frame->close());
+  std::string stored = InstallTree::read(tree.file("Setting/Mine/Orvex.ini"));
+  EXPECT_NE(stored.find("MainFrame="), std::string::npos) << stored;
+  EXPECT_NE(stored.find("[TOOLBAR]"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("Spectrum 1 (channel 1)="), std::string::npos) << stored;
+  app.reset();
+  frame.reset();
+
+  startAgain();
+  EXPECT_EQ(app->currentCondition(), "Mine");
+  EXPECT_EQ(frame->size(), QSize(600, 420));
+  EXPECT_EQ(frame->frameGeometry().topLeft(), frameAt);
+  QWidget* again = platform::placedWidget(platform::windowWidget(frame->windowTable()[0].window));
+  // Back where it was (within the few pixels the bars' layout before the first show moves).
+  EXPECT_LE((again->pos() - QPoint(123, 45)).manhattanLength(), 4) << again->x() << "," << again->y();
+}
+
+TEST_F(Frame, ARefusedConditionNameSaysWhyAndKeepsTheDialogOpen) {
+  start();
+  host::frame::CMesCondUsrSaveDlg dlg(app->settings(), false, *frame, frame.get());
+  struct Case {
+    const char* name;
+    const char* reason;
+  };
+  for (Case c : {Case{"", "The name is empty."}, Case{"..", "names a folder"}, Case{"a/b", "may not hold"},
+                 Case{"a\\b", "may not hold"}}) {
+    SCOPED_TRACE(c.name);
+    boxes.clear();
+    dlg.setResult(0);
+    dlg.edit()->setText(c.name);
+    dlg.accept();
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("This name cannot be used for a measurement condition.\n", 0), 0u) << boxes[0];
+    EXPECT_NE(boxes[0].find(c.reason), std::string::npos) << boxes[0];
+  }
+  boxes.clear();
+  dlg.edit()->setText("Fine name");
+  dlg.accept();
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(dlg.name, "Fine name");
+}
+
+TEST_F(Frame, TheSaturationWindowListsItsUnitsInFrontOfTheFrame) {
+  start();
+  frame->showSaturation({0, 2});
+  auto* list = frame->findChild<QListWidget*>("saturatedUnits");
+  ASSERT_NE(list, nullptr);  // a window of the frame, kept in front of it
+  QWidget* window = list->window();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->parentWidget(), frame.get());
+  ASSERT_EQ(list->count(), 2);
+  EXPECT_EQ(list->item(0)->text().toStdString(), "Unit [ ID:0 ]");
+  EXPECT_EQ(list->item(1)->text().toStdString(), "Unit [ ID:2 ]");
+  if (const char* dir = std::getenv("ORVEX_SHOT_DIR")) window->grab().save(QString(dir) + "/saturation.png");
+  frame->showSaturation({});
+  EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(Frame, PrintingWritesOnePdfPageDrawnByTheModule) {
@@ -393,6 +613,19 @@ TEST_F(Frame, MainWindowRendersInEnglish) {
   EXPECT_EQ(frame->menuBar()->actions()[0]->text().toStdString(), "&File");
 }
 
+TEST_F(Frame, TheToolkitsOwnTextsSpeakTheHostsLanguage) {
+  start("JAPANESE");
+  const QString cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
+  EXPECT_NE(cancel, "Cancel");
+  QFileDialog dialog(frame.get());
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  EXPECT_NE(dialog.labelText(QFileDialog::FileType), "Files of type:");
+  if (const char* dir = std::getenv("ORVEX_SHOT_DIR")) dialog.grab().save(QString(dir) + "/filedialog_ja.png");
+  app->CloseAll();
+  host::frame::UseToolkitLanguage(false);
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
+}
+
 TEST_F(Frame, MainWindowRendersInJapanese) {
   start("JAPANESE");
   EXPECT_EQ(frame->menuBar()->actions()[0]->text().toStdString(), "ファイル(&F)");
@@ -436,6 +669,42 @@ TEST(Splash, CountsDownOnItsTimerAndEndsAtZero) {
   platform::sendMessage(splash.handle(), platform::WM_TIMER, 101, 0);
   EXPECT_FALSE(splash.isVisible());
   EXPECT_EQ(splash.result(), QDialog::Accepted);
+  EXPECT_EQ(splash.chosen(), "Blue");
+}
+
+TEST(Splash, OpeningTheListOrChoosingStopsTheCountdownAndTheListOpensAtItsCombo) {
+  qtApp();
+  host::tagHOSTSETTING s;
+  s.conditions = {"FactoryDefault", "Blue", "Green"};
+  s.startWaitTime = 2;
+  {
+    CSplashWindow splash(s, false);
+    splash.open();
+    QApplication::processEvents();
+    // The splash is placed on the screen, not left at its top-left corner.
+    QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LT((splash.frameGeometry().center() - screen.center()).manhattanLength(), 4);
+    splash.combo()->showPopup();
+    QApplication::processEvents();
+    EXPECT_FALSE(splash.countingDown());
+    QWidget* list = splash.combo()->view()->window();
+    QRect combo(splash.combo()->mapToGlobal(QPoint(0, 0)), splash.combo()->size());
+    EXPECT_TRUE(list->geometry().adjusted(-2, -2, 2, 2).intersects(combo)) << list->geometry().x() << ","
+                                                                            << list->geometry().y();
+    for (int i = 0; i < 4; ++i) platform::sendMessage(splash.handle(), platform::WM_TIMER, 101, 0);
+    EXPECT_TRUE(splash.isVisible());  // the program waits for OK
+    splash.combo()->hidePopup();
+    splash.accept();
+    EXPECT_EQ(splash.chosen(), "FactoryDefault");
+  }
+  CSplashWindow splash(s, false);
+  splash.open();
+  splash.combo()->setFocus();
+  QTest::keyClick(splash.combo(), Qt::Key_Down);  // a new selection from the keyboard
+  EXPECT_FALSE(splash.countingDown());
+  for (int i = 0; i < 4; ++i) platform::sendMessage(splash.handle(), platform::WM_TIMER, 101, 0);
+  EXPECT_TRUE(splash.isVisible());
+  splash.accept();
   EXPECT_EQ(splash.chosen(), "Blue");
 }
 
