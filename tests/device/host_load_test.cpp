@@ -139,7 +139,7 @@ TEST_F(HostTest, PanelsAreWindowsOfTheHostsApplication) {
   char arg0[] = "host";
   char* argv[] = {arg0, nullptr};
   QApplication qapp(argc, argv);
-  HDEV h = openWith("[DebugMode]\r\nDebug=1\r\nUse SCSI ID=1\r\n[Main]\r\nMainDialogPosition=30,40,0,0\r\n");
+  HDEV h = openWith("[DebugMode]\r\nDebug=1\r\nUse SCSI ID=1\r\n[Main]\r\nMainDialogPosition=30,40,567,338\r\n");
   ASSERT_EQ(h, 2);
   int panel = fn<DEV_CREATEUI_PROC>("DEV_CreateUI")(h, 0);
   ASSERT_NE(panel, 0);
