@@ -11,7 +11,7 @@
 #include "platform/binding.h"
 #include "platform/clock.h"
 #include "platform/cnumber.h"
-#include "platform/device/message_box.h"
+#include "platform/dialogs/message_box.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/window.h"

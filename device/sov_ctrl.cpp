@@ -13,7 +13,7 @@
 #include "device/numeric/numeric.h"
 #include "platform/clock.h"
 #include "platform/cnumber.h"
-#include "platform/device/message_box.h"
+#include "platform/dialogs/message_box.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "resources.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "orvex/wintypes.h"
-#include "platform/device/message_box.h"
+#include "platform/dialogs/message_box.h"
 
 class QObject;
 

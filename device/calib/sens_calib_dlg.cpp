@@ -41,8 +41,8 @@
 #include "framework/kit/number_edit.h"
 #include "framework/tables/columndata.h"
 #include "platform/cnumber.h"
-#include "platform/device/file_dialog.h"
-#include "platform/device/message_box.h"
+#include "platform/dialogs/file_dialog.h"
+#include "platform/dialogs/message_box.h"
 #include "platform/files.h"
 #include "platform/window.h"
 

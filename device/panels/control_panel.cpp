@@ -24,7 +24,7 @@
 #include "device/sov_ctrl.h"
 #include "framework/kit/number_edit.h"
 #include "platform/cnumber.h"
-#include "platform/device/message_box.h"
+#include "platform/dialogs/message_box.h"
 #include "tab_sheet.h"
 
 namespace orvex::device {

@@ -13,7 +13,7 @@
 #include "device/detcore_app.h"
 #include "device/resources.h"
 #include "device/sov_ctrl.h"
-#include "platform/device/message_box.h"
+#include "platform/dialogs/message_box.h"
 
 namespace orvex::device {
 

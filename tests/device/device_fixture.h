@@ -13,7 +13,7 @@
 #include "device/control_binding.h"
 #include "device/detcore_app.h"
 #include "platform/clock.h"
-#include "platform/device/message_box.h"
+#include "platform/dialogs/message_box.h"
 #include "support/temp_folder.h"
 
 namespace orvex::device::test {

@@ -8,7 +8,7 @@
 #include "host_fixture.h"
 #include "orvex/datapool.h"
 #include "platform/clock.h"
-#include "platform/device/message_box.h"
+#include "platform/dialogs/message_box.h"
 #include "platform/window.h"
 
 namespace orvex::test {

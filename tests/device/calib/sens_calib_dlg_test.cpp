@@ -23,7 +23,7 @@
 #include "framework/kit/number_edit.h"
 #include "framework/tables/columndata.h"
 #include "platform/cnumber.h"
-#include "platform/device/file_dialog.h"
+#include "platform/dialogs/file_dialog.h"
 #include "platform/profile.h"
 #include "support/qt_app.h"
 

@@ -27,7 +27,7 @@
 #include "device/sov_ctrl.h"
 #include "framework/kit/number_edit.h"
 #include "platform/cnumber.h"
-#include "platform/device/file_dialog.h"
+#include "platform/dialogs/file_dialog.h"
 #include "platform/window.h"
 #include "support/qt_app.h"
 

@@ -20,7 +20,7 @@
 #include "framework/kit/number_edit.h"
 #include "panels_app.h"
 #include "platform/cnumber.h"
-#include "platform/device/file_dialog.h"
+#include "platform/dialogs/file_dialog.h"
 #include "platform/profile.h"
 #include "platform/window.h"
 

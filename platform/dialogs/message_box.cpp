@@ -1,4 +1,4 @@
-#include "platform/device/message_box.h"
+#include "platform/dialogs/message_box.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "platform/device/file_dialog.h"
+#include "platform/dialogs/file_dialog.h"
 
 #include <QApplication>
 #include <QFileDialog>
