@@ -45,10 +45,11 @@ for file in "${elves[@]}"; do
       *) problem "$name: run path entry '$entry'" ;;
     esac
   done
-  if readelf -d "$file" | grep -q "$build_abs"; then
+  if grep -q "$build_abs" <<< "$(readelf -d "$file")"; then
     problem "$name: names the build folder"
   fi
   # Every library outside the system's folders comes from the tree itself.
+  resolved="$(ldd "$file")"
   while read -r line; do
     case "$line" in
       *"not found"*) problem "$name: $line" ;;
@@ -61,9 +62,9 @@ for file in "${elves[@]}"; do
         esac
         ;;
     esac
-  done < <(ldd "$file")
+  done <<< "$resolved"
   for own in $(cd "$tree" && ls lib*.so); do
-    if ldd "$file" | grep -q "^[[:space:]]*$own =>" && ! ldd "$file" | grep -q "$own => $tree/"; then
+    if grep -q "^[[:space:]]*$own =>" <<< "$resolved" && ! grep -q "$own => $tree/" <<< "$resolved"; then
       problem "$name: $own resolves outside the tree"
     fi
   done
