@@ -4,5 +4,5 @@ if(TARGET DelaydevCore)
   add_executable(bench_gpib ${CMAKE_CURRENT_LIST_DIR}/gpib_bench.cpp)
   target_link_libraries(bench_gpib PRIVATE DelaydevCore GPIB-32 GpibSim OrvexPlatform benchmark::benchmark
                                            benchmark::benchmark_main)
-  target_include_directories(bench_gpib PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_include_directories(bench_gpib PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 endif()

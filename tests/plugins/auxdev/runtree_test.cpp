@@ -16,7 +16,7 @@
 #include "platform/binding.h"
 #include "platform/clock.h"
 #include "platform/profile.h"
-#include "platform/device/message_box.h"
+#include "platform/dialogs/message_box.h"
 #include "platform/window.h"
 
 namespace orvex::test {
