@@ -7,7 +7,7 @@
 #include "dialog_manager.h"
 #include "messages.h"
 #include "platform/cnumber.h"
-#include "platform/device/message_box.h"
+#include "platform/dialogs/message_box.h"
 #include "platform/window.h"
 
 namespace orvex::delaydev {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/device/message_box.h"
+#include "platform/dialogs/message_box.h"
 #include "platform/gpib/backend.h"
 #include "platform/gpibsim/bus.h"
 #include "platform/gpibsim/dg535.h"
