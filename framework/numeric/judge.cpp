@@ -1,0 +1,170 @@
+#include "framework/numeric/judge.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "framework/numeric/cursor_analysis.h"
+#include "orvex/aplmod.h"
+#include "platform/cnumber.h"
+
+namespace orvex::framework {
+
+namespace {
+
+// The quantity of a condition's type, or false for a type the judgement does not test.
+bool quantityOf(int type, const tagSOVMES_RANGE_ANALYSIS& r, double& q) {
+  switch (type) {
+    case CSovMesJudgeCondition::TYPE_CURSOR1: q = r.y1; return true;
+    case CSovMesJudgeCondition::TYPE_CURSOR2: q = r.y2; return true;
+    case CSovMesJudgeCondition::TYPE_PEAKCOUNTS: q = r.peakY; return true;
+    case CSovMesJudgeCondition::TYPE_PEAKWAVELENGTH: q = r.peakX; return true;
+    case CSovMesJudgeCondition::TYPE_PEAKWIDTH: q = r.peakWidth; return true;
+    case CSovMesJudgeCondition::TYPE_AREA: q = r.area; return true;
+    case CSovMesJudgeCondition::TYPE_TROUGHCOUNTS: q = r.troughY; return true;
+    case CSovMesJudgeCondition::TYPE_TROUGHWAVELENGTH: q = r.troughX; return true;
+    case CSovMesJudgeCondition::TYPE_TROUGHWIDTH: q = r.troughWidth; return true;
+    default: return false;
+  }
+}
+
+bool holds(int judgeCase, double quantity, double value) {
+  switch (judgeCase) {
+    case CSovMesJudgeCondition::CASE_EQUAL: return quantity == value;
+    case CSovMesJudgeCondition::CASE_BELOW: return quantity < value;
+    case CSovMesJudgeCondition::CASE_ABOVE: return quantity > value;
+    default: return false;
+  }
+}
+
+bool takesPart(const CSovMesJudgeCondition& c, int unit) { return c.enabled && c.device == unit; }
+
+}  // namespace
+
+void CSovMesJudgeData::Copy(const CSovMesJudgeData& other) {
+  name = other.name;
+  comment = other.comment;
+  SetCount(other.count);
+  for (int i = 0; i < count; ++i) conditions[i].Copy(other.conditions[i]);
+}
+
+int FindNearestIndex(int n, const double* x, double value, double* found) {
+  if (found) *found = 0.0;
+  if (n <= 1 || !x) return -1;
+  const double a = 2.0 * x[0] - x[1], b = 2.0 * x[n - 1] - x[n - 2];
+  if (!(value >= std::min(a, b) && value <= std::max(a, b))) return -1;
+  int best = 0;
+  double bestDistance = (x[0] - value) * (x[0] - value);
+  for (int k = 1; k < n; ++k) {
+    const double d = (x[k] - value) * (x[k] - value);
+    if (d < bestDistance) {
+      best = k;
+      bestDistance = d;
+    }
+  }
+  if (found) *found = x[best];
+  return best;
+}
+
+int EvaluateJudgeConditions(int count, const CSovMesJudgeCondition conditions[], int unit, int n, const double* x,
+                            const double* y, int* sign) {
+  if (!x || !y || !conditions || count <= 0 || unit <= 0 || n <= 1) return -1;
+  if (std::none_of(conditions, conditions + count, [unit](const auto& c) { return takesPart(c, unit); })) return -1;
+  for (int i = 0; i < count; ++i) {
+    const CSovMesJudgeCondition& c = conditions[i];
+    if (!takesPart(c, unit)) continue;
+    const int index1 = FindNearestIndex(n, x, c.cursor1, nullptr);
+    const int index2 = FindNearestIndex(n, x, c.cursor2, nullptr);
+    if (index1 < 0 || index2 < 0) continue;
+    tagSOVMES_RANGE_ANALYSIS r{};
+    r.flags = ANALYZE_PEAKWIDTH | ANALYZE_TROUGHWIDTH;
+    if (!AnalyzeRange(x, y, n, index1, index2, 100.0, &r)) continue;
+    double q;
+    if (!quantityOf(c.type, r, q) || q == kNoQuantity) return 0;
+    if (!holds(c.judgeCase, q, c.value)) continue;
+    if (!sign) return 0;
+    *sign = c.sign;
+    return i + 1;
+  }
+  return 0;
+}
+
+int Judge(JudgePool* pool, int group, int frame, BOOL reference, int unit, const CSovMesJudgeData* set, int* sign) {
+  if (!pool || !set || group <= 0) return -1;
+  const int kind = reference ? BLOCKKIND_REFERENCE : BLOCKKIND_SAMPLE;
+  tagGROUPINFO info{};
+  if (!pool->GetGroupInformation(group, &info)) return -1;
+  const int blocks = reference ? info.wReferenceCount : info.wSampleCount;
+  if (frame < 0 || frame >= blocks) return -1;
+  const double* x = pool->GetGroupDataPtr(group, GROUPITEM_XAXIS);
+  const double* y = pool->GetBlockDataPtr(group, frame, kind);
+  const int count = std::clamp(set->count, 0, CSovMesJudgeData::kMaxConditions);
+  return EvaluateJudgeConditions(count, set->conditions, unit, info.wPoints, x, y, sign);
+}
+
+int NotifyEndPoint(JudgeHost* host, int sign, int unit) {
+  return host ? host->HostCall(OPMCMD_EVENT_ENDPOINT, nullptr, sign, unit) : 0;
+}
+
+std::string FormatFindSetupText(const CSovMesJudgeData& set) {
+  std::string text = platform::strformatC("#\r\n%s\r\n%s\r\n%d\r\n", set.name.c_str(), set.comment.c_str(),
+                                          CSovMesJudgeData::kMaxConditions);
+  for (const CSovMesJudgeCondition& c : set.conditions)
+    text += platform::strformatC(" %d\r\n   %d  %.15lg %.15lg\r\n   %2d %2d %.15lg  %d\r\n", c.enabled, c.device,
+                                 c.cursor1, c.cursor2, c.type, c.judgeCase, c.value, c.sign);
+  return text;
+}
+
+BOOL ParseFindSetupText(const std::string& text, CSovMesJudgeData* set) {
+  if (!set || text.empty() || text[0] != '#') return 0;
+  std::vector<std::string> lines;
+  for (size_t from = 0; from <= text.size();) {
+    size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(from, end - from);
+    line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+    lines.push_back(std::move(line));
+    from = end + 1;
+  }
+  auto line = [&lines](size_t i) -> const char* { return i < lines.size() ? lines[i].c_str() : ""; };
+  set->name = line(1);
+  set->comment = line(2);
+  int count = CSovMesJudgeData::kMaxConditions;
+  platform::scanC(line(3), "%d", &count);
+  set->SetCount(count);
+  for (int i = 0; i < set->count; ++i) {
+    CSovMesJudgeCondition c;
+    const size_t first = 4 + 3 * static_cast<size_t>(i);
+    platform::scanC(line(first), "%d", &c.enabled);
+    platform::scanC(line(first + 1), "%d %lg %lg", &c.device, &c.cursor1, &c.cursor2);
+    platform::scanC(line(first + 2), "%d %d %lg %d", &c.type, &c.judgeCase, &c.value, &c.sign);
+    set->conditions[i] = c;
+  }
+  return 1;
+}
+
+BOOL WriteFindSetupFile(const char* path, CSovMesJudgeData* set) {
+  if (!path || !set) return 0;
+  set->count = CSovMesJudgeData::kMaxConditions;
+  const std::string text = FormatFindSetupText(*set);
+  std::FILE* f = std::fopen(path, "wb");
+  if (!f) return 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  return (std::fclose(f) == 0 && written) ? 1 : 0;
+}
+
+BOOL ReadFindSetupFile(const char* path, CSovMesJudgeData* set) {
+  if (!path || !set) return 0;
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return 0;
+  std::string text;
+  char buffer[4096];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, got);
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) return 0;
+  return ParseFindSetupText(text, set);
+}
+
+}  // namespace orvex::framework

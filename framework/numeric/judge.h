@@ -1,0 +1,133 @@
+// The judgement of measured frames against up to three conditions of a judge set, the
+// end-point notice to the host, and the judge files (".JDG") that store a set.
+//
+// EvaluateJudgeConditions, FindNearestIndex and the file functions build on nothing but
+// the range analysis. Judge reads the frame through a JudgePool and NotifyEndPoint calls
+// the host through a JudgeHost: small interfaces that the framework's data-pool binding
+// and application offer. Judge, EvaluateJudgeConditions and NotifyEndPoint run on the
+// device worker threads; the set they read is changed only while no measurement runs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "orvex/datapool.h"
+#include "orvex/wintypes.h"
+
+namespace orvex::framework {
+
+// One judge condition.
+class CSovMesJudgeCondition {
+ public:
+  // The quantity types the judgement tests between the cursors.
+  enum : int {
+    TYPE_CURSOR1 = 0,  // y at cursor 1
+    TYPE_CURSOR2 = 1,  // y at cursor 2
+    TYPE_PEAKCOUNTS = 3,
+    TYPE_PEAKWAVELENGTH = 4,
+    TYPE_PEAKWIDTH = 5,
+    TYPE_AREA = 6,
+    TYPE_TROUGHCOUNTS = 7,
+    TYPE_TROUGHWAVELENGTH = 8,
+    TYPE_TROUGHWIDTH = 9,
+  };
+  // Comparison cases: the quantity equals, is below or is above the value.
+  enum : int { CASE_EQUAL = 0, CASE_BELOW = 1, CASE_ABOVE = 2 };
+  // What the host does on a match.
+  enum : int { SIGN_NONE = 0, SIGN_BEEP = 1, SIGN_MESSAGE = 2, SIGN_MESSAGEBEEP = 3, SIGN_ASKSTOP = 4 };
+
+  int enabled = 0;
+  int type = 0;
+  int judgeCase = 0;
+  int sign = 0;
+  int device = 0;  // the device unit whose frames the condition tests
+  double cursor1 = 400.0;
+  double cursor2 = 700.0;
+  double value = 0.0;
+
+  void Copy(const CSovMesJudgeCondition& other) { *this = other; }
+  void Reset() { *this = CSovMesJudgeCondition{}; }
+};
+
+// A judge set: name, comment and up to three conditions.
+class CSovMesJudgeData {
+ public:
+  static constexpr int kMaxConditions = 3;
+
+  std::string name;
+  std::string comment;
+  // The number of conditions in use, 0 to kMaxConditions; SetCount stores any other value
+  // as kMaxConditions.
+  int count = kMaxConditions;
+  CSovMesJudgeCondition conditions[kMaxConditions];
+
+  void SetCount(int value) { count = value >= 0 && value <= kMaxConditions ? value : kMaxConditions; }
+  // Name, comment, count and the first count conditions.
+  void Copy(const CSovMesJudgeData& other);
+  // Empty name and comment, count 3, three default conditions.
+  void Reset() { *this = CSovMesJudgeData{}; }
+};
+
+// The value that marks a quantity as missing: it ends the judgement without a match.
+constexpr double kNoQuantity = -1.7976931348623157e308;
+
+// The index of the x nearest to value (the first of equal distances), and *found := that x
+// when found is given (0 before anything else). -1 for n <= 1, a null x, or a value
+// outside the range of x widened by one point step at each end (2 x[0] - x[1] and
+// 2 x[n-1] - x[n-2]).
+int FindNearestIndex(int n, const double* x, double value, double* found);
+
+// Tests the spectrum against the conditions, in order; a condition takes part when it is
+// enabled and its device is the unit. The first one that holds writes its sign into *sign
+// and answers its 1-based position (0 without a sign pointer). A condition whose cursors
+// lie outside the spectrum, or whose range cannot be analysed, is skipped. A quantity type
+// the judgement does not test (2, below 0, above 9) or a missing quantity ends with 0.
+// -1 for null arrays, count <= 0, unit <= 0, n <= 1 or when no enabled condition has the
+// unit; 0 when none holds.
+int EvaluateJudgeConditions(int count, const CSovMesJudgeCondition conditions[], int unit, int n, const double* x,
+                            const double* y, int* sign);
+
+// What the judgement reads of the data pool.
+class JudgePool {
+ public:
+  virtual ~JudgePool() = default;
+  virtual BOOL GetGroupInformation(int group, tagGROUPINFO* info) = 0;
+  // Borrowed doubles of a group item (GROUPITEM_XAXIS), null when missing.
+  virtual double* GetGroupDataPtr(int group, int item) = 0;
+  // Borrowed doubles of one block, null when missing.
+  virtual double* GetBlockDataPtr(int group, int index, int kind) = 0;
+};
+
+// The host's command call-back, as the module calls it.
+class JudgeHost {
+ public:
+  virtual ~JudgeHost() = default;
+  virtual int HostCall(uint16_t code, void* data, int value1, int value2) = 0;
+};
+
+// Judges frame `frame` of the group (a reference frame when reference is set, else a
+// sample frame) against the set for the unit, over the group's x axis:
+// EvaluateJudgeConditions' answer. -1 for a null pool or set, a group of 0 or less, a
+// group without information, a frame outside the kind's block count or a missing axis or
+// block.
+int Judge(JudgePool* pool, int group, int frame, BOOL reference, int unit, const CSovMesJudgeData* set, int* sign);
+
+// Sends the end-point notice (sign, unit) to the host and answers the host's answer: 1
+// after a beep or message, -1 when the operator chose to stop, 0 otherwise.
+int NotifyEndPoint(JudgeHost* host, int sign, int unit);
+
+// The judge file's text of a set (three conditions, whatever its count).
+std::string FormatFindSetupText(const CSovMesJudgeData& set);
+// Reads a judge file's text into the set: 0 when it does not begin with "#". The count
+// line gives the number of conditions read, and the set's count; one outside 0 .. 3 reads
+// three. Fields a line lacks keep the defaults of a new condition.
+BOOL ParseFindSetupText(const std::string& text, CSovMesJudgeData* set);
+
+// Sets the count to 3 and writes the set's text to the path in one piece (the file is
+// created or replaced). 0 for a null path or set, or when the write fails.
+BOOL WriteFindSetupFile(const char* path, CSovMesJudgeData* set);
+// Reads the file whole into the set. 0 for a null path or set, a file that cannot be read
+// or a text that ParseFindSetupText refuses.
+BOOL ReadFindSetupFile(const char* path, CSovMesJudgeData* set);
+
+}  // namespace orvex::framework
