@@ -138,7 +138,8 @@ BOOL Differentiate(double* y, int n, int times) {
 }
 
 BOOL ScaleValues(double* y, int n, double factor) {
-  if (!y || n < 0) return 0;
+  if (n == 0) return 1;
+  if (!valid(y, n)) return 0;
   for (int i = 0; i < n; ++i) y[i] *= factor;
   return 1;
 }

@@ -56,7 +56,7 @@ BOOL SmoothMovingAverage(double* y, int n, int width);
 // 0 when n < 2, times < 1 or times > n.
 BOOL Differentiate(double* y, int n, int times);
 
-// y := factor y. A count of 0 answers 1.
+// y := factor y. A count of 0 answers 1 (y may then be null).
 BOOL ScaleValues(double* y, int n, double factor);
 
 // The display processing of a spectrum: yUnit AXISUNIT_DECIBEL takes ToDecibel,

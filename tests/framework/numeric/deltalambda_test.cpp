@@ -55,7 +55,7 @@ TEST(DeltaLambdaGrid, BadInputGivesNoPointsAndLeavesTheEndsAlone) {
   }
 }
 
-struct Rebin {
+struct Resample {
   std::vector<double> x, y;
   double step;
   int capacity;
@@ -64,7 +64,7 @@ struct Rebin {
   BOOL result;
 };
 
-void run(const Rebin& c) {
+void run(const Resample& c) {
   std::vector<double> x = c.x, y = c.y;
   std::vector<double> outX(c.capacity, kNaN), outY(c.capacity, kNaN);
   tagRESAMPLEDATA data{static_cast<uint16_t>(x.size()), x.data(), y.data(),
@@ -133,6 +133,54 @@ TEST(DeltaLambdaRebin, BadInputGivesZero) {
     SCOPED_TRACE(c.name);
     tagRESAMPLEDATA data{c.count, c.xs, c.ys, c.capacity, nullptr, c.outY};
     EXPECT_EQ(ResampleDeltaLambda(c.recordNull ? nullptr : &data, c.step), 0);
+  }
+}
+
+TEST(DeltaLambdaGrid, WorkedExamples) {
+  double s = 401.3, e = 699.9;
+  EXPECT_EQ(GetDeltaLambdaGrid(&s, &e, 5.0), 59);
+  EXPECT_DOUBLE_EQ(s, 405.0);
+  EXPECT_DOUBLE_EQ(e, 695.0);
+  s = -2.5, e = 3.0;
+  EXPECT_EQ(GetDeltaLambdaGrid(&s, &e, 1.0), 6);
+  EXPECT_DOUBLE_EQ(s, -2.0);
+}
+
+TEST(DeltaLambdaRebin, ElevenPixelsOntoThreeBins) {
+  // Grid 400, 405, 410: bin 0 holds 400 .. 402, bin 1 403 .. 407 and bin 2 408 .. 410,
+  // closed after the last sample.
+  const std::vector<double> y = {3, 5, 7, 1, 2, 3, 4, 5, 8, 9, 13};
+  run({range(11, 400), y, 5.0, 3, {5.0, 3.0, 10.0}, 400.0, 1});
+}
+
+TEST(DeltaLambdaVectors, OutputsTakeTheGridCount) {
+  struct Case {
+    const char* name;
+    std::vector<double> x, y;
+    double step;
+    BOOL answer;
+    std::vector<double> wantX, wantY;
+  } cases[] = {
+      {"eleven pixels", range(11, 400), range(11, 400), 5.0, 1, {400, 405, 410}, {401, 405, 409}},
+      {"shorter y takes part up to its end", range(11, 400), range(6, 400), 5.0, 1, {400, 405}, {401, 404}},
+      {"descending axis", {410, 405, 400}, {1, 2, 3}, 5.0, 0, {}, {}},
+      {"one point on the grid", {400}, {7}, 5.0, 1, {400}, {7}},
+      {"one point between grid points", {401}, {7}, 5.0, 0, {}, {}},
+      {"no points", {}, {}, 5.0, 0, {}, {}},
+      {"zero step", range(11, 400), range(11, 400), 0.0, 0, {}, {}},
+      {"negative step", range(11, 400), range(11, 400), -1.0, 0, {}, {}},
+      {"grid beyond 16 bits", {0, 1}, {1, 1}, 1e-5, 0, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> newX(4, kNaN), newY(4, kNaN);
+    EXPECT_EQ(Rebin(c.x, c.y, newX, newY, c.step), c.answer);
+    ASSERT_EQ(newX.size(), c.wantX.size());
+    ASSERT_EQ(newY.size(), c.wantY.size());
+    for (size_t k = 0; k < newX.size(); ++k) {
+      EXPECT_DOUBLE_EQ(newX[k], c.wantX[k]);
+      EXPECT_DOUBLE_EQ(newY[k], c.wantY[k]);
+    }
   }
 }
 
