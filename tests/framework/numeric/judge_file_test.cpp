@@ -1,0 +1,161 @@
+// Judge files: the golden file byte for byte, read back field by field, and malformed
+// files.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "framework/numeric/judge.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using namespace orvex::framework;
+using orvex::test::TempFolder;
+
+const std::string kGolden = std::string(GOLDEN_DIR) + "/find_setup.JDG";
+
+CSovMesJudgeData goldenSet() {
+  CSovMesJudgeData set;
+  set.name = "Lamp check";
+  set.comment = "peak and area";
+  CSovMesJudgeCondition& a = set.conditions[0];
+  a.enabled = 1;
+  a.device = 1;
+  a.cursor1 = 400.25;
+  a.type = 3;
+  a.judgeCase = 1;
+  a.value = 1234.5678;
+  a.sign = 4;
+  CSovMesJudgeCondition& b = set.conditions[1];
+  b.device = 2;
+  b.cursor1 = 0.1;
+  b.cursor2 = 1e-20;
+  b.type = 9;
+  b.judgeCase = 2;
+  b.value = -1.0 / 3;
+  return set;
+}
+
+void expectCondition(const CSovMesJudgeCondition& got, const CSovMesJudgeCondition& want) {
+  EXPECT_EQ(got.enabled, want.enabled);
+  EXPECT_EQ(got.type, want.type);
+  EXPECT_EQ(got.judgeCase, want.judgeCase);
+  EXPECT_EQ(got.sign, want.sign);
+  EXPECT_EQ(got.device, want.device);
+  EXPECT_EQ(got.cursor1, want.cursor1);
+  EXPECT_EQ(got.cursor2, want.cursor2);
+  EXPECT_EQ(got.value, want.value);
+}
+
+TEST(JudgeFile, WritesTheGoldenFileAndReadsItBack) {
+  TempFolder dir;
+  const std::string path = dir.file("set.JDG");
+  CSovMesJudgeData set = goldenSet();
+  set.count = 1;
+  ASSERT_EQ(WriteFindSetupFile(path.c_str(), &set), 1);
+  EXPECT_EQ(set.count, 3);  // three conditions written whatever the count
+  EXPECT_EQ(TempFolder::read(path), TempFolder::read(kGolden));
+
+  CSovMesJudgeData back;
+  back.name = "old";
+  ASSERT_EQ(ReadFindSetupFile(kGolden.c_str(), &back), 1);
+  EXPECT_EQ(back.name, "Lamp check");
+  EXPECT_EQ(back.comment, "peak and area");
+  EXPECT_EQ(back.count, 3);
+  const CSovMesJudgeData want = goldenSet();
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    // 15 significant digits: -1/3 comes back as -0.333333333333333.
+    CSovMesJudgeCondition w = want.conditions[i];
+    if (i == 1) w.value = -0.333333333333333;
+    expectCondition(back.conditions[i], w);
+  }
+}
+
+TEST(JudgeFile, MalformedFiles) {
+  const std::string head = "#\r\nname\r\ncomment\r\n";
+  const std::string one = " 1\r\n   2  410.5 690.5\r\n    5  2 12.5  3\r\n";
+  CSovMesJudgeCondition first;
+  first.enabled = 1;
+  first.device = 2;
+  first.cursor1 = 410.5;
+  first.cursor2 = 690.5;
+  first.type = 5;
+  first.judgeCase = 2;
+  first.value = 12.5;
+  first.sign = 3;
+  const CSovMesJudgeCondition none;  // a new condition's defaults
+  CSovMesJudgeCondition partial = none;
+  partial.enabled = 1;
+  partial.device = 2;
+  partial.cursor1 = 410.5;
+  partial.type = 5;
+  struct Case {
+    const char* name;
+    std::string text;
+    BOOL answer;
+    int count;
+    CSovMesJudgeCondition c0, c1;
+  } cases[] = {
+      {"blank first line", "\r\n" + head + "3\r\n" + one, 0, 2, none, none},
+      {"empty file", "", 0, 2, none, none},
+      {"no number sign", "name\r\n", 0, 2, none, none},
+      {"count 1 reads one", head + "1\r\n" + one + one, 1, 1, first, none},
+      {"count 0 reads none", head + "0\r\n" + one, 1, 0, none, none},
+      {"count 7 reads three", head + "7\r\n" + one + one + one, 1, 3, first, first},
+      {"count -1 reads three", head + "-1\r\n" + one + one + one, 1, 3, first, first},
+      {"missing fields keep the defaults", head + "2\r\n" + one + " 1\r\n   2  410.5\r\n    5\r\n", 1, 2, first,
+       partial},
+      {"truncated in the second condition", head + "3\r\n" + one + " 1\r\n   2  410", 1, 3, first,
+       [] {
+         CSovMesJudgeCondition c;
+         c.enabled = 1;
+         c.device = 2;
+         c.cursor1 = 410;
+         return c;
+       }()},
+      {"no final line feed", head + "2\r\n" + one + " 1\r\n   2  410.5 690.5\r\n    5  2 12.5  3", 1, 2, first,
+       first},
+      {"line feeds only", "#\nname\ncomment\n2\n 1\n   2  410.5 690.5\n    5  2 12.5  3\n" + one, 1, 2, first, first},
+      {"stray carriage returns are dropped", head + "2\r\n" + one + " 1\r\r\n   2  410.5\r 690.5\r\n    5  2 12.5  3\r\n",
+       1, 2, first, first},
+      {"count line missing: three", "#\r\nname\r\n", 1, 3, none, none},
+  };
+  TempFolder dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.write("bad.JDG", c.text);
+    CSovMesJudgeData set;
+    set.count = 2;
+    set.conditions[1].type = 7;  // a set's own value, replaced only by a condition read
+    ASSERT_EQ(ReadFindSetupFile(path.c_str(), &set), c.answer);
+    EXPECT_EQ(set.count, c.count);
+    if (!c.answer) continue;
+    expectCondition(set.conditions[0], c.c0);
+    if (c.count >= 2) expectCondition(set.conditions[1], c.c1);
+    else EXPECT_EQ(set.conditions[1].type, 7);
+  }
+}
+
+TEST(JudgeFile, NamesAndRefusedPaths) {
+  TempFolder dir;
+  CSovMesJudgeData set = goldenSet();
+  const std::string path = dir.write("named.JDG", "#\r\n  padded name \r\n\r\n0\r\n");
+  ASSERT_EQ(ReadFindSetupFile(path.c_str(), &set), 1);
+  EXPECT_EQ(set.name, "  padded name ");
+  EXPECT_EQ(set.comment, "");
+  EXPECT_EQ(set.count, 0);
+
+  EXPECT_EQ(ReadFindSetupFile(nullptr, &set), 0);
+  EXPECT_EQ(ReadFindSetupFile(path.c_str(), nullptr), 0);
+  EXPECT_EQ(ReadFindSetupFile(dir.file("missing.JDG").c_str(), &set), 0);
+  EXPECT_EQ(ReadFindSetupFile(dir.path().c_str(), &set), 0);  // a folder
+  EXPECT_EQ(WriteFindSetupFile(nullptr, &set), 0);
+  EXPECT_EQ(WriteFindSetupFile(path.c_str(), nullptr), 0);
+  EXPECT_EQ(WriteFindSetupFile(dir.file("no/such/folder.JDG").c_str(), &set), 0);
+  // Writing replaces an existing file.
+  ASSERT_EQ(WriteFindSetupFile(path.c_str(), &set), 1);
+  EXPECT_EQ(TempFolder::read(path), FormatFindSetupText(set));
+}
+
+}  // namespace
