@@ -39,25 +39,11 @@ double leftLevelCrossing(const double* x, const double* y, int n, int from, doub
   return 0.0;
 }
 
-// The width at half height of the first extreme of the range: Beyond(a, b) tells whether
-// a lies beyond b as seen from the extreme (below for a peak, above for a trough).
+// The half-height crossings around the extreme at index e into the record (width, left,
+// right): Beyond(a, b) tells whether a lies beyond b as seen from the extreme (below for a
+// peak, above for a trough).
 template <typename Beyond>
-BOOL analyzeWidth(const double* x, int nx, const double* y, int ny, int index1, int index2,
-                  tagSOVMES_PEAK_WIDTH* record, Beyond beyond) {
-  if (!record) return 0;
-  *record = {};
-  if (!x || !y || nx <= 0 || nx != ny) return 0;
-  const int n = nx;
-  const int lo = std::max(0, std::min(index1, index2));
-  const int hi = std::min(n - 1, std::max(index1, index2));
-  if (lo > hi) return 0;
-  int e = lo;
-  double area = 0.0;
-  for (int i = lo; i <= hi; ++i) {
-    if (beyond(y[e], y[i])) e = i;
-    area += y[i];
-  }
-  record->area = area;
+void crossingsAround(const double* x, const double* y, int n, int e, tagSOVMES_PEAK_WIDTH* record, Beyond beyond) {
   const double half = 0.5 * y[e];
   bool leftFound = false, rightFound = false;
   for (int i = e; i >= 0 && !leftFound; --i) {
@@ -78,12 +64,50 @@ BOOL analyzeWidth(const double* x, int nx, const double* y, int ny, int index1, 
       rightFound = true;
     }
   }
-  if (leftFound && rightFound) record->width = std::fabs(record->right - record->left);
+  record->width = leftFound && rightFound ? std::fabs(record->right - record->left) : 0.0;
+}
+
+// AnalyzePeak and AnalyzeTrough: the first extreme of the range and the sum of its values,
+// then the crossings around it.
+template <typename Beyond>
+BOOL analyzeWidth(const double* x, int nx, const double* y, int ny, int index1, int index2,
+                  tagSOVMES_PEAK_WIDTH* record, Beyond beyond) {
+  if (!record) return 0;
+  *record = {};
+  if (!x || !y || nx <= 0 || nx != ny) return 0;
+  const int n = nx;
+  const int lo = std::max(0, std::min(index1, index2));
+  const int hi = std::min(n - 1, std::max(index1, index2));
+  if (lo > hi) return 0;
+  int e = lo;
+  double area = 0.0;
+  for (int i = lo; i <= hi; ++i) {
+    if (beyond(y[e], y[i])) e = i;
+    area += y[i];
+  }
+  record->area = area;
+  crossingsAround(x, y, n, e, record, beyond);
   return 1;
 }
 
-bool lowerThan(double a, double b) { return a < b; }
-bool higherThan(double a, double b) { return a > b; }
+// The first minimum and maximum of y[from .. to) into the running extremes.
+inline void extremes(const double* y, int from, int to, int& minIndex, double& minValue, int& maxIndex,
+                     double& maxValue) {
+  for (int i = from; i < to; ++i) {
+    const double v = y[i];
+    if (v < minValue) {
+      minValue = v;
+      minIndex = i;
+    }
+    if (v > maxValue) {
+      maxValue = v;
+      maxIndex = i;
+    }
+  }
+}
+
+constexpr auto lowerThan = [](double a, double b) { return a < b; };
+constexpr auto higherThan = [](double a, double b) { return a > b; };
 
 }  // namespace
 
@@ -121,39 +145,57 @@ BOOL AnalyzeRange(const double* x, const double* y, int n, int index1, int index
   result->x2 = x[index2];
   result->y2 = y[index2];
 
+  // One pass: the whole spectrum's extremes before, inside and after the range, the
+  // range's own extremes and sum inside it.
   int minIndex = 0, maxIndex = 0, peak = lo, trough = lo;
-  double area = 0.0;
-  for (int i = 0; i < n; ++i) {
-    if (y[i] < y[minIndex]) minIndex = i;
-    if (y[i] > y[maxIndex]) maxIndex = i;
-    if (i >= lo && i <= hi) {
-      if (y[i] > y[peak]) peak = i;
-      if (y[i] < y[trough]) trough = i;
-      area += y[i];
+  double minValue = y[0], maxValue = y[0], peakValue = y[lo], troughValue = y[lo], area = 0.0;
+  extremes(y, 1, lo, minIndex, minValue, maxIndex, maxValue);
+  for (int i = lo; i <= hi; ++i) {
+    const double v = y[i];
+    if (v > peakValue) {
+      peakValue = v;
+      peak = i;
     }
+    if (v < troughValue) {
+      troughValue = v;
+      trough = i;
+    }
+    area += v;
   }
+  if (troughValue < minValue) {
+    minValue = troughValue;
+    minIndex = trough;
+  }
+  if (peakValue > maxValue) {
+    maxValue = peakValue;
+    maxIndex = peak;
+  }
+  extremes(y, hi + 1, n, minIndex, minValue, maxIndex, maxValue);
   result->area = area;
   result->minIndex = minIndex;
   result->maxIndex = maxIndex;
   result->minX = x[minIndex];
-  result->minY = y[minIndex];
+  result->minY = minValue;
   result->maxX = x[maxIndex];
-  result->maxY = y[maxIndex];
+  result->maxY = maxValue;
   result->peakIndex = peak;
   result->peakX = x[peak];
-  result->peakY = y[peak];
+  result->peakY = peakValue;
   result->troughIndex = trough;
   result->troughX = x[trough];
-  result->troughY = y[trough];
+  result->troughY = troughValue;
 
-  tagSOVMES_PEAK_WIDTH width;
-  if ((flags & ANALYZE_PEAKWIDTH) && AnalyzePeak(x, n, y, n, lo, hi, &width)) {
+  tagSOVMES_PEAK_WIDTH width{};
+  if (flags & ANALYZE_PEAKWIDTH) {
+    crossingsAround(x, y, n, peak, &width, lowerThan);
     result->peakWidth = width.width;
     result->peakHalfWidth = width.width / 2.0;
     result->peakLeft = width.left;
     result->peakRight = width.right;
   }
-  if ((flags & ANALYZE_TROUGHWIDTH) && AnalyzeTrough(x, n, y, n, lo, hi, &width)) {
+  if (flags & ANALYZE_TROUGHWIDTH) {
+    width = {};
+    crossingsAround(x, y, n, trough, &width, higherThan);
     result->troughWidth = width.width;
     result->troughHalfWidth = width.width / 2.0;
     result->troughLeft = width.left;
