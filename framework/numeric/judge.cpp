@@ -1,12 +1,12 @@
 #include "framework/numeric/judge.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "framework/numeric/cursor_analysis.h"
 #include "orvex/aplmod.h"
 #include "platform/cnumber.h"
+#include "platform/files.h"
 
 namespace orvex::framework {
 
@@ -147,23 +147,13 @@ BOOL WriteFindSetupFile(const char* path, CSovMesJudgeData* set) {
   if (!path || !set) return 0;
   set->count = CSovMesJudgeData::kMaxConditions;
   const std::string text = FormatFindSetupText(*set);
-  std::FILE* f = std::fopen(path, "wb");
-  if (!f) return 0;
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  return (std::fclose(f) == 0 && written) ? 1 : 0;
+  return platform::replaceFileContents(path, text.data(), text.size()) ? 1 : 0;
 }
 
 BOOL ReadFindSetupFile(const char* path, CSovMesJudgeData* set) {
   if (!path || !set) return 0;
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return 0;
   std::string text;
-  char buffer[4096];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, got);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) return 0;
+  if (!platform::readRegularFile(path, text)) return 0;
   return ParseFindSetupText(text, set);
 }
 

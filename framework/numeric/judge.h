@@ -123,11 +123,12 @@ std::string FormatFindSetupText(const CSovMesJudgeData& set);
 // three. Fields a line lacks keep the defaults of a new condition.
 BOOL ParseFindSetupText(const std::string& text, CSovMesJudgeData* set);
 
-// Sets the count to 3 and writes the set's text to the path in one piece (the file is
-// created or replaced). 0 for a null path or set, or when the write fails.
+// Sets the count to 3 and writes the set's text to the path in one piece: the file is
+// created, or its contents replaced safely (the old contents stay whole when the write
+// fails). 0 for a null path or set, or when the write fails.
 BOOL WriteFindSetupFile(const char* path, CSovMesJudgeData* set);
-// Reads the file whole into the set. 0 for a null path or set, a file that cannot be read
-// or a text that ParseFindSetupText refuses.
+// Reads the file whole into the set. 0 for a null path or set, a path that is not a
+// regular file or cannot be read, or a text that ParseFindSetupText refuses.
 BOOL ReadFindSetupFile(const char* path, CSovMesJudgeData* set);
 
 }  // namespace orvex::framework

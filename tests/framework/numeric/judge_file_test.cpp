@@ -1,6 +1,7 @@
 // Judge files: the golden file byte for byte, read back field by field, and malformed
 // files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -150,6 +151,9 @@ TEST(JudgeFile, NamesAndRefusedPaths) {
   EXPECT_EQ(ReadFindSetupFile(path.c_str(), nullptr), 0);
   EXPECT_EQ(ReadFindSetupFile(dir.file("missing.JDG").c_str(), &set), 0);
   EXPECT_EQ(ReadFindSetupFile(dir.path().c_str(), &set), 0);  // a folder
+  const std::string fifo = dir.file("fifo.JDG");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(ReadFindSetupFile(fifo.c_str(), &set), 0);  // refused without waiting for a writer
   EXPECT_EQ(WriteFindSetupFile(nullptr, &set), 0);
   EXPECT_EQ(WriteFindSetupFile(path.c_str(), nullptr), 0);
   EXPECT_EQ(WriteFindSetupFile(dir.file("no/such/folder.JDG").c_str(), &set), 0);

@@ -1,5 +1,5 @@
-// Fuzz target: the judge-file reader on an arbitrary file; a set read is written and read
-// again and keeps its texts and whole numbers.
+// Fuzz target: the judge-file reader on an arbitrary file; the text of a set read, read
+// again, keeps its texts and whole numbers.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -31,8 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (set.name.find_first_of("\r\n") != std::string::npos || set.comment.find_first_of("\r\n") != std::string::npos)
     __builtin_trap();
   CSovMesJudgeData back;
-  if (!orvex::framework::WriteFindSetupFile(path.c_str(), &set) || !orvex::framework::ReadFindSetupFile(path.c_str(), &back))
-    __builtin_trap();
+  if (!orvex::framework::ParseFindSetupText(orvex::framework::FormatFindSetupText(set), &back)) __builtin_trap();
   if (back.count != 3 || back.name != set.name || back.comment != set.comment) __builtin_trap();
   for (int i = 0; i < 3; ++i) {
     const auto &a = set.conditions[i], &b = back.conditions[i];
