@@ -1,6 +1,7 @@
 #include "framework/numeric/spectrum.h"
 
 #include <cmath>
+#include <new>
 #include <vector>
 
 namespace orvex::framework {
@@ -112,7 +113,12 @@ BOOL ToDecibel(double* y, int n) {
 
 BOOL SmoothMovingAverage(double* y, int n, int width) {
   if (!valid(y, n) || width <= 1 || n < width) return 0;
-  std::vector<double> result(n);
+  std::vector<double> result;
+  try {
+    result.resize(n);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
   const int c = (width - 1) / 2;
   const int last = c + n - width;
   double sum = 0.0;

@@ -49,7 +49,8 @@ BOOL ToDecibel(double* y, int n);
 
 // Moving average of width values: with c = (width - 1) / 2 the value at k (c .. c+n-width)
 // becomes the mean of the width values from k - c on; the values below c take the one at c,
-// those above c + n - width the one there. 0 when width <= 1 or n < width.
+// those above c + n - width the one there. 0 when width <= 1 or n < width, or when its
+// work array cannot be had.
 BOOL SmoothMovingAverage(double* y, int n, int width);
 
 // Negative forward difference, times times: y[i] := y[i] - y[i+1], then y[n-1] := y[n-2].
