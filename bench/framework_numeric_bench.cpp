@@ -50,18 +50,18 @@ void BM_AnalyzeRangeAllParts(benchmark::State& state) {
 BENCHMARK(BM_AnalyzeRangeAllParts);
 
 // One group of one frame, as the data pool holds it.
-class FramePool : public JudgePool {
+class FramePool {
  public:
   explicit FramePool(Frame& f) : f_(f) {
     info_.wPoints = kPoints;
     info_.wSampleCount = 1;
   }
-  BOOL GetGroupInformation(int, tagGROUPINFO* info) override {
+  BOOL GetGroupInformation(int, tagGROUPINFO* info) {
     *info = info_;
     return 1;
   }
-  double* GetGroupDataPtr(int, int) override { return f_.x.data(); }
-  double* GetBlockDataPtr(int, int, int) override { return f_.y.data(); }
+  double* GetGroupDataPtr(int, int) { return f_.x.data(); }
+  double* GetBlockDataPtr(int, int, int) { return f_.y.data(); }
 
  private:
   Frame& f_;
@@ -77,13 +77,13 @@ void BM_JudgeThreeConditions(benchmark::State& state) {
                         CSovMesJudgeCondition::TYPE_TROUGHWIDTH};
   for (int i = 0; i < 3; ++i) {
     CSovMesJudgeCondition& c = set.conditions[i];
-    c.enabled = 1;
-    c.device = 1;
-    c.type = types[i];
-    c.judgeCase = CSovMesJudgeCondition::CASE_BELOW;
-    c.value = -1e9;
-    c.cursor1 = 350 + 50 * i;
-    c.cursor2 = 1000 - 50 * i;
+    c.nEnabled = 1;
+    c.nDevice = 1;
+    c.nType = types[i];
+    c.nCase = CSovMesJudgeCondition::CASE_BELOW;
+    c.dValue = -1e9;
+    c.dCursor1 = 350 + 50 * i;
+    c.dCursor2 = 1000 - 50 * i;
   }
   int sign = 0;
   for (auto _ : state) benchmark::DoNotOptimize(Judge(&pool, 1, 0, 0, 1, &set, &sign));

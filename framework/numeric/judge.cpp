@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "framework/numeric/cursor_analysis.h"
-#include "orvex/aplmod.h"
 #include "platform/cnumber.h"
 #include "platform/files.h"
 
@@ -37,15 +36,15 @@ bool holds(int judgeCase, double quantity, double value) {
   }
 }
 
-bool takesPart(const CSovMesJudgeCondition& c, int unit) { return c.enabled && c.device == unit; }
+bool takesPart(const CSovMesJudgeCondition& c, int unit) { return c.nEnabled && c.nDevice == unit; }
 
 }  // namespace
 
-void CSovMesJudgeData::Copy(const CSovMesJudgeData& other) {
-  name = other.name;
-  comment = other.comment;
-  SetCount(other.count);
-  for (int i = 0; i < count; ++i) conditions[i].Copy(other.conditions[i]);
+void CSovMesJudgeData::Copy(const CSovMesJudgeData& o) {
+  strName = o.strName;
+  strComment = o.strComment;
+  nCount = std::clamp(o.nCount, 0, kMaxConditions);
+  for (int i = 0; i < nCount; ++i) conditions[i].Copy(o.conditions[i]);
 }
 
 int FindNearestIndex(int n, const double* x, double value, double* found) {
@@ -73,45 +72,28 @@ int EvaluateJudgeConditions(int count, const CSovMesJudgeCondition conditions[],
   for (int i = 0; i < count; ++i) {
     const CSovMesJudgeCondition& c = conditions[i];
     if (!takesPart(c, unit)) continue;
-    const int index1 = FindNearestIndex(n, x, c.cursor1, nullptr);
-    const int index2 = FindNearestIndex(n, x, c.cursor2, nullptr);
+    const int index1 = FindNearestIndex(n, x, c.dCursor1, nullptr);
+    const int index2 = FindNearestIndex(n, x, c.dCursor2, nullptr);
     if (index1 < 0 || index2 < 0) continue;
     tagSOVMES_RANGE_ANALYSIS r{};
     r.flags = ANALYZE_PEAKWIDTH | ANALYZE_TROUGHWIDTH;
     if (!AnalyzeRange(x, y, n, index1, index2, 100.0, &r)) continue;
     double q;
-    if (!quantityOf(c.type, r, q) || q == kNoQuantity) return 0;
-    if (!holds(c.judgeCase, q, c.value)) continue;
+    if (!quantityOf(c.nType, r, q) || q == kNoQuantity) return 0;
+    if (!holds(c.nCase, q, c.dValue)) continue;
     if (!sign) return 0;
-    *sign = c.sign;
+    *sign = c.nSign;
     return i + 1;
   }
   return 0;
 }
 
-int Judge(JudgePool* pool, int group, int frame, BOOL reference, int unit, const CSovMesJudgeData* set, int* sign) {
-  if (!pool || !set || group <= 0) return -1;
-  const int kind = reference ? BLOCKKIND_REFERENCE : BLOCKKIND_SAMPLE;
-  tagGROUPINFO info{};
-  if (!pool->GetGroupInformation(group, &info)) return -1;
-  const int blocks = reference ? info.wReferenceCount : info.wSampleCount;
-  if (frame < 0 || frame >= blocks) return -1;
-  const double* x = pool->GetGroupDataPtr(group, GROUPITEM_XAXIS);
-  const double* y = pool->GetBlockDataPtr(group, frame, kind);
-  const int count = std::clamp(set->count, 0, CSovMesJudgeData::kMaxConditions);
-  return EvaluateJudgeConditions(count, set->conditions, unit, info.wPoints, x, y, sign);
-}
-
-int NotifyEndPoint(JudgeHost* host, int sign, int unit) {
-  return host ? host->HostCall(OPMCMD_EVENT_ENDPOINT, nullptr, sign, unit) : 0;
-}
-
 std::string FormatFindSetupText(const CSovMesJudgeData& set) {
-  std::string text = platform::strformatC("#\r\n%s\r\n%s\r\n%d\r\n", set.name.c_str(), set.comment.c_str(),
+  std::string text = platform::strformatC("#\r\n%s\r\n%s\r\n%d\r\n", set.strName.c_str(), set.strComment.c_str(),
                                           CSovMesJudgeData::kMaxConditions);
   for (const CSovMesJudgeCondition& c : set.conditions)
-    text += platform::strformatC(" %d\r\n   %d  %.15lg %.15lg\r\n   %2d %2d %.15lg  %d\r\n", c.enabled, c.device,
-                                 c.cursor1, c.cursor2, c.type, c.judgeCase, c.value, c.sign);
+    text += platform::strformatC(" %d\r\n   %d  %.15lg %.15lg\r\n   %2d %2d %.15lg  %d\r\n", c.nEnabled, c.nDevice,
+                                 c.dCursor1, c.dCursor2, c.nType, c.nCase, c.dValue, c.nSign);
   return text;
 }
 
@@ -127,17 +109,17 @@ BOOL ParseFindSetupText(const std::string& text, CSovMesJudgeData* set) {
     from = end + 1;
   }
   auto line = [&lines](size_t i) -> const char* { return i < lines.size() ? lines[i].c_str() : ""; };
-  set->name = line(1);
-  set->comment = line(2);
+  set->strName = line(1);
+  set->strComment = line(2);
   int count = CSovMesJudgeData::kMaxConditions;
   platform::scanC(line(3), "%d", &count);
   set->SetCount(count);
-  for (int i = 0; i < set->count; ++i) {
+  for (int i = 0; i < set->nCount; ++i) {
     CSovMesJudgeCondition c;
     const size_t first = 4 + 3 * static_cast<size_t>(i);
-    platform::scanC(line(first), "%d", &c.enabled);
-    platform::scanC(line(first + 1), "%d %lg %lg", &c.device, &c.cursor1, &c.cursor2);
-    platform::scanC(line(first + 2), "%d %d %lg %d", &c.type, &c.judgeCase, &c.value, &c.sign);
+    platform::scanC(line(first), "%d", &c.nEnabled);
+    platform::scanC(line(first + 1), "%d %lg %lg", &c.nDevice, &c.dCursor1, &c.dCursor2);
+    platform::scanC(line(first + 2), "%d %d %lg %d", &c.nType, &c.nCase, &c.dValue, &c.nSign);
     set->conditions[i] = c;
   }
   return 1;
@@ -145,7 +127,7 @@ BOOL ParseFindSetupText(const std::string& text, CSovMesJudgeData* set) {
 
 BOOL WriteFindSetupFile(const char* path, CSovMesJudgeData* set) {
   if (!path || !set) return 0;
-  set->count = CSovMesJudgeData::kMaxConditions;
+  set->nCount = CSovMesJudgeData::kMaxConditions;
   const std::string text = FormatFindSetupText(*set);
   return platform::replaceFileContents(path, text.data(), text.size()) ? 1 : 0;
 }

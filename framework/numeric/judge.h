@@ -2,15 +2,19 @@
 // end-point notice to the host, and the judge files (".JDG") that store a set.
 //
 // EvaluateJudgeConditions, FindNearestIndex and the file functions build on nothing but
-// the range analysis. Judge reads the frame through a JudgePool and NotifyEndPoint calls
-// the host through a JudgeHost: small interfaces that the framework's data-pool binding
-// and application offer. Judge, EvaluateJudgeConditions and NotifyEndPoint run on the
-// device worker threads; the set they read is changed only while no measurement runs.
+// the range analysis. Judge reads the frame through anything that offers the data-pool
+// binding's wrappers (JudgePool) and NotifyEndPoint calls anything that offers the
+// application's HostCall (JudgeHost). Judge, EvaluateJudgeConditions and NotifyEndPoint
+// run on the device worker threads; the set they read is changed only while no
+// measurement runs.
 #pragma once
 
+#include <algorithm>
+#include <concepts>
 #include <cstdint>
 #include <string>
 
+#include "orvex/aplmod.h"
 #include "orvex/datapool.h"
 #include "orvex/wintypes.h"
 
@@ -36,17 +40,18 @@ class CSovMesJudgeCondition {
   // What the host does on a match.
   enum : int { SIGN_NONE = 0, SIGN_BEEP = 1, SIGN_MESSAGE = 2, SIGN_MESSAGEBEEP = 3, SIGN_ASKSTOP = 4 };
 
-  int enabled = 0;
-  int type = 0;
-  int judgeCase = 0;
-  int sign = 0;
-  int device = 0;  // the device unit whose frames the condition tests
-  double cursor1 = 400.0;
-  double cursor2 = 700.0;
-  double value = 0.0;
+  virtual ~CSovMesJudgeCondition() = default;
+  void Copy(const CSovMesJudgeCondition& o) { *this = o; }
+  void Reset() { *this = CSovMesJudgeCondition(); }
 
-  void Copy(const CSovMesJudgeCondition& other) { *this = other; }
-  void Reset() { *this = CSovMesJudgeCondition{}; }
+  int nEnabled = 0;  // the condition takes part
+  int nType = 0;     // the quantity tested
+  int nCase = 0;     // the comparison
+  int nSign = 0;     // what the host does on a match
+  int nDevice = 0;   // the device unit whose frames the condition tests
+  double dCursor1 = 400.0;
+  double dCursor2 = 700.0;
+  double dValue = 0.0;
 };
 
 // A judge set: name, comment and up to three conditions.
@@ -54,18 +59,17 @@ class CSovMesJudgeData {
  public:
   static constexpr int kMaxConditions = 3;
 
-  std::string name;
-  std::string comment;
-  // The number of conditions in use, 0 to kMaxConditions; SetCount stores any other value
-  // as kMaxConditions.
-  int count = kMaxConditions;
-  CSovMesJudgeCondition conditions[kMaxConditions];
-
-  void SetCount(int value) { count = value >= 0 && value <= kMaxConditions ? value : kMaxConditions; }
-  // Name, comment, count and the first count conditions.
-  void Copy(const CSovMesJudgeData& other);
+  virtual ~CSovMesJudgeData() = default;
   // Empty name and comment, count 3, three default conditions.
-  void Reset() { *this = CSovMesJudgeData{}; }
+  void Reset() { *this = CSovMesJudgeData(); }
+  // Name, comment, count (limited to 0 .. 3) and the first count conditions.
+  void Copy(const CSovMesJudgeData& o);
+  // The count as a judge file gives it: any value outside 0 .. 3 is stored as 3.
+  void SetCount(int value) { nCount = value >= 0 && value <= kMaxConditions ? value : kMaxConditions; }
+
+  std::string strName, strComment;
+  int nCount = kMaxConditions;  // the conditions in use
+  CSovMesJudgeCondition conditions[kMaxConditions];
 };
 
 // The value that marks a quantity as missing: it ends the judgement without a match.
@@ -87,34 +91,51 @@ int FindNearestIndex(int n, const double* x, double value, double* found);
 int EvaluateJudgeConditions(int count, const CSovMesJudgeCondition conditions[], int unit, int n, const double* x,
                             const double* y, int* sign);
 
-// What the judgement reads of the data pool.
-class JudgePool {
- public:
-  virtual ~JudgePool() = default;
-  virtual BOOL GetGroupInformation(int group, tagGROUPINFO* info) = 0;
-  // Borrowed doubles of a group item (GROUPITEM_XAXIS), null when missing.
-  virtual double* GetGroupDataPtr(int group, int item) = 0;
-  // Borrowed doubles of one block, null when missing.
-  virtual double* GetBlockDataPtr(int group, int index, int kind) = 0;
+// What the judgement reads of the data pool: the three wrappers of the framework's
+// data-pool binding, with their signatures (a test can offer its own groups).
+template <typename Pool>
+concept JudgePool = requires(Pool& pool, int id, tagGROUPINFO* info) {
+  { pool.GetGroupInformation(id, info) } -> std::convertible_to<BOOL>;
+  { pool.GetGroupDataPtr(id, id) } -> std::convertible_to<const double*>;
+  { pool.GetBlockDataPtr(id, id, id) } -> std::convertible_to<const double*>;
 };
 
-// The host's command call-back, as the module calls it.
-class JudgeHost {
- public:
-  virtual ~JudgeHost() = default;
-  virtual int HostCall(uint16_t code, void* data, int value1, int value2) = 0;
+// The host's command call-back as the module's application offers it.
+template <typename Host>
+concept JudgeHost = requires(Host& host, uint16_t code, void* data, int value) {
+  { host.HostCall(code, data, value, value) } -> std::convertible_to<int>;
 };
+
+// The frames of a group that Judge takes: the block count of the kind (reference or
+// sample frames).
+inline int JudgeFrameCount(const tagGROUPINFO& info, BOOL reference) {
+  return reference ? info.wReferenceCount : info.wSampleCount;
+}
 
 // Judges frame `frame` of the group (a reference frame when reference is set, else a
 // sample frame) against the set for the unit, over the group's x axis:
 // EvaluateJudgeConditions' answer. -1 for a null pool or set, a group of 0 or less, a
 // group without information, a frame outside the kind's block count or a missing axis or
 // block.
-int Judge(JudgePool* pool, int group, int frame, BOOL reference, int unit, const CSovMesJudgeData* set, int* sign);
+template <JudgePool Pool>
+int Judge(Pool* pool, int group, int frame, BOOL reference, int unit, const CSovMesJudgeData* set, int* sign) {
+  if (!pool || !set || group <= 0) return -1;
+  tagGROUPINFO info{};
+  if (!pool->GetGroupInformation(group, &info)) return -1;
+  if (frame < 0 || frame >= JudgeFrameCount(info, reference)) return -1;
+  const double* x = pool->GetGroupDataPtr(group, GROUPITEM_XAXIS);
+  const double* y = pool->GetBlockDataPtr(group, frame, reference ? BLOCKKIND_REFERENCE : BLOCKKIND_SAMPLE);
+  const int count = std::clamp(set->nCount, 0, CSovMesJudgeData::kMaxConditions);
+  return EvaluateJudgeConditions(count, set->conditions, unit, info.wPoints, x, y, sign);
+}
 
 // Sends the end-point notice (sign, unit) to the host and answers the host's answer: 1
-// after a beep or message, -1 when the operator chose to stop, 0 otherwise.
-int NotifyEndPoint(JudgeHost* host, int sign, int unit);
+// after a beep or message, -1 when the operator chose to stop, 0 otherwise (also without
+// a host).
+template <JudgeHost Host>
+int NotifyEndPoint(Host* host, int sign, int unit) {
+  return host ? host->HostCall(OPMCMD_EVENT_ENDPOINT, nullptr, sign, unit) : 0;
+}
 
 // The judge file's text of a set (three conditions, whatever its count).
 std::string FormatFindSetupText(const CSovMesJudgeData& set);

@@ -17,58 +17,58 @@ const std::string kGolden = std::string(GOLDEN_DIR) + "/find_setup.JDG";
 
 CSovMesJudgeData goldenSet() {
   CSovMesJudgeData set;
-  set.name = "Lamp check";
-  set.comment = "peak and area";
+  set.strName = "Lamp check";
+  set.strComment = "peak and area";
   CSovMesJudgeCondition& a = set.conditions[0];
-  a.enabled = 1;
-  a.device = 1;
-  a.cursor1 = 400.25;
-  a.type = 3;
-  a.judgeCase = 1;
-  a.value = 1234.5678;
-  a.sign = 4;
+  a.nEnabled = 1;
+  a.nDevice = 1;
+  a.dCursor1 = 400.25;
+  a.nType = 3;
+  a.nCase = 1;
+  a.dValue = 1234.5678;
+  a.nSign = 4;
   CSovMesJudgeCondition& b = set.conditions[1];
-  b.device = 2;
-  b.cursor1 = 0.1;
-  b.cursor2 = 1e-20;
-  b.type = 9;
-  b.judgeCase = 2;
-  b.value = -1.0 / 3;
+  b.nDevice = 2;
+  b.dCursor1 = 0.1;
+  b.dCursor2 = 1e-20;
+  b.nType = 9;
+  b.nCase = 2;
+  b.dValue = -1.0 / 3;
   return set;
 }
 
 void expectCondition(const CSovMesJudgeCondition& got, const CSovMesJudgeCondition& want) {
-  EXPECT_EQ(got.enabled, want.enabled);
-  EXPECT_EQ(got.type, want.type);
-  EXPECT_EQ(got.judgeCase, want.judgeCase);
-  EXPECT_EQ(got.sign, want.sign);
-  EXPECT_EQ(got.device, want.device);
-  EXPECT_EQ(got.cursor1, want.cursor1);
-  EXPECT_EQ(got.cursor2, want.cursor2);
-  EXPECT_EQ(got.value, want.value);
+  EXPECT_EQ(got.nEnabled, want.nEnabled);
+  EXPECT_EQ(got.nType, want.nType);
+  EXPECT_EQ(got.nCase, want.nCase);
+  EXPECT_EQ(got.nSign, want.nSign);
+  EXPECT_EQ(got.nDevice, want.nDevice);
+  EXPECT_EQ(got.dCursor1, want.dCursor1);
+  EXPECT_EQ(got.dCursor2, want.dCursor2);
+  EXPECT_EQ(got.dValue, want.dValue);
 }
 
 TEST(JudgeFile, WritesTheGoldenFileAndReadsItBack) {
   TempFolder dir;
   const std::string path = dir.file("set.JDG");
   CSovMesJudgeData set = goldenSet();
-  set.count = 1;
+  set.nCount = 1;
   ASSERT_EQ(WriteFindSetupFile(path.c_str(), &set), 1);
-  EXPECT_EQ(set.count, 3);  // three conditions written whatever the count
+  EXPECT_EQ(set.nCount, 3);  // three conditions written whatever the count
   EXPECT_EQ(TempFolder::read(path), TempFolder::read(kGolden));
 
   CSovMesJudgeData back;
-  back.name = "old";
+  back.strName = "old";
   ASSERT_EQ(ReadFindSetupFile(kGolden.c_str(), &back), 1);
-  EXPECT_EQ(back.name, "Lamp check");
-  EXPECT_EQ(back.comment, "peak and area");
-  EXPECT_EQ(back.count, 3);
+  EXPECT_EQ(back.strName, "Lamp check");
+  EXPECT_EQ(back.strComment, "peak and area");
+  EXPECT_EQ(back.nCount, 3);
   const CSovMesJudgeData want = goldenSet();
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     // 15 significant digits: -1/3 comes back as -0.333333333333333.
     CSovMesJudgeCondition w = want.conditions[i];
-    if (i == 1) w.value = -0.333333333333333;
+    if (i == 1) w.dValue = -0.333333333333333;
     expectCondition(back.conditions[i], w);
   }
 }
@@ -77,20 +77,20 @@ TEST(JudgeFile, MalformedFiles) {
   const std::string head = "#\r\nname\r\ncomment\r\n";
   const std::string one = " 1\r\n   2  410.5 690.5\r\n    5  2 12.5  3\r\n";
   CSovMesJudgeCondition first;
-  first.enabled = 1;
-  first.device = 2;
-  first.cursor1 = 410.5;
-  first.cursor2 = 690.5;
-  first.type = 5;
-  first.judgeCase = 2;
-  first.value = 12.5;
-  first.sign = 3;
+  first.nEnabled = 1;
+  first.nDevice = 2;
+  first.dCursor1 = 410.5;
+  first.dCursor2 = 690.5;
+  first.nType = 5;
+  first.nCase = 2;
+  first.dValue = 12.5;
+  first.nSign = 3;
   const CSovMesJudgeCondition none;  // a new condition's defaults
   CSovMesJudgeCondition partial = none;
-  partial.enabled = 1;
-  partial.device = 2;
-  partial.cursor1 = 410.5;
-  partial.type = 5;
+  partial.nEnabled = 1;
+  partial.nDevice = 2;
+  partial.dCursor1 = 410.5;
+  partial.nType = 5;
   struct Case {
     const char* name;
     std::string text;
@@ -110,9 +110,9 @@ TEST(JudgeFile, MalformedFiles) {
       {"truncated in the second condition", head + "3\r\n" + one + " 1\r\n   2  410", 1, 3, first,
        [] {
          CSovMesJudgeCondition c;
-         c.enabled = 1;
-         c.device = 2;
-         c.cursor1 = 410;
+         c.nEnabled = 1;
+         c.nDevice = 2;
+         c.dCursor1 = 410;
          return c;
        }()},
       {"no final line feed", head + "2\r\n" + one + " 1\r\n   2  410.5 690.5\r\n    5  2 12.5  3", 1, 2, first,
@@ -127,14 +127,14 @@ TEST(JudgeFile, MalformedFiles) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.write("bad.JDG", c.text);
     CSovMesJudgeData set;
-    set.count = 2;
-    set.conditions[1].type = 7;  // a set's own value, replaced only by a condition read
+    set.nCount = 2;
+    set.conditions[1].nType = 7;  // a set's own value, replaced only by a condition read
     ASSERT_EQ(ReadFindSetupFile(path.c_str(), &set), c.answer);
-    EXPECT_EQ(set.count, c.count);
+    EXPECT_EQ(set.nCount, c.count);
     if (!c.answer) continue;
     expectCondition(set.conditions[0], c.c0);
     if (c.count >= 2) expectCondition(set.conditions[1], c.c1);
-    else EXPECT_EQ(set.conditions[1].type, 7);
+    else EXPECT_EQ(set.conditions[1].nType, 7);
   }
 }
 
@@ -143,9 +143,9 @@ TEST(JudgeFile, NamesAndRefusedPaths) {
   CSovMesJudgeData set = goldenSet();
   const std::string path = dir.write("named.JDG", "#\r\n  padded name \r\n\r\n0\r\n");
   ASSERT_EQ(ReadFindSetupFile(path.c_str(), &set), 1);
-  EXPECT_EQ(set.name, "  padded name ");
-  EXPECT_EQ(set.comment, "");
-  EXPECT_EQ(set.count, 0);
+  EXPECT_EQ(set.strName, "  padded name ");
+  EXPECT_EQ(set.strComment, "");
+  EXPECT_EQ(set.nCount, 0);
 
   EXPECT_EQ(ReadFindSetupFile(nullptr, &set), 0);
   EXPECT_EQ(ReadFindSetupFile(path.c_str(), nullptr), 0);

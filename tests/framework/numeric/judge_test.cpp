@@ -56,14 +56,14 @@ struct Spectrum {
 
 Condition condition(int type, int judgeCase, double value, int sign, int device = 1, bool enabled = true) {
   Condition c;
-  c.enabled = enabled;
-  c.type = type;
-  c.judgeCase = judgeCase;
-  c.value = value;
-  c.sign = sign;
-  c.device = device;
-  c.cursor1 = 500;
-  c.cursor2 = 600;
+  c.nEnabled = enabled;
+  c.nType = type;
+  c.nCase = judgeCase;
+  c.dValue = value;
+  c.nSign = sign;
+  c.nDevice = device;
+  c.dCursor1 = 500;
+  c.dCursor2 = 600;
   return c;
 }
 
@@ -116,10 +116,10 @@ TEST(JudgeConditions, OrderOfTheSet) {
       {"type -1 ahead ends with 0", {condition(-1, 0, 0, 3), holds}, 1, 0, 0},
       {"type 10 ahead ends with 0", {condition(10, 0, 0, 3), holds}, 1, 0, 0},
       {"a type not tested after a holding one is never reached", {holds, condition(2, 0, 0, 3)}, 1, 1, 1},
-      {"cursor outside the axis: skipped", {[] { auto c = condition(3, 2, 0, 3); c.cursor2 = 800; return c; }(), holds},
+      {"cursor outside the axis: skipped", {[] { auto c = condition(3, 2, 0, 3); c.dCursor2 = 800; return c; }(), holds},
        1, 2, 1},
       {"range on the first point only: skipped",
-       {[] { auto c = condition(3, 2, 0, 3); c.cursor1 = c.cursor2 = 399.5; return c; }(), holds}, 1, 2, 1},
+       {[] { auto c = condition(3, 2, 0, 3); c.dCursor1 = c.dCursor2 = 399.5; return c; }(), holds}, 1, 2, 1},
       {"only another unit's condition", {condition(3, 2, 0, 3, 2)}, 1, -1, 0},
       {"only disabled conditions", {condition(3, 2, 0, 3, 1, false)}, 1, -1, 0},
       {"unit 0", {holds}, 0, -1, 0},
@@ -154,7 +154,7 @@ TEST(JudgeConditions, RefusedInput) {
 }
 
 // A data pool of groups held in memory.
-class TestPool : public JudgePool {
+class TestPool {
  public:
   struct Group {
     tagGROUPINFO info{};
@@ -163,17 +163,17 @@ class TestPool : public JudgePool {
   };
   std::map<int, Group> groups;
 
-  BOOL GetGroupInformation(int group, tagGROUPINFO* info) override {
+  BOOL GetGroupInformation(int group, tagGROUPINFO* info) {
     auto it = groups.find(group);
     if (it == groups.end() || !info) return 0;
     *info = it->second.info;
     return 1;
   }
-  double* GetGroupDataPtr(int group, int item) override {
+  double* GetGroupDataPtr(int group, int item) {
     auto it = groups.find(group);
     return it != groups.end() && item == GROUPITEM_XAXIS && !it->second.x.empty() ? it->second.x.data() : nullptr;
   }
-  double* GetBlockDataPtr(int group, int index, int kind) override {
+  double* GetBlockDataPtr(int group, int index, int kind) {
     auto it = groups.find(group);
     if (it == groups.end()) return nullptr;
     auto b = it->second.blocks.find({kind, index});
@@ -195,11 +195,11 @@ TEST(JudgeFrame, FramesOfTheKindThroughThePool) {
 
   CSovMesJudgeData set;
   set.conditions[0] = condition(Condition::TYPE_PEAKCOUNTS, 2, 450, 2);
-  set.conditions[0].cursor1 = 400;
-  set.conditions[0].cursor2 = 700;
+  set.conditions[0].dCursor1 = 400;
+  set.conditions[0].dCursor2 = 700;
   set.conditions[1] = condition(Condition::TYPE_PEAKCOUNTS, 1, 60, 4);
-  set.conditions[1].cursor1 = 400;
-  set.conditions[1].cursor2 = 700;
+  set.conditions[1].dCursor1 = 400;
+  set.conditions[1].dCursor2 = 700;
   struct Case {
     const char* name;
     int group, frame;
@@ -218,24 +218,24 @@ TEST(JudgeFrame, FramesOfTheKindThroughThePool) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    set.count = c.count;
+    set.nCount = c.count;
     int sign = 0;
     EXPECT_EQ(Judge(&pool, c.group, c.frame, c.reference, 1, &set, &sign), c.answer);
     EXPECT_EQ(sign, c.sign);
   }
   int sign = 0;
-  EXPECT_EQ(Judge(nullptr, 3, 1, 0, 1, &set, &sign), -1);
+  EXPECT_EQ(Judge(static_cast<TestPool*>(nullptr), 3, 1, 0, 1, &set, &sign), -1);
   EXPECT_EQ(Judge(&pool, 3, 1, 0, 1, nullptr, &sign), -1);
   // A frame the pool does not hold.
   g.blocks.erase({BLOCKKIND_SAMPLE, 4});
   EXPECT_EQ(Judge(&pool, 3, 4, 0, 1, &set, &sign), -1);
 }
 
-class TestHost : public JudgeHost {
+class TestHost {
  public:
   int answer = 0;
   std::vector<std::vector<int>> calls;
-  int HostCall(uint16_t code, void* data, int value1, int value2) override {
+  int HostCall(uint16_t code, void* data, int value1, int value2) {
     calls.push_back({code, data ? 1 : 0, value1, value2});
     return answer;
   }
@@ -249,32 +249,36 @@ TEST(EndPoint, SignAndUnitGoToTheHost) {
   }
   ASSERT_EQ(host.calls.size(), 3u);
   EXPECT_EQ(host.calls[0], (std::vector<int>{OPMCMD_EVENT_ENDPOINT, 0, 4, 2}));
-  EXPECT_EQ(NotifyEndPoint(nullptr, 4, 2), 0);
+  EXPECT_EQ(NotifyEndPoint(static_cast<TestHost*>(nullptr), 4, 2), 0);
 }
 
 TEST(JudgeSet, CopyAndCount) {
   CSovMesJudgeData a;
-  EXPECT_EQ(a.count, 3);
-  EXPECT_EQ(a.conditions[2].cursor1, 400.0);
-  EXPECT_EQ(a.conditions[2].cursor2, 700.0);
-  a.name = "Set";
-  a.comment = "Comment";
+  EXPECT_EQ(a.nCount, 3);
+  EXPECT_EQ(a.conditions[2].dCursor1, 400.0);
+  EXPECT_EQ(a.conditions[2].dCursor2, 700.0);
+  a.strName = "Set";
+  a.strComment = "Comment";
   for (int i = 0; i < 3; ++i) a.conditions[i] = condition(i + 3, 1, i, 1, i + 1);
-  a.count = 2;
+  a.nCount = 2;
   CSovMesJudgeData b;
   b.Copy(a);
-  EXPECT_EQ(b.name, "Set");
-  EXPECT_EQ(b.comment, "Comment");
-  EXPECT_EQ(b.count, 2);
-  EXPECT_EQ(b.conditions[1].type, 4);
-  EXPECT_EQ(b.conditions[2].type, 0);  // beyond the count: not copied
+  EXPECT_EQ(b.strName, "Set");
+  EXPECT_EQ(b.strComment, "Comment");
+  EXPECT_EQ(b.nCount, 2);
+  EXPECT_EQ(b.conditions[1].nType, 4);
+  EXPECT_EQ(b.conditions[2].nType, 0);  // beyond the count: not copied
+  a.nCount = 7;
+  b.Copy(a);
+  EXPECT_EQ(b.nCount, 3);
+  EXPECT_EQ(b.conditions[2].nType, 5);
   for (int count : {-1, 4, 7}) {
     b.SetCount(count);
-    EXPECT_EQ(b.count, 3) << count;
+    EXPECT_EQ(b.nCount, 3) << count;
   }
   b.Reset();
-  EXPECT_EQ(b.name, "");
-  EXPECT_EQ(b.conditions[1].type, 0);
+  EXPECT_EQ(b.strName, "");
+  EXPECT_EQ(b.conditions[1].nType, 0);
 }
 
 }  // namespace

@@ -27,16 +27,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CSovMesJudgeData set;
   if (!orvex::framework::ReadFindSetupFile(path.c_str(), &set)) return 0;
-  if (set.count < 0 || set.count > CSovMesJudgeData::kMaxConditions) __builtin_trap();
-  if (set.name.find_first_of("\r\n") != std::string::npos || set.comment.find_first_of("\r\n") != std::string::npos)
+  if (set.nCount < 0 || set.nCount > CSovMesJudgeData::kMaxConditions) __builtin_trap();
+  if (set.strName.find_first_of("\r\n") != std::string::npos ||
+      set.strComment.find_first_of("\r\n") != std::string::npos)
     __builtin_trap();
   CSovMesJudgeData back;
   if (!orvex::framework::ParseFindSetupText(orvex::framework::FormatFindSetupText(set), &back)) __builtin_trap();
-  if (back.count != 3 || back.name != set.name || back.comment != set.comment) __builtin_trap();
+  if (back.nCount != 3 || back.strName != set.strName || back.strComment != set.strComment) __builtin_trap();
   for (int i = 0; i < 3; ++i) {
     const auto &a = set.conditions[i], &b = back.conditions[i];
-    if (a.enabled != b.enabled || a.device != b.device || a.type != b.type || a.judgeCase != b.judgeCase ||
-        a.sign != b.sign)
+    if (a.nEnabled != b.nEnabled || a.nDevice != b.nDevice || a.nType != b.nType || a.nCase != b.nCase ||
+        a.nSign != b.nSign)
       __builtin_trap();
   }
   return 0;
