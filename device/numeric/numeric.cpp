@@ -1,4 +1,4 @@
-// Splines, the polynomial fit and the delta-lambda grid.
+// Splines, the polynomial fit and the delta-lambda axis.
 #include "device/numeric/numeric.h"
 
 #include <algorithm>
@@ -167,66 +167,6 @@ BOOL FitPolynomial(tagPOLYFITDATA* data) {
   }
   std::copy(coefficients, coefficients + size, data->coefficients);
   return 1;
-}
-
-namespace {
-
-// start / step truncated toward zero, when that fits an int.
-bool gridIndex(double value, double step, double& index) {
-  index = std::trunc(value / step);
-  return std::isfinite(index) && index >= INT_MIN && index <= INT_MAX;
-}
-
-}  // namespace
-
-int GetDeltaLambdaGrid(double* start, double* end, double step) {
-  if (!start || !end || !(step > 0.0) || !std::isfinite(step)) return 0;
-  double c, e;
-  if (!gridIndex(*start, step, c) || !gridIndex(*end, step, e)) return 0;
-  if (step * c < *start) c += 1.0;
-  if (step * e > *end) e -= 1.0;
-  *start = step * c;
-  *end = step * e;
-  double count = e - c + 1.0;
-  return count > 0.0 ? static_cast<int>(std::min(count, static_cast<double>(INT_MAX))) : 0;
-}
-
-BOOL ResampleDeltaLambda(tagRESAMPLEDATA* data, double step) {
-  if (!data || !data->inX || !data->inY || !data->outY || data->inCount < 1) return 0;
-  const double* x = data->inX;
-  const double* y = data->inY;
-  const int count = data->inCount;
-  double start = x[0], end = x[count - 1];
-  const int n = GetDeltaLambdaGrid(&start, &end, step);
-  if (n < 1) return 0;
-  const double half = step / 2.0;
-
-  // The first bin also takes the last point at or below its lower edge.
-  int i = static_cast<int>(std::upper_bound(x, x + count, start - half) - x);
-  if (i < count) i = std::max(i - 1, 0);
-  if (data->outCapacity < n) return 0;
-
-  int j = 0, k = 0;
-  double sum = 0.0;
-  while (j < n && i < count) {
-    // Close every bin whose upper edge lies below this point; one that holds no point
-    // takes this point's value.
-    while (j < n && start + half + step * j < x[i]) {
-      data->outY[j] = k > 0 ? sum / k : y[i];
-      ++j;
-      k = 0;
-      sum = 0.0;
-    }
-    if (j == n) break;
-    sum += y[i];
-    ++k;
-    ++i;
-  }
-  if (k > 0 && j < n) data->outY[j++] = sum / k;
-
-  if (data->outX)
-    for (int p = 0; p < data->outCapacity; ++p) data->outX[p] = start + step * p;
-  return j == n;
 }
 
 BOOL MakeDeltaLambdaAxis(double* out, int capacity, const double* x, int n, double step) {

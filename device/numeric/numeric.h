@@ -1,29 +1,24 @@
 // Numerical routines and small utilities of the device module: natural cubic splines,
-// iterative spline resampling, polynomial least squares, the delta-lambda grid and its
-// re-binning, locked memory, whole-file writes, ini values, files and the beep.
+// iterative spline resampling, polynomial least squares, the delta-lambda axis, locked
+// memory, whole-file writes, ini values, files and the beep.
 // All are plain functions without state, safe to call from any thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "framework/numeric/deltalambda.h"
 #include "orvex/wintypes.h"
+
+using orvex::framework::GetDeltaLambdaGrid;
+using orvex::framework::ResampleDeltaLambda;
+using orvex::framework::tagRESAMPLEDATA;
 
 // A curve: count points, x ascending.
 struct tagXYARRAY {
   uint16_t count;
   double* x;
   double* y;
-};
-
-// Input and output of the delta-lambda re-binning.
-struct tagRESAMPLEDATA {
-  uint16_t inCount;
-  double* inX;  // ascending
-  double* inY;
-  uint16_t outCapacity;
-  double* outX;  // may be null
-  double* outY;
 };
 
 // The highest degree FitPolynomial accepts.
@@ -65,20 +60,7 @@ BOOL FitPolynomial(tagPOLYFITDATA* data);
 
 // --- Delta-lambda grid ---
 
-// Snaps start up and end down to whole multiples of step and returns the number of grid
-// points from the new start to the new end (0 when the end lies below the start). A null
-// pointer, a step that is not above 0, or values whose grid index does not fit an int give
-// 0 and leave start and end unchanged.
-int GetDeltaLambdaGrid(double* start, double* end, double step);
-
-// Re-bins the input onto the grid of step from the first to the last input x: grid point
-// j takes the average of the points within half a step of it (a point on an upper edge
-// belongs to the lower bin; the first bin also takes the last point at or below its lower
-// edge; a bin no point falls into takes the value of the next point). Writes the averages
-// into outY and, when outX is given, new start + step k into all outCapacity values.
-// Returns 1 when every grid bin was filled; 0 on a null record or array, no input, a step
-// not above 0, an empty grid or an output capacity below the grid count.
-BOOL ResampleDeltaLambda(tagRESAMPLEDATA* data, double step);
+// GetDeltaLambdaGrid and ResampleDeltaLambda: the framework's (framework/numeric).
 
 // Writes the grid from x[0] to x[n-1] at step into all capacity values of out (new start +
 // step k). Returns 1 when filled; 0 when an array is null, n < 1, the step is not above 0,

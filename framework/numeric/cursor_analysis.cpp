@@ -1,0 +1,247 @@
+#include "framework/numeric/cursor_analysis.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvex::framework {
+
+namespace {
+
+// x on the line through (xa, ya) and (xb, yb) at the level; ya and yb differ.
+double levelPoint(double xa, double ya, double xb, double yb, double level) {
+  return xa + (level - ya) * (xb - xa) / (yb - ya);
+}
+
+bool notAbove(double v, double level) { return v <= level + kLevelTolerance; }
+bool below(double v, double level) { return v < level - kLevelTolerance; }
+
+// Walking right from index `from` (at least 1): the x where the values first come down to
+// the level; the last x when they never do.
+double rightLevelCrossing(const double* x, const double* y, int n, int from, double level) {
+  for (int i = from; i < n; ++i) {
+    if (!notAbove(y[i], level)) continue;
+    if (below(y[i], level) && std::fabs(y[i] - y[i - 1]) > kLevelTolerance)
+      return levelPoint(x[i - 1], y[i - 1], x[i], y[i], level);
+    return x[i];
+  }
+  return x[n - 1];
+}
+
+// Walking left from index `from`: the x where the values first come down to the level; 0
+// when they never do.
+double leftLevelCrossing(const double* x, const double* y, int n, int from, double level) {
+  for (int i = from; i >= 0; --i) {
+    if (!notAbove(y[i], level)) continue;
+    if (below(y[i], level) && i + 1 < n && std::fabs(y[i] - y[i + 1]) > kLevelTolerance)
+      return levelPoint(x[i], y[i], x[i + 1], y[i + 1], level);
+    return x[i];
+  }
+  return 0.0;
+}
+
+// The half-height crossings around the extreme at index e into the record (width, left,
+// right): Beyond(a, b) tells whether a lies beyond b as seen from the extreme (below for a
+// peak, above for a trough).
+template <typename Beyond>
+void crossingsAround(const double* x, const double* y, int n, int e, tagSOVMES_PEAK_WIDTH* record, Beyond beyond) {
+  const double half = 0.5 * y[e];
+  bool leftFound = false, rightFound = false;
+  for (int i = e; i >= 0 && !leftFound; --i) {
+    if (beyond(y[i], half)) {
+      record->left = i + 1 < n ? InterpolateCrossing(x[i], y[i], x[i + 1], y[i + 1], half) : x[i];
+      leftFound = true;
+    } else if (y[i] == half) {
+      record->left = x[i];
+      leftFound = true;
+    }
+  }
+  for (int i = e + 1; i < n && !rightFound; ++i) {
+    if (beyond(y[i], half)) {
+      record->right = InterpolateCrossing(x[i], y[i], x[i - 1], y[i - 1], half);
+      rightFound = true;
+    } else if (y[i] == half) {
+      record->right = x[i];
+      rightFound = true;
+    }
+  }
+  record->width = leftFound && rightFound ? std::fabs(record->right - record->left) : 0.0;
+}
+
+// AnalyzePeak and AnalyzeTrough: the first extreme of the range and the sum of its values,
+// then the crossings around it.
+template <typename Beyond>
+BOOL analyzeWidth(const double* x, int nx, const double* y, int ny, int index1, int index2,
+                  tagSOVMES_PEAK_WIDTH* record, Beyond beyond) {
+  if (!record) return 0;
+  *record = {};
+  if (!x || !y || nx <= 0 || nx != ny) return 0;
+  const int n = nx;
+  const int lo = std::max(0, std::min(index1, index2));
+  const int hi = std::min(n - 1, std::max(index1, index2));
+  if (lo > hi) return 0;
+  int e = lo;
+  double area = 0.0;
+  for (int i = lo; i <= hi; ++i) {
+    if (beyond(y[e], y[i])) e = i;
+    area += y[i];
+  }
+  record->area = area;
+  crossingsAround(x, y, n, e, record, beyond);
+  return 1;
+}
+
+// The first minimum and maximum of y[from .. to) into the running extremes.
+inline void extremes(const double* y, int from, int to, int& minIndex, double& minValue, int& maxIndex,
+                     double& maxValue) {
+  for (int i = from; i < to; ++i) {
+    const double v = y[i];
+    if (v < minValue) {
+      minValue = v;
+      minIndex = i;
+    }
+    if (v > maxValue) {
+      maxValue = v;
+      maxIndex = i;
+    }
+  }
+}
+
+constexpr auto lowerThan = [](double a, double b) { return a < b; };
+constexpr auto higherThan = [](double a, double b) { return a > b; };
+
+}  // namespace
+
+double InterpolateCrossing(double x1, double y1, double x2, double y2, double level) {
+  if (x1 == x2) return 0.0;
+  const double s = (y1 - y2) / (x1 - x2);
+  if (s == 0.0) return 0.0;
+  return (level - (y1 - x1 * s)) / s;
+}
+
+BOOL AnalyzePeak(const double* x, int nx, const double* y, int ny, int index1, int index2,
+                 tagSOVMES_PEAK_WIDTH* record) {
+  return analyzeWidth(x, nx, y, ny, index1, index2, record, lowerThan);
+}
+
+BOOL AnalyzeTrough(const double* x, int nx, const double* y, int ny, int index1, int index2,
+                   tagSOVMES_PEAK_WIDTH* record) {
+  return analyzeWidth(x, nx, y, ny, index1, index2, record, higherThan);
+}
+
+BOOL AnalyzeRange(const double* x, const double* y, int n, int index1, int index2, double percent,
+                  tagSOVMES_RANGE_ANALYSIS* result) {
+  if (n <= 0 || !y || !result) return 0;
+  const uint16_t flags = result->flags;
+  *result = {};
+  result->flags = flags;
+  if (!x || (index1 <= 0 && index2 <= 0) || (index1 >= n - 1 && index2 >= n - 1)) return 0;
+  if (index1 < 0) index1 = 0;
+  if (index2 < 0) index2 = n - 1;
+  index1 = std::clamp(index1, 0, n - 1);
+  index2 = std::clamp(index2, 0, n - 1);
+  const int lo = std::min(index1, index2), hi = std::max(index1, index2);
+  result->x1 = x[index1];
+  result->y1 = y[index1];
+  result->x2 = x[index2];
+  result->y2 = y[index2];
+
+  // One pass: the whole spectrum's extremes before, inside and after the range, the
+  // range's own extremes and sum inside it.
+  int minIndex = 0, maxIndex = 0, peak = lo, trough = lo;
+  double minValue = y[0], maxValue = y[0], peakValue = y[lo], troughValue = y[lo], area = 0.0;
+  extremes(y, 1, lo, minIndex, minValue, maxIndex, maxValue);
+  for (int i = lo; i <= hi; ++i) {
+    const double v = y[i];
+    if (v > peakValue) {
+      peakValue = v;
+      peak = i;
+    }
+    if (v < troughValue) {
+      troughValue = v;
+      trough = i;
+    }
+    area += v;
+  }
+  if (troughValue < minValue) {
+    minValue = troughValue;
+    minIndex = trough;
+  }
+  if (peakValue > maxValue) {
+    maxValue = peakValue;
+    maxIndex = peak;
+  }
+  extremes(y, hi + 1, n, minIndex, minValue, maxIndex, maxValue);
+  result->area = area;
+  result->minIndex = minIndex;
+  result->maxIndex = maxIndex;
+  result->minX = x[minIndex];
+  result->minY = minValue;
+  result->maxX = x[maxIndex];
+  result->maxY = maxValue;
+  result->peakIndex = peak;
+  result->peakX = x[peak];
+  result->peakY = peakValue;
+  result->troughIndex = trough;
+  result->troughX = x[trough];
+  result->troughY = troughValue;
+
+  tagSOVMES_PEAK_WIDTH width{};
+  if (flags & ANALYZE_PEAKWIDTH) {
+    crossingsAround(x, y, n, peak, &width, lowerThan);
+    result->peakWidth = width.width;
+    result->peakHalfWidth = width.width / 2.0;
+    result->peakLeft = width.left;
+    result->peakRight = width.right;
+  }
+  if (flags & ANALYZE_TROUGHWIDTH) {
+    width = {};
+    crossingsAround(x, y, n, trough, &width, higherThan);
+    result->troughWidth = width.width;
+    result->troughHalfWidth = width.width / 2.0;
+    result->troughLeft = width.left;
+    result->troughRight = width.right;
+  }
+  if (flags & ANALYZE_LEVEL) {
+    percent = std::min(percent, 100.0);
+    const double level = percent * y[peak] * 0.01;
+    result->levelPercent = percent;
+    result->levelLeftX = leftLevelCrossing(x, y, n, peak, level);
+    result->levelRightX = rightLevelCrossing(x, y, n, peak + 1, level);
+    result->levelLeftY = level;
+    result->levelRightY = level;
+  }
+  return 1;
+}
+
+BOOL AnalyzeTimeProfile(const double* x, const double* y, int n, int index, BOOL levelMode, double percent,
+                        int extra1, int extra2, tagSOVMES_TIME_ANALYSIS* result) {
+  if (!result) return 0;
+  *result = {};
+  if (!x || !y || n <= 0 || index < 0 || index > n - 1) return 0;
+  int maxIndex = 0;
+  for (int i = 1; i < n; ++i)
+    if (y[i] > y[maxIndex]) maxIndex = i;
+  result->index = index;
+  result->maxIndex = maxIndex;
+  result->x = x[index];
+  result->y = y[index];
+  result->maxX = x[maxIndex];
+  result->maxY = y[maxIndex];
+  if (levelMode) {
+    const double level = y[maxIndex] * std::min(percent, 100.0) * 0.01;
+    result->value[0] = x[maxIndex];
+    result->value[1] = y[maxIndex];
+    result->value[2] = rightLevelCrossing(x, y, n, maxIndex + 1, level);
+    result->value[3] = level;
+  } else {
+    const int extras[2] = {extra1, extra2};
+    for (int k = 0; k < 2; ++k) {
+      if (extras[k] < 0 || extras[k] >= n) continue;
+      result->value[2 * k] = x[extras[k]];
+      result->value[2 * k + 1] = y[extras[k]];
+    }
+  }
+  return 1;
+}
+
+}  // namespace orvex::framework

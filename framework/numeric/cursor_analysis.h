@@ -1,0 +1,89 @@
+// The quantities between two cursors of a spectrum (values at the cursors, peak and trough
+// with their widths at half height, the area, the wavelengths at a level of the peak) and
+// of a time profile. Pure functions on caller-owned arrays, safe on any thread.
+#pragma once
+
+#include <cstdint>
+
+#include "orvex/wintypes.h"
+
+namespace orvex::framework {
+
+// Parts of the range analysis the caller asks for (request flags of the result).
+enum : uint16_t {
+  ANALYZE_PEAKWIDTH = 0x0001,
+  ANALYZE_TROUGHWIDTH = 0x0002,
+  ANALYZE_LEVEL = 0x0004,
+};
+
+// The tolerance of the level comparisons.
+constexpr double kLevelTolerance = 1e-06;
+
+// Result of AnalyzeRange; the fields of a part not asked for stay 0.
+struct tagSOVMES_RANGE_ANALYSIS {
+  uint16_t flags;  // set by the caller and kept
+  double x1, y1, x2, y2;  // at cursor 1 and cursor 2
+  double area;  // plain sum of y from the lower to the higher cursor index
+  int32_t minIndex, maxIndex;  // of the whole spectrum
+  double minX, minY, maxX, maxY;
+  int32_t peakIndex;  // maximum between the cursors
+  double peakX, peakY;
+  int32_t troughIndex;  // minimum between the cursors
+  double troughX, troughY;
+  double peakWidth, peakHalfWidth, peakLeft, peakRight;
+  double troughWidth, troughHalfWidth, troughLeft, troughRight;
+  double levelPercent, levelLeftX, levelLeftY, levelRightX, levelRightY;
+};
+
+// Result of AnalyzePeak and AnalyzeTrough.
+struct tagSOVMES_PEAK_WIDTH {
+  double width;  // 0 unless both crossings were found
+  double left, right;  // half-height crossings, 0 when not found
+  double area;  // sum of y over the range
+};
+
+// Result of AnalyzeTimeProfile.
+struct tagSOVMES_TIME_ANALYSIS {
+  int32_t index;  // the index asked
+  int32_t maxIndex;
+  double x, y;  // at the index asked
+  double maxX, maxY;
+  // Level mode: x at the maximum, the maximum, the level crossing's x, the level.
+  // Otherwise x and y at the first and at the second extra index (0 outside the profile).
+  double value[4];
+};
+
+// Analyses the spectrum between the point indices index1 and index2 (in either order) for
+// the parts the result's flags ask for; percent gives the level of the level wavelengths
+// (limited to 100). An index below 0 stands for the first (index1) or the last (index2)
+// point. 0 with the result untouched when n <= 0 or y or the result is null; 0 with the
+// result cleared (flags kept) when x is null or both indices are 0 or less, or both n-1 or
+// more. A level wavelength walks from the range maximum: the first point not above the
+// level gives its x, or the crossing between it and its neighbour towards the maximum when
+// it lies below the level; none found gives 0 on the left and the last x on the right.
+BOOL AnalyzeRange(const double* x, const double* y, int n, int index1, int index2, double percent,
+                  tagSOVMES_RANGE_ANALYSIS* result);
+
+// Width at half height of the first maximum (AnalyzeTrough: minimum) between the indices:
+// walking away from the extreme, the first point beyond the half level gives the crossing
+// on the line through it and its neighbour towards the extreme (its own x when that
+// neighbour is missing); a point at the half level gives its own x. A crossing not found
+// stays 0, and the width is then 0. 0 (record cleared) for null arrays, nx <= 0, nx != ny
+// or a range without points.
+BOOL AnalyzePeak(const double* x, int nx, const double* y, int ny, int index1, int index2,
+                 tagSOVMES_PEAK_WIDTH* record);
+BOOL AnalyzeTrough(const double* x, int nx, const double* y, int ny, int index1, int index2,
+                   tagSOVMES_PEAK_WIDTH* record);
+
+// x where the line through (x1, y1) and (x2, y2) reaches level; 0 when x1 = x2 or the
+// line is flat.
+double InterpolateCrossing(double x1, double y1, double x2, double y2, double level);
+
+// Values of a time profile: at the index asked and at the first maximum, and either the
+// level crossing right of the maximum (levelMode; the last x when there is none) or the
+// points extra1 and extra2. 0 unless x, y and the result are given, n > 0 and index lies
+// in 0 .. n-1; the result is cleared.
+BOOL AnalyzeTimeProfile(const double* x, const double* y, int n, int index, BOOL levelMode, double percent,
+                        int extra1, int extra2, tagSOVMES_TIME_ANALYSIS* result);
+
+}  // namespace orvex::framework

@@ -1,0 +1,142 @@
+#include "framework/numeric/judge.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "framework/numeric/cursor_analysis.h"
+#include "platform/cnumber.h"
+#include "platform/files.h"
+
+namespace orvex::framework {
+
+namespace {
+
+// The quantity of a condition's type, or false for a type the judgement does not test.
+bool quantityOf(int type, const tagSOVMES_RANGE_ANALYSIS& r, double& q) {
+  switch (type) {
+    case CSovMesJudgeCondition::TYPE_CURSOR1: q = r.y1; return true;
+    case CSovMesJudgeCondition::TYPE_CURSOR2: q = r.y2; return true;
+    case CSovMesJudgeCondition::TYPE_PEAKCOUNTS: q = r.peakY; return true;
+    case CSovMesJudgeCondition::TYPE_PEAKWAVELENGTH: q = r.peakX; return true;
+    case CSovMesJudgeCondition::TYPE_PEAKWIDTH: q = r.peakWidth; return true;
+    case CSovMesJudgeCondition::TYPE_AREA: q = r.area; return true;
+    case CSovMesJudgeCondition::TYPE_TROUGHCOUNTS: q = r.troughY; return true;
+    case CSovMesJudgeCondition::TYPE_TROUGHWAVELENGTH: q = r.troughX; return true;
+    case CSovMesJudgeCondition::TYPE_TROUGHWIDTH: q = r.troughWidth; return true;
+    default: return false;
+  }
+}
+
+bool holds(int judgeCase, double quantity, double value) {
+  switch (judgeCase) {
+    case CSovMesJudgeCondition::CASE_EQUAL: return quantity == value;
+    case CSovMesJudgeCondition::CASE_BELOW: return quantity < value;
+    case CSovMesJudgeCondition::CASE_ABOVE: return quantity > value;
+    default: return false;
+  }
+}
+
+bool takesPart(const CSovMesJudgeCondition& c, int unit) { return c.nEnabled && c.nDevice == unit; }
+
+}  // namespace
+
+void CSovMesJudgeData::Copy(const CSovMesJudgeData& o) {
+  strName = o.strName;
+  strComment = o.strComment;
+  nCount = std::clamp(o.nCount, 0, kMaxConditions);
+  for (int i = 0; i < nCount; ++i) conditions[i].Copy(o.conditions[i]);
+}
+
+int FindNearestIndex(int n, const double* x, double value, double* found) {
+  if (found) *found = 0.0;
+  if (n <= 1 || !x) return -1;
+  const double a = 2.0 * x[0] - x[1], b = 2.0 * x[n - 1] - x[n - 2];
+  if (!(value >= std::min(a, b) && value <= std::max(a, b))) return -1;
+  int best = 0;
+  double bestDistance = (x[0] - value) * (x[0] - value);
+  for (int k = 1; k < n; ++k) {
+    const double d = (x[k] - value) * (x[k] - value);
+    if (d < bestDistance) {
+      best = k;
+      bestDistance = d;
+    }
+  }
+  if (found) *found = x[best];
+  return best;
+}
+
+int EvaluateJudgeConditions(int count, const CSovMesJudgeCondition conditions[], int unit, int n, const double* x,
+                            const double* y, int* sign) {
+  if (!x || !y || !conditions || count <= 0 || unit <= 0 || n <= 1) return -1;
+  if (std::none_of(conditions, conditions + count, [unit](const auto& c) { return takesPart(c, unit); })) return -1;
+  for (int i = 0; i < count; ++i) {
+    const CSovMesJudgeCondition& c = conditions[i];
+    if (!takesPart(c, unit)) continue;
+    const int index1 = FindNearestIndex(n, x, c.dCursor1, nullptr);
+    const int index2 = FindNearestIndex(n, x, c.dCursor2, nullptr);
+    if (index1 < 0 || index2 < 0) continue;
+    tagSOVMES_RANGE_ANALYSIS r{};
+    r.flags = ANALYZE_PEAKWIDTH | ANALYZE_TROUGHWIDTH;
+    if (!AnalyzeRange(x, y, n, index1, index2, 100.0, &r)) continue;
+    double q;
+    if (!quantityOf(c.nType, r, q) || q == kNoQuantity) return 0;
+    if (!holds(c.nCase, q, c.dValue)) continue;
+    if (!sign) return 0;
+    *sign = c.nSign;
+    return i + 1;
+  }
+  return 0;
+}
+
+std::string FormatFindSetupText(const CSovMesJudgeData& set) {
+  std::string text = platform::strformatC("#\r\n%s\r\n%s\r\n%d\r\n", set.strName.c_str(), set.strComment.c_str(),
+                                          CSovMesJudgeData::kMaxConditions);
+  for (const CSovMesJudgeCondition& c : set.conditions)
+    text += platform::strformatC(" %d\r\n   %d  %.15lg %.15lg\r\n   %2d %2d %.15lg  %d\r\n", c.nEnabled, c.nDevice,
+                                 c.dCursor1, c.dCursor2, c.nType, c.nCase, c.dValue, c.nSign);
+  return text;
+}
+
+BOOL ParseFindSetupText(const std::string& text, CSovMesJudgeData* set) {
+  if (!set || text.empty() || text[0] != '#') return 0;
+  std::vector<std::string> lines;
+  for (size_t from = 0; from <= text.size();) {
+    size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(from, end - from);
+    line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+    lines.push_back(std::move(line));
+    from = end + 1;
+  }
+  auto line = [&lines](size_t i) -> const char* { return i < lines.size() ? lines[i].c_str() : ""; };
+  set->strName = line(1);
+  set->strComment = line(2);
+  int count = CSovMesJudgeData::kMaxConditions;
+  platform::scanC(line(3), "%d", &count);
+  set->SetCount(count);
+  for (int i = 0; i < set->nCount; ++i) {
+    CSovMesJudgeCondition c;
+    const size_t first = 4 + 3 * static_cast<size_t>(i);
+    platform::scanC(line(first), "%d", &c.nEnabled);
+    platform::scanC(line(first + 1), "%d %lg %lg", &c.nDevice, &c.dCursor1, &c.dCursor2);
+    platform::scanC(line(first + 2), "%d %d %lg %d", &c.nType, &c.nCase, &c.dValue, &c.nSign);
+    set->conditions[i] = c;
+  }
+  return 1;
+}
+
+BOOL WriteFindSetupFile(const char* path, CSovMesJudgeData* set) {
+  if (!path || !set) return 0;
+  set->nCount = CSovMesJudgeData::kMaxConditions;
+  const std::string text = FormatFindSetupText(*set);
+  return platform::replaceFileContents(path, text.data(), text.size()) ? 1 : 0;
+}
+
+BOOL ReadFindSetupFile(const char* path, CSovMesJudgeData* set) {
+  if (!path || !set) return 0;
+  std::string text;
+  if (!platform::readRegularFile(path, text)) return 0;
+  return ParseFindSetupText(text, set);
+}
+
+}  // namespace orvex::framework
