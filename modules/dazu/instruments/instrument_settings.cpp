@@ -6,6 +6,8 @@
 #include <mutex>
 
 #include "platform/cnumber.h"
+#include "platform/device/message_box.h"
+#include "platform/window.h"
 
 namespace orvex::dazu {
 namespace {
@@ -50,6 +52,10 @@ int drawRandom(bool seed) {
 std::string instrumentNumber(double value) {
   double m = std::fabs(value);
   return m > 0.0 && m < 1e-3 ? platform::strformatC("%.6e", value) : platform::strformatC("%f", value);
+}
+
+void showInstrumentBox(const std::string& text, const std::string& caption, unsigned flags) {
+  platform::callOnUiThread([&] { platform::messageBox(0, text, caption, flags); });
 }
 
 }  // namespace orvex::dazu

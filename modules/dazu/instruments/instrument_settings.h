@@ -14,10 +14,20 @@ struct InstrumentSettings {
   std::atomic<int> UseSourceMeter{1};
   std::atomic<int> UsePowerMeter{1};
   std::atomic<int> SourceMeterPort{1};  // COM port of the 24XX
+  std::atomic<int> SourceMeterFilter{0};
+  std::atomic<int> UseStageController{1};
+  std::atomic<int> StageControllerType{0};
+  std::atomic<int> StageAxis{1};
   // section "PowerMeter"
   std::atomic<int> SourceMode{0};  // 0 DC, 1 pulse, 2 pulse +/-
   std::atomic<int> MeasureOnOff{1};
+  // the language of the boxes (nonzero: Japanese)
+  std::atomic<int> Japanese{0};
 };
+
+// Shows a box with an OK button on the user-interface thread (waits for it).
+void showInstrumentBox(const std::string& text, const std::string& caption = std::string(),
+                       unsigned flags = 0);
 
 // Binds the record (null: the defaults); the caller keeps it alive while bound.
 void bindInstrumentSettings(const InstrumentSettings* settings);
