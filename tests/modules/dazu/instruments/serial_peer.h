@@ -42,11 +42,15 @@ class SerialPeer : public platform::Clock {
 
   uint64_t nowMs() override { return now_.load(); }
   void sleepMs(uint32_t ms) override {
-    now_ += ms;
+    now_ += static_cast<uint64_t>(ms) * stretch_.load();
     slept_ += ms;
     serve();
   }
   uint64_t sleptMs() const { return slept_.load(); }
+  // Each pause moves the clock this many times its length (long waits in few polls).
+  void stretch(uint32_t factor) { stretch_ = factor; }
+  // Lets the instrument take what was sent since the last pause.
+  void drain() { serve(); }
 
  private:
   void serve() {
@@ -55,12 +59,12 @@ class SerialPeer : public platform::Clock {
     for (int idle = 0; idle < 3;) {
       bool complete = !input_.empty() && (input_.back() == terminator_ || input_.back() == '\n');
       pollfd p{pty_.master, POLLIN, 0};
-      if (::poll(&p, 1, complete ? 0 : 5) == 1 && (p.revents & POLLIN)) {
+      if (::poll(&p, 1, complete ? 0 : input_.empty() ? 2 : 5) == 1 && (p.revents & POLLIN)) {
         char buffer[512];
         ssize_t n = ::read(pty_.master, buffer, sizeof buffer);
         if (n > 0) input_.append(buffer, static_cast<size_t>(n));
         idle = 0;
-      } else if (complete) {
+      } else if (complete || (input_.empty() && idle == 0)) {
         break;
       } else {
         ++idle;
@@ -88,6 +92,7 @@ class SerialPeer : public platform::Clock {
   std::vector<std::string> commands_;
   std::atomic<uint64_t> now_{0};
   std::atomic<uint64_t> slept_{0};
+  std::atomic<uint32_t> stretch_{1};
   std::function<int()> fd_;
 };
 
