@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -326,6 +328,26 @@ TEST_F(StageBase, OutOfUseTheStageIsSimulated) {
   EXPECT_EQ(stage.Initialize(), 0);
   EXPECT_TRUE(peer.commands().empty());
   EXPECT_FALSE(stage.port().isOpen());
+}
+
+// A real kind-2 controller: opened and asked for its position, never moved.
+TEST(StageHardware, AsksARealControllerForItsPosition) {
+  const char* port = std::getenv("ORVEX_TEST_STAGE_PORT");
+  if (!port) GTEST_SKIP() << "ORVEX_TEST_STAGE_PORT (serial device of a kind-2 stage controller) not set";
+  TempFolder dir;
+  serial::setSerialPortMap(dir.write("host.ini", std::string("[SerialPorts]\r\nCOM1=") + port + "\r\n"));
+  dazu::InstrumentSettings settings;
+  settings.StageControllerType = 2;
+  dazu::bindInstrumentSettings(&settings);
+  {
+    CStageMng stage;
+    stage.LoadDriver();
+    EXPECT_EQ(stage.Open("COM1", nullptr), 0);
+    double p = stage.GetPosition();
+    EXPECT_TRUE(std::isfinite(p));
+  }
+  dazu::bindInstrumentSettings(nullptr);
+  serial::setSerialPortMap("");
 }
 
 }  // namespace
