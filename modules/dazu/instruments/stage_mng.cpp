@@ -71,7 +71,7 @@ int CStageMng::LoadDriver() {
   std::lock_guard<std::recursive_mutex> g(lock_);
   const InstrumentSettings& s = instrumentSettings();
   inUse_ = s.UseStageController != 0;
-  kind_ = s.StageControllerType;
+  kind_ = s.StageControllerType.load();
   if (!inUse_ || kind_ != 0 || library_) return 1;
   library_ = platform::Library::load(driverFolder_, "Movedrv.dll");
   if (!library_) return 0;
@@ -103,7 +103,7 @@ int CStageMng::LoadDriver() {
 void CStageMng::Stop() {
   stop_ = true;
   // The driver's own wait or blocking move ends on its stop (safe from any thread).
-  if (kind_ == 0 && entries_->Stop) entries_->Stop(axis_, 0);
+  if (kind_ == 0 && entries_->Stop) entries_->Stop(axis_.load(), 0);
 }
 
 void CStageMng::ResetStop() { stop_ = false; }
@@ -242,27 +242,27 @@ int CStageMng::Open(const char* name, serial::CMSComm* control) {
 
 int CStageMng::SetDriverDivision(int division) {
   if (division > 15) return 0;
-  return callEntry(entries_->SetDriverDivision, axis_, division);
+  return callEntry(entries_->SetDriverDivision, axis_.load(), division);
 }
 
 int CStageMng::Initialize() {
   std::lock_guard<std::recursive_mutex> g(lock_);
   if (!inUse_) return 0;
-  axis_ = instrumentSettings().StageAxis;
+  axis_ = instrumentSettings().StageAxis.load();
   Entries& e = *entries_;
   if (kind_ == 0) {
-    if (!callEntry(e.SetStandardResolution, axis_, 0.004)) return 3;
+    if (!callEntry(e.SetStandardResolution, axis_.load(), 0.004)) return 3;
     if (!SetDriverDivision(1)) return 8;
-    if (!callEntry(e.SetStageSpeed, axis_, speed_)) return 4;
-    if (!callEntry(e.SetBacklashCount, axis_, backlash_ * 0.5)) return 5;
-    if (!callEntry(e.SetCurrentPos, axis_, 0.0)) return 7;
+    if (!callEntry(e.SetStageSpeed, axis_.load(), speed_)) return 4;
+    if (!callEntry(e.SetBacklashCount, axis_.load(), backlash_ * 0.5)) return 5;
+    if (!callEntry(e.SetCurrentPos, axis_.load(), 0.0)) return 7;
     return 0;
   }
   if (kind_ == 1) {
-    sendCommand(platform::strformatC("Axi%d:memsw0 %d", axis_, 4));
-    sendCommand(platform::strformatC("Axi%d:unit %d", axis_, 3));
-    sendCommand(platform::strformatC("Axi%d:standard %9f", axis_, 0.004));
-    sendCommand(platform::strformatC("Axi%d:Position 0", axis_));
+    sendCommand(platform::strformatC("Axi%d:memsw0 %d", axis_.load(), 4));
+    sendCommand(platform::strformatC("Axi%d:unit %d", axis_.load(), 3));
+    sendCommand(platform::strformatC("Axi%d:standard %9f", axis_.load(), 0.004));
+    sendCommand(platform::strformatC("Axi%d:Position 0", axis_.load()));
     return 0;
   }
   if (!WaitForCompletion()) return 0;
@@ -285,14 +285,14 @@ int CStageMng::MoveAbsolute(double degrees) {
     return 1;
   }
   if (stopRequested() || !std::isfinite(degrees)) return 0;
-  if (kind_ == 0) return callEntry(entries_->AbsoluteMove, axis_, degrees);
+  if (kind_ == 0) return callEntry(entries_->AbsoluteMove, axis_.load(), degrees);
   if (kind_ == 1) {
     WaitForCompletion();
     sendCommand(platform::strformatC("FSpeed%d %d", 1, speed_));
     sendCommand(platform::strformatC("LSpeed%d %d", 1, 300));
     sendCommand(platform::strformatC("Rate%d %d", 1, 300));
     sendCommand(platform::strformatC("Srate%d %d", 1, 100));
-    std::string move = platform::strformatC("Axi%d:Selsp %d:goabs %f", axis_, 1, degrees);
+    std::string move = platform::strformatC("Axi%d:Selsp %d:goabs %f", axis_.load(), 1, degrees);
     for (int attempt = 0; attempt < 2; ++attempt) {
       sendCommand(move);
       if (WaitForCompletion()) return 1;
@@ -314,11 +314,11 @@ int CStageMng::MoveRelative(double degrees) {
   std::lock_guard<std::recursive_mutex> g(lock_);
   if (!inUse_) return 1;
   if (stopRequested() || !std::isfinite(degrees)) return 0;
-  if (kind_ == 0) return callEntry(entries_->RelativeMove, axis_, degrees);
+  if (kind_ == 0) return callEntry(entries_->RelativeMove, axis_.load(), degrees);
   if (kind_ == 1) {
     if (!WaitForCompletion()) return 0;
     sendCommand(platform::strformatC("FSpeed%d %d", 1, speed_));
-    sendCommand(platform::strformatC("Axi%d:Selsp %d:go %f", axis_, 1, degrees));
+    sendCommand(platform::strformatC("Axi%d:Selsp %d:go %f", axis_.load(), 1, degrees));
     return WaitForCompletion() ? 1 : 0;
   }
   return 0;  // kind 2 has no relative move
@@ -329,13 +329,13 @@ int CStageMng::MoveOrigin() {
   if (!inUse_) return 1;
   if (stopRequested()) return 0;
   if (kind_ == 0) {
-    if (!callEntry(entries_->OriginMove, axis_)) return 0;
-    return callEntry(entries_->SetCurrentPos, axis_, 0.0) ? 1 : 0;
+    if (!callEntry(entries_->OriginMove, axis_.load())) return 0;
+    return callEntry(entries_->SetCurrentPos, axis_.load(), 0.0) ? 1 : 0;
   }
   if (kind_ == 1) {
     WaitForCompletion();
     sendCommand(platform::strformatC("FSpeed%d %d", 1, speed_));
-    std::string home = platform::strformatC("Axi%d:Selsp %d:go org", axis_, 1);
+    std::string home = platform::strformatC("Axi%d:Selsp %d:go org", axis_.load(), 1);
     for (int attempt = 0; attempt < 2; ++attempt) {
       sendCommand(home);
       if (WaitForCompletion()) return 1;
@@ -357,12 +357,12 @@ double CStageMng::GetPosition() {
   if (!inUse_) return simulated_;
   if (kind_ == 0) {
     double position = 0.0;
-    callEntry(entries_->GetCurrentPos, axis_, &position);
+    callEntry(entries_->GetCurrentPos, axis_.load(), &position);
     return position;
   }
   if (kind_ == 1) {
     std::string reply;
-    if (!sendCommand(platform::strformatC("Axi%d:Position?", axis_)) || !readReply(reply)) return 0.0;
+    if (!sendCommand(platform::strformatC("Axi%d:Position?", axis_.load())) || !readReply(reply)) return 0.0;
     reply.pop_back();
     return platform::parseDoubleC(reply.c_str());
   }
@@ -378,9 +378,9 @@ double CStageMng::GetPosition() {
 int CStageMng::SetCurrentPosition(double degrees) {
   std::lock_guard<std::recursive_mutex> g(lock_);
   if (!inUse_) return 1;
-  if (kind_ == 0) return callEntry(entries_->SetCurrentPos, axis_, degrees) ? 1 : 0;
+  if (kind_ == 0) return callEntry(entries_->SetCurrentPos, axis_.load(), degrees) ? 1 : 0;
   if (kind_ == 1) {
-    sendCommand(platform::strformatC("Axi%d:Position %d", axis_, static_cast<int>(degrees)));
+    sendCommand(platform::strformatC("Axi%d:Position %d", axis_.load(), static_cast<int>(degrees)));
     return 1;
   }
   return exchange("R:1") == 1 ? 1 : 0;
@@ -389,7 +389,7 @@ int CStageMng::SetCurrentPosition(double degrees) {
 int CStageMng::WaitForCompletion() {
   std::lock_guard<std::recursive_mutex> g(lock_);
   if (!inUse_ || !opened_) return 1;
-  if (kind_ == 0) return callEntry(entries_->WaitForCompleted, axis_);
+  if (kind_ == 0) return callEntry(entries_->WaitForCompleted, axis_.load());
   if (kind_ == 1) return waitMotion(0);
   uint64_t start = platform::nowMs();
   for (;;) {
@@ -407,13 +407,13 @@ int CStageMng::WaitForCompletion() {
 int CStageMng::SetSoftLimitCW(double degrees) {
   std::lock_guard<std::recursive_mutex> g(lock_);
   if (!inUse_ || kind_ != 0) return 1;
-  return callEntry(entries_->SoftLimitCW, axis_, degrees) ? 1 : 0;
+  return callEntry(entries_->SoftLimitCW, axis_.load(), degrees) ? 1 : 0;
 }
 
 int CStageMng::SetSoftLimitCCW(double degrees) {
   std::lock_guard<std::recursive_mutex> g(lock_);
   if (!inUse_ || kind_ != 0) return 1;
-  return callEntry(entries_->SoftLimitCCW, axis_, degrees) ? 1 : 0;
+  return callEntry(entries_->SoftLimitCCW, axis_.load(), degrees) ? 1 : 0;
 }
 
 int CStageMng::Close() {

@@ -71,14 +71,14 @@ class CStageMng {
 
   std::recursive_mutex lock_;
   int opened_ = 0;
-  int axis_ = 1;
+  std::atomic<int> axis_{1};  // read by Stop from any thread
   int speed_ = 5000;
   int backlash_ = 0;
   int inUse_ = 0;
   serial::CMSComm* control_ = nullptr;
   serial::CSerialIO port_;
   double simulated_ = 0.0;
-  int kind_ = 0;
+  std::atomic<int> kind_{0};
   std::unique_ptr<platform::Library> library_;
   std::unique_ptr<Entries> entries_;
   std::string driverFolder_;
