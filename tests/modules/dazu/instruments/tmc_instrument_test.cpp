@@ -11,7 +11,7 @@
 #include "platform/clock.h"
 #include "platform/gpib/backend.h"
 #include "platform/gpibsim/bus.h"
-#include "platform/instemu/tmc_peers.h"
+#include "platform/gpibsim/tmc_peers.h"
 #include "tmc_instrument.h"
 
 namespace orvex::test {
@@ -29,8 +29,8 @@ struct TmcInstrument : ::testing::Test {
   platform::ScopedClock useClock{clock};
   gpibsim::Bus bus;
   gpib::ScopedBackend use{bus};
-  std::shared_ptr<instemu::Gs610> gs = std::make_shared<instemu::Gs610>();
-  std::shared_ptr<instemu::Wt210> wt = std::make_shared<instemu::Wt210>();
+  std::shared_ptr<gpibsim::Gs610> gs = std::make_shared<gpibsim::Gs610>();
+  std::shared_ptr<gpibsim::Wt210> wt = std::make_shared<gpibsim::Wt210>();
   dazu::InstrumentSettings settings;
   CTmcInstrument source, power;
 
@@ -329,7 +329,7 @@ TEST_F(TmcInstrument, Wt210Commands) {
 TEST_F(TmcInstrument, Wt210ReadingsOf150And240BytesComeWhole) {
   connectBoth();
   std::string long240 = std::string(239, '1');
-  for (const std::string& values : {instemu::Wt210::defaultValues(), long240}) {
+  for (const std::string& values : {gpibsim::Wt210::defaultValues(), long240}) {
     wt->setValues(values);
     bus.clearLog();
     char buffer[CTmcInstrument::kPowerMeterReplySize];
@@ -343,7 +343,7 @@ TEST_F(TmcInstrument, Wt210ReadingsOf150And240BytesComeWhole) {
     EXPECT_EQ(texts[19], "COMMUNICATE:WAIT 1");
     EXPECT_EQ(texts[20], "MEASURE:NORMAL:VALUE?");
   }
-  EXPECT_GT(instemu::Wt210::defaultValues().size(), 140u);
+  EXPECT_GT(gpibsim::Wt210::defaultValues().size(), 140u);
   // The reading never comes: the receive's error.
   bus.addFault(1, {FaultKind::Timeout, bus.transfers(1) + 22, 1});
   char buffer[CTmcInstrument::kPowerMeterReplySize];

@@ -1,8 +1,8 @@
-#include "platform/instemu/tmc_peers.h"
+#include "platform/gpibsim/tmc_peers.h"
 
 #include <cstdio>
 
-namespace orvex::instemu {
+namespace orvex::gpibsim {
 
 std::string ScpiPeer::setting(const std::string& header) const {
   std::lock_guard<std::mutex> g(lock_);
@@ -104,4 +104,4 @@ bool Wt210::query(const std::string& header) {
   return false;
 }
 
-}  // namespace orvex::instemu
+}  // namespace orvex::gpibsim

@@ -9,9 +9,9 @@
 
 #include "platform/gpibsim/bus.h"
 
-namespace orvex::instemu {
+namespace orvex::gpibsim {
 
-class ORVEX_PLATFORM_API ScpiPeer : public gpibsim::Peer {
+class ORVEX_PLATFORM_API ScpiPeer : public Peer {
  public:
   explicit ScpiPeer(std::string identity) : identity_(std::move(identity)) {}
   // The value a query of header answers ("" when never set).
@@ -59,4 +59,4 @@ class ORVEX_PLATFORM_API Wt210 : public ScpiPeer {
   std::string values_;
 };
 
-}  // namespace orvex::instemu
+}  // namespace orvex::gpibsim
