@@ -59,6 +59,8 @@ class ORVEX_PLATFORM_API Peer {
   virtual uint8_t statusByte() { return 0; }
   virtual Refusal refuseMessage(const std::string& text, int value) { return Refusal::BusError; }
   void replyLocked(std::string bytes, bool end = true);
+  // Drops the replies not yet read (a new query interrupts an unread one).
+  void discardRepliesLocked() { output_.clear(); }
   mutable std::mutex lock_;
 
  private:

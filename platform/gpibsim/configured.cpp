@@ -1,4 +1,4 @@
-// The debug bus of "GPIB-32.ini": section lines "name=kind,address" (kind DG535 or Q812,
+// The debug bus of "GPIB-32.ini": section lines "name=kind,address" (kind DG535, Q812, GS610 or WT210,
 // address 1-30), for example "DEV15=DG535,15". Lines that do not fit are left out.
 #include <memory>
 #include <string>
@@ -8,6 +8,7 @@
 #include "platform/gpibsim/bus.h"
 #include "platform/gpibsim/dg535.h"
 #include "platform/gpibsim/q812.h"
+#include "platform/gpibsim/tmc_peers.h"
 #include "platform/profile.h"
 
 using orvex::gpibsim::Bus;
@@ -29,6 +30,8 @@ extern "C" ORVEX_EXPORT orvex::gpib::Backend* GpibSim_CreateConfiguredBus(const 
     std::shared_ptr<orvex::gpibsim::Peer> peer;
     if (orvex::platform::equalsNoCase(kind, "DG535")) peer = std::make_shared<orvex::gpibsim::Dg535>();
     else if (orvex::platform::equalsNoCase(kind, "Q812")) peer = std::make_shared<orvex::gpibsim::Q812>();
+    else if (orvex::platform::equalsNoCase(kind, "GS610")) peer = std::make_shared<orvex::gpibsim::Gs610>();
+    else if (orvex::platform::equalsNoCase(kind, "WT210")) peer = std::make_shared<orvex::gpibsim::Wt210>();
     if (!peer) continue;
     bus->attach(address, std::move(peer));
     bus->nameDevice(name, address);

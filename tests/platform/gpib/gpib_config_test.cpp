@@ -43,7 +43,7 @@ bool linuxGpibLoadable() {
 TEST(GpibLibrary, DebugBusFromTheIniAndNoBackendWithoutIt) {
   if (linuxGpibLoadable()) GTEST_SKIP() << "linux-gpib is installed: it stands behind the calls";
   {
-    LibraryCopy lib("[SimulatedBus]\r\nDEV15=DG535,15\r\nSTAGE=Q812,8\r\nBAD=XY,3\r\n");
+    LibraryCopy lib("[SimulatedBus]\r\nDEV15=DG535,15\r\nSTAGE=Q812,8\r\nBAD=XY,3\r\nSMU=GS610,2\r\nPM=WT210,1\r\n");
     ASSERT_TRUE(lib.handle) << ::dlerror();
     auto find = lib.fn<GPIB_FIND_PROC>("ibfind");
     auto wrt = lib.fn<GPIB_WRT_PROC>("ibwrt");
@@ -57,6 +57,14 @@ TEST(GpibLibrary, DebugBusFromTheIniAndNoBackendWithoutIt) {
     EXPECT_TRUE(rd(ud, buf, sizeof buf) & END);
     EXPECT_STREQ(buf, "4");  // out of range
     EXPECT_GE(find("STAGE"), 0);
+    for (const char* name : {"SMU", "PM"}) {
+      int meter = find(name);
+      ASSERT_GE(meter, 0) << name;
+      EXPECT_FALSE(wrt(meter, "*IDN?\n", 6) & ERR);
+      char idn[64] = {};
+      EXPECT_TRUE(rd(meter, idn, sizeof idn - 1) & END);
+      EXPECT_EQ(std::string(idn).find("760401") != std::string::npos, std::string(name) == "PM") << idn;
+    }
     EXPECT_EQ(find("BAD"), -1);
     EXPECT_EQ(err(), EDVR);
   }
