@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "platform/cnumber.h"
-#include "platform/device/message_box.h"
+#include "platform/dialogs/message_box.h"
 #include "platform/window.h"
 
 namespace orvex::dazu {

@@ -7,7 +7,7 @@
 #include "instrument_settings.h"
 #include "platform/clock.h"
 #include "platform/cnumber.h"
-#include "platform/device/message_box.h"
+#include "platform/dialogs/message_box.h"
 #include "platform/window.h"
 
 namespace orvex::dazu {

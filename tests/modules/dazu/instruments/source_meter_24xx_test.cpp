@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "instrument_settings.h"
-#include "platform/device/message_box.h"
+#include "platform/dialogs/message_box.h"
 #include "serial_peer.h"
 #include "source_meter_24xx.h"
 #include "support/temp_folder.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "instrument_settings.h"
-#include "platform/device/message_box.h"
+#include "platform/dialogs/message_box.h"
 #include "serial_peer.h"
 #include "stage_mng.h"
 #include "support/temp_folder.h"
