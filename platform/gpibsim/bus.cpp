@@ -193,6 +193,24 @@ int ok(Status& st, long count = 0, int extra = 0) {
   return st.sta;
 }
 
+// A transfer that a missing peer or an injected fault answers: no listener (ENOL), or silence
+// until the time-out, waited without the bus lock. False when the peer is to be asked.
+bool answeredByFault(std::unique_lock<std::mutex>& g, const std::shared_ptr<Peer>& p, const std::optional<Fault>& f,
+                     long waitMs, Status& st) {
+  if (!p || (f && f->kind == FaultKind::NoListener)) {
+    fail(st, ENOL);
+    return true;
+  }
+  if (f && f->kind == FaultKind::Timeout) {
+    g.unlock();
+    waitOnClock(waitMs);
+    g.lock();
+    fail(st, EABO, TIMO);
+    return true;
+  }
+  return false;
+}
+
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
   return s;
@@ -335,14 +353,7 @@ int Bus::wrt(int ud, const void* buffer, long count, Status& st) {
   std::string bytes(static_cast<const char*>(buffer), static_cast<size_t>(count));
   std::optional<Fault> f = impl_->countTransfer(address);
   std::shared_ptr<Peer> p = impl_->peer(address);
-  if (!p || (f && f->kind == FaultKind::NoListener)) {
-    fail(st, ENOL);
-  } else if (f && f->kind == FaultKind::Timeout) {
-    g.unlock();
-    waitOnClock(waitMs);
-    g.lock();
-    fail(st, EABO, TIMO);
-  } else {
+  if (!answeredByFault(g, p, f, waitMs, st)) {
     Peer::Refusal r = f && f->kind == FaultKind::ErrorStatus ? p->refuse(bytes, f->value) : Peer::Refusal::Deliver;
     if (r == Peer::Refusal::BusError) {
       fail(st, EBUS);
@@ -370,14 +381,7 @@ int Bus::rd(int ud, void* buffer, long count, Status& st) {
   std::optional<Fault> f = impl_->countTransfer(address);
   std::shared_ptr<Peer> p = impl_->peer(address);
   std::string got;
-  if (!p || (f && f->kind == FaultKind::NoListener)) {
-    fail(st, ENOL);
-  } else if (f && f->kind == FaultKind::Timeout) {
-    g.unlock();
-    waitOnClock(waitMs);
-    g.lock();
-    fail(st, EABO, TIMO);
-  } else {
+  if (!answeredByFault(g, p, f, waitMs, st)) {
     bool noEnd = f && f->kind == FaultKind::NoEnd;
     g.unlock();
     bool end = false, more = false;
@@ -430,14 +434,7 @@ int Bus::rsp(int ud, char* statusByte, Status& st) {
   std::optional<Fault> f = impl_->countTransfer(address);
   std::shared_ptr<Peer> p = impl_->peer(address);
   std::string byte;
-  if (!p || (f && f->kind == FaultKind::NoListener)) {
-    fail(st, ENOL);
-  } else if (f && f->kind == FaultKind::Timeout) {
-    g.unlock();
-    waitOnClock(waitMs);
-    g.lock();
-    fail(st, EABO, TIMO);
-  } else {
+  if (!answeredByFault(g, p, f, waitMs, st)) {
     *statusByte = static_cast<char>(p->pollByte());
     byte.assign(1, *statusByte);
     ok(st, 1);
