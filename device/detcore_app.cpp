@@ -62,9 +62,11 @@ std::vector<int> debugUnitIds(const std::string& text) {
 // A panel goes to its stored place kept on the screen; with no stored place ("0,0,0,0") or
 // one on no screen, it is centred on the host's window.
 static void placeWindow(QWidget* window, const PanelRect& stored) {
-  const QRect rect(QPoint(stored.left, stored.top), QPoint(stored.right - 1, stored.bottom - 1));
-  QWidget* owner = window->parentWidget();
-  window->move(plat::placeOnScreen(rect, window->frameGeometry().size(), owner));
+  const QSize size = window->frameGeometry().size();
+  const bool none = stored.left == 0 && stored.top == 0 && stored.right == 0 && stored.bottom == 0;
+  // The stored top-left counts (the window keeps its own size).
+  const QRect rect = none ? QRect() : QRect(QPoint(stored.left, stored.top), size);
+  window->move(plat::placeOnScreen(rect, size, window->parentWidget()));
 }
 
 bool parsePanelRect(const std::string& text, PanelRect& r) {
