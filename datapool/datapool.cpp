@@ -278,13 +278,15 @@ class Pool {
     for (int it : {GROUPITEM_CALIB, GROUPITEM_XAXIS}) {
       Array& from = old->item(it);
       Array& to = target->item(it);
-      std::memcpy(to.data, from.data, std::min({carriedPoints, from.size, to.size}) * sizeof(double));
+      // An item of no values may have no storage at all.
+      if (const size_t n = std::min({carriedPoints, from.size, to.size})) std::memcpy(to.data, from.data, n * sizeof(double));
     }
     size_t carriedBlocks = std::min(maxCountOf(old->info), maxCountOf(shape));
     {
       Array& from = old->item(GROUPITEM_BLOCKVALUES);
       Array& to = target->item(GROUPITEM_BLOCKVALUES);
-      std::memcpy(to.data, from.data, std::min({carriedBlocks, from.size, to.size}) * sizeof(double));
+      // An item of no values may have no storage at all.
+      if (const size_t n = std::min({carriedBlocks, from.size, to.size})) std::memcpy(to.data, from.data, n * sizeof(double));
     }
     int result = 1;
     std::vector<double> zeros;
