@@ -246,7 +246,8 @@ TEST_F(StartUp, ModuleSelectionAndClosing) {
 // The program itself, started from a copy of the build: while it runs no second copy
 // starts, and the lock goes with the process however it ends.
 TEST_F(StartUp, TheProgramRefusesASecondInstanceUntilTheFirstEnds) {
-  for (const char* lib : {"Orvex", "libDatapool.so", "libOrvexPlatform.so", "libOrvexPlatformUi.so", "libOrvexHostOs.so"})
+  for (const char* lib : {"Orvex", "libDatapool.so", "libOrvexPlatform.so", "libOrvexPlatformUi.so", "libOrvexHostOs.so",
+                          "libOrvexDialogs.so"})
     tree.addLibrary(ORVEX_BIN, lib);
   std::filesystem::permissions(tree.exe(), std::filesystem::perms::owner_all);
   ScopedEnv qpa("QT_QPA_PLATFORM", "offscreen");
