@@ -122,15 +122,16 @@ int COrvexApp::SaveKindFrames(const char* path, int group, uint16_t mask) {
   auto* times = static_cast<const double*>(Datapool_GetGroupDataPtr(group, GROUPITEM_BLOCKVALUES));
   auto* axis = static_cast<const double*>(Datapool_GetGroupDataPtr(group, GROUPITEM_XAXIS));
   if (!times || !axis) return -2;
-  DoubleArray x(axis, axis + info.wPoints);
-  CColumnData table;
+  // The file is written straight from the pool's arrays, one frame per column.
+  std::vector<const double*> blocks(static_cast<size_t>(count));
   for (int b = 0; b < count; ++b) {
-    auto* block = static_cast<const double*>(Datapool_GetBlockDataPtr(group, b, kind));
-    if (!block) return -2;
-    // The x values go with the first column; the later ones keep them.
-    if (!table.AddColumn(times[b], b == 0 ? &x : nullptr, DoubleArray(block, block + info.wPoints))) return -10;
+    blocks[static_cast<size_t>(b)] = static_cast<const double*>(Datapool_GetBlockDataPtr(group, b, kind));
+    if (!blocks[static_cast<size_t>(b)]) return -2;
+    if (info.wPoints == 0) return -10;  // a frame without values
   }
-  return table.SaveFile(path);
+  framework::TableView view{times, static_cast<size_t>(count), axis, count > 0 ? info.wPoints : 0u, blocks.data(),
+                            blocks.size()};
+  return framework::SaveTableFile(path, view);
 }
 
 int COrvexApp::SaveFrameKinds(const char* path, int group, uint16_t mask) {

@@ -4,9 +4,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace orvex::platform {
@@ -115,25 +118,89 @@ int scanC(const char* text, const char* format, ...) {
 
 namespace orvex::platform {
 
-void appendFixedC(std::string& out, double value, int decimals) {
-  char buffer[400];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  if (ec == std::errc()) {
-    out.append(buffer, end);
-  } else {
-    out += strformatC("%.*f", decimals, value);
+namespace {
+
+constexpr uint64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+
+// "%.{D}f" of value when |value| x 10^D is below 2^52, else nullptr. The product rounded to
+// a whole number the way printf rounds the exact binary value: r is the product rounded to
+// a double; below 2^52 its fraction is a multiple of half a unit at most, so only an exact
+// .5 needs the rounding error of the product.
+template <int D>
+char* writeFixedSmall(char* out, double value) {
+  constexpr uint64_t scale = kScale[D];
+  const double a = std::fabs(value);
+  const double r = a * static_cast<double>(scale);
+  if (!(r < 0x1p52)) return nullptr;  // also NaN
+  uint64_t k = 0;
+  if (r >= 0.25) {
+    k = static_cast<uint64_t>(static_cast<int64_t>(r));  // floor, r being positive
+    const double fraction = r - static_cast<double>(k);
+    if (fraction > 0.5) {
+      ++k;
+    } else if (fraction == 0.5) {
+      const double error = std::fma(a, static_cast<double>(scale), -r);  // the exact product is r + error
+      if (error > 0 || (error == 0 && (k & 1))) ++k;
+    }
   }
+  // The digits from the last one backwards, two at a time.
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char text[40];
+  char* const end = text + sizeof text;
+  char* q = end;
+  auto pair = [&q](unsigned v) {
+    q -= 2;
+    std::memcpy(q, kPairs + 2 * v, 2);
+  };
+  if constexpr (D > 0) {
+    uint64_t fraction = k % scale;
+    for (int i = 0; i + 1 < D; i += 2, fraction /= 100) pair(static_cast<unsigned>(fraction % 100));
+    if constexpr (D % 2 == 1) *--q = static_cast<char>('0' + fraction);
+    *--q = '.';
+  }
+  uint64_t whole = k / scale;
+  for (; whole >= 100; whole /= 100) pair(static_cast<unsigned>(whole % 100));
+  if (whole >= 10) pair(static_cast<unsigned>(whole));
+  else *--q = static_cast<char>('0' + whole);
+  if (std::signbit(value)) *--q = '-';
+  std::memcpy(out, q, static_cast<size_t>(end - q));
+  return out + (end - q);
+}
+
+template <int... D>
+char* writeFixedSmall(char* out, double value, int decimals, std::integer_sequence<int, D...>) {
+  char* end = nullptr;
+  ((decimals == D ? (end = writeFixedSmall<D>(out, value), true) : false) || ...);
+  return end;
+}
+
+}  // namespace
+
+char* writeFixedC(char* out, double value, int decimals) {
+  char* end = decimals == 6 ? writeFixedSmall<6>(out, value)
+                            : writeFixedSmall(out, value, decimals, std::make_integer_sequence<int, 10>());
+  if (end) return end;
+  auto [last, ec] = std::to_chars(out, out + kFixedCMaxLength, value, std::chars_format::fixed, decimals);
+  if (ec == std::errc()) return last;
+  std::string text = strformatC("%.*f", decimals, value);
+  text.resize(std::min(text.size(), kFixedCMaxLength));
+  return std::copy(text.begin(), text.end(), out);
+}
+
+void appendFixedC(std::string& out, double value, int decimals) {
+  char buffer[kFixedCMaxLength];
+  out.append(buffer, writeFixedC(buffer, value, decimals));
 }
 
 double toDoubleC(const char* text, size_t length) {
   // Plain decimal numbers ("-12.5") take the exact, locale-free conversion; anything else
   // (blanks, signs, exponents, hexadecimal, inf) goes to the C library.
-  const char* p = text;
   const char* end = text + length;
-  if (p < end && *p == '-') ++p;
-  const char* digits = p;
-  while (p < end && ((*p >= '0' && *p <= '9') || *p == '.')) ++p;
-  if (p == end && p != digits && std::count(digits, end, '.') <= 1) {
+  const char* first = text + (length > 0 && *text == '-');
+  if (first < end && ((*first >= '0' && *first <= '9') || *first == '.')) {
     double v = 0;
     auto [last, ec] = std::from_chars(text, end, v, std::chars_format::fixed);
     if (ec == std::errc() && last == end) return v;

@@ -35,6 +35,10 @@ ORVEX_PLATFORM_API bool parseFiniteDecimalC(std::string_view text, double& value
 // "%.*f" of value (decimals 0 to 17) appended to out: the same text as formatC gives, built
 // without the C library's formatted output (for tables of many values).
 ORVEX_PLATFORM_API void appendFixedC(std::string& out, double value, int decimals);
+// The same text written to out, which has room for kFixedCMaxLength characters; returns
+// the end of the text (not terminated).
+inline constexpr size_t kFixedCMaxLength = 400;
+ORVEX_PLATFORM_API char* writeFixedC(char* out, double value, int decimals);
 // The atof value of a text of length bytes (no terminator needed), the same as toDoubleC
 // of that text would give.
 ORVEX_PLATFORM_API double toDoubleC(const char* text, size_t length);

@@ -59,34 +59,67 @@ int openRegularFile(const std::string& path, std::string* why) {
   return fd;
 }
 
-bool readRegularFile(const std::string& path, std::string& out, std::string* why, size_t maxBytes) {
-  out.clear();
+namespace {
+
+// Reads a whole regular file into the buffer alloc(size) gives; done is the count read
+// (less than the size when the file shrank while it was read).
+template <typename Alloc>
+bool readWhole(const std::string& path, std::string* why, size_t maxBytes, Alloc alloc, size_t& done) {
+  done = 0;
   int fd = openRegularFile(path, why);
   if (fd < 0) return false;
   auto fail = [&](const std::string& reason) {
     ::close(fd);
-    out.clear();
     if (why) *why = reason;
     return false;
   };
   struct stat st {};
   if (::fstat(fd, &st) != 0) return fail(std::strerror(errno));
   if (static_cast<unsigned long long>(st.st_size) > maxBytes) return fail("is too large");
+  const size_t size = static_cast<size_t>(st.st_size);
+  char* buffer = nullptr;
   try {
-    out.resize(static_cast<size_t>(st.st_size));
+    buffer = alloc(size);
   } catch (const std::bad_alloc&) {
     return fail("is too large");
   }
-  size_t done = 0;
-  while (done < out.size()) {
-    ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+  while (done < size) {
+    ssize_t n = ::read(fd, buffer + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return fail(std::strerror(errno));
     if (n == 0) break;  // the file shrank while it was read
     done += static_cast<size_t>(n);
   }
-  out.resize(done);
   ::close(fd);
+  return true;
+}
+
+}  // namespace
+
+bool readRegularFile(const std::string& path, std::string& out, std::string* why, size_t maxBytes) {
+  out.clear();
+  size_t done = 0;
+  auto alloc = [&out](size_t size) {
+    out.resize(size);
+    return out.data();
+  };
+  bool ok = readWhole(path, why, maxBytes, alloc, done);
+  out.resize(ok ? done : 0);
+  return ok;
+}
+
+bool readRegularFile(const std::string& path, FileImage& out, std::string* why, size_t maxBytes) {
+  out = FileImage{};
+  size_t done = 0;
+  auto alloc = [&out](size_t size) {
+    out.bytes.reset(new char[size + 1]);  // never 0 bytes; not cleared
+    return out.bytes.get();
+  };
+  if (!readWhole(path, why, maxBytes, alloc, done)) {
+    out = FileImage{};
+    return false;
+  }
+  out.size = done;
   return true;
 }
 
@@ -117,28 +150,35 @@ std::string replacedFile(const std::string& path) {
 
 }  // namespace
 
-bool replaceFileContents(const std::string& path, const void* data, size_t bytes, bool sync) {
-  if (path.empty() || (!data && bytes > 0)) {
-    errno = EINVAL;
-    return false;
-  }
-  const std::string target = replacedFile(path);
+namespace {
+
+// The temporary file beside target, made and opened for writing.
+int openTempBeside(const std::string& target, std::string& temp) {
   std::string folder(folderPart(target));
   if (folder.empty()) folder = "./";
   const std::string name(fileNamePart(target));
   static std::atomic<unsigned> serial{0};
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
     temp = folder + "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(serial++) + ".tmp";
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
   }
+  return -1;
+}
+
+// Writes a new file beside the one path names through write(fd), flushes it to disk
+// (when sync) and renames it over the old one.
+template <typename WriteFn>
+bool replaceThrough(const std::string& path, bool sync, WriteFn write) {
+  const std::string target = replacedFile(path);
+  std::string temp;
+  int fd = openTempBeside(target, temp);
   if (fd < 0) return false;
   struct stat old {};
   if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-  bool ok = writeAll(fd, static_cast<const char*>(data), bytes) && (!sync || ::fsync(fd) == 0);
-  int saved = errno;
+  errno = 0;
+  bool ok = write(fd) && (!sync || ::fsync(fd) == 0);
+  int saved = errno ? errno : EIO;
   if (::close(fd) != 0 && ok) {
     ok = false;
     saved = errno;
@@ -152,6 +192,32 @@ bool replaceFileContents(const std::string& path, const void* data, size_t bytes
     errno = saved;
   }
   return ok;
+}
+
+}  // namespace
+
+bool replaceFileContents(const std::string& path, const void* data, size_t bytes, bool sync) {
+  if (path.empty() || (!data && bytes > 0)) {
+    errno = EINVAL;
+    return false;
+  }
+  return replaceThrough(path, sync, [&](int fd) { return writeAll(fd, static_cast<const char*>(data), bytes); });
+}
+
+bool replaceFileContentsWith(const std::string& path, const std::function<bool(const FileWriteFn& write)>& produce,
+                             bool sync) {
+  if (path.empty() || !produce) {
+    errno = EINVAL;
+    return false;
+  }
+  return replaceThrough(path, sync, [&](int fd) {
+    size_t total = 0;
+    bool ok = produce([&](const void* data, size_t bytes) {
+      total += bytes;
+      return writeAll(fd, static_cast<const char*>(data), bytes);
+    });
+    return ok && total > 0;
+  });
 }
 
 std::string tempPath() {

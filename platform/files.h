@@ -1,6 +1,9 @@
 // Paths, folders and temporary directories.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +50,15 @@ ORVEX_PLATFORM_API int openRegularFile(const std::string& path, std::string* why
 ORVEX_PLATFORM_API bool readRegularFile(const std::string& path, std::string& out, std::string* why = nullptr,
                                         size_t maxBytes = static_cast<size_t>(-1) / 2);
 
+// A whole file read into memory that is not cleared first (for large files read once).
+struct FileImage {
+  std::unique_ptr<char[]> bytes;
+  size_t size = 0;
+  std::string_view view() const { return {bytes.get(), size}; }
+};
+ORVEX_PLATFORM_API bool readRegularFile(const std::string& path, FileImage& out, std::string* why = nullptr,
+                                        size_t maxBytes = static_cast<size_t>(-1) / 2);
+
 // Replaces the contents of the file path names (the target of a symbolic link, else path
 // itself) safely: the bytes go to a new file beside it, which is flushed to disk (when sync)
 // and renamed over the old one, so the old contents stay whole until the new ones are
@@ -54,6 +66,14 @@ ORVEX_PLATFORM_API bool readRegularFile(const std::string& path, std::string& ou
 // permissions. False (errno set) when anything failed; the old file is then unchanged.
 ORVEX_PLATFORM_API bool replaceFileContents(const std::string& path, const void* data, size_t bytes,
                                             bool sync = true);
+
+// As replaceFileContents, with the contents handed over piece by piece: produce calls
+// write(data, bytes) for each piece in order and returns false to give up (the old file
+// then stays as it was). False also when any write fails or nothing was written.
+using FileWriteFn = std::function<bool(const void* data, size_t bytes)>;
+ORVEX_PLATFORM_API bool replaceFileContentsWith(const std::string& path,
+                                                const std::function<bool(const FileWriteFn& write)>& produce,
+                                                bool sync = true);
 
 ORVEX_PLATFORM_API bool isFolder(const std::string& path);
 ORVEX_PLATFORM_API bool isFile(const std::string& path);

@@ -1,7 +1,12 @@
 #include "framework/tables/columndata.h"
 
+#include <algorithm>
+#include <charconv>
 #include <climits>
+#include <compare>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <new>
 
 #include "framework/tables/util_files.h"
@@ -13,38 +18,32 @@ namespace {
 
 constexpr int kMaxCount = 32767;  // the binary form's counts are signed 16-bit
 
-// Splits a text image into rows of TAB-separated fields: CR LF ends a row, a NUL or the
-// end of the image ends the text; any other character (a lone CR or LF too) belongs to
-// the current field. fn(fields) is called once per row; false from fn stops the walk.
-template <typename Fn>
-void forEachRow(std::string_view text, std::vector<std::string_view>& fields, Fn fn) {
-  size_t pos = 0;
-  const size_t end = text.size();
-  for (;;) {
-    fields.clear();
-    size_t start = pos;
-    bool last = false;
-    for (;;) {
-      if (pos >= end || text[pos] == '\0') {
-        fields.push_back(text.substr(start, pos - start));
-        last = true;
-        break;
-      }
-      char ch = text[pos];
-      if (ch == '\t') {
-        fields.push_back(text.substr(start, pos - start));
-        start = ++pos;
-      } else if (ch == '\r' && pos + 1 < end && text[pos + 1] == '\n') {
-        fields.push_back(text.substr(start, pos - start));
-        pos += 2;
-        last = pos >= end;
-        break;
-      } else {
-        ++pos;
-      }
-    }
-    if (!fn(fields) || last) return;
+// What ends a field of a text image: a TAB (the row goes on), CR LF (the row ends) or the
+// end of the text (its end, a NUL, or CR LF as its last two characters).
+enum class Stop { NotAnEnd, Tab, Row, Text };
+
+// The stop at c, the first character after a field, and where the next field begins.
+inline Stop stopAt(const char* c, const char* end, const char*& next) {
+  if (c >= end || *c == '\0') {
+    next = c;
+    return Stop::Text;
   }
+  if (*c == '\t') {
+    next = c + 1;
+    return Stop::Tab;
+  }
+  if (*c == '\r' && c + 1 < end && c[1] == '\n') {
+    next = c + 2;
+    return next >= end ? Stop::Text : Stop::Row;
+  }
+  return Stop::NotAnEnd;
+}
+
+// The end of the field that starts at p: any character but TAB, NUL and CR LF belongs to it
+// (a lone CR or LF too).
+inline const char* fieldEnd(const char* p, const char* end) {
+  while (p < end && *p != '\t' && *p != '\0' && !(*p == '\r' && p + 1 < end && p[1] == '\n')) ++p;
+  return p;
 }
 
 // The C library's text-to-double conversion of one field (0.0 when nothing converts),
@@ -53,7 +52,216 @@ double fieldValue(std::string_view field) {
   return field.empty() ? 0.0 : platform::toDoubleC(field.data(), field.size());
 }
 
-void appendFixed6(std::string& out, double value) { platform::appendFixedC(out, value, 6); }
+// Reads the field at p into value and moves p to the next field. A plain decimal number
+// ("-12.5") is converted where it stands; anything else is first bounded by its field.
+inline Stop readField(const char*& p, const char* end, double& value) {
+  const char* first = p + (p < end && *p == '-');
+  if (first < end && ((*first >= '0' && *first <= '9') || *first == '.')) {
+    auto [last, ec] = std::from_chars(p, end, value, std::chars_format::fixed);
+    if (ec == std::errc()) {
+      Stop stop = stopAt(last, end, p);
+      if (stop != Stop::NotAnEnd) return stop;
+    }
+  }
+  const char* c = fieldEnd(p, end);
+  value = fieldValue(std::string_view(p, static_cast<size_t>(c - p)));
+  return stopAt(c, end, p);
+}
+
+// The rows a text image can hold at most (for reserving the columns).
+size_t rowBound(const char* p, const char* end) {
+  size_t rows = 1;
+  while (p < end && (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))))) {
+    ++rows;
+    ++p;
+  }
+  return rows;
+}
+
+// Collects the bytes a writer produces in one reused buffer and hands each full buffer on.
+class ChunkOut {
+ public:
+  static constexpr size_t kSize = 1 << 20;
+  explicit ChunkOut(const platform::FileWriteFn& write) : buffer_(new char[kSize]), write_(write) {}
+  // Room for at least n bytes (n at most kSize).
+  char* room(size_t n) {
+    if (kSize - used_ < n) flush();
+    return buffer_.get() + used_;
+  }
+  void advance(char* to) { used_ = static_cast<size_t>(to - buffer_.get()); }
+  bool ok() const { return ok_; }
+  bool finish() {
+    flush();
+    return ok_;
+  }
+
+ private:
+  void flush() {
+    if (used_ > 0 && ok_) ok_ = write_(buffer_.get(), used_);
+    used_ = 0;
+  }
+  std::unique_ptr<char[]> buffer_;
+  const platform::FileWriteFn& write_;
+  size_t used_ = 0;
+  bool ok_ = true;
+};
+
+// The number of columns a text table of t writes (C of the header values, or all columns
+// without them), or -10 when there is nothing to write or a column is missing.
+long textColumns(const TableView& t, bool noHeaderValues) {
+  if (t.points == 0 || (!noHeaderValues && t.headerCount == 0)) return -10;
+  size_t c = t.headerCount ? t.headerCount : t.columnCount;
+  return c > t.columnCount ? -10 : static_cast<long>(c);
+}
+
+// -10 unless t can be written as a binary table.
+int binaryCheck(const TableView& t) {
+  const size_t n = t.points, c = t.headerCount;
+  return n == 0 || c == 0 || n > kMaxCount || c > kMaxCount || c > t.columnCount ? -10 : 0;
+}
+
+size_t binarySize(const TableView& t) { return 6 + 4 * t.points + 4 * t.headerCount * (1 + t.points); }
+
+bool emitText(const TableView& t, size_t c, bool noHeaderValues, const platform::FileWriteFn& write) {
+  ChunkOut out(write);
+  constexpr size_t kValue = platform::kFixedCMaxLength + 1;
+  char* p = out.room(4);
+  *p++ = '@';
+  *p++ = '0';
+  out.advance(p);
+  if (!noHeaderValues) {
+    for (size_t k = 0; k < t.headerCount; ++k) {
+      p = out.room(kValue);
+      *p++ = '\t';
+      out.advance(platform::writeFixedC(p, t.headers[k], 6));
+    }
+  }
+  p = out.room(2);
+  *p++ = '\r';
+  *p++ = '\n';
+  out.advance(p);
+  // The rows go out in blocks of eight: the values of a block are gathered column by column
+  // first, so that each column is read a cache line at a time and not one value per row.
+  constexpr size_t kBlock = 8;
+  std::vector<double> block(kBlock * (c + 1));
+  for (size_t i0 = 0; i0 < t.points && out.ok(); i0 += kBlock) {
+    const size_t rows = std::min(kBlock, t.points - i0);
+    for (size_t r = 0; r < rows; ++r) block[r * (c + 1)] = t.x[i0 + r];
+    for (size_t k = 0; k < c; ++k) {
+      const double* column = t.columns[k] + i0;
+      for (size_t r = 0; r < rows; ++r) block[r * (c + 1) + k + 1] = column[r];
+    }
+    for (size_t r = 0; r < rows; ++r) {
+      const double* row = block.data() + r * (c + 1);
+      out.advance(platform::writeFixedC(out.room(kValue), row[0], 6));
+      for (size_t k = 1; k <= c; ++k) {
+        p = out.room(kValue);
+        *p++ = '\t';
+        out.advance(platform::writeFixedC(p, row[k], 6));
+      }
+      p = out.room(2);
+      *p++ = '\r';
+      *p++ = '\n';
+      out.advance(p);
+    }
+  }
+  return out.finish();
+}
+
+// Writes count values as float32, in pieces of one buffer.
+void emitFloats(ChunkOut& out, const double* values, size_t count) {
+  constexpr size_t kPiece = ChunkOut::kSize / 4;
+  while (count > 0) {
+    const size_t m = std::min(count, kPiece);
+    char* p = out.room(4 * m);
+    for (size_t i = 0; i < m; ++i) {
+      const float f = static_cast<float>(values[i]);
+      std::memcpy(p + 4 * i, &f, 4);
+    }
+    out.advance(p + 4 * m);
+    values += m;
+    count -= m;
+  }
+}
+
+bool emitBinary(const TableView& t, const platform::FileWriteFn& write) {
+  ChunkOut out(write);
+  const int16_t head[3] = {-1, static_cast<int16_t>(t.points), static_cast<int16_t>(t.headerCount)};
+  char* p = out.room(sizeof head);
+  std::memcpy(p, head, sizeof head);
+  out.advance(p + sizeof head);
+  emitFloats(out, t.x, t.points);
+  emitFloats(out, t.headers, t.headerCount);
+  for (size_t k = 0; k < t.headerCount && out.ok(); ++k) emitFloats(out, t.columns[k], t.points);
+  return out.finish();
+}
+
+// A writer of a whole table into a string or vector (appended).
+template <typename Bytes>
+platform::FileWriteFn appendTo(Bytes& bytes) {
+  return [&bytes](const void* data, size_t n) {
+    const auto* b = static_cast<const typename Bytes::value_type*>(data);
+    bytes.insert(bytes.end(), b, b + n);
+    return true;
+  };
+}
+
+// Writes t to path through emit, replacing the file only once all of it is written.
+template <typename Emit>
+bool writeFile(const char* path, Emit emit) {
+  return platform::replaceFileContentsWith(path, [&](const platform::FileWriteFn& write) { return emit(write); });
+}
+
+// Reads float32 values of a binary image as doubles.
+class FloatReader {
+ public:
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = double;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const double*;
+  using reference = double;
+  explicit FloatReader(const uint8_t* p) : p_(p) {}
+  double operator*() const {
+    float f;
+    std::memcpy(&f, p_, 4);
+    return f;
+  }
+  FloatReader& operator++() {
+    p_ += 4;
+    return *this;
+  }
+  FloatReader operator++(int) {
+    FloatReader old = *this;
+    p_ += 4;
+    return old;
+  }
+  FloatReader& operator--() {
+    p_ -= 4;
+    return *this;
+  }
+  FloatReader operator--(int) {
+    FloatReader old = *this;
+    p_ -= 4;
+    return old;
+  }
+  FloatReader& operator-=(difference_type d) {
+    p_ -= 4 * d;
+    return *this;
+  }
+  FloatReader operator-(difference_type d) const { return FloatReader(p_ - 4 * d); }
+  FloatReader& operator+=(difference_type d) {
+    p_ += 4 * d;
+    return *this;
+  }
+  FloatReader operator+(difference_type d) const { return FloatReader(p_ + 4 * d); }
+  difference_type operator-(const FloatReader& o) const { return (p_ - o.p_) / 4; }
+  double operator[](difference_type d) const { return *(*this + d); }
+  bool operator==(const FloatReader& o) const { return p_ == o.p_; }
+  auto operator<=>(const FloatReader& o) const { return p_ <=> o.p_; }
+
+ private:
+  const uint8_t* p_;
+};
 
 template <typename T>
 void putLE(uint8_t*& p, T value) {
@@ -154,40 +362,69 @@ BOOL CColumnData::fail(std::string why) {
 BOOL CColumnData::LoadFile(const char* path) {
   error_.clear();
   if (!path) return fail("no file name");
-  std::string image, why;
+  platform::FileImage image;
+  std::string why;
   // Only regular files are read, so a FIFO or device file is refused instead of waited on.
   if (!platform::readRegularFile(path, image, &why, INT_MAX - 1)) {
     if (why == "is too large") return fail(platform::strformatC("\"%s\" is too large for a spectrum table", path));
     return fail(platform::strformatC("cannot open \"%s\" (%s)", path, why.c_str()));
   }
-  if (image.size() >= 2 && image[0] == '@' && image[1] == '0') return ParseText(image);
-  return ParseBinary(image.data(), image.size());
+  std::string_view bytes = image.view();
+  if (bytes.size() >= 2 && bytes[0] == '@' && bytes[1] == '0') return ParseText(bytes);
+  return ParseBinary(bytes.data(), bytes.size());
+}
+
+size_t CColumnData::widestRow(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  size_t widest = 0, fields = 1;
+  for (;;) {
+    Stop stop = stopAt(fieldEnd(p, end), end, p);
+    if (stop == Stop::Tab) {
+      ++fields;
+      continue;
+    }
+    widest = std::max(widest, fields);
+    if (stop == Stop::Text) return widest;
+    fields = 1;
+  }
 }
 
 BOOL CColumnData::ParseText(std::string_view text) {
   error_.clear();
-  std::vector<std::string_view> fields;
-  size_t widest = 0;
-  forEachRow(text, fields, [&](const std::vector<std::string_view>& row) {
-    widest = std::max(widest, row.size());
-    return true;
-  });
   Clear();
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const char* first = fieldEnd(p, end);
+  if (std::string_view(p, static_cast<size_t>(first - p)) != "@0") {
+    columns_.resize(widestRow(text) - 1);
+    return fail("the first field of the first row is not \"@0\"");
+  }
   try {
-    columns_.resize(widest - 1);
-    bool header = true, ok = true;
-    forEachRow(text, fields, [&](const std::vector<std::string_view>& row) {
-      if (header) {
-        header = false;
-        if (row[0] != "@0") return ok = false;
-        for (size_t k = 1; k < row.size(); ++k) headers_.push_back(fieldValue(row[k]));
-        return true;
+    Stop stop = stopAt(first, end, p);
+    double value = 0;
+    while (stop == Stop::Tab) {
+      stop = readField(p, end, value);
+      headers_.push_back(value);
+    }
+    // One pass over the data rows, straight into columns reserved for every row the
+    // text can hold; a row wider than the ones before adds its columns.
+    const size_t rows = stop == Stop::Row ? rowBound(p, end) : 0;
+    x_.reserve(rows);
+    columns_.resize(headers_.size());
+    for (DoubleArray& column : columns_) column.reserve(rows);
+    while (stop == Stop::Row) {
+      stop = readField(p, end, value);
+      x_.push_back(value);
+      for (size_t k = 0; stop == Stop::Tab; ++k) {
+        stop = readField(p, end, value);
+        if (k == columns_.size()) {
+          columns_.emplace_back();
+          columns_.back().reserve(rows);
+        }
+        columns_[k].push_back(value);
       }
-      x_.push_back(fieldValue(row[0]));
-      for (size_t k = 1; k < row.size(); ++k) columns_[k - 1].push_back(fieldValue(row[k]));
-      return true;
-    });
-    if (!ok) return fail("the first field of the first row is not \"@0\"");
+    }
   } catch (const std::bad_alloc&) {
     return fail("out of memory");
   }
@@ -209,13 +446,14 @@ BOOL CColumnData::ParseBinary(const void* image, size_t size) {
                                      static_cast<unsigned long long>(need)));
   try {
     Clear();
-    columns_.assign(static_cast<size_t>(c), DoubleArray(static_cast<size_t>(n)));
-    x_.resize(static_cast<size_t>(n));
-    headers_.resize(static_cast<size_t>(c));
-    for (double& v : x_) v = getLE<float>(p);
-    for (double& v : headers_) v = getLE<float>(p);
-    for (DoubleArray& column : columns_)
-      for (double& v : column) v = getLE<float>(p);
+    auto take = [&p](DoubleArray& into, int count) {
+      into.assign(FloatReader(p), FloatReader(p) + count);
+      p += 4 * static_cast<size_t>(count);
+    };
+    take(x_, n);
+    take(headers_, c);
+    columns_.resize(static_cast<size_t>(c));
+    for (DoubleArray& column : columns_) take(column, n);
   } catch (const std::bad_alloc&) {
     Clear();
     return fail("out of memory");
@@ -230,31 +468,22 @@ int CColumnData::shortColumn(int count) const {
   return -1;
 }
 
+TableView CColumnData::view(std::vector<const double*>& columns) const {
+  columns.clear();
+  for (const DoubleArray& column : columns_) columns.push_back(column.data());
+  return TableView{headers_.data(), headers_.size(), x_.data(), x_.size(), columns.data(), columns.size()};
+}
+
 int CColumnData::FormatText(std::string& out, BOOL noHeaderValues) const {
   out.clear();
-  const size_t n = x_.size();
-  size_t c = headers_.size();
-  if (n == 0 || (!noHeaderValues && c == 0)) return -10;
-  if (c == 0) c = columns_.size();
+  std::vector<const double*> columns;
+  const TableView t = view(columns);
+  const long c = textColumns(t, noHeaderValues);
+  if (c < 0) return static_cast<int>(c);
   if (shortColumn(static_cast<int>(c)) >= 0) return -10;
   try {
-    out.reserve(4 + c * 12 + n * (c + 1) * 14);
-    out += "@0";
-    if (!noHeaderValues) {
-      for (double h : headers_) {
-        out += '\t';
-        appendFixed6(out, h);
-      }
-    }
-    out += "\r\n";
-    for (size_t i = 0; i < n; ++i) {
-      appendFixed6(out, x_[i]);
-      for (size_t k = 0; k < c; ++k) {
-        out += '\t';
-        appendFixed6(out, columns_[k][i]);
-      }
-      out += "\r\n";
-    }
+    out.reserve(4 + t.headerCount * 12 + t.points * (static_cast<size_t>(c) + 1) * 14);
+    emitText(t, static_cast<size_t>(c), noHeaderValues, appendTo(out));
   } catch (const std::bad_alloc&) {
     out.clear();
     return -3;
@@ -265,44 +494,60 @@ int CColumnData::FormatText(std::string& out, BOOL noHeaderValues) const {
 int CColumnData::FormatBinary(std::vector<uint8_t>* out) const {
   if (!out) return -1;
   out->clear();
-  const size_t n = x_.size(), c = headers_.size();
-  if (n == 0 || c == 0 || n > kMaxCount || c > kMaxCount) return -10;
-  if (shortColumn(static_cast<int>(c)) >= 0) return -10;
+  std::vector<const double*> columns;
+  const TableView t = view(columns);
+  if (binaryCheck(t) != 0 || shortColumn(static_cast<int>(t.headerCount)) >= 0) return -10;
   try {
-    out->assign(6 + 4 * n + 4 * c + 4 * n * c, 0);
+    out->reserve(binarySize(t));
+    emitBinary(t, appendTo(*out));
   } catch (const std::bad_alloc&) {
+    out->clear();
     return -3;
   }
-  uint8_t* p = out->data();
-  putLE<int16_t>(p, -1);
-  putLE<int16_t>(p, static_cast<int16_t>(n));
-  putLE<int16_t>(p, static_cast<int16_t>(c));
-  for (double v : x_) putLE<float>(p, static_cast<float>(v));
-  for (double v : headers_) putLE<float>(p, static_cast<float>(v));
-  for (size_t k = 0; k < c; ++k)
-    for (size_t i = 0; i < n; ++i) putLE<float>(p, static_cast<float>(columns_[k][i]));
   return 0;
 }
 
-int CColumnData::SaveFile(const char* path) const {
+int SaveTableFile(const char* path, const TableView& t) {
   if (!path) return -1;
   bool written = false;
-  if (HasExtension(path, ".bip")) {
-    std::vector<uint8_t> image;
-    if (FormatBinary(&image) == 0) written = WriteWholeFile(path, image.data(), image.size(), nullptr);
-  } else {
-    std::string image;
-    if (FormatText(image, FALSE) == 0) written = WriteWholeFile(path, image.data(), image.size(), nullptr);
+  try {
+    if (HasExtension(path, ".bip")) {
+      if (binaryCheck(t) == 0) written = writeFile(path, [&](const platform::FileWriteFn& w) { return emitBinary(t, w); });
+    } else if (long c = textColumns(t, false); c >= 0) {
+      written = writeFile(path, [&](const platform::FileWriteFn& w) {
+        return emitText(t, static_cast<size_t>(c), false, w);
+      });
+    }
+  } catch (const std::bad_alloc&) {
+    written = false;
   }
   return written ? 0 : -2;
 }
 
+int CColumnData::SaveFile(const char* path) const {
+  if (!path) return -1;
+  std::vector<const double*> columns;
+  const TableView t = view(columns);
+  // Both forms write one column per header value; a column shorter than the x values
+  // cannot be written.
+  if (t.headerCount <= t.columnCount && shortColumn(static_cast<int>(t.headerCount)) >= 0) return -2;
+  return SaveTableFile(path, t);
+}
+
 int CColumnData::SaveFileNoHeader(const char* path) const {
   if (!path) return -1;
-  std::string image;
-  int code = FormatText(image, TRUE);
-  if (code != 0) return code;
-  return WriteWholeFile(path, image.data(), image.size(), nullptr) ? 0 : -2;
+  std::vector<const double*> columns;
+  const TableView t = view(columns);
+  const long c = textColumns(t, true);
+  if (c < 0) return static_cast<int>(c);
+  if (shortColumn(static_cast<int>(c)) >= 0) return -10;
+  try {
+    return writeFile(path, [&](const platform::FileWriteFn& w) { return emitText(t, static_cast<size_t>(c), true, w); })
+               ? 0
+               : -2;
+  } catch (const std::bad_alloc&) {
+    return -3;
+  }
 }
 
 }  // namespace orvex::framework

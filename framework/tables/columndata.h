@@ -20,6 +20,18 @@ namespace orvex::framework {
 
 using DoubleArray = std::vector<double>;
 
+// Borrowed arrays of a table, as the writers read them (for a table held elsewhere, such as
+// a data-pool group): the x values, the header values and the columns, each column holding
+// at least points values.
+struct TableView {
+  const double* headers = nullptr;
+  size_t headerCount = 0;
+  const double* x = nullptr;
+  size_t points = 0;
+  const double* const* columns = nullptr;
+  size_t columnCount = 0;
+};
+
 class CColumnData {
  public:
   CColumnData() = default;
@@ -77,12 +89,20 @@ class CColumnData {
   BOOL fail(std::string why);
   // The first stored column shorter than the x values among the first count, or -1.
   int shortColumn(int count) const;
+  // The borrowed view of the table; columns receives the column pointers.
+  TableView view(std::vector<const double*>& columns) const;
+  // The number of columns the first row of a text image holds at its widest row.
+  static size_t widestRow(std::string_view text);
 
   DoubleArray headers_;
   DoubleArray x_;
   std::vector<DoubleArray> columns_;
   std::string error_;
 };
+
+// CColumnData::SaveFile for a borrowed table: the file is written piece by piece, without
+// an image of the whole file in memory. 0, -1 null path, -2 not written.
+int SaveTableFile(const char* path, const TableView& table);
 
 // True when the extension of path (the text from its last dot) equals ext without regard
 // to case.

@@ -2,6 +2,10 @@
 #include <locale.h>
 
 #include <clocale>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -56,6 +60,30 @@ TEST(Numbers, BoundedFormatting) {
   EXPECT_STREQ(buf, "1234");
   std::string longText(1000, 'x');
   EXPECT_EQ(plat::strformatC("%s!", longText.c_str()).size(), 1001u);
+}
+
+// The fixed-point writer against the C library: random values of every magnitude, the
+// halves that printf rounds to even, values just beside them, and the special ones.
+TEST(Numbers, FixedPointTextIsPrintfText) {
+  std::mt19937_64 random(19);
+  std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.0000005, 0.0000015, 0.0000025, 2.5e-7, 5e-324,
+                                1e-300, 4503599627.370495, 4503599627.3704955, 4503599627.370496, 1e15, -1e20,
+                                1.7976931348623157e308, std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity(), std::nan(""), 0.125, 1000.0625};
+  for (int i = 0; i < 4000; ++i) {
+    double scale = std::pow(10.0, static_cast<int>(random() % 24) - 10);
+    double v = std::uniform_real_distribution<double>(-1.0, 1.0)(random) * scale;
+    double half = (std::floor(v * 1e6) + 0.5) / 1e6;  // near a tie of the sixth decimal
+    values.insert(values.end(), {v, half, std::nextafter(half, 0.0), std::nextafter(half, 1e300),
+                                 static_cast<double>(static_cast<float>(v)), std::ldexp(static_cast<double>(i), -4)});
+  }
+  for (double v : values) {
+    for (int decimals : {0, 1, 3, 6, 9, 12}) {
+      char text[plat::kFixedCMaxLength];
+      std::string mine(text, plat::writeFixedC(text, v, decimals));
+      ASSERT_EQ(mine, plat::strformatC("%.*f", decimals, v)) << v << " with " << decimals << " decimals";
+    }
+  }
 }
 
 TEST(Clock, ManualClockMakesPausesFree) {
