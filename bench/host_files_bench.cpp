@@ -1,18 +1,28 @@
 // Saving and loading a group of 1000 frames of 2048 points as ".bip" and ".txp" through
-// the host's file commands, each against writing or reading the same bytes with plain
-// stdio. Counters: vs_stdio (time per iteration over the stdio time for the same bytes),
-// MB (file size) and peak_rss_MB (the process's peak resident size after the run).
+// the host's file commands, each timed in turn with the least that path must do: for a
+// save one write of the same bytes with fsync; for a text load one std::from_chars pass
+// over the text; for a binary load reading and decoding the file into the pool. Medians
+// of 5. Counters: ratio (path over baseline), baseline_ms and peak_MB (the most resident
+// memory one call adds). After the runs a table gives each ratio against its target and
+// the peak against the file's size (a save, the group being in the pool already) or the
+// file's size plus the pool's arrays (a load).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,9 +92,9 @@ double seconds(const std::function<void()>& fn) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The stdio baselines: the same bytes in one fwrite (with the fsync the host's write does
-// as well) or one fread.
-void stdioWrite(const std::string& path, const std::vector<char>& bytes) {
+// The baselines, each the least a path must do.
+// Saving: the same bytes in one write, flushed to disk as the host's save does.
+void plainWrite(const std::string& path, const std::vector<char>& bytes) {
   FILE* f = std::fopen(path.c_str(), "wb");
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fflush(f);
@@ -92,84 +102,135 @@ void stdioWrite(const std::string& path, const std::vector<char>& bytes) {
   std::fclose(f);
 }
 
-void stdioRead(const std::string& path, std::vector<char>& into) {
+std::vector<char> plainRead(const std::string& path) {
   FILE* f = std::fopen(path.c_str(), "rb");
-  benchmark::DoNotOptimize(std::fread(into.data(), 1, into.size(), f));
+  std::vector<char> bytes(std::filesystem::file_size(path));
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
   std::fclose(f);
+  return bytes;
 }
 
-double peakRssMb() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024.0;
+// Loading text: the file read and every field converted with std::from_chars in one pass
+// into an array of the table's size.
+void fromCharsLoad(const std::string& path) {
+  std::vector<char> text = plainRead(path);
+  const char* p = std::find(text.data(), text.data() + text.size(), '\n') + 1;
+  const char* end = text.data() + text.size();
+  std::unique_ptr<double[]> values(new double[static_cast<size_t>(kPoints) * (kFrames + 1)]);
+  size_t n = 0;
+  while (p < end) {
+    auto [last, ec] = std::from_chars(p, end, values[n++], std::chars_format::fixed);
+    p = last + (*last == '\t' ? 1 : 2);
+  }
+  benchmark::DoNotOptimize(values[n - 1]);
 }
 
-void report(benchmark::State& state, double total, double baseline, size_t bytes) {
-  state.counters["vs_stdio"] = total / static_cast<double>(state.iterations()) / baseline;
-  state.counters["MB"] = bytes / 1048576.0;
-  state.counters["peak_rss_MB"] = peakRssMb();
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+// Loading binary: the file read and decoded straight into the arrays of a group.
+void decodeIntoPool(const std::string& path, int group) {
+  std::vector<char> image = plainRead(path);
+  tagGROUPINFO info{};
+  info.wSampleCount = kFrames;
+  info.wPoints = kPoints;
+  Datapool_AllocGroup(group, &info);
+  const char* p = image.data() + 6 + 4 * (kPoints + kFrames);
+  for (int f = 0; f < kFrames; ++f) {
+    auto* block = static_cast<double*>(Datapool_GetBlockDataPtr(group, f, BLOCKKIND_SAMPLE));
+    for (int i = 0; i < kPoints; ++i, p += 4) {
+      float v;
+      std::memcpy(&v, p, 4);
+      block[i] = v;
+    }
+  }
 }
 
-void BM_Save(benchmark::State& state, const char* ext) {
+// Peak memory: the highest resident size above the one before the call.
+long long residentKb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0) return std::atoll(line.c_str() + std::strlen(field));
+  return -1;
+}
+
+double peakMb(const std::function<void()>& fn) {
+  { std::ofstream("/proc/self/clear_refs") << "5"; }  // resets the high-water mark
+  const long long before = residentKb("VmRSS:");
+  fn();
+  const long long peak = residentKb("VmHWM:");
+  return before < 0 || peak < 0 ? -1.0 : (peak - before) / 1024.0;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+struct Result {
+  double ms, baselineMs, target, peakMb, limitMb;
+};
+
+std::map<std::string, Result>& results() {
+  static std::map<std::string, Result> r;
+  return r;
+}
+
+// Runs one path against its baseline in turn, each timed alone; the counter ratio is the
+// median of the path over the median of the baseline.
+void compare(benchmark::State& state, const std::string& name, double target, const std::function<void()>& baseline,
+             const std::function<bool()>& path, double limitMb) {
+  std::vector<double> ours, base;
+  for (auto _ : state) {
+    base.push_back(seconds(baseline));
+    bool ok = true;
+    double t = seconds([&] { ok = path(); });
+    if (!ok) state.SkipWithError("the path failed");
+    ours.push_back(t);
+    state.SetIterationTime(t);
+  }
+  Result r{median(ours) * 1e3, median(base) * 1e3, target, peakMb([&] { path(); }), limitMb};
+  state.counters["ratio"] = r.ms / r.baselineMs;
+  state.counters["baseline_ms"] = r.baselineMs;
+  state.counters["peak_MB"] = r.peakMb;
+  results()[name] = r;
+}
+
+constexpr double kPoolMb = (kPoints * 8.0 * kFrames + kPoints * 8.0 + kFrames * 8.0) / 1048576.0;
+
+void BM_Save(benchmark::State& state, const char* ext, double target) {
   Fixture& fx = fixture();
   const std::string path = fx.path(ext);
   fx.app->SaveKindFrames(path.c_str(), fx.group, KINDMASK_SAMPLE);
   const std::vector<char> bytes = fileBytes(path);
-  const std::string plain = path + ".stdio";
-  double baseline = 1e9;
-  for (int i = 0; i < 3; ++i) baseline = std::min(baseline, seconds([&] { stdioWrite(plain, bytes); }));
-  double total = 0;
-  for (auto _ : state) {
-    total += seconds([&] {
-      if (fx.app->SaveKindFrames(path.c_str(), fx.group, KINDMASK_SAMPLE) != 0) state.SkipWithError("save failed");
-    });
-  }
-  report(state, total, baseline, bytes.size());
+  const std::string plain = path + ".plain";
+  // The group is in the pool already: a save may add no more than the file's size.
+  compare(
+      state, std::string("save ") + ext, target, [&] { plainWrite(plain, bytes); },
+      [&] { return fx.app->SaveKindFrames(path.c_str(), fx.group, KINDMASK_SAMPLE) == 0; }, bytes.size() / 1048576.0);
 }
 
-void BM_Load(benchmark::State& state, const char* ext) {
+void BM_Load(benchmark::State& state, const char* ext, double target) {
   Fixture& fx = fixture();
   const std::string path = fx.path(ext);
   fx.app->SaveKindFrames(path.c_str(), fx.group, KINDMASK_SAMPLE);
-  std::vector<char> bytes = fileBytes(path);
-  double baseline = 1e9;
-  for (int i = 0; i < 3; ++i) baseline = std::min(baseline, seconds([&] { stdioRead(path, bytes); }));
-  double total = 0;
-  for (auto _ : state) {
-    total += seconds([&] {
-      if (!fx.app->LoadGroupFile(path.c_str(), fx.target, KINDMASK_SAMPLE, nullptr)) state.SkipWithError("load failed");
-    });
-  }
-  report(state, total, baseline, bytes.size());
+  const size_t size = std::filesystem::file_size(path);
+  const int plainGroup = Datapool_CreateGroupID();
+  std::function<void()> baseline = [&] { decodeIntoPool(path, plainGroup); };
+  if (std::string(ext) == ".txp") baseline = [&] { fromCharsLoad(path); };
+  // The group is made anew: a load may hold the file and the pool's arrays, no more.
+  compare(
+      state, std::string("load ") + ext, target, baseline,
+      [&] {
+        Datapool_ClearGroup(fx.target);
+        return fx.app->LoadGroupFile(path.c_str(), fx.target, KINDMASK_SAMPLE, nullptr) == TRUE;
+      },
+      size / 1048576.0 + kPoolMb);
+  Datapool_DeleteGroupID(plainGroup);
 }
 
-void BM_StdioWrite(benchmark::State& state, const char* ext) {
-  Fixture& fx = fixture();
-  const std::string path = fx.path(ext);
-  fx.app->SaveKindFrames(path.c_str(), fx.group, KINDMASK_SAMPLE);
-  const std::vector<char> bytes = fileBytes(path);
-  for (auto _ : state) stdioWrite(path + ".stdio", bytes);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
-}
-
-void BM_StdioRead(benchmark::State& state, const char* ext) {
-  Fixture& fx = fixture();
-  const std::string path = fx.path(ext);
-  fx.app->SaveKindFrames(path.c_str(), fx.group, KINDMASK_SAMPLE);
-  std::vector<char> bytes = fileBytes(path);
-  for (auto _ : state) stdioRead(path, bytes);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
-}
-
-BENCHMARK_CAPTURE(BM_StdioWrite, bip, ".bip")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Save, bip, ".bip")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_StdioRead, bip, ".bip")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Load, bip, ".bip")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_StdioWrite, txp, ".txp")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Save, txp, ".txp")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_StdioRead, txp, ".txp")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Load, txp, ".txp")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Save, bip, ".bip", 1.5)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Load, bip, ".bip", 1.5)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Save, txp, ".txp", 2.5)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Load, txp, ".txp", 1.3)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -179,5 +240,12 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  std::printf("\n%-10s %10s %12s %8s %8s %10s %10s\n", "path", "ms", "baseline ms", "ratio", "target", "peak MB",
+              "limit MB");
+  for (const auto& [name, r] : results()) {
+    const double ratio = r.ms / r.baselineMs;
+    std::printf("%-10s %10.2f %12.2f %7.2fx %7.2fx %10.1f %10.1f  %s\n", name.c_str(), r.ms, r.baselineMs, ratio,
+                r.target, r.peakMb, r.limitMb, ratio <= r.target && r.peakMb <= r.limitMb ? "met" : "MISSED");
+  }
   return 0;
 }

@@ -153,6 +153,8 @@ class COrvexApp {
   void reportIniCopyFailures();
   std::string conditionSource(const std::string& condition, const std::string& baseName) const;
   int message(int id, UINT style, const std::string& arg = {}, const std::string& second = {});
+  // Moves the columns of a ".bip" or ".txp" table into a group (group_files.cpp).
+  class GroupLoad;
   int fillPluginRecord(void* data, int size, const tagTOOL_PARAM* entry);
   int runningEvent(const std::optional<tagDEVICEIDTABLE>& entry, uint16_t event, void* data, int p1, int p2);
   int frameEvent(int channel, int frame, void** io, uint16_t doneEvent, int doneIndex);

@@ -168,6 +168,31 @@ int COrvexApp::SaveFrameKinds(const char* path, int group, uint16_t mask) {
   return table.SaveFileNoHeader(path);
 }
 
+class COrvexApp::GroupLoad : public framework::ColumnSink {
+ public:
+  GroupLoad(COrvexApp& app, int group, uint16_t mask, const char* path)
+      : app_(app), group_(group), mask_(mask), path_(path) {}
+  bool begin(const CColumnData& table, int) override { return prepare(table, true); }
+  bool column(int index, const double* values, int count) override;
+  // Allocates the group for the table's x and header values; streamed: its columns are
+  // still to come (a binary table, whose columns all hold one value per x value).
+  bool prepare(const CColumnData& table, bool streamed);
+
+  bool started = false;
+  std::string error;
+
+ private:
+  bool failed(std::string why) {
+    error = std::move(why);
+    return false;
+  }
+  COrvexApp& app_;
+  int group_;
+  uint16_t mask_;
+  const char* path_;
+  std::vector<int> kinds_;  // the kind of each column stored
+};
+
 BOOL COrvexApp::LoadGroupFile(const char* path, int group, uint16_t mask, tagTOOL_PARAM* module) {
   fileError_.clear();
   fileErrorShown_ = false;
@@ -185,35 +210,46 @@ BOOL COrvexApp::LoadGroupFile(const char* path, int group, uint16_t mask, tagTOO
     }
     return TRUE;
   }
+  // A binary table's columns go straight into the group as they are read; a text table's
+  // are read whole first (a row holds one value of every column).
+  GroupLoad load(*this, group, mask, path);
   CColumnData table;
-  if (!table.LoadFile(path)) return fail(table.ErrorText());
+  if (!table.LoadFile(path, &load)) return fail(load.error.empty() ? table.ErrorText() : load.error);
+  if (load.started) return TRUE;
+  if (!load.prepare(table, false)) return fail(load.error);
+  for (int k = 0; k < table.ColumnCount(); ++k)
+    if (!load.column(k, table.Column(k).data(), static_cast<int>(table.Column(k).size()))) return fail(load.error);
+  return TRUE;
+}
+
+bool COrvexApp::GroupLoad::prepare(const CColumnData& table, bool streamed) {
+  started = true;
   const DoubleArray& x = table.XValues();
-  if (x.empty() || x.size() > 0xFFFF) return fail("the table has no usable x values");
+  if (x.empty() || x.size() > 0xFFFF) return failed("the table has no usable x values");
 
   // The kinds of the columns: for a table with header values every column is a frame of
   // the one kind the mask names; without header values the columns follow the kinds the
   // mask names (when it names two or more, as the saver wrote them), else the fixed order.
-  std::vector<int> kinds;
   size_t columns = 0;
   if (table.HeaderCount() == 0) {
     for (int b = 0; b < 7; ++b)
-      if (mask & (1u << b)) kinds.push_back(kMaskKinds[b]);
-    if (kinds.size() < 2) kinds.assign(std::begin(kMaskKinds), std::end(kMaskKinds));
-    while (columns < kinds.size() && static_cast<int>(columns) < table.ColumnCount() &&
+      if (mask_ & (1u << b)) kinds_.push_back(kMaskKinds[b]);
+    if (kinds_.size() < 2) kinds_.assign(std::begin(kMaskKinds), std::end(kMaskKinds));
+    while (columns < kinds_.size() && static_cast<int>(columns) < table.ColumnCount() &&
            !table.Column(static_cast<int>(columns)).empty())
       ++columns;
-    kinds.resize(columns);
-  } else if (int kind = singleKindOf(mask)) {
+    kinds_.resize(columns);
+  } else if (int kind = singleKindOf(mask_)) {
     columns = std::min<size_t>(static_cast<size_t>(table.HeaderCount()), 0xFFFF);
-    kinds.assign(columns, kind);
+    kinds_.assign(columns, kind);
   }
-  if (columns == 0) return fail("the file holds no spectrum for the kinds asked for");
-  for (size_t k = 0; k < columns; ++k) {
+  if (columns == 0) return failed("the file holds no spectrum for the kinds asked for");
+  for (size_t k = 0; k < columns && !streamed; ++k) {
     if (table.Column(static_cast<int>(k)).size() != x.size()) {
-      message(IDS_RAGGED_TABLE, MB_OK | MB_ICONEXCLAMATION, path);
-      fileErrorShown_ = true;
-      return fail(platform::strformatC("column %zu holds %zu of %zu values", k + 1,
-                                       table.Column(static_cast<int>(k)).size(), x.size()));
+      app_.message(IDS_RAGGED_TABLE, MB_OK | MB_ICONEXCLAMATION, path_);
+      app_.fileErrorShown_ = true;
+      return failed(platform::strformatC("column %zu holds %zu of %zu values", k + 1,
+                                         table.Column(static_cast<int>(k)).size(), x.size()));
     }
   }
 
@@ -223,17 +259,21 @@ BOOL COrvexApp::LoadGroupFile(const char* path, int group, uint16_t mask, tagTOO
   info.bSensitivity = 1;
   info.bDeltaLambda = 0;
   info.bWavelength = isChannelAxis(x) ? 0 : 1;
-  for (int kind : kinds) ++countField(info, kind);
-  if (Datapool_AllocGroup(group, &info) != 1) return fail("the data pool cannot hold the table");
+  for (int kind : kinds_) ++countField(info, kind);
+  if (Datapool_AllocGroup(group_, &info) != 1) return failed("the data pool cannot hold the table");
   const int bytes = static_cast<int>(x.size() * sizeof(double));
-  for (size_t k = 0; k < columns; ++k)
-    if (Datapool_SetBlockData(group, -1, table.Column(static_cast<int>(k)).data(), bytes, kinds[k]) < 0)
-      return fail("a column could not be stored");
-  Datapool_SetGroupData(group, x.data(), bytes, GROUPITEM_XAXIS);
+  Datapool_SetGroupData(group_, x.data(), bytes, GROUPITEM_XAXIS);
   if (table.HeaderCount() > 0)
-    Datapool_SetGroupData(group, table.HeaderValues().data(), static_cast<int>(columns * sizeof(double)),
+    Datapool_SetGroupData(group_, table.HeaderValues().data(), static_cast<int>(columns * sizeof(double)),
                           GROUPITEM_BLOCKVALUES);
-  return TRUE;
+  return true;
+}
+
+bool COrvexApp::GroupLoad::column(int index, const double* values, int count) {
+  if (index < 0 || static_cast<size_t>(index) >= kinds_.size()) return true;  // beyond the kinds asked for
+  if (Datapool_SetBlockData(group_, -1, values, count * static_cast<int>(sizeof(double)), kinds_[index]) < 0)
+    return failed("a column could not be stored");
+  return true;
 }
 
 }  // namespace orvex::host

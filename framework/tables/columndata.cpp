@@ -1,6 +1,7 @@
 #include "framework/tables/columndata.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <compare>
@@ -52,18 +53,77 @@ double fieldValue(std::string_view field) {
   return field.empty() ? 0.0 : platform::toDoubleC(field.data(), field.size());
 }
 
-// Reads the field at p into value and moves p to the next field. A plain decimal number
-// ("-12.5") is converted where it stands; anything else is first bounded by its field.
-inline Stop readField(const char*& p, const char* end, double& value) {
-  const char* first = p + (p < end && *p == '-');
-  if (first < end && ((*first >= '0' && *first <= '9') || *first == '.')) {
-    auto [last, ec] = std::from_chars(p, end, value, std::chars_format::fixed);
-    if (ec == std::errc()) {
-      Stop stop = stopAt(last, end, p);
-      if (stop != Stop::NotAnEnd) return stop;
-    }
+// The run of digits at c (c + 8 <= end): how many of the next 8 bytes are digits, and
+// their value, read as one 64-bit word.
+inline int eightDigits(const char* c, uint64_t& value) {
+  uint64_t w;
+  std::memcpy(&w, c, 8);
+  if constexpr (std::endian::native != std::endian::little) w = __builtin_bswap64(w);
+  // Bytes below '0' borrow from the bytes after them, and bytes above '9' reach 0x80 once
+  // 0x76 is added: the first byte marked is the first that is not a digit.
+  const uint64_t x = w - 0x3030303030303030ull;
+  const uint64_t marks = ((x + 0x7676767676767676ull) | x) & 0x8080808080808080ull;
+  const int n = marks ? __builtin_ctzll(marks) / 8 : 8;
+  if (n == 0) return 0;
+  uint64_t v = n == 8 ? x : x << (8 * (8 - n));  // the bytes moved out become leading zeros
+  v = v * 10 + (v >> 8);
+  v = (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+       (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+      32;
+  value = v;
+  return n;
+}
+
+// Appends the digits at c to m, counting them; moves c past them.
+inline void appendDigits(const char*& c, const char* end, uint64_t& m, int& digits) {
+  static constexpr uint64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+  while (end - c >= 8) {
+    uint64_t v = 0;
+    const int n = eightDigits(c, v);
+    if (n == 0) return;
+    m = m * kScale[n] + v;  // wraps only beyond 19 digits, which are refused
+    digits += n;
+    c += n;
+    if (n < 8) return;
   }
-  const char* c = fieldEnd(p, end);
+  for (; c < end && static_cast<unsigned>(*c - '0') < 10; ++c, ++digits) m = m * 10 + static_cast<unsigned>(*c - '0');
+}
+
+// A plain decimal number ("-12.5", "400.000000") at p, converted exactly: with at most 19
+// digits, a whole number below 2^53 and at most 22 decimals, the mantissa and the power of
+// ten are both exact doubles and one division rounds correctly, as std::from_chars does.
+// False for any other text; p is then unchanged.
+inline bool plainDecimal(const char*& p, const char* end, double& value) {
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char* c = p;
+  const bool negative = c < end && *c == '-';
+  c += negative;
+  uint64_t m = 0;
+  int digits = 0, decimals = 0;
+  appendDigits(c, end, m, digits);
+  if (c < end && *c == '.') {
+    ++c;
+    const int whole = digits;
+    appendDigits(c, end, m, digits);
+    decimals = digits - whole;
+  }
+  if (digits == 0 || digits > 19 || m > (uint64_t{1} << 53) || decimals > 22) return false;
+  const double v = static_cast<double>(m) / kPow10[decimals];
+  value = negative ? -v : v;
+  p = c;
+  return true;
+}
+
+// Reads the field at p into value and moves p to the next field. A plain decimal number
+// is converted where it stands; anything else is first bounded by its field.
+inline Stop readField(const char*& p, const char* end, double& value) {
+  const char* c = p;
+  if (plainDecimal(c, end, value)) {
+    Stop stop = stopAt(c, end, p);
+    if (stop != Stop::NotAnEnd) return stop;
+  }
+  c = fieldEnd(p, end);
   value = fieldValue(std::string_view(p, static_cast<size_t>(c - p)));
   return stopAt(c, end, p);
 }
@@ -359,7 +419,7 @@ BOOL CColumnData::fail(std::string why) {
   return FALSE;
 }
 
-BOOL CColumnData::LoadFile(const char* path) {
+BOOL CColumnData::LoadFile(const char* path, ColumnSink* sink) {
   error_.clear();
   if (!path) return fail("no file name");
   platform::FileImage image;
@@ -371,7 +431,7 @@ BOOL CColumnData::LoadFile(const char* path) {
   }
   std::string_view bytes = image.view();
   if (bytes.size() >= 2 && bytes[0] == '@' && bytes[1] == '0') return ParseText(bytes);
-  return ParseBinary(bytes.data(), bytes.size());
+  return ParseBinary(bytes.data(), bytes.size(), sink);
 }
 
 size_t CColumnData::widestRow(std::string_view text) {
@@ -431,7 +491,7 @@ BOOL CColumnData::ParseText(std::string_view text) {
   return TRUE;
 }
 
-BOOL CColumnData::ParseBinary(const void* image, size_t size) {
+BOOL CColumnData::ParseBinary(const void* image, size_t size, ColumnSink* sink) {
   error_.clear();
   if (!image || size < 6) return fail("not a spectrum table (too short)");
   const auto* p = static_cast<const uint8_t*>(image);
@@ -452,6 +512,15 @@ BOOL CColumnData::ParseBinary(const void* image, size_t size) {
     };
     take(x_, n);
     take(headers_, c);
+    if (sink) {
+      if (!sink->begin(*this, c)) return FALSE;
+      DoubleArray column;
+      for (int k = 0; k < c; ++k) {
+        take(column, n);
+        if (!sink->column(k, column.data(), n)) return FALSE;
+      }
+      return TRUE;
+    }
     columns_.resize(static_cast<size_t>(c));
     for (DoubleArray& column : columns_) take(column, n);
   } catch (const std::bad_alloc&) {

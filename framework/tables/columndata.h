@@ -32,6 +32,19 @@ struct TableView {
   size_t columnCount = 0;
 };
 
+class CColumnData;
+
+// Takes the columns of a binary table one at a time as they are read, for a caller that
+// keeps them elsewhere (the data pool), so that the table need not hold them.
+class ColumnSink {
+ public:
+  virtual ~ColumnSink() = default;
+  // The table holds the x and header values; false refuses the file.
+  virtual bool begin(const CColumnData& table, int columns) = 0;
+  // The values of one column (a buffer reused for the next one); false stops the read.
+  virtual bool column(int index, const double* values, int count) = 0;
+};
+
 class CColumnData {
  public:
   CColumnData() = default;
@@ -62,14 +75,15 @@ class CColumnData {
   const DoubleArray& HeaderValues() const { return headers_; }
   const DoubleArray& Column(int index) const;
 
-  // Reads a file: a text table when it begins with "@0", else a binary table.
-  BOOL LoadFile(const char* path);
+  // Reads a file: a text table when it begins with "@0", else a binary table. With a sink
+  // the columns of a binary table go to it and the table keeps none of them.
+  BOOL LoadFile(const char* path, ColumnSink* sink = nullptr);
   // Text image; parsing stops at the end of the view or at a NUL.
   BOOL ParseText(std::string_view text);
   BOOL ParseText(const char* text) { return text ? ParseText(std::string_view(text)) : FALSE; }
   // Binary image of size bytes; refused unless size is exactly what its counts need and
   // both counts are above 0.
-  BOOL ParseBinary(const void* image, size_t size);
+  BOOL ParseBinary(const void* image, size_t size, ColumnSink* sink = nullptr);
 
   // 0, -10 (nothing to write: no points, no header values without the flag, or a column
   // shorter than the x values) or -3 (too large).

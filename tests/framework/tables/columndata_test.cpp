@@ -4,8 +4,13 @@
 
 #include <unistd.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -246,6 +251,129 @@ TEST(ColumnDataAccess, ColumnOperationsFollowTheirBounds) {
   EXPECT_EQ(copy.ColumnCount(), 2);
   EXPECT_FALSE(t.GetXValues(out));
   EXPECT_FALSE(t.GetHeaderValues(out));
+}
+
+// The writers as they were first built, kept as the reference: every value through the
+// C library's "%.6f", the binary layout assembled value by value.
+std::string referenceText(const CColumnData& t, bool noHeaderValues) {
+  auto fixed = [](std::string& out, double v) {
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%.6f", v);
+    out += buffer;
+  };
+  std::string out = "@0";
+  size_t c = t.HeaderValues().size();
+  if (!noHeaderValues)
+    for (double h : t.HeaderValues()) out += '\t', fixed(out, h);
+  if (c == 0) c = static_cast<size_t>(t.ColumnCount());
+  out += "\r\n";
+  for (size_t i = 0; i < t.XValues().size(); ++i) {
+    fixed(out, t.XValues()[i]);
+    for (size_t k = 0; k < c; ++k) out += '\t', fixed(out, t.Column(static_cast<int>(k))[i]);
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::string referenceBinary(const CColumnData& t) {
+  std::string out;
+  auto put = [&out](auto v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); };
+  const size_t n = t.XValues().size(), c = t.HeaderValues().size();
+  put(int16_t{-1}), put(static_cast<int16_t>(n)), put(static_cast<int16_t>(c));
+  for (double v : t.XValues()) put(static_cast<float>(v));
+  for (double v : t.HeaderValues()) put(static_cast<float>(v));
+  for (size_t k = 0; k < c; ++k)
+    for (size_t i = 0; i < n; ++i) put(static_cast<float>(t.Column(static_cast<int>(k))[i]));
+  return out;
+}
+
+// The C library's reading of one "%.6f" text.
+double cValue(double v) {
+  char buffer[400];
+  std::snprintf(buffer, sizeof buffer, "%.6f", v);
+  return std::strtod(buffer, nullptr);
+}
+
+// Random groups as a measurement stores them (single-precision values of every size, frame
+// times, x in nm or channel numbers), written by SaveFile and by SaveTableFile from borrowed
+// arrays, compared with the reference writers' bytes and read back.
+TEST(ColumnDataFiles, RandomGroupsRoundTripExactlyAndMatchTheReferenceWriters) {
+  TempFolder dir;
+  std::mt19937 random(1907);
+  struct Shape {
+    int points, frames;
+  };
+  for (const Shape shape : {Shape{1, 1}, Shape{32767, 1}, Shape{1, 1000}, Shape{3, 7}, Shape{2048, 40}, Shape{517, 93}}) {
+    SCOPED_TRACE(std::to_string(shape.points) + " x " + std::to_string(shape.frames));
+    auto value = [&random]() {
+      const double magnitude = std::pow(10.0, std::uniform_int_distribution<int>(-9, 9)(random));
+      return static_cast<double>(static_cast<float>(std::uniform_real_distribution<double>(-1, 1)(random) * magnitude));
+    };
+    const bool channels = random() % 2;
+    DoubleArray x(static_cast<size_t>(shape.points));
+    for (int i = 0; i < shape.points; ++i) x[i] = channels ? i : static_cast<float>(200.0 + 0.4567 * i);
+    CColumnData t;
+    for (int f = 0; f < shape.frames; ++f) {
+      DoubleArray y(static_cast<size_t>(shape.points));
+      for (double& v : y) v = value();
+      ASSERT_TRUE(t.AddColumn(static_cast<float>(0.1 * f), f == 0 ? &x : nullptr, &y));
+    }
+    const std::string txp = dir.file("g.txp"), bip = dir.file("g.bip"), noHeader = dir.file("n.txp");
+    ASSERT_EQ(t.SaveFile(txp.c_str()), 0);
+    ASSERT_EQ(t.SaveFile(bip.c_str()), 0);
+    ASSERT_EQ(t.SaveFileNoHeader(noHeader.c_str()), 0);
+    ASSERT_EQ(TempFolder::read(txp), referenceText(t, false));
+    ASSERT_EQ(TempFolder::read(bip), referenceBinary(t));
+    ASSERT_EQ(TempFolder::read(noHeader), referenceText(t, true));
+    std::vector<const double*> columns;
+    for (int k = 0; k < t.ColumnCount(); ++k) columns.push_back(t.Column(k).data());
+    const framework::TableView view{t.HeaderValues().data(), t.HeaderValues().size(), x.data(), x.size(),
+                                    columns.data(), columns.size()};
+    ASSERT_EQ(framework::SaveTableFile(txp.c_str(), view), 0);
+    ASSERT_EQ(framework::SaveTableFile(bip.c_str(), view), 0);
+    ASSERT_EQ(TempFolder::read(txp), referenceText(t, false));
+    ASSERT_EQ(TempFolder::read(bip), referenceBinary(t));
+
+    CColumnData binary, text;
+    ASSERT_TRUE(binary.LoadFile(bip.c_str())) << binary.ErrorText();
+    ASSERT_TRUE(text.LoadFile(txp.c_str())) << text.ErrorText();
+    ASSERT_EQ(binary.XValues(), t.XValues());  // single-precision values come back exactly
+    ASSERT_EQ(binary.HeaderValues(), t.HeaderValues());
+    ASSERT_EQ(text.ColumnCount(), t.ColumnCount());
+    for (int k = 0; k < t.ColumnCount(); ++k) {
+      ASSERT_EQ(binary.Column(k), t.Column(k)) << k;
+      for (int i = 0; i < shape.points; ++i)
+        ASSERT_EQ(std::bit_cast<uint64_t>(text.Column(k)[i]), std::bit_cast<uint64_t>(cValue(t.Column(k)[i])))
+            << k << ", " << i;
+    }
+    for (int i = 0; i < shape.points; ++i) ASSERT_EQ(text.XValues()[i], cValue(x[i]));
+  }
+}
+
+// Every kind of field a text table may hold reads as the C library reads it alone.
+TEST(ColumnDataText, FieldsReadAsTheCLibraryReadsThem) {
+  std::vector<std::string> fields = {"12.5", "-0.000000", "1.", ".5", "-", ".", "", "1.2.3", " 7", "+3", "1e5",
+                                     "0x1p3", "inf", "-nan", "12abc", "00000000000000000001.5",
+                                     "9007199254740993", "9007199254740992.5", "1234567890123456789",
+                                     "12345678901234567890", "0.00000000000000000000001", "0.0000000000000000000001",
+                                     "99999999999999999999999", "1e-400", "123456789.12345678", "7\r8", "5\n6"};
+  std::mt19937 random(7);
+  for (int i = 0; i < 3000; ++i) {
+    std::string digits = std::to_string(random() % 100000000);
+    size_t point = random() % (digits.size() + 1);
+    std::string f = (random() % 3 == 0 ? "-" : "") + digits.substr(0, point) + (random() % 5 ? "." : "") +
+                    digits.substr(point) + std::string(random() % 4, '0' + random() % 10);
+    fields.push_back(f);
+  }
+  std::string text = "@0\r\n";
+  for (size_t i = 0; i < fields.size(); ++i) text += std::to_string(i) + "\t" + fields[i] + "\r\n";
+  CColumnData t;
+  ASSERT_TRUE(t.ParseText(text));
+  ASSERT_EQ(t.Column(0).size(), fields.size());
+  for (size_t i = 0; i < fields.size(); ++i) {
+    double expected = std::strtod(fields[i].c_str(), nullptr);
+    EXPECT_EQ(std::bit_cast<uint64_t>(t.Column(0)[i]), std::bit_cast<uint64_t>(expected)) << '"' << fields[i] << '"';
+  }
 }
 
 }  // namespace
