@@ -1,10 +1,17 @@
-// One screen paint of a waterfall of 500 slices of 2048 points into an 800 x 600 client.
+// One screen paint of a waterfall of 500 slices of 2048 points into an 800 x 600 client, with
+// the curves reduced to the points that change each pixel column and, as the baseline, with
+// every point drawn (the same picture, checked before the runs). After the runs the two
+// paint times and their ratio are printed.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "stack_plot.h"
@@ -24,25 +31,46 @@ struct Data {
   }
 };
 
-void PaintWaterfall(benchmark::State& state) {
+std::map<std::string, double>& results() {
+  static std::map<std::string, double> r;
+  return r;
+}
+
+void PaintWaterfall(benchmark::State& state, bool reduce) {
   const int slices = static_cast<int>(state.range(0)), points = static_cast<int>(state.range(1));
   Data data(slices, points);
   orvex::plotstack::StackPlot plot;
+  plot.setColumnReduction(reduce);
   for (int s = 0; s < slices; ++s) plot.addSlice(data.x.data(), data.y[s].data(), points, 0.1 * s);
   plot.setTitle("Frames");
   plot.setLabel(0, "Wavelength");
   plot.setLabel(2, "Time");
   QImage window(800, 600, QImage::Format_RGB32);
-  for (auto _ : state) {
+  auto paint = [&] {
     QPainter p(&window);
     plot.draw(p, RECT{0, 0, 800, 600}, false);
     p.end();
+  };
+  paint();
+  const QImage first = window.copy();
+  plot.setColumnReduction(!reduce);
+  paint();
+  if (!(first == window)) state.SkipWithError("the two paints differ");
+  plot.setColumnReduction(reduce);
+  auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    paint();
     benchmark::DoNotOptimize(window.constBits());
   }
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  if (state.iterations() > 0)
+    results()[std::to_string(slices) + " x " + std::to_string(points) + (reduce ? "" : " all")] =
+        ms / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * slices * points);
 }
 
-BENCHMARK(PaintWaterfall)->Args({500, 2048})->Args({50, 400})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PaintWaterfall, reduced, true)->Args({500, 2048})->Args({50, 400})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PaintWaterfall, every_point, false)->Args({500, 2048})->Args({50, 400})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -52,5 +80,11 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  std::printf("\n%-12s %12s %16s %8s\n", "slices", "reduced ms", "every point ms", "ratio");
+  for (const auto& [key, ms] : results()) {
+    if (key.size() > 4 && key.compare(key.size() - 4, 4, " all") == 0) continue;
+    auto all = results().find(key + " all");
+    if (all != results().end()) std::printf("%-12s %12.2f %16.2f %7.2fx\n", key.c_str(), ms, all->second, all->second / ms);
+  }
   return 0;
 }

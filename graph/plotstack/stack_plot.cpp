@@ -32,6 +32,24 @@ double candidate(int k) {
   return std::pow(10.0, e) * table[k - 4 * e];
 }
 
+// Drops every point that lies strictly between its neighbours on one pixel column, going
+// the same way: the strokes and the filled edge through it are the same pixels without it
+// (one stroke from the point before to the point after), so only the points where a curve
+// enters, turns on or leaves a column stay. Compacts pts in place; returns the count kept.
+int reduceColumns(QPoint* pts, int count) {
+  int kept = 0;
+  for (int i = 0; i < count; ++i) {
+    const QPoint p = pts[i];
+    if (kept >= 2) {
+      const QPoint a = pts[kept - 2], b = pts[kept - 1];
+      if (a.x() == b.x() && b.x() == p.x() && ((a.y() < b.y() && b.y() < p.y()) || (a.y() > b.y() && b.y() > p.y())))
+        --kept;  // b lies on the way from a to p
+    }
+    pts[kept++] = p;
+  }
+  return kept;
+}
+
 }  // namespace
 
 StackPlot::StackPlot() : screenFont_(kit::screenFont()) { deleteAll(); }
@@ -372,14 +390,15 @@ void StackPlot::drawSlices(QPainter& p, double xMin, double xMax, double yMin, d
     for (int i = 0; i < s.count; ++i)
       pts[i + 1] =
           QPoint(trunc(trunc(limitPixel(s.x[i] * sx + ox)) + dx), trunc(trunc(limitPixel(oy - s.y[i] * sy)) - dy));
+    const int count = reduce_ ? reduceColumns(pts + 1, s.count) : s.count;
     const int baseline = trunc(trunc(limitPixel(oy - yMin * sy)) - dy);
     pts[0] = QPoint(pts[1].x(), baseline);
-    pts[s.count + 1] = QPoint(pts[s.count].x(), baseline);
+    pts[count + 1] = QPoint(pts[count].x(), baseline);
     p.setPen(Qt::NoPen);
     p.setBrush(background);
-    p.drawPolygon(pts, s.count + 2, Qt::WindingFill);
+    p.drawPolygon(pts, count + 2, Qt::WindingFill);
     p.setPen(curvePen);
-    p.drawPolyline(pts + 1, s.count);
+    p.drawPolyline(pts + 1, count);
   }
   p.setBrush(Qt::NoBrush);
 }

@@ -67,6 +67,11 @@ class StackPlot {
   // that starts while another one of this graph runs does nothing.
   void draw(QPainter& painter, const RECT& rect, bool printing);
 
+  // With reduction (the default) each curve keeps, per pixel column, only the points that
+  // change the picture (where it enters, turns and leaves); off, every point is drawn.
+  // Both draw the same pixels.
+  void setColumnReduction(bool on) { reduce_ = on; }
+
   static Ticks calcTicks(double a, double b, int n = 5);
   static QString labelText(double value);
 
@@ -109,6 +114,7 @@ class StackPlot {
   double shiftRight_ = 0, shiftUp_ = 0;
   int longestDepthLabel_ = 0;
   bool drawing_ = false;
+  bool reduce_ = true;
   int penStyle_ = 0, penWidth_ = 0;
   COLORREF penColour_ = 0;
   QPolygon polygon_;

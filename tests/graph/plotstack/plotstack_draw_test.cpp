@@ -3,6 +3,9 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
 
 #include "graph_test_support.h"
 #include "stack_plot.h"
@@ -209,6 +212,58 @@ TEST(PlotstackDraw, PrintingDrawsInPlace) {
   EXPECT_EQ(page.pixel(50, 50), QColor(Qt::gray).rgb());  // outside the rectangle: untouched
   EXPECT_EQ(page.pixel(120, 120) & 0xFFFFFFu, 0xFFFFFFu);
   EXPECT_EQ(textsOf(plot, DrawnText::XLabel).size(), 5u);
+}
+
+// Curves drawn with only the points that change each pixel column give the same picture as
+// with every point: dense and sparse curves, noise that turns within a column, NaN and
+// infinite values, flat and vertical runs, a curve beyond the frame, and printing.
+TEST(PlotstackDraw, ColumnReductionDrawsTheSamePixels) {
+  struct Case {
+    const char* name;
+    int slices, points, width, height;
+    std::function<double(int s, int i)> y;
+    double xStep = 0.4;
+  };
+  uint32_t seed = 5;
+  auto noise = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) / 16777216.0 - 0.5;
+  };
+  const Case cases[] = {
+      {"dense peaks", 60, 2048, 800, 600, [](int s, int i) { return 1000 * std::exp(-std::pow((i - 500.0 - s) / 75, 2)) + 100; }},
+      {"noise", 4, 1024, 320, 240, [&](int, int) { return noise() * 1000; }},
+      {"sparse", 12, 40, 800, 600, [](int s, int i) { return std::sin(0.3 * i + s) * 50; }},
+      {"gaps and infinities", 20, 1500, 500, 400,
+       [&](int s, int i) { return i % 97 == 3 ? NAN : (i % 211 == 5 ? HUGE_VAL : noise() * 10 + s); }},
+      {"flat and steps", 25, 3000, 700, 500, [](int s, int i) { return (i / 300) % 2 ? 5.0 : 5.0 + s % 3; }},
+      {"one column", 10, 500, 400, 300, [&](int, int) { return noise(); }, 1e-9},
+      {"tiny window", 40, 2048, 120, 90, [&](int s, int i) { return noise() + i * 0.01 + s; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> x(static_cast<size_t>(c.points));
+    for (int i = 0; i < c.points; ++i) x[i] = 200.0 + c.xStep * i;
+    std::vector<std::vector<double>> y(static_cast<size_t>(c.slices), std::vector<double>(static_cast<size_t>(c.points)));
+    for (int s = 0; s < c.slices; ++s)
+      for (int i = 0; i < c.points; ++i) y[s][i] = c.y(s, i);
+    StackPlot plot;
+    for (int s = 0; s < c.slices; ++s) plot.addSlice(x.data(), y[s].data(), c.points, 0.1 * s);
+    const QImage reduced = render(plot, c.width, c.height);
+    plot.setColumnReduction(false);
+    const QImage full = render(plot, c.width, c.height);
+    ASSERT_TRUE(reduced == full);
+    for (bool reduce : {true, false}) {  // printing draws straight into the painter
+      plot.setColumnReduction(reduce);
+      QImage page(c.width + 20, c.height + 20, QImage::Format_RGB32);
+      page.fill(Qt::white);
+      QPainter p(&page);
+      plot.draw(p, RECT{10, 10, c.width + 10, c.height + 10}, true);
+      p.end();
+      static QImage first;
+      if (reduce) first = page;
+      else ASSERT_TRUE(first == page);
+    }
+  }
 }
 
 }  // namespace
