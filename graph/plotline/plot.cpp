@@ -6,7 +6,11 @@
 #include <QPolygon>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "graph/kit/control_kit.h"
 #include "raster.h"
@@ -88,6 +92,69 @@ QPen makePen(int style, int width, COLORREF colour) {
 
 // ---- series ----
 
+namespace {
+
+// The largest and smallest finite values of y, each its first occurrence among equal values;
+// false when there is none. Several interleaved runs (two values at a time where the
+// processor has SSE2) keep the processor busy; where they end on a zero, whose sign only the
+// order of the values can tell, one plain pass decides.
+bool finiteExtremes(const double* y, int n, double* largest, double* smallest) {
+  auto finite = [](double v) { return std::fabs(v) <= DBL_MAX; };  // false for NaN too
+  double hi[4] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL}, lo[4] = {HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL};
+  int i = 0;
+#ifdef __SSE2__
+  {
+    const __m128d limit = _mm_set1_pd(DBL_MAX), sign = _mm_set1_pd(-0.0);
+    const __m128d minusInf = _mm_set1_pd(-HUGE_VAL), plusInf = _mm_set1_pd(HUGE_VAL);
+    __m128d h0 = minusInf, h1 = minusInf, l0 = plusInf, l1 = plusInf;
+    for (; i + 4 <= n; i += 4) {
+      const __m128d a = _mm_loadu_pd(y + i), b = _mm_loadu_pd(y + i + 2);
+      // Non-finite values become -inf for the largest and +inf for the smallest.
+      const __m128d fa = _mm_cmple_pd(_mm_andnot_pd(sign, a), limit), fb = _mm_cmple_pd(_mm_andnot_pd(sign, b), limit);
+      h0 = _mm_max_pd(h0, _mm_or_pd(_mm_and_pd(fa, a), _mm_andnot_pd(fa, minusInf)));
+      h1 = _mm_max_pd(h1, _mm_or_pd(_mm_and_pd(fb, b), _mm_andnot_pd(fb, minusInf)));
+      l0 = _mm_min_pd(l0, _mm_or_pd(_mm_and_pd(fa, a), _mm_andnot_pd(fa, plusInf)));
+      l1 = _mm_min_pd(l1, _mm_or_pd(_mm_and_pd(fb, b), _mm_andnot_pd(fb, plusInf)));
+    }
+    _mm_storeu_pd(hi, h0);
+    _mm_storeu_pd(hi + 2, h1);
+    _mm_storeu_pd(lo, l0);
+    _mm_storeu_pd(lo + 2, l1);
+  }
+#endif
+  for (; i + 4 <= n; i += 4) {
+    for (int k = 0; k < 4; ++k) {
+      const double v = y[i + k];
+      const bool f = finite(v);
+      hi[k] = f && v > hi[k] ? v : hi[k];
+      lo[k] = f && v < lo[k] ? v : lo[k];
+    }
+  }
+  for (; i < n; ++i) {
+    const double v = y[i];
+    const bool f = finite(v);
+    hi[0] = f && v > hi[0] ? v : hi[0];
+    lo[0] = f && v < lo[0] ? v : lo[0];
+  }
+  double h = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
+  double l = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
+  if (h == -HUGE_VAL) return false;  // no finite value (a finite one is never below -DBL_MAX)
+  if (h == 0.0 || l == 0.0) {
+    h = -HUGE_VAL, l = HUGE_VAL;
+    for (i = 0; i < n; ++i) {
+      const double v = y[i];
+      if (!finite(v)) continue;
+      if (v > h) h = v;
+      if (v < l) l = v;
+    }
+  }
+  *largest = h;
+  *smallest = l;
+  return true;
+}
+
+}  // namespace
+
 void Series::recalcExtents() {
   if (!x || !y || n < 1) return;
   ascending = x[0] <= x[n - 1];
@@ -95,18 +162,10 @@ void Series::recalcExtents() {
   xMin = std::min(x[0], x[n - 1]);
   yMax = kUnsetMax;
   yMin = kUnsetMin;
-  bool any = false;
-  for (int i = 0; i < n; ++i) {
-    double v = y[i];
-    if (!std::isfinite(v)) continue;
-    if (!any) {
-      yMax = yMin = v;
-      any = true;
-    } else if (v > yMax) {
-      yMax = v;
-    } else if (v < yMin) {
-      yMin = v;
-    }
+  double largest = 0, smallest = 0;
+  if (finiteExtremes(y, n, &largest, &smallest)) {
+    yMax = largest;
+    yMin = smallest;
   }
 }
 
@@ -704,8 +763,10 @@ void GraphPlot::drawSeries(QPainter* painter, QImage* image) {
       drawPolyline(m, s.x, s.y, s.n, decimate_, sink);
       continue;
     }
+    // Dashes run on along the whole length of the curve and wide pens join its segments, so
+    // a curve drawn with the painter keeps every point.
     PainterLineSink sink(polyPoints_, polyRuns_);
-    drawPolyline(m, s.x, s.y, s.n, decimate_, sink);
+    drawPolyline(m, s.x, s.y, s.n, false, sink);
     if (image) {
       QPainter p(image);
       p.setPen(makePen(s.penStyle, s.penWidth, s.colour));

@@ -6,8 +6,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <random>
+#include <vector>
 
 #include "graph_fixture.h"
+#include "plot.h"
 
 namespace {
 
@@ -197,6 +200,109 @@ TEST_F(Pictures, PrintingIntoAnImageAndAPdf) {
   EXPECT_GT(f.size(), 2000);
   EXPECT_EQ(GRPMOD_PrintGraph(g, 0, 0, 0, 10, 10), 1);  // no painter: nothing drawn
   EXPECT_EQ(GRPMOD_PrintGraph(0, 0, 0, 0, 10, 10), 0);
+}
+
+// A whole screen paint with the column decimation and with every point drawn gives the same
+// image, and so do the extents it takes from the arrays: series of every size, NaN gaps and
+// infinite values, log and reversed axes, a fixed range that clips, thick and dashed pens.
+TEST_F(Pictures, DecimatedPaintsAreThePlainPolyline) {
+  struct Case {
+    const char* name;
+    int n;
+    int scaleX = GRPMOD_SCALE_LINEAR, scaleY = GRPMOD_SCALE_LINEAR;
+    bool reverseX = false, reverseY = false, clip = false, descending = false, styled = false;
+  };
+  const Case cases[] = {
+      {"small", 50},
+      {"million", 1000000},
+      {"gaps", 200000},
+      {"log axes", 300000, GRPMOD_SCALE_LOG10, GRPMOD_SCALE_LN},
+      {"reversed", 250000, GRPMOD_SCALE_LINEAR, GRPMOD_SCALE_LOG2, true, true},
+      {"clipped", 400000, GRPMOD_SCALE_LINEAR, GRPMOD_SCALE_LINEAR, false, false, true},
+      {"descending", 120000, GRPMOD_SCALE_LINEAR, GRPMOD_SCALE_LINEAR, false, false, false, true},
+      {"styled", 120000, GRPMOD_SCALE_LINEAR, GRPMOD_SCALE_LINEAR, false, false, false, false, true},
+  };
+  std::mt19937 rng(11);
+  std::normal_distribution<double> step(0.0, 1.0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> x(static_cast<size_t>(c.n)), y(x.size()), z(x.size());
+    double v = 100;
+    for (int i = 0; i < c.n; ++i) {
+      x[i] = c.descending ? 2000.0 - i * 1.5 : 1.0 + i * 1.5;
+      v += step(rng);
+      y[i] = std::fabs(v) + 1;
+      z[i] = i % 5000 == 7 ? 0.0 : -0.0;  // zeros of both signs give the extents their sign by order
+    }
+    if (c.n > 1000) {
+      for (int i = c.n / 7; i < c.n / 7 + 300; ++i) y[i] = NAN;  // a gap
+      y[c.n / 3] = HUGE_VAL;
+      x[c.n / 2] = NAN;
+      y[c.n / 5] = 1e12;  // a spike far outside a fixed range
+    }
+    auto paint = [&](bool decimate, double* yMin, double* yMax) {
+      orvex::plotline::GraphPlot plot;
+      plot.setDecimation(decimate);
+      int s = plot.addSeries(x.data(), y.data(), c.n);
+      plot.addSeries(x.data(), z.data(), c.n);
+      if (c.styled) plot.setSeriesStyle(s, GRPMOD_PS_DASH, 2, RGB(0, 0, 200));
+      plot.setScaleType(0, c.scaleX);
+      plot.setScaleType(1, c.scaleY);
+      plot.reverse(0, c.reverseX);
+      plot.reverse(1, c.reverseY);
+      if (c.clip) {
+        plot.setAutoScale(1, false);
+        plot.setFixedScale(1, 50, 120);
+      }
+      QImage image(1280, 720, QImage::Format_RGB32);
+      plot.drawScreen(image);
+      plot.getFixedScale(1, yMin, yMax);
+      return image;
+    };
+    double lo[2], hi[2];
+    const QImage fast = paint(true, &lo[0], &hi[0]);
+    const QImage plain = paint(false, &lo[1], &hi[1]);
+    EXPECT_TRUE(fast == plain);
+    EXPECT_EQ(lo[0], lo[1]);
+    EXPECT_EQ(hi[0], hi[1]);
+  }
+}
+
+// The extents a paint takes from a series: the largest and smallest finite values, a zero
+// keeping the sign of its first occurrence, as one plain pass finds them.
+TEST_F(Pictures, SeriesExtentsAreThoseOfOnePlainPass) {
+  std::mt19937 rng(3);
+  for (int trial = 0; trial < 40; ++trial) {
+    const int n = 1 + static_cast<int>(rng() % 3000);
+    std::vector<double> x(static_cast<size_t>(n)), y(x.size());
+    for (int i = 0; i < n; ++i) {
+      x[i] = i;
+      switch (rng() % 8) {
+        case 0: y[i] = NAN; break;
+        case 1: y[i] = (rng() % 2 ? 1 : -1) * HUGE_VAL; break;
+        case 2: y[i] = rng() % 2 ? 0.0 : -0.0; break;
+        default: y[i] = trial % 3 == 0 ? -std::fabs(std::normal_distribution<double>(0, 1)(rng)) : std::normal_distribution<double>(0, 5)(rng);
+      }
+    }
+    orvex::plotline::Series s;
+    s.x = x.data();
+    s.y = y.data();
+    s.n = n;
+    s.recalcExtents();
+    bool any = false;
+    double hi = 0, lo = 0;
+    for (double v : y) {
+      if (!std::isfinite(v)) continue;
+      if (!any) hi = lo = v, any = true;
+      else if (v > hi) hi = v;
+      else if (v < lo) lo = v;
+    }
+    if (!any) continue;
+    EXPECT_EQ(std::signbit(s.yMax), std::signbit(hi)) << trial;
+    EXPECT_EQ(s.yMax, hi) << trial;
+    EXPECT_EQ(std::signbit(s.yMin), std::signbit(lo)) << trial;
+    EXPECT_EQ(s.yMin, lo) << trial;
+  }
 }
 
 }  // namespace
