@@ -1,7 +1,8 @@
 // Plotline paint times into a 1920x1080 image for 1, 8 and 32 series of 1k, 4k and 32k
 // points and one series of 1,000,000 points, the cost of one cursor move on a shown
 // graph, and QCustomPlot painting the same data into the same image for comparison.
-// After the runs the ratio of the two paint times is printed for every case.
+// After the runs the ratio of the two paint times is printed for every case (the fastest
+// repetition of each when the runs are repeated).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -68,7 +70,12 @@ void timed(benchmark::State& state, const std::string& key, Fn fn) {
   auto start = std::chrono::steady_clock::now();
   for (auto _ : state) fn();
   double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-  if (state.iterations() > 0) results()[key] = ns / static_cast<double>(state.iterations());
+  // With --benchmark_repetitions the fastest repetition counts (the least disturbed one).
+  if (state.iterations() > 0) {
+    const double per = ns / static_cast<double>(state.iterations());
+    auto [it, fresh] = results().emplace(key, per);
+    if (!fresh) it->second = std::min(it->second, per);
+  }
 }
 
 void BM_PlotlinePaint(benchmark::State& state) {

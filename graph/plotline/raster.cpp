@@ -96,10 +96,33 @@ void clipSegment(const RECT& q, PixelPoint prev, PixelPoint cur, SegmentSink& si
 
 namespace {
 
-// The polyline with the column of a value given by columnOf.
-template <typename ColumnOf>
+// Widens low and high with y[from .. to) up to the first NaN, whose index it returns (to
+// when there is none). Two interleaved runs keep the processor busy.
+int runExtremes(const double* y, int from, int to, double* low, double* high) {
+  double lo0 = *low, hi0 = *high, lo1 = lo0, hi1 = hi0;
+  int k = from;
+  for (; k + 2 <= to; k += 2) {
+    const double v0 = y[k], v1 = y[k + 1];
+    if (v0 != v0 || v1 != v1) break;
+    lo0 = v0 < lo0 ? v0 : lo0;
+    hi0 = v0 > hi0 ? v0 : hi0;
+    lo1 = v1 < lo1 ? v1 : lo1;
+    hi1 = v1 > hi1 ? v1 : hi1;
+  }
+  for (; k < to && y[k] == y[k]; ++k) {
+    lo0 = y[k] < lo0 ? y[k] : lo0;
+    hi0 = y[k] > hi0 ? y[k] : hi0;
+  }
+  *low = std::min(lo0, lo1);
+  *high = std::max(hi0, hi1);
+  return k;
+}
+
+// The polyline with the column of a value given by columnOf; runEnd(from, px) is the first
+// index from "from" on whose x value is NaN or not on column px.
+template <typename ColumnOf, typename RunEnd>
 void drawPolylineWith(const SeriesMapping& m, const double* x, const double* y, int n, bool decimate,
-                      SegmentSink& sink, ColumnOf columnOf) {
+                      SegmentSink& sink, ColumnOf columnOf, RunEnd runEnd) {
   bool havePrev = false;
   PixelPoint prev{0, 0};
   auto feed = [&](PixelPoint p) {
@@ -107,66 +130,68 @@ void drawPolylineWith(const SeriesMapping& m, const double* x, const double* y, 
     prev = p;
     havePrev = true;
   };
-
-  // The run of points on the current column: its first, lowest, highest and last values.
-  struct Kept {
-    int index;
-    double value;
-  };
-  bool inRun = false;
-  int runX = 0;
-  Kept first{}, low{}, high{}, last{};
-  // A run of several points on one column draws the same pixels as one vertical line from
-  // its lowest to its highest row, entered from the previous column at its first point and
-  // left at its last.
-  auto flushRun = [&] {
-    if (!inRun) return;
-    inRun = false;
-    feed({runX, pixelY(m, first.value)});
-    if (first.index == last.index) return;
-    clipSegment(m.q, {runX, pixelY(m, low.value)}, {runX, pixelY(m, high.value)}, sink);
-    prev = {runX, pixelY(m, last.value)};
-  };
-
-  for (int i = 0; i < n; ++i) {
-    double xv = x[i], yv = y[i];
+  for (int i = 0; i < n;) {
+    const double xv = x[i], yv = y[i];
     if (xv != xv || yv != yv) {  // NaN: a gap in the line
-      flushRun();
       havePrev = false;
+      ++i;
       continue;
     }
-    int px = columnOf(xv);
+    const int px = columnOf(xv);
     if (!decimate) {
       feed({px, pixelY(m, yv)});
+      ++i;
       continue;
     }
-    if (inRun && px == runX) {
-      if (yv < low.value) low = {i, yv};
-      if (yv > high.value) high = {i, yv};
-      last = {i, yv};
-      continue;
+    // The run of points on this column (up to a NaN) draws the same pixels as one vertical
+    // line from its lowest to its highest row, entered from the previous column at its
+    // first point and left at its last.
+    int end = runEnd(i + 1, px);
+    double low = yv, high = yv;
+    end = runExtremes(y, i + 1, end, &low, &high);
+    feed({px, pixelY(m, yv)});
+    if (end - i > 1) {
+      clipSegment(m.q, {px, pixelY(m, low)}, {px, pixelY(m, high)}, sink);
+      prev = {px, pixelY(m, y[end - 1])};
     }
-    flushRun();
-    runX = px;
-    first = low = high = last = {i, yv};
-    inRun = true;
+    i = end;
   }
-  flushRun();
 }
 
 }  // namespace
 
 void drawPolyline(const SeriesMapping& m, const double* x, const double* y, int n, bool decimate,
                   SegmentSink& sink) {
+  auto runEndOf = [x, n](auto columnOf) {
+    return [x, n, columnOf](int from, int px) {
+      while (from < n && x[from] == x[from] && columnOf(x[from]) == px) ++from;
+      return from;
+    };
+  };
   if (m.typeX != GRPMOD_SCALE_LINEAR) {
-    drawPolylineWith(m, x, y, n, decimate, sink, [&m](double v) { return pixelX(m, v); });
+    auto columnOf = [&m](double v) { return pixelX(m, v); };
+    drawPolylineWith(m, x, y, n, decimate, sink, columnOf, runEndOf(columnOf));
     return;
   }
   // A linear X axis maps by one multiplication and one addition.
   double s = m.descending ? -m.sx : m.sx;
   double b = m.reverseX ? -s : s;
   double a = (m.reverseX ? m.q.right : m.q.left) - b * m.ox;
-  drawPolylineWith(m, x, y, n, decimate, sink, [a, b](double v) { return toPixel(a + b * v); });
+  auto columnOf = [a, b](double v) { return toPixel(a + b * v); };
+  auto slowEnd = runEndOf(columnOf);
+  // Inside the pixel limits toPixel(t) is px exactly when t + 0.5 lies in [px, px + 1), and
+  // a value beyond them (or NaN) is never there: one comparison pair per point.
+  auto runEnd = [x, n, a, b, slowEnd](int from, int px) {
+    if (px <= -graphkit::kPixelLimit + 2 || px >= graphkit::kPixelLimit - 2) return slowEnd(from, px);
+    const double lo = px, hi = px + 1.0;
+    while (from < n) {
+      const double w = (a + b * x[from]) + 0.5;
+      if (!(w >= lo && w < hi)) break;
+      ++from;
+    }
+    return from;
+  };
+  drawPolylineWith(m, x, y, n, decimate, sink, columnOf, runEnd);
 }
 
 ImageLineSink::ImageLineSink(QImage& image, uint32_t argb)
