@@ -2,12 +2,12 @@
 // the host's file commands, each timed in turn with the least that path must do: for a
 // save one write of the same bytes with fsync; for a text load one std::from_chars pass
 // over the text; for a binary load reading and decoding the file into the pool. Medians
-// of 5. Counters: ratio (path over baseline), baseline_ms and peak_MB (the most resident
-// memory one call adds). After the runs a table gives each ratio against its target and
+// of 5. Counters: ratio (path over baseline), baseline_ms and peak_MB (the most heap
+// memory one call adds, sampled by a second thread). After the runs a table gives each ratio against its target and
 // the peak against the file's size (a save, the group being in the pool already) or the
 // file's size plus the pool's arrays (a load).
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -20,7 +20,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <map>
 #include <memory>
 #include <string>
@@ -102,20 +104,27 @@ void plainWrite(const std::string& path, const std::vector<char>& bytes) {
   std::fclose(f);
 }
 
-std::vector<char> plainRead(const std::string& path) {
+// The whole file in one read, into memory that is not cleared first.
+struct Plain {
+  std::unique_ptr<char[]> bytes;
+  size_t size = 0;
+};
+Plain plainRead(const std::string& path) {
+  Plain p;
   FILE* f = std::fopen(path.c_str(), "rb");
-  std::vector<char> bytes(std::filesystem::file_size(path));
-  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+  const size_t size = std::filesystem::file_size(path);
+  p.bytes.reset(new char[size]);
+  p.size = std::fread(p.bytes.get(), 1, size, f);
   std::fclose(f);
-  return bytes;
+  return p;
 }
 
 // Loading text: the file read and every field converted with std::from_chars in one pass
 // into an array of the table's size.
 void fromCharsLoad(const std::string& path) {
-  std::vector<char> text = plainRead(path);
-  const char* p = std::find(text.data(), text.data() + text.size(), '\n') + 1;
-  const char* end = text.data() + text.size();
+  Plain text = plainRead(path);
+  const char* p = std::find(text.bytes.get(), text.bytes.get() + text.size, '\n') + 1;
+  const char* end = text.bytes.get() + text.size;
   std::unique_ptr<double[]> values(new double[static_cast<size_t>(kPoints) * (kFrames + 1)]);
   size_t n = 0;
   while (p < end) {
@@ -127,12 +136,12 @@ void fromCharsLoad(const std::string& path) {
 
 // Loading binary: the file read and decoded straight into the arrays of a group.
 void decodeIntoPool(const std::string& path, int group) {
-  std::vector<char> image = plainRead(path);
+  Plain image = plainRead(path);
   tagGROUPINFO info{};
   info.wSampleCount = kFrames;
   info.wPoints = kPoints;
   Datapool_AllocGroup(group, &info);
-  const char* p = image.data() + 6 + 4 * (kPoints + kFrames);
+  const char* p = image.bytes.get() + 6 + 4 * (kPoints + kFrames);
   for (int f = 0; f < kFrames; ++f) {
     auto* block = static_cast<double*>(Datapool_GetBlockDataPtr(group, f, BLOCKKIND_SAMPLE));
     for (int i = 0; i < kPoints; ++i, p += 4) {
@@ -143,21 +152,28 @@ void decodeIntoPool(const std::string& path, int group) {
   }
 }
 
-// Peak memory: the highest resident size above the one before the call.
-long long residentKb(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(field, 0) == 0) return std::atoll(line.c_str() + std::strlen(field));
-  return -1;
+// Peak memory: the most heap memory (every block malloc hands out, the large ones included)
+// held above what was held before the call, sampled by a second thread as fast as it can
+// ask. (Resident sizes are not used: not every system keeps them up to date.)
+long long heapBytes() {
+  const struct mallinfo2 info = ::mallinfo2();
+  return static_cast<long long>(info.uordblks + info.hblkhd);
 }
 
 double peakMb(const std::function<void()>& fn) {
-  { std::ofstream("/proc/self/clear_refs") << "5"; }  // resets the high-water mark
-  const long long before = residentKb("VmRSS:");
+  const long long before = heapBytes();
+  std::atomic<bool> done{false};
+  std::atomic<long long> peak{before};
+  std::thread sampler([&] {
+    while (!done) {
+      const long long now = heapBytes();
+      if (now > peak) peak = now;
+    }
+  });
   fn();
-  const long long peak = residentKb("VmHWM:");
-  return before < 0 || peak < 0 ? -1.0 : (peak - before) / 1024.0;
+  done = true;
+  sampler.join();
+  return (peak - before) / 1048576.0;
 }
 
 double median(std::vector<double> v) {
@@ -177,7 +193,7 @@ std::map<std::string, Result>& results() {
 // Runs one path against its baseline in turn, each timed alone; the counter ratio is the
 // median of the path over the median of the baseline.
 void compare(benchmark::State& state, const std::string& name, double target, const std::function<void()>& baseline,
-             const std::function<bool()>& path, double limitMb) {
+             const std::function<bool()>& path, double limitMb, const std::function<void()>& beforePeak = [] {}) {
   std::vector<double> ours, base;
   for (auto _ : state) {
     base.push_back(seconds(baseline));
@@ -187,6 +203,7 @@ void compare(benchmark::State& state, const std::string& name, double target, co
     ours.push_back(t);
     state.SetIterationTime(t);
   }
+  beforePeak();
   Result r{median(ours) * 1e3, median(base) * 1e3, target, peakMb([&] { path(); }), limitMb};
   state.counters["ratio"] = r.ms / r.baselineMs;
   state.counters["baseline_ms"] = r.baselineMs;
@@ -223,7 +240,7 @@ void BM_Load(benchmark::State& state, const char* ext, double target) {
         Datapool_ClearGroup(fx.target);
         return fx.app->LoadGroupFile(path.c_str(), fx.target, KINDMASK_SAMPLE, nullptr) == TRUE;
       },
-      size / 1048576.0 + kPoolMb);
+      size / 1048576.0 + kPoolMb, [&] { Datapool_ClearGroup(fx.target); });
   Datapool_DeleteGroupID(plainGroup);
 }
 
