@@ -4,11 +4,15 @@
 #include <bit>
 #include <charconv>
 #include <climits>
+#include <cerrno>
 #include <compare>
 #include <cstring>
 #include <iterator>
 #include <memory>
 #include <new>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "framework/tables/util_files.h"
 #include "platform/cnumber.h"
@@ -137,6 +141,115 @@ size_t rowBound(const char* p, const char* end) {
   }
   return rows;
 }
+
+}  // namespace
+
+// Where the text parser's rows come from: a whole text in memory, or a file read piece by
+// piece through one buffer.
+class CColumnData::RowSource {
+ public:
+  virtual ~RowSource() = default;
+  // Makes [p, end) hold the whole row that starts at p (p may move); false on a read error.
+  virtual bool fetch(const char*& p, const char*& end) = 0;
+  // How many rows to make room for, and how many bytes of text there are, from p on.
+  virtual size_t rowsFrom(const char* p, const char* end) const = 0;
+  virtual size_t bytesFrom(const char* p, const char* end) const = 0;
+};
+
+namespace {
+
+class MemoryRows : public CColumnData::RowSource {
+ public:
+  bool fetch(const char*&, const char*&) override { return true; }
+  size_t rowsFrom(const char* p, const char* end) const override { return rowBound(p, end); }
+  size_t bytesFrom(const char* p, const char* end) const override { return static_cast<size_t>(end - p); }
+};
+
+// A text file read in pieces of 1 MB (more for a longer row), so that the text is never held
+// whole: a row is parsed once its CR LF and the byte after it (or a NUL, or the end of the
+// file) are in the buffer.
+class FileRows : public CColumnData::RowSource {
+ public:
+  FileRows(int fd, size_t size) : fd_(fd), size_(size), buffer_(new char[capacity_]) {}
+  ~FileRows() override { ::close(fd_); }
+  FileRows(const FileRows&) = delete;
+  FileRows& operator=(const FileRows&) = delete;
+
+  // The first piece of the file.
+  bool start(const char*& p, const char*& end) {
+    const bool ok = more();
+    p = buffer_.get();
+    end = p + fill_;
+    return ok;
+  }
+  bool fetch(const char*& p, const char*& end) override {
+    while (!eof_ && !complete(p)) {
+      shift(p);
+      if (!more()) return false;
+    }
+    end = buffer_.get() + fill_;
+    return true;
+  }
+  // Reads the rest of the file; [p, end) then holds everything from p on.
+  bool rest(const char*& p, const char*& end) {
+    while (!eof_) {
+      shift(p);
+      if (!more()) return false;
+    }
+    end = buffer_.get() + fill_;
+    return true;
+  }
+  size_t bytesFrom(const char* p, const char* end) const override {
+    const size_t offset = consumed_ + static_cast<size_t>(p - buffer_.get());
+    return std::max(size_ > offset ? size_ - offset : 0, static_cast<size_t>(end - p));
+  }
+  size_t rowsFrom(const char* p, const char* end) const override {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    const size_t row = lf ? static_cast<size_t>(lf - p) + 1 : static_cast<size_t>(end - p) + 1;
+    const size_t left = bytesFrom(p, end);
+    return left / row + left / row / 4 + 16;  // rows vary a little in length; more rows grow the columns
+  }
+
+ private:
+  bool complete(const char* p) const {
+    const char* end = buffer_.get() + fill_;
+    for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\n', static_cast<size_t>(end - q))));
+         ++q)
+      if (q > p && q[-1] == '\r' && q + 1 < end) return true;
+    return std::memchr(p, '\0', static_cast<size_t>(end - p)) != nullptr;
+  }
+  // Moves the row that starts at p to the front of the buffer, growing it when the row
+  // fills it.
+  void shift(const char*& p) {
+    const size_t keep = fill_ - static_cast<size_t>(p - buffer_.get());
+    consumed_ += fill_ - keep;
+    if (keep == capacity_) {
+      std::unique_ptr<char[]> larger(new char[capacity_ * 2]);
+      std::memcpy(larger.get(), p, keep);
+      buffer_ = std::move(larger);
+      capacity_ *= 2;
+    } else {
+      std::memmove(buffer_.get(), p, keep);
+    }
+    fill_ = keep;
+    p = buffer_.get();
+  }
+  bool more() {
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer_.get() + fill_, capacity_ - fill_);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) eof_ = true;
+      fill_ += static_cast<size_t>(n);
+      return true;
+    }
+  }
+
+  int fd_;
+  size_t size_, capacity_ = 1 << 20, fill_ = 0, consumed_ = 0;
+  std::unique_ptr<char[]> buffer_;
+  bool eof_ = false;
+};
 
 // Collects the bytes a writer produces in one reused buffer and hands each full buffer on.
 class ChunkOut {
@@ -422,16 +535,31 @@ BOOL CColumnData::fail(std::string why) {
 BOOL CColumnData::LoadFile(const char* path, ColumnSink* sink) {
   error_.clear();
   if (!path) return fail("no file name");
-  platform::FileImage image;
   std::string why;
   // Only regular files are read, so a FIFO or device file is refused instead of waited on.
-  if (!platform::readRegularFile(path, image, &why, INT_MAX - 1)) {
-    if (why == "is too large") return fail(platform::strformatC("\"%s\" is too large for a spectrum table", path));
-    return fail(platform::strformatC("cannot open \"%s\" (%s)", path, why.c_str()));
+  const int fd = platform::openRegularFile(path, &why);
+  if (fd < 0) return fail(platform::strformatC("cannot open \"%s\" (%s)", path, why.c_str()));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size > INT_MAX - 1) {
+    const bool large = st.st_size > INT_MAX - 1;
+    ::close(fd);
+    if (large) return fail(platform::strformatC("\"%s\" is too large for a spectrum table", path));
+    return fail(platform::strformatC("cannot open \"%s\" (%s)", path, std::strerror(errno)));
   }
-  std::string_view bytes = image.view();
-  if (bytes.size() >= 2 && bytes[0] == '@' && bytes[1] == '0') return ParseText(bytes);
-  return ParseBinary(bytes.data(), bytes.size(), sink);
+  FileRows file(fd, static_cast<size_t>(st.st_size));
+  const char *p = nullptr, *end = nullptr;
+  auto unreadable = [&] { return fail(platform::strformatC("cannot open \"%s\" (%s)", path, std::strerror(errno))); };
+  if (!file.start(p, end)) return unreadable();
+  const bool text = end - p >= 2 && p[0] == '@' && p[1] == '0';
+  if (text && !file.fetch(p, end)) return unreadable();
+  // A text table whose first field is "@0" is read row by row; any other file is read whole.
+  if (text && std::string_view(p, static_cast<size_t>(fieldEnd(p, end) - p)) == "@0") {
+    Clear();
+    return parseRows(file, p, end);
+  }
+  if (!file.rest(p, end)) return unreadable();
+  if (text) return ParseText(std::string_view(p, static_cast<size_t>(end - p)));
+  return ParseBinary(p, static_cast<size_t>(end - p), sink);
 }
 
 size_t CColumnData::widestRow(std::string_view text) {
@@ -460,28 +588,36 @@ BOOL CColumnData::ParseText(std::string_view text) {
     columns_.resize(widestRow(text) - 1);
     return fail("the first field of the first row is not \"@0\"");
   }
+  MemoryRows rows;
+  return parseRows(rows, p, end);
+}
+
+BOOL CColumnData::parseRows(RowSource& source, const char* p, const char* end) {
   try {
-    Stop stop = stopAt(first, end, p);
+    Stop stop = stopAt(fieldEnd(p, end), end, p);  // past the "@0"
     double value = 0;
     while (stop == Stop::Tab) {
       stop = readField(p, end, value);
       headers_.push_back(value);
     }
-    // One pass over the data rows, straight into columns reserved for every row the
-    // text can hold; a row wider than the ones before adds its columns.
-    const size_t rows = stop == Stop::Row ? rowBound(p, end) : 0;
+    // One pass over the data rows, straight into columns with room for every row the text
+    // holds; a row wider than the ones before adds its columns.
+    size_t rows = 0;
+    if (stop == Stop::Row) {
+      if (!source.fetch(p, end)) return fail(platform::strformatC("cannot read the table (%s)", std::strerror(errno)));
+      // A row of c columns takes at least c + 1 bytes; the source bounds the rest.
+      rows = std::min(source.rowsFrom(p, end), source.bytesFrom(p, end) / (headers_.size() + 2) + 1);
+    }
     x_.reserve(rows);
     columns_.resize(headers_.size());
     for (DoubleArray& column : columns_) column.reserve(rows);
     while (stop == Stop::Row) {
+      if (!source.fetch(p, end)) return fail(platform::strformatC("cannot read the table (%s)", std::strerror(errno)));
       stop = readField(p, end, value);
       x_.push_back(value);
       for (size_t k = 0; stop == Stop::Tab; ++k) {
         stop = readField(p, end, value);
-        if (k == columns_.size()) {
-          columns_.emplace_back();
-          columns_.back().reserve(rows);
-        }
+        if (k == columns_.size()) columns_.emplace_back();  // a ragged row: grown as it comes
         columns_[k].push_back(value);
       }
     }

@@ -108,6 +108,13 @@ class CColumnData {
   // The number of columns the first row of a text image holds at its widest row.
   static size_t widestRow(std::string_view text);
 
+ public:
+  class RowSource;
+
+ private:
+  // Reads the rows of a text table from p, just after its "@0", into the cleared table.
+  BOOL parseRows(RowSource& source, const char* p, const char* end);
+
   DoubleArray headers_;
   DoubleArray x_;
   std::vector<DoubleArray> columns_;

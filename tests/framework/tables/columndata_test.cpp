@@ -376,5 +376,47 @@ TEST(ColumnDataText, FieldsReadAsTheCLibraryReadsThem) {
   }
 }
 
+// A text file is read in pieces of 1 MB: rows across the ends of pieces, rows longer than a
+// piece, a CR LF split between two pieces, a NUL and a refused first field give the same
+// table as the whole text parsed at once.
+TEST(ColumnDataText, FilesReadInPiecesGiveTheTableOfTheWholeText) {
+  constexpr size_t kPiece = 1 << 20;
+  std::mt19937 random(4);
+  auto rows = [&](size_t bytes, const char* end) {
+    std::string out;
+    while (out.size() < bytes) {
+      out += std::to_string(random() % 100000) + "." + std::to_string(random() % 1000000);
+      for (int k = 0, n = 1 + static_cast<int>(random() % 4); k < n; ++k)
+        out += "\t" + std::to_string(static_cast<int>(random() % 2000000) - 1000000) + ".25";
+      out += end;
+    }
+    return out;
+  };
+  std::string split = "@0\t1\t2\r\n";
+  split += std::string(kPiece - 1 - split.size() - 2, '7') + "\t1\r\n";  // CR the last byte of the first piece
+  split += rows(kPiece, "\r\n");
+  const std::string cases[] = {
+      "@0\t0.5\t1.5\r\n" + rows(5 * kPiece / 2, "\r\n"),
+      "@0\t0.5\r\n" + rows(kPiece / 3, "\r\n") + rows(5 * kPiece / 2, "\n") + "\r\n" + rows(1000, "\r\n"),
+      split,
+      "@0\t3\r\n" + rows(3 * kPiece / 2, "\r\n") + std::string(1, '\0') + rows(kPiece, "\r\n"),
+      "@0\t3\r\n" + rows(kPiece + 5, "\r\n").substr(0, kPiece + 3),  // ends inside a row
+      "@0x\t3\r\n" + rows(kPiece * 2, "\r\n"),                        // refused, as a whole text is
+  };
+  TempFolder dir;
+  for (size_t c = 0; c < std::size(cases); ++c) {
+    SCOPED_TRACE(c);
+    const std::string path = dir.write("t" + std::to_string(c) + ".txp", cases[c]);
+    CColumnData file, whole;
+    const BOOL read = file.LoadFile(path.c_str());
+    ASSERT_EQ(read, whole.ParseText(std::string_view(cases[c])));
+    EXPECT_EQ(file.ErrorText(), whole.ErrorText());
+    EXPECT_EQ(file.HeaderValues(), whole.HeaderValues());
+    EXPECT_EQ(file.XValues(), whole.XValues());
+    ASSERT_EQ(file.ColumnCount(), whole.ColumnCount());
+    for (int k = 0; k < file.ColumnCount(); ++k) EXPECT_EQ(file.Column(k), whole.Column(k)) << k;
+  }
+}
+
 }  // namespace
 }  // namespace orvex::test
