@@ -211,7 +211,9 @@ void compare(benchmark::State& state, const std::string& name, double target, co
   results()[name] = r;
 }
 
-constexpr double kPoolMb = (kPoints * 8.0 * kFrames + kPoints * 8.0 + kFrames * 8.0) / 1048576.0;
+// The arrays a group of the benchmark's size holds: its frames, x axis, calibration and
+// frame times.
+constexpr double kPoolMb = (kPoints * 8.0 * kFrames + 2 * kPoints * 8.0 + kFrames * 8.0) / 1048576.0;
 
 void BM_Save(benchmark::State& state, const char* ext, double target) {
   Fixture& fx = fixture();
@@ -261,7 +263,7 @@ int main(int argc, char** argv) {
               "limit MB");
   for (const auto& [name, r] : results()) {
     const double ratio = r.ms / r.baselineMs;
-    std::printf("%-10s %10.2f %12.2f %7.2fx %7.2fx %10.1f %10.1f  %s\n", name.c_str(), r.ms, r.baselineMs, ratio,
+    std::printf("%-10s %10.2f %12.2f %7.2fx %7.2fx %10.2f %10.2f  %s\n", name.c_str(), r.ms, r.baselineMs, ratio,
                 r.target, r.peakMb, r.limitMb, ratio <= r.target && r.peakMb <= r.limitMb ? "met" : "MISSED");
   }
   return 0;

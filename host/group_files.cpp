@@ -174,6 +174,7 @@ class COrvexApp::GroupLoad : public framework::ColumnSink {
       : app_(app), group_(group), mask_(mask), path_(path) {}
   bool begin(const CColumnData& table, int) override { return prepare(table, true); }
   bool column(int index, const double* values, int count) override;
+  double* target(int index, int count) override;
   // Allocates the group for the table's x and header values; streamed: its columns are
   // still to come (a binary table, whose columns all hold one value per x value).
   bool prepare(const CColumnData& table, bool streamed);
@@ -191,6 +192,7 @@ class COrvexApp::GroupLoad : public framework::ColumnSink {
   uint16_t mask_;
   const char* path_;
   std::vector<int> kinds_;  // the kind of each column stored
+  bool lost_ = false;       // a block was taken but could not be reached
 };
 
 BOOL COrvexApp::LoadGroupFile(const char* path, int group, uint16_t mask, tagTOOL_PARAM* module) {
@@ -269,7 +271,23 @@ bool COrvexApp::GroupLoad::prepare(const CColumnData& table, bool streamed) {
   return true;
 }
 
+double* COrvexApp::GroupLoad::target(int index, int count) {
+  tagGROUPINFO info{};
+  if (index < 0 || static_cast<size_t>(index) >= kinds_.size() || Datapool_GetGroupInformation(group_, &info) != 1 ||
+      info.wPoints < count)
+    return nullptr;
+  // The next block of the kind is taken with nothing copied into it yet (a block takes up to
+  // its size in bytes), and the reader fills it in place.
+  const int kind = kinds_[static_cast<size_t>(index)];
+  const double none = 0;
+  const int block = Datapool_SetBlockData(group_, -1, &none, 0, kind);
+  auto* to = block < 0 ? nullptr : static_cast<double*>(Datapool_GetBlockDataPtr(group_, block, kind));
+  if (!to) lost_ = true;  // column() then refuses the file
+  return to;
+}
+
 bool COrvexApp::GroupLoad::column(int index, const double* values, int count) {
+  if (lost_) return failed("a column could not be stored");
   if (index < 0 || static_cast<size_t>(index) >= kinds_.size()) return true;  // beyond the kinds asked for
   if (Datapool_SetBlockData(group_, -1, values, count * static_cast<int>(sizeof(double)), kinds_[index]) < 0)
     return failed("a column could not be stored");

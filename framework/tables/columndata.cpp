@@ -170,7 +170,9 @@ class MemoryRows : public CColumnData::RowSource {
 // file) are in the buffer.
 class FileRows : public CColumnData::RowSource {
  public:
-  FileRows(int fd, size_t size) : fd_(fd), size_(size), buffer_(new char[capacity_]) {}
+  // capacity 0: pieces of 1 MB.
+  FileRows(int fd, size_t size, size_t capacity)
+      : fd_(fd), size_(size), capacity_(capacity ? capacity : size_t{1} << 20), buffer_(new char[capacity_]) {}
   ~FileRows() override { ::close(fd_); }
   FileRows(const FileRows&) = delete;
   FileRows& operator=(const FileRows&) = delete;
@@ -192,6 +194,16 @@ class FileRows : public CColumnData::RowSource {
   }
   // Reads the rest of the file; [p, end) then holds everything from p on.
   bool rest(const char*& p, const char*& end) {
+    const size_t keep = fill_ - static_cast<size_t>(p - buffer_.get());
+    if (!eof_ && capacity_ < size_ + 1 && size_ + 1 > keep) {  // room for the whole file at once
+      std::unique_ptr<char[]> whole(new char[size_ + 1]);
+      std::memcpy(whole.get(), p, keep);
+      consumed_ += fill_ - keep;
+      buffer_ = std::move(whole);
+      capacity_ = size_ + 1;
+      fill_ = keep;
+      p = buffer_.get();
+    }
     while (!eof_) {
       shift(p);
       if (!more()) return false;
@@ -246,7 +258,7 @@ class FileRows : public CColumnData::RowSource {
   }
 
   int fd_;
-  size_t size_, capacity_ = 1 << 20, fill_ = 0, consumed_ = 0;
+  size_t size_, capacity_, fill_ = 0, consumed_ = 0;
   std::unique_ptr<char[]> buffer_;
   bool eof_ = false;
 };
@@ -546,7 +558,10 @@ BOOL CColumnData::LoadFile(const char* path, ColumnSink* sink) {
     if (large) return fail(platform::strformatC("\"%s\" is too large for a spectrum table", path));
     return fail(platform::strformatC("cannot open \"%s\" (%s)", path, std::strerror(errno)));
   }
-  FileRows file(fd, static_cast<size_t>(st.st_size));
+  // A text table (its first bytes "@0") is read in pieces; any other file whole, at once.
+  char head[2] = {0, 0};
+  const bool maybeText = ::pread(fd, head, 2, 0) == 2 && head[0] == '@' && head[1] == '0';
+  FileRows file(fd, static_cast<size_t>(st.st_size), maybeText ? 0 : static_cast<size_t>(st.st_size) + 1);
   const char *p = nullptr, *end = nullptr;
   auto unreadable = [&] { return fail(platform::strformatC("cannot open \"%s\" (%s)", path, std::strerror(errno))); };
   if (!file.start(p, end)) return unreadable();
@@ -650,8 +665,16 @@ BOOL CColumnData::ParseBinary(const void* image, size_t size, ColumnSink* sink) 
     take(headers_, c);
     if (sink) {
       if (!sink->begin(*this, c)) return FALSE;
+      // The sink has what it needs of them; the table holds nothing while the columns go.
+      DoubleArray().swap(x_);
+      DoubleArray().swap(headers_);
       DoubleArray column;
       for (int k = 0; k < c; ++k) {
+        if (double* to = sink->target(k, n)) {
+          std::copy(FloatReader(p), FloatReader(p) + n, to);
+          p += 4 * static_cast<size_t>(n);
+          continue;
+        }
         take(column, n);
         if (!sink->column(k, column.data(), n)) return FALSE;
       }

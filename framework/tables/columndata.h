@@ -43,6 +43,9 @@ class ColumnSink {
   virtual bool begin(const CColumnData& table, int columns) = 0;
   // The values of one column (a buffer reused for the next one); false stops the read.
   virtual bool column(int index, const double* values, int count) = 0;
+  // Where the values of a column may go directly (room for count values), or nullptr to
+  // have them handed to column() instead.
+  virtual double* target(int index, int count) { return nullptr; }
 };
 
 class CColumnData {
@@ -76,7 +79,8 @@ class CColumnData {
   const DoubleArray& Column(int index) const;
 
   // Reads a file: a text table when it begins with "@0", else a binary table. With a sink
-  // the columns of a binary table go to it and the table keeps none of them.
+  // a binary table goes to it (its x and header values in begin(), then its columns) and
+  // the table keeps none of it.
   BOOL LoadFile(const char* path, ColumnSink* sink = nullptr);
   // Text image; parsing stops at the end of the view or at a NUL.
   BOOL ParseText(std::string_view text);
