@@ -200,7 +200,8 @@ int TestApp::ProcessMeasureFrame(int unit, int frame) {
   CSovMesModule* m = Module();
   tagSOVMES_DEVICE_STATUS s{};
   if (!m->GetStatus(unit, &s)) return -1;
-  if (frame < s.nFrame) return frameAnswer;  // the last frame comes twice
+  // The last frame comes twice, and the device's closing notice names the frame count.
+  if (frame < s.nFrame || (s.wType == kTypeSingle && frame >= s.nFrameCount)) return frameAnswer;
   m->SetStatusState(unit, kStateInFrame);
   CSovMesControl* c = FindControlByUnit(unit);
   if (m->pSetting && m->pSetting->bPhotonCounting)
@@ -234,6 +235,11 @@ int TestApp::ProcessMeasureEnd(int unit, int count) {
     ++autoSaves;
   }
   return 0;
+}
+
+int TestApp::GetLoadState(HWND key) {
+  event(APLEV_LOAD_STATE, static_cast<int>(key), 0);
+  return CSovBaseApp::GetLoadState(key);
 }
 
 int TestApp::ProcessSequenceData(int p1, void* data, int p2) {

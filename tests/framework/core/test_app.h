@@ -64,6 +64,8 @@ class TestApp : public framework::CSovBaseApp {
   int ProcessMeasureFrame(int unit, int frame) override;
   int ProcessMeasureEnd(int unit, int count) override;
   int ProcessSequenceData(int p1, void* data, int p2) override;
+  // Logs "1281:key" (the window asked) before the framework answers.
+  int GetLoadState(HWND key) override;
 
   // Tests set the ini paths and the data-file extension themselves.
   void UseIni(const std::string& ini, const std::string& factory) { SetIniPaths(ini, factory); }

@@ -1,5 +1,6 @@
 // The test module as a library: one application object, and probes through which the
 // host's tests read what the framework did.
+#include <cstdlib>
 #include <cstring>
 
 #include "test_app.h"
@@ -22,6 +23,17 @@ ORVEX_EXPORT int TestFw_Int(const char* name) {
     for (auto* c : g_app.Controls()) busy += c->wMeasureState != 0 ? 1 : 0;
     return busy;
   }
+  if (n == "key1" || n == "key2") {
+    auto controls = g_app.Controls();
+    size_t i = n == "key1" ? 0 : 1;
+    return i < controls.size() ? static_cast<int>(controls[i]->hWndKey) : 0;
+  }
+  if (n == "idle") {
+    int idle = 0;
+    for (auto* c : g_app.Controls())
+      if (auto* w = g_app.Window(c->hWndKey)) idle += w->idle;
+    return idle;
+  }
   if (n == "frameMessages" || n == "endMessages") {
     int total = 0;
     for (auto* c : g_app.Controls())
@@ -36,6 +48,12 @@ ORVEX_EXPORT void TestFw_Set(const char* name, int value) {
   if (n == "photonCounting" && g_app.Module() && g_app.Module()->pSetting)
     g_app.Module()->pSetting->bPhotonCounting = value;
   if (n == "reference") g_app.canReference = value;
+  // "second<k>": the k-th window's reference unit.
+  if (n.rfind("second", 0) == 0) {
+    auto controls = g_app.Controls();
+    size_t i = static_cast<size_t>(std::atoi(n.c_str() + 6) - 1);
+    if (i < controls.size()) controls[i]->SetSecondUnit(value);
+  }
 }
 // "events": the hooks' log; copied into the caller's buffer, answers the length.
 ORVEX_EXPORT int TestFw_Text(const char* name, char* buffer, int size) {
