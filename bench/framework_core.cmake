@@ -1,0 +1,8 @@
+# The framework core: a device event through DoEventAction to a hook that reads and
+# writes its status, photon counting of one frame, and the start of eight windows.
+add_executable(bench_framework_core ${CMAKE_CURRENT_LIST_DIR}/framework_core_bench.cpp)
+target_link_libraries(bench_framework_core PRIVATE OrvexFrameworkCore benchmark::benchmark)
+add_dependencies(bench_framework_core Datapool)
+if(TARGET Plotline)
+  add_dependencies(bench_framework_core Plotline)
+endif()
