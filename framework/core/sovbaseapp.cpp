@@ -56,11 +56,12 @@ std::string ModuleIniPath(const std::string& modulePath) {
   return folder + name + ".ini";
 }
 
-CSovBaseApp::CSovBaseApp(FrameworkBuild build) : build_(build) { g_app = this; }
+CSovBaseApp::CSovBaseApp(FrameworkBuild build) : build_(build), previous_(g_app) { g_app = this; }
 
 CSovBaseApp::~CSovBaseApp() {
   ExitInstance();
-  if (g_app == this) g_app = nullptr;
+  // A module has one application object; a test may make a second one for a while.
+  if (g_app == this) g_app = previous_;
 }
 
 BOOL CSovBaseApp::InitInstance() {

@@ -211,6 +211,7 @@ class CSovBaseApp {
   std::vector<CSovMesControl*> chosenControls(int number, HWND key);
 
   FrameworkBuild build_;
+  CSovBaseApp* previous_;
   std::unique_ptr<CSovMesModule> module_;
   CSovMesSbMem dataPool_;
   std::map<int, std::unique_ptr<CSovMesSbGraph>> graphs_;

@@ -187,6 +187,35 @@ TEST_F(FrameworkOpen, EventAnswers) {
   EXPECT_NE(app.Window(keys[0])->Log().find(":footer"), std::string::npos);
 }
 
+TEST_F(FrameworkOpen, HostCallsAndWrappers) {
+  ASSERT_EQ(open(), APLMOD_MODULE_NUMBER);
+  host.params.clear();
+  app.GetParamChannel(3);
+  app.GetParamCount(3);
+  app.SetParamCount(3, 5);
+  app.GetParamExpoTime(3);
+  app.SetParamExpoTime(3, 100);
+  app.SetParamAverage(3, 2);
+  app.GetParamAverage(3);
+  app.SetParamShutter(3, 1);
+  app.SetParamInterval(3, 250);
+  app.CheckParamInterval(3, 250);
+  EXPECT_EQ(host.params, "700:3:0;701:3:0;702:3:5;703:3:0;704:3:100;705:3:2;706:3:0;707:3:1;708:3:250;709:3:250;");
+  app.bComparisonPrinted = 1;
+  app.HostCall(OPMCMD_PRINT, nullptr, 7, 1);
+  EXPECT_EQ(host.printFlagDuringCall, 1);
+  EXPECT_EQ(app.bComparisonPrint, 0);
+  EXPECT_EQ(app.bComparisonPrinted, 0);
+  EXPECT_EQ(app.NotifyEndPoint(2, 1), 0);
+  EXPECT_NE(host.calls.find("500;"), std::string::npos);
+  // Without the host's call-back nothing is called.
+  app.Module()->hostProc = nullptr;
+  host.calls.clear();
+  EXPECT_EQ(app.HostCall(OPMCMD_DEVICE_COUNT, nullptr, 0, 0), 0);
+  EXPECT_EQ(host.calls, "");
+  app.Module()->hostProc = &FakeHost::proc;
+}
+
 TEST_F(FrameworkOpen, SaveAsChoosesTheKindMask) {
   std::vector<HWND> keys = openWithWindows(1);
   int key = static_cast<int>(keys[0]);

@@ -28,6 +28,8 @@ struct FakeHost {
   int startAnswer = 0;
   int statusesAtStart = -1;
   std::string calls;  // "code;" in order
+  std::string params;  // "code:value1:value2;" of the parameter codes 700 to 709
+  int printFlagDuringCall = -1;
   std::vector<tagSOVMES_MEASURE_ITEM> startItems, stopItems;
   int startCode = 0;
   std::map<int, std::vector<double>> acquisitions;
@@ -52,7 +54,10 @@ struct FakeHost {
   int answer(uint16_t code, void* data, int p1, int p2) {
     calls += std::to_string(code) + ";";
     framework::CSovBaseApp* app = framework::GetSovBaseApp();
+    if (code >= OPMCMD_PARAM_CHANNEL && code <= OPMCMD_PARAM_CHECKINTERVAL)
+      params += std::to_string(code) + ":" + std::to_string(p1) + ":" + std::to_string(p2) + ";";
     switch (code) {
+      case OPMCMD_PRINT: printFlagDuringCall = app->bComparisonPrint; return 0;
       case OPMCMD_FILE_SAMPLENAME: return copy(sample, data, p1);
       case OPMCMD_FILE_DEFAULTDIR: return copy(folder, data, p1);
       case OPMCMD_DEVICE_COUNT: return units;
