@@ -72,8 +72,8 @@ BOOL CSovBaseApp::InitInstance() {
   return 1;
 }
 
-void CSovBaseApp::SetIniPaths(std::string ini, std::string factory) {
-  iniPath_ = std::move(ini);
+void CSovBaseApp::SetIniPaths(const std::string& ini, const std::string& factory) {
+  iniPath_ = ini;
   factoryIniPath_ = factory.empty() ? std::string() : platform::resolveNoCase(factory);
   SetJapaneseLanguage(platform::languageFromIni(factoryIniPath_) == platform::Language::Japanese);
 }

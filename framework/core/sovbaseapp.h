@@ -203,8 +203,8 @@ class CSovBaseApp {
   int bComparisonPrint = 0, bComparisonPrinted = 0;
 
  protected:
-  void SetDataFileExt(std::string ext) { dataFileExt_ = std::move(ext); }
-  void SetIniPaths(std::string ini, std::string factory);
+  void SetDataFileExt(const char* ext) { dataFileExt_.assign(ext ? ext : ""); }
+  void SetIniPaths(const std::string& ini, const std::string& factory);
 
  private:
   int commandEvent(uint16_t event, void* data, int p1, int p2);

@@ -163,7 +163,7 @@ TEST_F(FrameworkOpen, EventAnswers) {
       {100, 519, nullptr, 0, 0, -1},    {100, 524, nullptr, key, 0, 1}, {100, 522, nullptr, 0, 0, -1},
       {100, 1280, nullptr, key, 0, group}, {100, 1280, nullptr, 99999, 0, -1}, {100, 1281, nullptr, key, 0, 0},
       {100, 1281, nullptr, 0, 0, -1},   {100, 2048, nullptr, 0, 0, -1}, {100, 2048, nullptr, 1, 0, 0},
-      {100, 1792, nullptr, 0, 0, -1},   {100, 256, nullptr, 1, 0, -1},  {100, 263, text, 1, 0, 0},
+      {100, 1792, nullptr, 0, 0, -1},   {100, 256, nullptr, 1, 0, 0},  {100, 263, text, 1, 0, 0},
       {100, 1029, text, 0, key, 0},     {100, 1029, text, -5, key, 0},  {100, 1029, nullptr, 8, key, 0},
   };
   for (const Case& c : cases)

@@ -1,6 +1,7 @@
 // The framework's test module in an install tree with the host and the device module on
 // its simulated detector: open, measurements relayed through the host, refusals, stops
 // and the auto-save of a window's own frame.
+#include <QCoreApplication>
 #include <filesystem>
 #include <mutex>
 
@@ -42,6 +43,8 @@ class FrameworkHost : public ::testing::Test {
   }
   void TearDown() override {
     app->CloseAll();
+    // The host posts its idle notice to itself; it must arrive while the host exists.
+    QCoreApplication::sendPostedEvents();
     app.reset();
     platform::setMessageBoxHandler(nullptr);
     EXPECT_TRUE(boxes.empty()) << boxes[0];
@@ -67,9 +70,14 @@ class FrameworkHost : public ::testing::Test {
     return app->HostCommand(m, APLMOD_MODULE_NUMBER, code, data, p1, p2);
   }
   // Pumps until nothing runs in the host or the module and every window is idle.
-  bool settled() {
-    return platform::pumpUntil(
-        [&] { return !app->IsMeasuring() && fw("statuses") == 0 && fw("measuring") == 0 && fw("idle") == 2; }, 600000);
+  ::testing::AssertionResult settled() {
+    if (platform::pumpUntil(
+            [&] { return !app->IsMeasuring() && fw("statuses") == 0 && fw("measuring") == 0 && fw("idle") == 2; },
+            600000))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "host measuring " << app->IsMeasuring() << ", statuses " << fw("statuses")
+                                         << ", measuring windows " << fw("measuring") << ", idle " << fw("idle")
+                                         << ", events " << events();
   }
 
   std::vector<std::string> boxes;

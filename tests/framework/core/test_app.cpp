@@ -199,11 +199,11 @@ int TestApp::ProcessMeasureFrame(int unit, int frame) {
   event(APLEV_MEASURE_FRAME, unit, frame);
   CSovMesModule* m = Module();
   tagSOVMES_DEVICE_STATUS s{};
-  if (!m->GetStatus(unit, &s)) return -1;
+  if (!m->GetStatus(unit, &s)) return frameAnswer;  // another's run: left alone
   // The last frame comes twice, and the device's closing notice names the frame count.
   if (frame < s.nFrame || (s.wType == kTypeSingle && frame >= s.nFrameCount)) return frameAnswer;
   m->SetStatusState(unit, kStateInFrame);
-  CSovMesControl* c = FindControlByUnit(unit);
+  CSovMesControl* c = FindControl(0, s.hWnd);  // a unit may serve two windows
   if (m->pSetting && m->pSetting->bPhotonCounting)
     CountPhotons(s.nGroup, frame, s.wRole == kRoleReference, m->pSetting->dThreshold);
   if (c) c->nCurrentFrame = frame;
@@ -220,7 +220,7 @@ int TestApp::ProcessMeasureEnd(int unit, int count) {
   CSovMesModule* m = Module();
   tagSOVMES_DEVICE_STATUS s{};
   if (!m->GetStatus(unit, &s)) return 0;
-  CSovMesControl* c = FindControlByUnit(unit);
+  CSovMesControl* c = FindControl(0, s.hWnd);  // a unit may serve two windows
   if (c) {
     std::vector<char> text(16384, '\0');
     HostCall(OPMCMD_IMAGE_PARAMETERS, text.data(), static_cast<int>(text.size()), unit);

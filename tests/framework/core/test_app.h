@@ -69,7 +69,7 @@ class TestApp : public framework::CSovBaseApp {
 
   // Tests set the ini paths and the data-file extension themselves.
   void UseIni(const std::string& ini, const std::string& factory) { SetIniPaths(ini, factory); }
-  void UseDataFileExt(const std::string& ext) { SetDataFileExt(ext); }
+  void UseDataFileExt(const std::string& ext) { SetDataFileExt(ext.c_str()); }
   TestWindow* Window(HWND key);
 
   // What the module answers and does.
