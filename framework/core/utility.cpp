@@ -5,7 +5,10 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
+#include <QWidget>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QUrl>
@@ -133,6 +136,47 @@ int ShowLastErrorBox(HWND owner, int error, const char* title, unsigned type) {
 
 BOOL PlayBeep(int type, uint32_t frequency, uint32_t duration) {
   return platform::consoleBeep(type, frequency, duration);
+}
+
+HWND FindFrameAncestor(HWND window) {
+  QWidget* w = platform::windowWidget(window);
+  for (; w; w = w->parentWidget()) {
+    bool fixed = w->minimumSize() == w->maximumSize();
+    if (w->isWindow() && !fixed && !(w->windowFlags() & Qt::FramelessWindowHint)) return platform::windowHandleOf(w);
+  }
+  return 0;
+}
+
+namespace {
+CFolderSelect::Handler& folderHandler() {
+  static CFolderSelect::Handler handler;
+  return handler;
+}
+}  // namespace
+
+void CFolderSelect::SetHandler(Handler handler) { folderHandler() = std::move(handler); }
+
+CFolderSelect::CFolderSelect(HWND owner, const char* root, const char* prompt, unsigned flags, int image)
+    : owner_(owner), root_(root ? root : ""), prompt_(prompt ? prompt : ""), flags_(flags), image_(image) {}
+
+int CFolderSelect::Browse() {
+  std::string start = path_;
+  if (!start.empty() && (start.back() == '/' || start.back() == '\\')) start.pop_back();
+  path_ = start;
+  if (start.empty()) start = std::filesystem::current_path().string();
+  std::string title = title_.empty() ? "Select Folder" : title_;
+  std::string prompt = prompt_.empty() ? "Please select folder." : prompt_;
+  std::optional<std::string> chosen;
+  if (folderHandler()) {
+    chosen = folderHandler()(start, title, prompt);
+  } else if (qobject_cast<QApplication*>(QCoreApplication::instance()) && platform::isUiThread()) {
+    QString folder = QFileDialog::getExistingDirectory(platform::windowWidget(owner_), QString::fromStdString(title),
+                                                       QString::fromStdString(start), QFileDialog::ShowDirsOnly);
+    if (!folder.isEmpty()) chosen = folder.toStdString();
+  }
+  if (!chosen || chosen->empty() || !platform::isFolder(*chosen)) return 2;
+  path_ = *chosen;
+  return 1;
 }
 
 BOOL CClipboardHelper::IsFormatAvailable(const char* mimeType) {

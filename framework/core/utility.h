@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,34 @@ int ReadProfileString(const char* section, const char* key, const char* def, std
 int ShowLastErrorBox(HWND owner, int error, const char* title, unsigned type);
 // Type -1: a tone of frequency Hz for duration ms; any other type the bell. 1 when it sounded.
 BOOL PlayBeep(int type, uint32_t frequency, uint32_t duration);
+
+// The nearest window from window upward (itself included) that the user can size: a
+// top-level window without a fixed size; 0 when there is none or window is 0.
+HWND FindFrameAncestor(HWND window);
+
+// Folder selection: a small object that a dialog makes on its stack.
+class CFolderSelect {
+ public:
+  // Answers a browse instead of the desktop's dialog (tests): the folder chosen, or
+  // nothing for a cancel. Given the start folder, the title and the prompt.
+  using Handler = std::function<std::optional<std::string>(const std::string& start, const std::string& title,
+                                                           const std::string& prompt)>;
+  static void SetHandler(Handler handler);
+
+  CFolderSelect(HWND owner, const char* root, const char* prompt, unsigned flags, int image);
+  void SetPath(const char* path) { path_ = path ? path : ""; }
+  void SetPrompt(const char* prompt) { prompt_ = prompt ? prompt : ""; }
+  void SetTitle(const char* title) { title_ = title ? title : ""; }
+  const char* GetPath() const { return path_.c_str(); }
+  // 1 when a folder was chosen (GetPath gives it), 2 when cancelled or not shown.
+  int Browse();
+
+ private:
+  HWND owner_;
+  std::string root_, prompt_, title_, path_;
+  unsigned flags_;
+  int image_;
+};
 
 // Clipboard and file copy.
 class CClipboardHelper {

@@ -230,7 +230,10 @@ int TestApp::ProcessMeasureEnd(int unit, int count) {
   }
   m->RemoveStatus(unit);
   if (c && c->pFrame) c->pFrame->PostMeasureEnd(static_cast<WPARAM>(count), UnitParam(s.wRole == kRoleReference, unit));
-  if (m->pSetting && m->pSetting->bAutoSave && s.wRole == kRoleData) {
+  // The window's last unit to end saves it, once both units have written their frames.
+  bool last = true;
+  for (const auto& other : m->Statuses()) last = last && other.hWnd != s.hWnd;
+  if (c && last && m->pSetting && m->pSetting->bAutoSave && c->wMeasureKinds.exchange(0) != 0) {
     SaveDataFileByGroup(s.nGroup);
     ++autoSaves;
   }

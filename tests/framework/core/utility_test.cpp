@@ -8,9 +8,11 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QUrl>
+#include <QWidget>
 #include <thread>
 
 #include "framework/core/utility.h"
+#include "platform/window.h"
 #include "support/qt_app.h"
 #include "support/temp_folder.h"
 
@@ -112,6 +114,40 @@ TEST(FrameworkClipboard, TextAndFiles) {
   std::thread([&] { answer = CClipboardHelper::PasteFiles(&target); }).join();
   EXPECT_EQ(answer, -1);
   EXPECT_TRUE(CClipboardHelper::Empty());
+}
+
+TEST(FrameworkFolders, BrowseOffersTheStartWithoutItsSeparator) {
+  TempFolder folder;
+  std::string seen, title, prompt;
+  CFolderSelect::SetHandler([&](const std::string& start, const std::string& t, const std::string& p) {
+    seen = start, title = t, prompt = p;
+    return std::optional<std::string>(folder.path());
+  });
+  CFolderSelect select(0, nullptr, nullptr, 5, 0);
+  select.SetPath((folder.path() + "/").c_str());
+  EXPECT_EQ(select.Browse(), 1);
+  EXPECT_EQ(seen, folder.path());
+  EXPECT_EQ(title, "Select Folder");
+  EXPECT_EQ(prompt, "Please select folder.");
+  EXPECT_EQ(std::string(select.GetPath()), folder.path());
+  CFolderSelect::SetHandler([](const std::string&, const std::string&, const std::string&) {
+    return std::optional<std::string>();
+  });
+  select.SetTitle("Folder");
+  EXPECT_EQ(select.Browse(), 2);
+  CFolderSelect::SetHandler({});
+}
+
+TEST(FrameworkFolders, FrameAncestorIsTheSizableWindow) {
+  qtApp();
+  QWidget top;
+  QWidget child(&top);
+  HWND topKey = platform::registerWindow(&top, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+  HWND childKey = platform::registerWindow(&child, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+  EXPECT_EQ(FindFrameAncestor(childKey), topKey);
+  top.setFixedSize(100, 100);
+  EXPECT_EQ(FindFrameAncestor(childKey), 0u);
+  EXPECT_EQ(FindFrameAncestor(0), 0u);
 }
 
 }  // namespace
