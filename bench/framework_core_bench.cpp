@@ -11,7 +11,7 @@
 
 #include "framework/core/sovbaseapp.h"
 #include "platform/binding.h"
-#include "platform/device/message_box.h"
+#include "platform/dialogs/message_box.h"
 
 namespace {
 

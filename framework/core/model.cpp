@@ -9,13 +9,6 @@ namespace orvex::framework {
 
 void CMeasUnit::Clear() { *this = CMeasUnit(); }
 
-void CSovMesJudgeData::Copy(const CSovMesJudgeData& o) {
-  strName = o.strName;
-  strComment = o.strComment;
-  nCount = std::clamp(o.nCount, 0, kMaxConditions);
-  for (int i = 0; i < nCount; ++i) conditions[i].Copy(o.conditions[i]);
-}
-
 void CSovMesSettingParam::Reset() { *this = CSovMesSettingParam(); }
 
 void CSovMesSettingParam::Copy(const CSovMesSettingParam& o) {

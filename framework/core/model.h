@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/core/sovmes_types.h"
+#include "framework/numeric/judge.h"
 #include "orvex/aplmod.h"
 
 namespace orvex::framework {
@@ -44,26 +45,6 @@ class CMeasUnit {
   uint16_t wSecondValue = 0;
   int nCalibration = 0;
   std::string strCalibrationFile;
-};
-
-// One judge condition and the judge set of three.
-class CSovMesJudgeCondition {
- public:
-  virtual ~CSovMesJudgeCondition() = default;
-  void Copy(const CSovMesJudgeCondition& o) { *this = o; }
-  int nEnabled = 0, nType = 0, nCase = 0, nSign = 0, nDevice = 0;
-  double dCursor1 = 400.0, dCursor2 = 700.0, dValue = 0.0;
-};
-
-class CSovMesJudgeData {
- public:
-  static constexpr int kMaxConditions = 3;
-  virtual ~CSovMesJudgeData() = default;
-  void Reset() { *this = CSovMesJudgeData(); }
-  void Copy(const CSovMesJudgeData& o);
-  std::string strName, strComment;
-  int nCount = kMaxConditions;
-  CSovMesJudgeCondition conditions[kMaxConditions];
 };
 
 // The module's settings (the ini keys of section Main and the judge sections).

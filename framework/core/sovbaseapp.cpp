@@ -9,7 +9,7 @@
 
 #include "framework/core/strings.h"
 #include "platform/binding.h"
-#include "platform/device/message_box.h"
+#include "platform/dialogs/message_box.h"
 #include "platform/files.h"
 
 namespace orvex::framework {

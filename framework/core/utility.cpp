@@ -19,7 +19,7 @@
 
 #include "platform/beep.h"
 #include "platform/cnumber.h"
-#include "platform/device/message_box.h"
+#include "platform/dialogs/message_box.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/window.h"

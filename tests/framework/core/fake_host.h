@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "framework/core/sovbaseapp.h"
-#include "platform/device/message_box.h"
+#include "platform/dialogs/message_box.h"
 #include "support/qt_app.h"
 #include "support/temp_folder.h"
 #include "test_app.h"

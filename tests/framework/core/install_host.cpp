@@ -9,7 +9,7 @@
 #include "host/host_fixture.h"
 #include "orvex/datapool.h"
 #include "platform/clock.h"
-#include "platform/device/message_box.h"
+#include "platform/dialogs/message_box.h"
 #include "platform/window.h"
 
 namespace orvex::test {
