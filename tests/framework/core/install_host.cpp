@@ -2,6 +2,8 @@
 // its simulated detector: open, measurements relayed through the host, refusals, stops
 // and the auto-save of a window's own frame.
 #include <QCoreApplication>
+#include <chrono>
+#include <functional>
 #include <filesystem>
 #include <mutex>
 
@@ -70,10 +72,15 @@ class FrameworkHost : public ::testing::Test {
     return app->HostCommand(m, APLMOD_MODULE_NUMBER, code, data, p1, p2);
   }
   // Pumps until nothing runs in the host or the module and every window is idle.
+  // Pumps until done() or 60 s of real time have passed: the test's clock only moves with the
+  // pauses asked for, so a bound on it would expire early on a busy machine.
+  static bool waitFor(const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    platform::pumpUntil([&] { return done() || std::chrono::steady_clock::now() > deadline; }, UINT32_MAX);
+    return done();
+  }
   ::testing::AssertionResult settled() {
-    if (platform::pumpUntil(
-            [&] { return !app->IsMeasuring() && fw("statuses") == 0 && fw("measuring") == 0 && fw("idle") == 2; },
-            600000))
+    if (waitFor([&] { return !app->IsMeasuring() && fw("statuses") == 0 && fw("measuring") == 0 && fw("idle") == 2; }))
       return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "host measuring " << app->IsMeasuring() << ", statuses " << fw("statuses")
                                          << ", measuring windows " << fw("measuring") << ", idle " << fw("idle")
@@ -127,7 +134,7 @@ TEST_F(FrameworkHost, OpensAndMeasuresThroughTheHost) {
   // Monitor, then stop: the host waits until the run has ended.
   clearEvents();
   ASSERT_EQ(event(APLEV_MONITOR, key1), 0);
-  ASSERT_TRUE(platform::pumpUntil([&] { return events().find("256:1:0w;") != std::string::npos; }, 600000));
+  ASSERT_TRUE(waitFor([&] { return events().find("256:1:0w;") != std::string::npos; }));
   EXPECT_EQ(fw("statuses"), 1);
   ASSERT_EQ(event(APLEV_STOP, key1), 0);
   EXPECT_FALSE(app->IsMeasuring());
@@ -180,7 +187,7 @@ TEST_F(FrameworkHost, DataAndReferenceOnTwoUnitsAutoSaveTheirOwnFrame) {
   clearEvents();
   ASSERT_EQ(event(APLEV_MEASURE, key2), 0);
   ASSERT_TRUE(settled());
-  ASSERT_TRUE(platform::pumpUntil([&] { return fw("autoSaves") == 1; }, 600000));
+  ASSERT_TRUE(waitFor([&] { return fw("autoSaves") == 1; }));
   std::string log = events();
   EXPECT_NE(log.find("257:2:3w;"), std::string::npos) << log;
   EXPECT_NE(log.find("257:1:3w;"), std::string::npos) << log;
