@@ -61,3 +61,46 @@ function(orvex_public_headers target prefix)
     target_include_directories(${target} PUBLIC ${root})
   endif()
 endfunction()
+
+# orvex_measure_module(NAME <Name> SOURCES ... [INI <file>] [LIBS ...] [OUTPUT_DIRECTORY <dir>]
+#                      [NO_INSTALL]): a measure module lib<Name>.so on the framework core.
+# The module's sources get the framework's entry points (framework/core/entry_points.cpp),
+# so every module exports the twelve AplMod_ names and nothing else: the core is a static
+# library with hidden visibility, and no static library's names leave the module. The
+# module lands in the common bin folder (or OUTPUT_DIRECTORY) with its ini: INI is copied
+# to FactoryDefault/<Name>.ini on every build and to <Name>.ini when that is missing, so
+# the operator's settings stay. Both are installed at the top of the installed tree, the
+# factory copy in its FactoryDefault folder.
+function(orvex_measure_module)
+  cmake_parse_arguments(M "NO_INSTALL" "NAME;INI;OUTPUT_DIRECTORY" "SOURCES;LIBS" ${ARGN})
+  if(NOT M_NAME)
+    message(FATAL_ERROR "orvex_measure_module: NAME is required")
+  endif()
+  if(NOT ORVEX_FRAMEWORK_ENTRY_POINTS)
+    message(FATAL_ERROR "orvex_measure_module(${M_NAME}): the framework core is not in the build")
+  endif()
+  add_library(${M_NAME} SHARED ${M_SOURCES} ${ORVEX_FRAMEWORK_ENTRY_POINTS})
+  target_link_libraries(${M_NAME} PRIVATE OrvexFrameworkCore ${M_LIBS})
+  target_link_options(${M_NAME} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+  set(out ${ORVEX_BIN_DIR})
+  if(M_OUTPUT_DIRECTORY)
+    set(out ${M_OUTPUT_DIRECTORY})
+  endif()
+  set_target_properties(${M_NAME} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${out})
+  if(M_INI)
+    get_filename_component(ini ${M_INI} ABSOLUTE)
+    add_custom_command(TARGET ${M_NAME} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${out}/FactoryDefault
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ini} ${out}/FactoryDefault/${M_NAME}.ini
+      COMMAND ${CMAKE_COMMAND} -DSOURCE=${ini} -DTARGET=${out}/${M_NAME}.ini
+              -P ${PROJECT_SOURCE_DIR}/cmake/copy_if_missing.cmake
+      VERBATIM)
+  endif()
+  if(NOT M_NO_INSTALL)
+    orvex_install(${M_NAME})
+    if(M_INI)
+      install(FILES ${M_INI} DESTINATION FactoryDefault RENAME ${M_NAME}.ini)
+      install(FILES ${M_INI} DESTINATION . RENAME ${M_NAME}.ini)
+    endif()
+  endif()
+endfunction()

@@ -297,6 +297,7 @@ BOOL COrvexApp::CloseModules() {
   for (tagTOOL_PARAM& m : settings_.modules)
     if (m.hasName()) apl::CloseModule(m.hModule, m.nHandle);
   settings_.modules.clear();
+  clearModuleWindows();
   activeModule_ = -1;
   return TRUE;
 }
@@ -330,6 +331,7 @@ BOOL COrvexApp::ActivateModule(tagTOOL_PARAM* previous, tagTOOL_PARAM* next, int
   if (previous) {
     apl::CloseModule(previous->hModule, previous->nHandle);
     ui_.removeModuleWindows(previous->nHandle);
+    clearModuleWindows();
     focused_ = 0;
   }
   if (next) {
@@ -342,6 +344,7 @@ BOOL COrvexApp::ActivateModule(tagTOOL_PARAM* previous, tagTOOL_PARAM* next, int
         int window = apl::CreateUI(next->hModule, next->nHandle, createFlag);
         if (!window) continue;
         ui_.enterModuleWindow(next->nHandle, window);
+        addModuleWindow(window);
         apl::SetMesLogUnitID(next->hModule, next->nHandle, window, ch);
       }
     }
@@ -445,7 +448,10 @@ int COrvexApp::HostCommand(HINSTANCE module, int moduleNumber, uint16_t code, vo
       return deviceParameter(p1, SOVAPI_PARAM_IODATA, 0, data, p2) != 0 ? 0 : -1;
     case OPMCMD_EVENT_ENDPOINT: return EndPoint(p1);
     case OPMCMD_EVENT_SATURATION: OnDeviceMessage(DEVMSG_SATURATION, nullptr, p1, p2); return 0;
-    case OPMCMD_UIEVENT_DESTROYWND: ui_.forgetModuleWindow(p1); return 0;
+    case OPMCMD_UIEVENT_DESTROYWND:
+      ui_.forgetModuleWindow(p1);
+      forgetModuleWindow(p1);
+      return 0;
     case OPMCMD_UIEVENT_DARKMES: {
       tagTOOL_PARAM* d = activeDevice();
       if (!d) return 0;
@@ -543,12 +549,15 @@ BOOL COrvexApp::GetFileFilter(int index, char* buffer, int size) {
 BOOL COrvexApp::OpenModuleWindow(const char* path) {
   tagTOOL_PARAM* module = activeModule();
   if (!module) return FALSE;
+  // A new window (File New, Open, a dropped file) waits until the measurement has ended.
+  if (refuseWhileMeasuring()) return FALSE;
   int window = apl::CreateUI(module->hModule, module->nHandle, 1);
   if (!window) {
     ui_.messageBox("Miss!. Create Window.", settings_.softwareName, MB_OK);
     return FALSE;
   }
   ui_.enterModuleWindow(module->nHandle, window);
+  addModuleWindow(window);
   if (!path) return TRUE;
   fileError_.clear();
   fileErrorShown_ = false;
@@ -557,10 +566,37 @@ BOOL COrvexApp::OpenModuleWindow(const char* path) {
   // learns which file and why (unless the reader already said so).
   ui_.forgetModuleWindow(window);
   apl::DestroyUI(module->hModule, module->nHandle, window);
+  forgetModuleWindow(window);
   if (!fileErrorShown_)
     message(IDS_OPEN_FILE_FAILED, MB_OK | MB_ICONEXCLAMATION, path,
             fileError_.empty() ? std::string("The measure module could not read the file.") : fileError_);
   return FALSE;
+}
+
+void COrvexApp::addModuleWindow(int window) {
+  std::lock_guard<std::mutex> guard(windowsLock_);
+  moduleWindows_.push_back(window);
+}
+
+void COrvexApp::forgetModuleWindow(int window) {
+  std::lock_guard<std::mutex> guard(windowsLock_);
+  moduleWindows_.erase(std::remove(moduleWindows_.begin(), moduleWindows_.end(), window), moduleWindows_.end());
+}
+
+void COrvexApp::clearModuleWindows() {
+  std::lock_guard<std::mutex> guard(windowsLock_);
+  moduleWindows_.clear();
+}
+
+int COrvexApp::windowOfGroup(tagTOOL_PARAM* module, int group) {
+  std::vector<int> windows;
+  {
+    std::lock_guard<std::mutex> guard(windowsLock_);
+    windows = moduleWindows_;
+  }
+  for (int window : windows)
+    if (moduleEvent(module, APLEV_WINDOW_CHECK, nullptr, window, 0) == group) return window;
+  return focused_;
 }
 
 BOOL COrvexApp::relayToModule(uint16_t event, void* data) {

@@ -161,6 +161,12 @@ class COrvexApp {
   void writeGroupFlags(int group, int channel, int frames, bool writeEmpty);
   void endOfRun();
   void stateReport(int msg, const char* text, int on, int unit);
+  // The module windows the host made, and the one whose group a file command names (the
+  // focused window when none says so).
+  void addModuleWindow(int window);
+  void forgetModuleWindow(int window);
+  void clearModuleWindows();
+  int windowOfGroup(tagTOOL_PARAM* module, int group);
   bool refuseWhileMeasuring();
   // Selects the first device and the start module, then starts monitoring when asked.
   void selectStartModule(int createFlag);
@@ -179,6 +185,8 @@ class COrvexApp {
   tagSOVMES_OPENMODULE modOpen_{};
   int activeModule_ = -1, activeDevice_ = -1;
   std::atomic<int> focused_{0};
+  std::mutex windowsLock_;
+  std::vector<int> moduleWindows_;
   int measureMenu_ = 0, absorption_ = 0;
   double distance_ = 0.0;
   std::mutex storedLock_;

@@ -138,7 +138,8 @@ int COrvexApp::SaveFrameKinds(const char* path, int group, uint16_t mask) {
   if (!path) return -1;
   tagTOOL_PARAM* module = activeModule();
   if (!module) return -10;
-  int frame = moduleEvent(module, APLEV_LOAD_STATE, nullptr, focused_, 0);
+  // The frame shown by the window that owns the group, whichever window has the focus.
+  int frame = moduleEvent(module, APLEV_LOAD_STATE, nullptr, windowOfGroup(module, group), 0);
   if (frame < 0) return -2;
   tagGROUPINFO info{};
   if (Datapool_GetGroupInformation(group, &info) != 1) return -5;

@@ -1,7 +1,5 @@
 // Memory, file, ini and sound helpers of the device module.
 #include <fcntl.h>
-#include <linux/kd.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "device/numeric/numeric.h"
+#include "platform/beep.h"
 #include "platform/clock.h"
 #include "platform/cnumber.h"
 #include "platform/files.h"
@@ -156,27 +155,6 @@ double ReadProfileDouble(const char* section, const char* key, double def, const
 
 BOOL IsWindows9x() { return 0; }
 
-namespace {
-
-// The timer of the PC speaker runs at this rate; a tone's period is counted in its ticks.
-constexpr uint32_t kSpeakerClockHz = 1193180;
-
-}  // namespace
-
 BOOL PlayBeep(int type, uint32_t frequency, uint32_t duration) {
-  if (type == -1 && (frequency < 37 || frequency > 32767)) return 0;
-  int fd = ::open("/dev/console", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return 0;
-  bool started;
-  if (type == -1) {
-    // The console stops the tone by itself after the duration (at most 65535 ms).
-    uint32_t ms = duration > 0xFFFF ? 0xFFFF : duration;
-    started = ::ioctl(fd, KDMKTONE, static_cast<unsigned long>((ms << 16) | (kSpeakerClockHz / frequency))) == 0;
-  } else {
-    started = ::write(fd, "\a", 1) == 1;
-  }
-  ::close(fd);
-  // A tone lasts its duration for the caller, as the system's beep does.
-  if (started && type == -1) pf::sleepMs(duration);
-  return started;
+  return pf::consoleBeep(type, frequency, duration);
 }
