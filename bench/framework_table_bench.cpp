@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <string>
 #include <vector>
 
@@ -49,10 +50,17 @@ int ratio(HWND, double* v, int count) {
   return 0;
 }
 
+// Paints the grid's whole window into an image, as a paint message would.
+void paint(CGridWnd* g) {
+  static QImage image;
+  if (image.size() != g->viewport()->size()) image = QImage(g->viewport()->size(), QImage::Format_RGB32);
+  g->viewport()->render(&image);
+}
+
 CTableFrame* open(Host& host) {
   CTableFrame* f = CTableFrame::Open(nullptr, "bench", host.columns(), kPoints, &host, ratio,
                                      orvex::platform::Language::English);
-  f->grid()->Paint();
+  paint(f->grid());
   return f;
 }
 
@@ -74,7 +82,7 @@ void BM_PageScroll(benchmark::State& state) {
   bool down = true;
   for (auto _ : state) {
     if (!g->MoveCurrent(TRUE, FALSE, down, FALSE)) down = !down;
-    g->Paint();
+    paint(g);
   }
   delete f;
 }
