@@ -188,7 +188,9 @@ int CTableFrame::Recalculate() {
 
 BOOL CTableFrame::RecalculateRow(int row) {
   if (!grid_ || !recalc_ || row < 1 || row >= rows_) return FALSE;
-  std::vector<double> rowValues(columns_ - 1, 0.0);
+  // A cell without a number keeps the value it had.
+  std::vector<double> rowValues(values_.begin() + static_cast<ptrdiff_t>(row) * columns_ + 1,
+                                values_.begin() + static_cast<ptrdiff_t>(row + 1) * columns_);
   for (int c = 1; c < columns_; ++c) cellValue(row, c, &rowValues[c - 1]);
   if (recalc_(host_ ? host_->tableWindowKey() : 0, rowValues.data(), columns_ - 1) != 0) return FALSE;
   for (int c = 1; c < columns_; ++c) storeValue(row, c, rowValues[c - 1], true);

@@ -159,6 +159,14 @@ TEST_F(Table, RecalculationThroughTheCallBack) {
   frame->grid()->onCellEdited(2, 3);
   frame->OnCommand(kCmdRecalculation);
   EXPECT_EQ(cell(2, 5), plat::strformatC("%g", 100.0 / host.reference[1]));
+  // A text that is not a number, or no text, keeps the value the cell had.
+  frame->grid()->SetCellText(3, 3, "abc");
+  frame->grid()->onCellEdited(3, 3);
+  frame->grid()->SetCellText(3, 4, "");
+  frame->grid()->onCellEdited(3, 4);
+  frame->OnCommand(kCmdRecalculation);
+  EXPECT_EQ(cell(3, 5), plat::strformatC("%g", host.intensity[2] / host.reference[2]));
+  EXPECT_EQ(cell(3, 3), plat::strformatC("%g", host.intensity[2]));
 }
 
 TEST_F(Table, RecalculationRefusingTheCountStopsAtRowOne) {
