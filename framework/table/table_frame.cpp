@@ -200,7 +200,9 @@ BOOL CTableFrame::RecalculateRow(int row) {
 int CTableFrame::WriteBack() {
   if (writtenBack_ || !grid_) return 0;
   writtenBack_ = true;
-  if (host_ && !host_->tableDataValid()) return -1;
+  // The arrays belong to the host: without one, or when they no longer hold the group's
+  // data, nothing is written.
+  if (!host_ || !host_->tableDataValid()) return -1;
   int written = 0;
   for (size_t k = 0; k < dataColumns_.size(); ++k) {
     const int column = static_cast<int>(k) + 1;
@@ -214,7 +216,7 @@ int CTableFrame::WriteBack() {
       ++written;
     }
   }
-  if (host_) host_->tableUpdated();
+  host_->tableUpdated();
   return written;
 }
 

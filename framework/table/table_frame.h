@@ -16,7 +16,9 @@
 //   (same point count and blocks, no measurement started since opening) are the changed
 //   values written into the arrays; then TableHost::tableUpdated lets the measurement window
 //   refresh its bars and display. UpdateTable is therefore CTableFrame::WriteBack.
-// - When the frame object goes, TableHost::tableGone clears the control's record of it.
+// - When the frame object goes, TableHost::tableGone clears the control's record of it. A
+//   control that goes while its table stays calls CTableFrame::CloseTable first (or
+//   CTableFrame::ReleaseHost, which drops the write-back).
 #pragma once
 
 #include <QMainWindow>
@@ -117,6 +119,8 @@ class CTableFrame : public QMainWindow {
   int WriteBack();
   // Writes back (once) and closes the window; the frame deletes itself.
   void CloseTable();
+  // The host goes without closing the table: the table forgets it and writes nothing back.
+  void ReleaseHost() { host_ = nullptr; }
 
   // Menu commands (also reached through WM_COMMAND on the frame's handle).
   void OnCommand(int id);

@@ -266,6 +266,16 @@ TEST_F(Table, NoWriteBackWhenTheDataChangedSinceOpening) {
   closeTable();
   EXPECT_EQ(host.intensity, before.intensity);
   EXPECT_EQ(host.updates, 0);
+  // A table whose control went writes nothing and tells nobody.
+  open(3, nullptr);
+  frame->grid()->SetCellText(1, 3, "9");
+  frame->grid()->onCellEdited(1, 3);
+  host.valid = true;
+  host.gone = false;
+  frame->ReleaseHost();
+  closeTable();
+  EXPECT_EQ(host.intensity, before.intensity);
+  EXPECT_FALSE(host.gone);
 }
 
 TEST_F(Table, PasteAndRecalculationWriteBackAtFullPrecision) {
