@@ -268,6 +268,20 @@ TEST(GridMouse, ResizeKeepsTwentyFivePixels) {
   int c1, r1, c2, r2;
   g.grid.GetSelection(&c1, &r1, &c2, &r2);
   EXPECT_EQ((std::array<int, 4>{c1, r1, c2, r2}), (std::array<int, 4>{2, 1, 2, 3}));
+  // A drag from a data cell selects the rectangle up to the pointer; Shift extends a click.
+  const int rowY = g.grid.GetRowHeight(0) + g.grid.GetRowHeight(1) / 2;
+  const QPoint cell11(left + 40, rowY), cell32(left + 80 + 10, rowY + 2 * g.grid.GetRowHeight(1));
+  QTest::mousePress(vp, Qt::LeftButton, {}, cell11);
+  QMouseEvent move(QEvent::MouseMove, QPointF(cell32), vp->mapToGlobal(QPointF(cell32)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(vp, &move);
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, cell32);
+  g.grid.GetSelection(&c1, &r1, &c2, &r2);
+  EXPECT_EQ((std::array<int, 4>{c1, r1, c2, r2}), (std::array<int, 4>{1, 1, 2, 3}));
+  EXPECT_EQ(g.grid.currentRow(), 1);
+  QTest::mouseClick(vp, Qt::LeftButton, Qt::ShiftModifier, QPoint(left + 80 + 10, rowY + g.grid.GetRowHeight(1)));
+  g.grid.GetSelection(&c1, &r1, &c2, &r2);
+  EXPECT_EQ((std::array<int, 4>{c1, r1, c2, r2}), (std::array<int, 4>{1, 1, 2, 2}));
 }
 
 // Counts pixels whose colour differs beyond a small tolerance.
