@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "platform/cnumber.h"
-#include "platform/device/message_box.h"
+#include "platform/dialogs/message_box.h"
 #include "platform/window.h"
 
 namespace orvex::framework {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/cnumber.h"
-#include "platform/device/message_box.h"
+#include "platform/dialogs/message_box.h"
 #include "platform/window.h"
 #include "support/qt_app.h"
 
