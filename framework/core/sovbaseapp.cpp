@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "framework/core/strings.h"
+#include "framework/numeric/judge.h"
 #include "platform/binding.h"
 #include "platform/dialogs/message_box.h"
 #include "platform/files.h"
@@ -514,9 +515,10 @@ int CSovBaseApp::AddToComparison(CSovMesControl* control, int arg) {
   return 1;
 }
 
-int CSovBaseApp::Judge(CSovMesSbMem*, int, int, BOOL, int, const CSovMesJudgeData*, int* sign) {
+int CSovBaseApp::Judge(CSovMesSbMem* binding, int group, int frame, BOOL reference, int unit,
+                       const CSovMesJudgeData* judge, int* sign) {
   if (sign) *sign = 0;
-  return 0;
+  return framework::Judge(binding, group, frame, reference, unit, judge, sign);
 }
 
 int CSovBaseApp::NotifyEndPoint(int sign, int unit) { return HostCall(OPMCMD_EVENT_ENDPOINT, nullptr, sign, unit); }

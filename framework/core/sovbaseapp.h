@@ -82,7 +82,9 @@ class CSovBaseApp {
   virtual int SaveDataFile(int number, HWND key);
   virtual const char* GetDataFileExt() const { return dataFileExt_.c_str(); }
   virtual void PrepareGroupInfo(tagGROUPINFO* info, int count) {}
-  // The judgement comes with the spectrum evaluation: until then no condition holds (0).
+  // Judges a frame of the group against the unit's conditions over the bound data pool
+  // (framework/numeric/judge.h): the 1-based position of the first condition that holds,
+  // 0 when none does, -1 when the frame cannot be judged.
   virtual int Judge(CSovMesSbMem* binding, int group, int frame, BOOL reference, int unit,
                     const CSovMesJudgeData* judge, int* sign);
   virtual int NotifyEndPoint(int sign, int unit);

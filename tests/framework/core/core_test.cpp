@@ -333,6 +333,36 @@ TEST(FrameworkDataPool, BindingRulesAndUnboundWrappers) {
   info.wExtraCount[5] = 0;
   pool.SetGroupInformation(id, &info);
   EXPECT_EQ(pool.AddBlockCount(id, 2), 1);
+
+  // The application's judgement reads the frame through this binding.
+  int judged = pool.CreateGroupID();
+  tagGROUPINFO shape{};
+  shape.wPoints = 5;
+  shape.wSampleCount = 1;
+  ASSERT_TRUE(pool.AllocGroup(judged, &shape));
+  const double x[5] = {400, 450, 500, 550, 600}, y[5] = {1, 2, 9, 2, 1};
+  pool.SetGroupData(judged, GROUPITEM_XAXIS, x, sizeof x);
+  CSovMesJudgeData set;
+  set.nCount = 1;
+  set.conditions[0].nEnabled = 1;
+  set.conditions[0].nDevice = 1;
+  set.conditions[0].nType = CSovMesJudgeCondition::TYPE_CURSOR1;
+  set.conditions[0].nCase = CSovMesJudgeCondition::CASE_ABOVE;
+  set.conditions[0].dValue = 5;
+  set.conditions[0].nSign = CSovMesJudgeCondition::SIGN_BEEP;
+  set.conditions[0].dCursor1 = 500;
+  set.conditions[0].dCursor2 = 550;
+  const double* gotX = pool.GetGroupDataPtr(judged, GROUPITEM_XAXIS);
+  const double* gotY = pool.GetBlockDataPtr(judged, 0, BLOCKKIND_SAMPLE);
+  ASSERT_TRUE(gotX && gotY);
+  std::copy(y, y + 5, const_cast<double*>(gotY));
+  TestApp app;
+  int sign = -1;
+  EXPECT_EQ(app.Judge(&pool, judged, 0, FALSE, 1, &set, &sign), 1);
+  EXPECT_EQ(sign, CSovMesJudgeCondition::SIGN_BEEP);
+  set.conditions[0].dValue = 20;  // 9 at 500 nm is not above 20
+  EXPECT_EQ(app.Judge(&pool, judged, 0, FALSE, 1, &set, &sign), 0);
+  EXPECT_EQ(app.Judge(&pool, judged, 1, FALSE, 1, &set, &sign), -1);  // no such frame
   pool.GetGroupInformation(id, &info);
   EXPECT_EQ(info.wSampleCount, 5);
   EXPECT_EQ(info.wReferenceCount, 0);
