@@ -18,8 +18,8 @@ const char* const kDatapoolEntryNames[kDatapoolEntryCount] = {
 namespace {
 // Positions in kDatapoolEntryNames.
 enum : int {
-  eVersion = 0, eDate = 1, eCreate = 4, eDelete = 5, eAlloc = 6, eClear = 7, eCopy = 8, eGroupPtr = 12,
-  eSetGroupData = 13, eSetBlockData = 15, eBlockCount = 16, eMaxCount = 18, eDeleteBlock = 19, eSetBlock = 21,
+  eVersion = 0, eDate = 1, eCreate = 4, eDelete = 5, eAlloc = 6, eClear = 7, eCopy = 8, eGetGroupData = 11, eGroupPtr = 12,
+  eSetGroupData = 13, eGetBlockData = 14, eSetBlockData = 15, eBlockCount = 16, eMaxCount = 18, eDeleteBlock = 19, eSetBlock = 21,
   eBlockPtr = 22, eGetInfo = 23, eSetInfo = 24
 };
 }  // namespace
@@ -82,6 +82,12 @@ BOOL CSovMesSbMem::DeleteBlockData(int id, int index) {
 int CSovMesSbMem::SetBlock(int id, int index, int points, const double* k10, const double* k11, const double* k12,
                            const double* k13, const double* k14, const double* k15, const double* k16, double time) {
   return call<PFN_Datapool_SetBlock>(eSetBlock, -1, id, index, points, k10, k11, k12, k13, k14, k15, k16, time);
+}
+BOOL CSovMesSbMem::GetGroupData(int id, void* buffer, int size, int item) {
+  return call<PFN_Datapool_GetGroupData>(eGetGroupData, 0, id, buffer, size, item);
+}
+BOOL CSovMesSbMem::GetBlockData(int id, int index, void* buffer, int size, int kind) {
+  return call<PFN_Datapool_GetBlockData>(eGetBlockData, 0, id, index, buffer, size, kind);
 }
 double* CSovMesSbMem::GetBlockDataPtr(int id, int index, int kind) {
   return static_cast<double*>(call<PFN_Datapool_GetBlockDataPtr>(eBlockPtr, static_cast<void*>(nullptr), id, index, kind));

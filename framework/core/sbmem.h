@@ -43,6 +43,7 @@ class CSovMesSbMem {
   BOOL ClearGroup(int id);                                          // 0
   BOOL CopyGroup(int source, int target);                           // 0
   double* GetGroupDataPtr(int id, int item);                        // null
+  BOOL GetGroupData(int id, void* buffer, int size, int item);      // 0; copies the item out
   BOOL SetGroupData(int id, int item, const void* data, int size);  // 0
   int SetBlockData(int id, int index, const void* data, int size, int kind);  // -1
   int GetBlockCount(int id, int kind);                              // -1
@@ -51,6 +52,7 @@ class CSovMesSbMem {
   int SetBlock(int id, int index, int points, const double* k10, const double* k11, const double* k12,
                const double* k13, const double* k14, const double* k15, const double* k16, double time);  // -1
   double* GetBlockDataPtr(int id, int index, int kind);             // null
+  BOOL GetBlockData(int id, int index, void* buffer, int size, int kind);  // 0; copies the block out
   BOOL GetGroupInformation(int id, tagGROUPINFO* out);              // 0
   BOOL SetGroupInformation(int id, const tagGROUPINFO* info);       // 0
 
