@@ -743,6 +743,7 @@ int CSovSave::Save(const char* path, CSovSaveParameter* record, CSovMesSbMem* po
 
 int CSovSave::Load(const char* path, CSovSaveParameter* record, CSovMesSbMem* pool) {
   if (!path || !record || !pool) return kSaveBadArgument;
+  record->nGroup = -1;
   const int size = GetFileSizeByName(path);
   if (size <= 0) return kSaveReadWrite;
   auto bytes = CSovFileBytes::Allocate(static_cast<size_t>(size));

@@ -247,12 +247,16 @@ class CSovSave {
   virtual BOOL ReadRect(CSovSaveCursor& in, RECT* r);
   virtual BOOL ReadString(CSovSaveCursor& in, std::string* s);
 
-  // 0 done; -1 a null argument; -2 no group information for the record's group; -3 a path
-  // that is not absolute or has no file name (the older build: too little free space);
-  // -4 the file could not be written.
+  // 0 done; -1 a null argument (or a derived class whose tag is not four characters or
+  // whose version is outside 0 to 9999); -2 no group information for the record's group;
+  // -3 a path that is not absolute or has no file name (the older build: too little free
+  // space); -4 an item or block the data pool cannot give, or the file could not be
+  // written (an existing file then stays as it was).
   virtual int Save(const char* path, CSovSaveParameter* record, CSovMesSbMem* pool);
   // 0 done (record->nGroup the new group); -1 a null argument; -2 another tag; -4 the file
-  // cannot be read, or its records or group do not parse (record->nGroup -1); -5 no memory.
+  // cannot be read, or its records or group do not parse; -5 no memory. On every answer
+  // but 0 and -1 record->nGroup is -1 and no group is left in the data pool. The tag is
+  // compared without regard to case; files of versions below 110 have no header texts.
   virtual int Load(const char* path, CSovSaveParameter* record, CSovMesSbMem* pool);
   // Load's work on bytes already in memory (path only stored in the record).
   virtual int Parse(const uint8_t* bytes, size_t size, const char* path, CSovSaveParameter* record,

@@ -611,6 +611,7 @@ TEST(ModuleFile, MalformedFiles) {
   // Files that cannot be read.
   CSovSaveParameter none;
   EXPECT_EQ(load.Load(dir.file("missing.STD").c_str(), &none, &pool()), -4);
+  EXPECT_EQ(none.nGroup, -1);
   EXPECT_EQ(load.Load(dir.write("empty.STD", "").c_str(), &none, &pool()), -4);
   EXPECT_EQ(load.Load(nullptr, &none, &pool()), -1);
   EXPECT_EQ(load.Load("x", nullptr, &pool()), -1);
