@@ -1,0 +1,224 @@
+// The frame of one measurement window: from top to bottom the tool bar of graph
+// commands, the measurement bar (Measure, Monitor, Reference, Dark, Setup), the data bar,
+// the select bar (which kinds are shown), a splitter with one view per row and a status
+// bar. It turns bar commands into calls on the application, the control and its views,
+// keeps the automatic file name and sample number, and tells the host when it gains or
+// loses the focus and when it goes.
+//
+// The window is a child widget of the host's view with a registered handle; the host's
+// view puts it into an MDI child frame (title bar, moving, sizing, raising and activating
+// on a click, close box) and tells it with WM_MDIACTIVATE when it becomes the active one.
+// The frame does not own the module, the control or any measured data; it owns its bars,
+// its splitter and its views.
+//
+// Threads: everything runs on the user-interface thread except PostFrameReady and
+// PostMeasureEnd (CSovMesWindow), which the module's hooks call on the device's worker
+// thread; the two messages are handled by WindowProc.
+#pragma once
+
+#include <QMainWindow>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/core/control.h"
+#include "framework/core/model.h"
+#include "framework/core/window.h"
+#include "framework/window/bars.h"
+#include "framework/window/sovbaseview.h"
+
+class QSplitter;
+class QStatusBar;
+
+namespace orvex::framework {
+
+class CSovBaseApp;
+
+// Bar ids.
+constexpr UINT kToolBarId = 0xE800;
+constexpr UINT kStatusBarId = 0xE801;
+constexpr UINT kMeasureBarId = 0xE802;
+constexpr UINT kSelectBarId = 0xE803;
+constexpr UINT kSplitterId = 0xE900;
+constexpr UINT kDataBarId = 201;
+
+// Host command codes the window sends.
+constexpr uint16_t kHostDestroyWnd = 800;
+constexpr uint16_t kHostDarkMes = 801;
+constexpr uint16_t kHostFocus = 802;
+
+class CSovBaseFrm : public QMainWindow, public CSovMesWindow {
+ public:
+  explicit CSovBaseFrm(QWidget* parent);
+  ~CSovBaseFrm() override;
+
+  // The module's CreateUI: module and control borrowed, the window made with its bars and
+  // views. -1 when the window could not be created (a bar failed), 0 when it was.
+  int Create(CSovMesModule* module, CSovMesControl* control, const char* title);
+  int IsCreated() const { return created_; }
+  CSovMesModule* Module() const { return module_; }
+  CSovMesControl* Control() const { return control_; }
+  CSovBaseDataBar* DataBar() const { return dataBar_; }
+  CCustomToolBar* MeasureBar() const { return measureBar_; }
+  CCustomToolBar* SelectBar() const { return selectBar_; }
+  QToolBar* ToolBar() const { return toolBar_; }
+  QSplitter* Splitter() const { return splitter_; }
+  QAction* ToolAction(int id) const;
+  int FocusedRow() const { return focusedRow_; }
+  void SetFocusedRow(int row) { focusedRow_ = row; }
+  int SavedReferenceCount() const { return savedReferenceCount_; }
+
+  // CSovMesWindow.
+  HWND WindowHandle() const override { return hwnd_; }
+  void ResetViews() override { ResetAllViews(); }
+  void SetTitleText(const char* text) override;
+  BOOL SetDisplayMask(uint16_t mask) override;
+  void RecalcAndUpdate() override;
+  void UpdateAllViews() override;
+  int MakeAutoFileName() override;
+  void OnMeasureStart(uint16_t type) override;
+  void OnMeasureEnd(uint16_t type) override;
+  int NextFileNumber() override;
+  int GetFileName(char* buffer, int size) override;
+  int SetFileName(const char* path, int size) override;
+  void SaveBarState(const std::string& section) override;
+
+  // The view class of the window's rows; a module's frame gives its own.
+  virtual CSovBaseView* CreateView(QWidget* parent) { return new CSovBaseView(parent); }
+
+  virtual int GetViewCount();
+  virtual CSovBaseView* GetViewByKind(uint16_t kind);
+  virtual CSovBaseView* GetView(int index);
+  virtual void EqualizePanes();
+  virtual BOOL CreateToolBar();
+  virtual BOOL CreateMeasureBar();
+  virtual BOOL CreateSelectBar();
+  virtual BOOL CreateDataBar();
+  virtual BOOL CreateStatusBar();
+  virtual void EnableToolButton(int id, BOOL on);
+  virtual void CheckToolButton(int id, BOOL on);
+  virtual void EnableMeasureButton(int id, BOOL on);
+  virtual void CheckMeasureButton(int id, BOOL on);
+  virtual void ShowMeasureButton(int id, BOOL on);
+  virtual BOOL IsMeasureButtonChecked(int id);
+  virtual void EnableSelectButton(int id, BOOL on);
+  virtual void CheckSelectButton(int id, BOOL on);
+  virtual void ScrollGraphs(int direction);
+  virtual void SelectFrame(int frame);
+  virtual int OnGroupFrame(int group, int value) { return 0; }
+  virtual int OnUnitFrame(int value, int unit, int flag);
+  virtual int KillData();
+  virtual uint16_t CalcDisplayMask(uint16_t mask, uint16_t add, uint16_t remove);
+  virtual int CallHost(int code, void* data, int value1, int value2);
+  virtual BOOL UpdateCursorInfo() { return 1; }
+  virtual BOOL SetDataBarScroll(int position);
+  virtual void RedrawViews();
+  virtual void RefreshKindViews();
+  virtual void ResetView(int index);
+  virtual void ResetAllViews();
+  virtual int SendGraphText(const char* text);
+  virtual BOOL StartMeasurement(uint16_t kinds, uint16_t type);
+  virtual void StopMeasurement();
+  virtual BOOL IsSendToCompareChecked();
+  virtual BOOL ClearAllViewData();
+  // The tool-bar commands; their work comes with the window's commands.
+  virtual void OnZoom() {}
+  virtual void OnUnzoom() {}
+  virtual void OnPrint() {}
+  virtual void OnInformation() {}
+  virtual void OnShowLabel() {}
+  virtual void OnShowGrid() {}
+  virtual void OnShowCursor() {}
+  virtual void OnFitCursor() {}
+  virtual void OnChooseData() {}
+  virtual void OnKillData() {}
+  virtual void OnUp() { ScrollGraphs(3); }
+  virtual void OnDown() { ScrollGraphs(2); }
+  virtual void OnLeft() { ScrollGraphs(0); }
+  virtual void OnRight() { ScrollGraphs(1); }
+  virtual void OnPlotOptions() {}
+  virtual void OnDeltaLambda() {}
+  virtual void OnSmoothing() {}
+  virtual void OnDifferentiation() {}
+  virtual void OnParameters() {}
+  virtual void OnMeasure();
+  virtual void OnMonitor();
+  virtual void OnReference();
+  virtual void OnDark();
+  virtual void OnSetup() { ShowSetupDialog(this); }
+  virtual void ToggleDisplayKind(uint16_t kind);
+  virtual void ToggleData() { ToggleDisplayKind(0x0001); }
+  virtual void ToggleReference() { ToggleDisplayKind(0x0002); }
+  virtual void ToggleResult() { ToggleDisplayKind(0x0004); }
+  virtual void ToggleAbsorbance() { ToggleDisplayKind(0x0010); }
+  virtual void ToggleTimeView();
+  virtual void Toggle3DView();
+  virtual void OnClearFileNumber();
+  virtual void OnToolCommand(UINT id);
+  virtual void OnMeasureCommand(UINT id);
+  virtual void OnSelectCommand(UINT id);
+  virtual void OnGraphSetup(int view) { GraphSetupDialog(view, nullptr); }
+  virtual void ShowSetupDialog(QWidget* parent) {}
+  virtual void UpdateChooseButton();
+  virtual void ResetDataBar();
+  virtual void ApplyKindMask();
+  virtual void UpdateMeasureButtons();
+  virtual int AddSampleName(const char* name) { return -1; }
+  virtual void ClearSampleNames() {}
+  virtual void GraphSetupDialog(int view, QWidget* parent) {}
+  virtual void UpdateByType(uint16_t type);
+  virtual int GetFileNumber();
+  virtual int GetSampleName(char* buffer, int size);
+  virtual void SetDataBarTitle(const char* text);
+  virtual int GetSampleText(char* buffer, int size);
+  virtual BOOL SetWindowTitle(const char* text);
+  virtual void SetDataCount(int n);
+  virtual void SetDataPosition(int position);
+  virtual int GetDataPosition(int* maximum);
+  virtual int SelectSampleName(const char* name) { return -1; }
+  virtual int GetDataBarText(char* buffer, int size) { return -1; }
+
+  // The window procedure: the two messages of the hooks, WM_CLOSE, WM_MDIACTIVATE and
+  // WM_COMMAND.
+  virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
+  // Commands by id (the bars' buttons, the data bar's Clear).
+  virtual void OnCommand(UINT id);
+  virtual LRESULT OnFrameReady(WPARAM wParam, LPARAM lParam);
+  virtual LRESULT OnMeasureEndMessage(WPARAM wParam, LPARAM lParam);
+  // The close request (close box, WM_CLOSE): refused while the window measures; otherwise
+  // the window tells the module and the host that it goes, and is deleted.
+  virtual bool OnCloseRequest();
+  // The destruction notice to the module's DestroyUI and the host; at most once.
+  void NotifyDestroyWnd();
+  bool IsClosing() const { return closing_; }
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  // The client area: the splitter with the rows the select-bar capabilities call for.
+  virtual BOOL OnCreateClient();
+  CSovBaseApp* App() const;
+  CSovMesGraphParameter* KindParam(uint16_t kind);
+
+  int created_ = 0;
+  CSovMesModule* module_ = nullptr;
+  CSovMesControl* control_ = nullptr;
+  QToolBar* toolBar_ = nullptr;
+  CSovBaseDataBar* dataBar_ = nullptr;
+  CCustomToolBar* measureBar_ = nullptr;
+  CCustomToolBar* selectBar_ = nullptr;
+  QStatusBar* statusBar_ = nullptr;
+  QSplitter* splitter_ = nullptr;
+  std::vector<CSovBaseView*> views_;
+  std::map<int, QAction*> toolActions_;
+  int focusedRow_ = 0;
+  int savedReferenceCount_ = 0;
+  bool closing_ = false;
+  bool notified_ = false;
+
+ private:
+  HWND hwnd_ = 0;
+};
+
+}  // namespace orvex::framework

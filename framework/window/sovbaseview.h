@@ -1,0 +1,170 @@
+// The graph view of a measurement window: one row of the window's splitter, hosting one
+// graph control of a graph module (through the application's graph binding) and an
+// information bar at its right edge. It shows one display kind of the window's data-pool
+// group: the spectra of one block kind, a time profile or a 3-D stack; it owns the graph's
+// cursors and marks, its zoom and scroll state and the graph's pop-up menu.
+//
+// The view never owns measured data: the arrays it draws are borrowed from the data pool
+// or held in the curve records of its view settings, which belong to the window's
+// control. Everything runs on the user-interface thread; the window calls UpdateData when
+// it handles a frame-ready message.
+//
+// The time-profile, 3-D, cursor-information, mark and output operations are virtual
+// slots here; their base forms do what a spectrum view without them does (nothing, or the
+// answer given beside each).
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/core/control.h"
+#include "framework/core/model.h"
+#include "framework/core/sbmem.h"
+#include "framework/kit/graph_binding.h"
+#include "framework/numeric/cursor_analysis.h"
+#include "framework/window/info_bar.h"
+#include "framework/window/viewdata_link.h"
+
+class QPainter;
+
+namespace orvex::framework {
+
+class CSovBaseFrm;
+class CSovBaseApp;
+
+class CSovBaseView : public QWidget {
+ public:
+  explicit CSovBaseView(QWidget* parent = nullptr);
+  ~CSovBaseView() override;
+
+  HWND WindowHandle() const { return hwnd_; }
+  HWND GraphHandle() const { return graph_; }
+  CSovMesGrpViewData* ViewData() const { return viewData_; }
+  CSovInfoBar* InfoBar() const { return infoBar_.get(); }
+  CSovMesSbGraph* Binding() const { return binding_; }
+  int PaneIndex() const { return pane_; }
+  // Set by the frame when it creates the pane.
+  void Attach(CSovBaseFrm* frame, CSovMesModule* module, CSovMesControl* control, int pane);
+  void SetViewData(CSovMesGrpViewData* data) { viewData_ = data; }
+  void ForgetBinding() { binding_ = nullptr; }
+  void ZeroAnalysis();
+  uint16_t Kind() const { return viewData_ ? viewData_->wKind : 0; }
+
+  virtual BOOL CreateGraph(CSovMesSbGraph* binding, uint16_t kind, int extra);
+  virtual int DestroyGraph();
+  virtual BOOL CreateInfoBar(CSovMesGrpViewData* data);
+  virtual BOOL GetScaleRange(double* minimum, double* maximum);
+  virtual BOOL ClearGraph(int);
+  virtual BOOL BuildGraphs(CSovMesSbMem* pool, int group);
+  virtual BOOL ShowSpectrum(CSovMesSbMem* pool, int group, int frame);
+  virtual BOOL ShowCurrentSpectrum(CSovMesSbMem* pool, int group, int frame);
+  virtual int Redraw();
+  virtual BOOL GetCursors(int* index1, double* x1, double* y1, int* index2, double* x2, double* y2);
+  virtual BOOL BuildTimeProfile(CSovMesSbMem* pool, int group, int index1, int index2) { return 0; }
+  virtual BOOL UpdateTimeProfile(CSovMesSbMem* pool, int group, int index1, int index2) { return 0; }
+  virtual BOOL GetTimeCursors(int* a, double* b, double* c, int* d, double* e, double* f, int* g, double* h,
+                              double* i) {
+    return 0;
+  }
+  virtual BOOL GetCursor(int n, int* id, int* index, double* x);
+  virtual BOOL Show3DGraph(CSovMesSbMem* pool, int group) { return 0; }
+  virtual BOOL Update3DGraph(CSovMesSbMem* pool, int group) { return Show3DGraph(pool, group); }
+  virtual int BuildCompareView() { return 1; }
+  virtual int ShowCompareView() { return 1; }
+  virtual int UpdateMarks();
+  virtual int UpdatePeakMarks() { return 1; }
+  virtual int UpdateTroughMarks() { return 1; }
+  virtual int HitTestCursor(int x, int y);
+  virtual BOOL UpdateGraph(const RECT* rect);
+  virtual BOOL SetZoomTracker(BOOL on);
+  virtual BOOL SetScale(BOOL fixX, const double* xRange, BOOL fixY, const double* yRange);
+  virtual BOOL ShowInfoBar(BOOL show);
+  virtual BOOL ShowLabels(BOOL show);
+  virtual BOOL ShowGrid(BOOL show);
+  virtual BOOL ShowCursors(BOOL show);
+  virtual BOOL FitCursors();
+  virtual BOOL ScrollGraph(int direction);
+  virtual void SetInfoValue(int percent);
+  virtual BOOL ApplyGraphParameter(CSovMesSbGraph* binding, HWND graph, const CSovMesGraphParameter& param);
+  virtual BOOL SetGraphData(CSovMesSbMem* pool, int group, uint16_t kind, int frame, const CSovMesGraphParameter& param);
+  virtual void SetAnalysisType(int type) {}
+  virtual BOOL ResetData();
+  virtual int UpdateData(int full);
+  virtual void UpdateInfoByKind() {}
+  virtual int BuildByKind();
+  virtual BOOL FormatValueText(char* buffer, int size, const tagSOVMES_RANGE_ANALYSIS& result,
+                               const CSovMesGraphParameter& param) {
+    return 0;
+  }
+  virtual BOOL UpdateSpectrumInfo() { return 0; }
+  virtual int UpdateTimeMarks() { return 0; }
+  virtual int Update3DInfo() { return 1; }
+  virtual int KindToBlock(uint16_t kind) const;
+  virtual RECT* GetGraphRect(RECT* out);
+  virtual RECT* GetInfoBarRect(RECT* out);
+  virtual BOOL CopyDataToClipboard() { return 0; }
+  virtual int CopyImageToClipboard() { return 1; }
+  virtual BOOL SaveDataToFile() { return 0; }
+  virtual BOOL SaveImageToFile() { return 0; }
+  virtual int SendToComparison() { return 1; }
+  virtual int OnFrameCommand() { return 1; }
+  virtual BOOL CopyFirstValue(int which);
+  virtual void MoveCursor(int n, int delta, BOOL all);
+  // The commands of the information bar's controls (1801 to 1803 of the time bar).
+  virtual void OnInfoCommand(int id, int code) {}
+
+  // The window procedure: graph notifications 2025 to 2045 and the pop-up commands.
+  virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
+  // The pop-up commands 40003 to 40008.
+  virtual BOOL OnCommand(int id);
+  // The key handling of the arrow keys (key codes of the platform: left, right, up, down).
+  void KeyDown(int key, bool ctrl);
+  void KeyUp() { keyRepeat_ = false; }
+  // The pop-up menu's item ids and texts in the module's language (for the tests and the
+  // menu itself).
+  static std::vector<std::pair<int, std::string>> MenuItems();
+
+  // The fixed positions of the fitted cursors (current or older framework build).
+  static std::pair<double, double> PlacementFractions();
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+
+  CSovBaseApp* App() const;
+  bool IsSpectrumKind() const;
+  // x values of the group converted to the unit (channel numbers for 1); false when the
+  // conversion fails.
+  bool FillXValues(std::vector<double>& x, const double* groupX, int points, int unit, double excitation);
+  // Places cursors 1 and 2 on line 0 when neither exists in the graph (see FitCursors).
+  void PlaceCursors(bool applyFixAfter);
+  void ReadCursorsBack();
+  void ApplyFixedScales(const CSovMesGraphParameter& p);
+  void Layout();
+  void OnDragMessage(UINT msg, LPARAM lParam);
+  void OnZoomDone();
+
+  CSovBaseFrm* frame_ = nullptr;
+  CSovMesModule* module_ = nullptr;
+  CSovMesControl* control_ = nullptr;
+  int pane_ = -1;
+  CSovMesGrpViewData* viewData_ = nullptr;
+  CSovMesSbGraph* binding_ = nullptr;
+  CSovMesSbMem* pool_ = nullptr;
+  HWND graph_ = 0;
+  std::unique_ptr<CSovInfoBar> infoBar_;
+  tagSOVMES_RANGE_ANALYSIS spectrumAnalysis_{};
+  bool keyRepeat_ = false;
+
+ private:
+  HWND hwnd_ = 0;
+  std::vector<double> work_;
+};
+
+}  // namespace orvex::framework

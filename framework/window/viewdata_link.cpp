@@ -1,0 +1,218 @@
+#include "framework/window/viewdata_link.h"
+
+#include <map>
+#include <mutex>
+
+#include "framework/numeric/spectrum.h"
+
+namespace orvex::framework {
+namespace {
+
+struct Registry {
+  std::mutex lock;
+  std::map<const CSovMesControl*, std::vector<std::unique_ptr<CSovMesGrpViewData>>> entries;
+};
+Registry& registry() {
+  static Registry* r = new Registry;
+  return *r;
+}
+std::vector<std::unique_ptr<CSovMesGrpViewData>>& listOf(const CSovMesControl* c) {
+  return registry().entries[c];
+}
+bool oneBit(unsigned v) { return v && !(v & (v - 1)); }
+
+}  // namespace
+
+void InitLineStyle(tagSOVMES_PLOT_ATTRIB* style) {
+  if (style) *style = tagSOVMES_PLOT_ATTRIB{};
+}
+
+void CGrpLineData::Clear(BOOL all) {
+  nIndex = -1;
+  x.clear();
+  y.clear();
+  values[0] = values[1] = values[2] = 0.0;
+  if (all) {
+    InitLineStyle(&style);
+    nFrameFlags = 0;
+  }
+}
+
+void CSovMesGrpViewData::Reset() {
+  if (cursors.size() < 3) {
+    cursors.resize(3);
+    const COLORREF colours[3] = {RGB(0, 255, 255), RGB(255, 0, 0), RGB(0, 0, 255)};
+    for (int i = 0; i < 3; ++i) {
+      cursors[static_cast<size_t>(i)].id = -1;
+      cursors[static_cast<size_t>(i)].colour = colours[i];
+    }
+  }
+  InitLineStyle(&style);
+  nSelectedQuantity = 0;
+  wKind = 1;
+  bCursorDrag = 0;
+  nWord = 0xFF00;
+  param.SetDefault();
+}
+
+BOOL CSovMesGrpViewData::SetSize(int lineCount, int frameCount) {
+  if (lineCount < 0 || frameCount < 0) return 0;
+  auto resize = [](std::vector<std::unique_ptr<CGrpLineData>>& list, int n) {
+    if (static_cast<int>(list.size()) == n) {
+      for (auto& r : list) {
+        r->nIndex = -1;
+        r->x.clear();
+        r->y.clear();
+      }
+      return;
+    }
+    list.clear();
+    for (int i = 0; i < n; ++i) list.push_back(std::make_unique<CGrpLineData>());
+  };
+  resize(lines, lineCount);
+  resize(frames, frameCount);
+  return 1;
+}
+
+CGrpLineData* CSovMesGrpViewData::GetFrameData(int index) {
+  return index >= 0 && index < FrameCount() ? frames[static_cast<size_t>(index)].get() : nullptr;
+}
+
+CGrpLineData* CSovMesGrpViewData::GetLine(int index) {
+  return index >= 0 && index < LineCount() ? lines[static_cast<size_t>(index)].get() : nullptr;
+}
+
+tagSOVMES_CURSOR_ATTRIB* CSovMesGrpViewData::GetCursorAttrib(tagSOVMES_CURSOR_ATTRIB* out, int index) {
+  if (!out) return out;
+  if (index >= 0 && index < static_cast<int>(cursors.size())) *out = cursors[static_cast<size_t>(index)];
+  else *out = tagSOVMES_CURSOR_ATTRIB{-1, 0, 0.0, 0};
+  return out;
+}
+
+int CSovMesGrpViewData::SetCursorAttrib(int index, const tagSOVMES_CURSOR_ATTRIB* attrib) {
+  if (!attrib || index < 0) return 1;
+  if (index >= static_cast<int>(cursors.size())) cursors.push_back(*attrib);
+  else cursors[static_cast<size_t>(index)] = *attrib;
+  return 1;
+}
+
+void CSovMesGrpViewData::EmptyFrameValues() {
+  for (auto& r : frames) {
+    r->nIndex = -1;
+    r->x.clear();
+    r->y.clear();
+  }
+}
+
+CSovMesGrpViewData* FindViewData(CSovMesControl* control, uint16_t kind) {
+  if (!control || !oneBit(kind)) return nullptr;
+  std::lock_guard<std::mutex> guard(registry().lock);
+  for (auto& e : listOf(control)) {
+    unsigned k = e->wKind < 0x100 ? (e->wKind & 0xFF) : (e->wKind & 0xFF00);
+    if (k == kind) return e.get();
+  }
+  return nullptr;
+}
+
+CSovMesGrpViewData* GetViewDataAt(CSovMesControl* control, int index) {
+  if (!control) return nullptr;
+  std::lock_guard<std::mutex> guard(registry().lock);
+  auto& list = listOf(control);
+  return index >= 0 && index < static_cast<int>(list.size()) ? list[static_cast<size_t>(index)].get() : nullptr;
+}
+
+uint16_t CreateViewData(CSovMesControl* control, uint16_t kind) {
+  if (!control) return 0;
+  if (CSovMesGrpViewData* e = FindViewData(control, kind)) return e->wKind;
+  auto e = std::make_unique<CSovMesGrpViewData>();
+  e->wKind = kind;
+  CSovMesGraphParameter& p = e->param;
+  if (kind & 0x100) {
+    p.nUnitTypeX = 6;
+    p.nUnitTypeY = 6;
+    p.nUnitTypeZ = 0;
+  } else if (kind & 0x200) {
+    p.nUnitTypeX = 3;
+    p.nUnitTypeY = 6;
+    p.nUnitTypeZ = 12;
+  } else if (kind & 0x3) {
+    p.nUnitTypeX = 3;
+    p.nUnitTypeY = 6;
+    p.nUnitTypeZ = 0;
+  } else if (kind & 0x14) {
+    p.nUnitTypeX = 3;
+    p.nUnitTypeY = 8;
+    p.nUnitTypeZ = 0;
+  }
+  if (kind < 0x100) {
+    if (kind == 1 || kind == 2) e->yUnits = {6};
+    else if (kind == 4 || kind == 8) e->yUnits = {10, 11, 9};
+    else if (kind == 16) e->yUnits = {8};
+    else e->yUnits = {0};
+    p.nUnitTypeY = e->yUnits[0];
+  }
+  e->ReadSettings(control->nNumber);
+  std::lock_guard<std::mutex> guard(registry().lock);
+  listOf(control).push_back(std::move(e));
+  return kind;
+}
+
+BOOL GetAxisInfo(CSovMesControl* control, uint16_t kind, int* x, int* y, int* z, std::string* xName,
+                 std::string* yName, std::string* zName) {
+  CSovMesGrpViewData* e = FindViewData(control, static_cast<uint16_t>(kind & 0xFF));
+  if (!e) return 0;
+  const CSovMesGraphParameter& p = e->param;
+  int ux = p.nUnitTypeX, uy = p.nUnitTypeY, uz = p.nUnitTypeZ;
+  if (kind >= 0x100 && kind < 0x200) {
+    int q = e->nSelectedQuantity;
+    ux = 12;
+    if (q == 4 || q == 5 || (q >= 8 && q <= 11)) uy = p.nUnitTypeX;
+    uz = 0;
+  } else if (kind >= 0x200 && kind < 0x300) {
+    uz = 12;
+  } else if (kind >= 0x300) {
+    return 1;
+  }
+  if (x) *x = ux;
+  if (y) *y = uy;
+  if (z) *z = uz;
+  auto label = [](int u) { const char* s = GetUnitLabel(static_cast<UINT>(u)); return std::string(s ? s : ""); };
+  if (xName) *xName = label(ux);
+  if (yName) *yName = label(uy);
+  if (zName) *zName = label(uz);
+  return 1;
+}
+
+int GetFrameFlags(CSovMesControl* control, int frame) {
+  if (!control || frame < 0 || frame >= control->nFrameCount) return 0;
+  for (unsigned kind = 1; kind <= 0x8000; kind <<= 1)
+    if (CSovMesGrpViewData* e = FindViewData(control, static_cast<uint16_t>(kind)))
+      if (CGrpLineData* r = e->GetFrameData(frame)) return r->nFrameFlags;
+  return 0;
+}
+
+void SetFrameFlags(CSovMesControl* control, int frame, int value) {
+  for (int i = 0;; ++i) {
+    CSovMesGrpViewData* e = GetViewDataAt(control, i);
+    if (!e) return;
+    if (CGrpLineData* r = e->GetFrameData(frame)) r->nFrameFlags = value;
+  }
+}
+
+BOOL GetFrameStyle(CSovMesControl* control, int frame, tagSOVMES_PLOT_ATTRIB* style) {
+  if (!style) return 0;
+  for (unsigned kind = 1; kind <= 0x8000; kind <<= 1)
+    if (CSovMesGrpViewData* e = FindViewData(control, static_cast<uint16_t>(kind)))
+      if (CGrpLineData* r = e->GetFrameData(frame)) {
+        *style = r->style;
+        return 1;
+      }
+  return 0;
+}
+
+void ReleaseViewData(CSovMesControl* control) {
+  std::lock_guard<std::mutex> guard(registry().lock);
+  registry().entries.erase(control);
+}
+
+}  // namespace orvex::framework

@@ -1,0 +1,47 @@
+// A measure module on the framework's measurement window for the tests: the framework
+// core's test module (its hooks post the frame-ready and end messages) with real
+// measurement windows (CSovBaseFrm) in place of the recording ones.
+#pragma once
+
+#include <atomic>
+#include <map>
+
+#include "framework/window/sovbasefrm.h"
+#include "test_app.h"
+
+namespace orvex::test {
+
+// The window of the test module: counts the frame-ready messages it has handled and what
+// the data view drew last.
+class TestFrame : public framework::CSovBaseFrm {
+ public:
+  using CSovBaseFrm::CSovBaseFrm;
+  LRESULT OnFrameReady(WPARAM wParam, LPARAM lParam) override {
+    LRESULT r = CSovBaseFrm::OnFrameReady(wParam, lParam);
+    if (framework::CSovBaseView* v = GetViewByKind(1))
+      if (framework::CSovMesGrpViewData* d = v->ViewData())
+        if (framework::CGrpLineData* line = d->GetLine(0); line && !line->y.empty()) lastFirstY = line->y.front();
+    ++handled;
+    return r;
+  }
+  std::atomic<int> handled{0};
+  std::atomic<double> lastFirstY{0.0};
+};
+
+class WinApp : public TestApp {
+ public:
+  explicit WinApp(framework::FrameworkBuild build = framework::FrameworkBuild::Current) : TestApp(build) {}
+  ~WinApp() override;
+  int SetupCapabilities() override;
+  HWND CreateUI(int number, int reserved, int createFlag) override;
+  BOOL DestroyUI(int number, HWND key, RECT* rect) override;
+  framework::CSovBaseFrm* Frame(HWND key);
+
+  int selTime = 0, selResult = 0, canDark = 1;
+  int windowWidth = 760, windowHeight = 560;
+
+ private:
+  std::map<HWND, framework::CSovBaseFrm*> frames_;
+};
+
+}  // namespace orvex::test
