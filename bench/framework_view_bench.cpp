@@ -62,6 +62,8 @@ struct World {
     if (pool) pool->entryAs<int (*)()>("Datapool_Initialize")();
     HWND h = orvex::platform::registerWindow(&view, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
     app.parent = &view;
+    view.resize(1000, 800);
+    view.show();
     tagSOVMES_OPENMODULE record{1, h, &hostProc};
     if (app.OpenModule(&record) != APLMOD_MODULE_NUMBER) std::abort();
     HWND key = app.CreateUI(APLMOD_MODULE_NUMBER, 0, 0);
@@ -85,18 +87,30 @@ struct World {
     for (int f = 0; f < frames; ++f) {
       for (int i = 0; i < points; ++i)
         y[static_cast<size_t>(i)] = 1000.0 * std::exp(-std::pow((i - points / 2.0 - f) / (points / 20.0), 2)) + f;
-      pool.SetBlockData(control->nGroup, f, y.data(), points * 8, BLOCKKIND_SAMPLE);
-      pool.SetBlockData(control->nGroup, f, y.data(), points * 8, BLOCKKIND_REFERENCE);
+      for (int kind : {BLOCKKIND_SAMPLE, BLOCKKIND_REFERENCE})
+        if (pool.SetBlockData(control->nGroup, -1, y.data(), points * 8, kind) < 0) std::abort();
     }
     control->nFrameCount = frames;
     control->nCurrentFrame = frames - 1;
     control->wDisplayMask = mask;
     frame->RecalcAndUpdate();
+    QCoreApplication::processEvents();
+    // Every frame is there and the data view draws the current one.
+    CSovBaseView* v = frame->GetViewByKind(1);
+    if (!v || v->ViewData()->FrameCount() != frames || !v->ViewData()->GetFrameData(frames - 1) ||
+        v->ViewData()->GetFrameData(frames - 1)->y.size() != static_cast<size_t>(points))
+      std::abort();
   }
   void paint() {
     for (int i = 0; i < frame->GetViewCount(); ++i)
-      if (QWidget* g = orvex::platform::windowWidget(frame->GetView(i)->GraphHandle())) g->repaint();
+      if (QWidget* g = orvex::platform::windowWidget(frame->GetView(i)->GraphHandle()); g && g->isVisible()) {
+        g->repaint();
+        ++painted;
+        area = g->width() * g->height();
+      }
   }
+  long painted = 0;
+  int area = 0;
 };
 
 World& world() {
@@ -121,6 +135,9 @@ void BM_FrameReadyToPainted(benchmark::State& state) {
     orvex::platform::sendMessage(w.control->hWndKey, WM_SOVMES_FRAMEREADY, static_cast<WPARAM>(frame), 1);
     w.paint();
   }
+  state.counters["graph_px"] = w.area;
+  state.counters["painted"] = benchmark::Counter(static_cast<double>(w.painted), benchmark::Counter::kAvgIterations);
+  w.painted = 0;
   w.app.Module()->ClearStatus();
   w.control->wMeasureState = 0;
 }
@@ -133,6 +150,7 @@ void BM_IdleRefresh(benchmark::State& state) {
     w.frame->RefreshKindViews();
     w.paint();
   }
+  state.counters["graph_px"] = w.area;
 }
 BENCHMARK(BM_IdleRefresh)
     ->ArgsProduct({{1, 100, 1000}, {1024, 4096}})
