@@ -97,7 +97,7 @@ struct World {
     QCoreApplication::processEvents();
     // Every frame is there and the data view draws the current one.
     CSovBaseView* v = frame->GetViewByKind(1);
-    if (!v || v->ViewData()->FrameCount() != frames || !v->ViewData()->GetFrameData(frames - 1) ||
+    if (!v || static_cast<int>(v->ViewData()->frames.size()) != frames || !v->ViewData()->GetFrameData(frames - 1) ||
         v->ViewData()->GetFrameData(frames - 1)->y.size() != static_cast<size_t>(points))
       std::abort();
   }
@@ -160,12 +160,12 @@ void BM_DragMove(benchmark::State& state) {
   World& w = world();
   w.prepare(1000, 2048, 1);
   CSovBaseView* v = w.frame->GetViewByKind(1);
-  v->ViewData()->bCursorDrag = 1;
+  v->ViewData()->nCursorDrag = 1;
   for (auto _ : state) {
     v->WindowProc(WM_GRPMOD_MOUSEMOVE, 0, 0);
     w.paint();
   }
-  v->ViewData()->bCursorDrag = 0;
+  v->ViewData()->nCursorDrag = 0;
 }
 BENCHMARK(BM_DragMove)->Unit(benchmark::kMillisecond);
 

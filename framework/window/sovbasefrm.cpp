@@ -300,9 +300,9 @@ void CSovBaseFrm::SelectFrame(int frame) {
   if (control_->wDisplayMask & 0x100)
     if (CSovBaseView* time = GetViewByKind(0x100); time && time->ViewData() && !time->ViewData()->cursors.empty()) {
       tagSOVMES_CURSOR_ATTRIB& marker = time->ViewData()->cursors[0];
-      if (marker.id >= 0) {
-        marker.point = frame;
-        if (time->Binding() && time->GraphHandle()) time->Binding()->UpdateCursorIndex(time->GraphHandle(), marker.id, frame);
+      if (marker.nID >= 0) {
+        marker.nPoint = frame;
+        if (time->Binding() && time->GraphHandle()) time->Binding()->UpdateCursorIndex(time->GraphHandle(), marker.nID, frame);
       }
     }
   RefreshKindViews();
@@ -386,7 +386,7 @@ BOOL CSovBaseFrm::SetDisplayMask(uint16_t mask) {
     v->CreateGraph(g2, kind, 0);
     if (data && (before != kind || !hadBar)) v->CreateInfoBar(data);
     EqualizePanes();
-    if (data) data->EmptyFrameValues();
+    if (data) data->DeleteList(data->frames, 0);
     v->BuildByKind();
     v->UpdateData(1);
     v->UpdateSpectrumInfo();

@@ -165,15 +165,15 @@ RECT* CSovBaseView::GetInfoBarRect(RECT* out) {
 BOOL CSovBaseView::ClearGraph(int) {
   if (!viewData_) return 0;
   for (auto* list : {&viewData_->cursors, &viewData_->peakMarks, &viewData_->troughMarks})
-    for (auto& a : *list) a.id = -1;
+    for (auto& a : *list) a.nID = -1;
   if (graph_ && binding_) {
     binding_->DeleteAllCursor(graph_);
     binding_->DeleteAllGraph(graph_);
     binding_->DeleteAllMark(graph_);
     binding_->DeleteAllGraph(graph_);
   }
-  viewData_->DeleteLines();
-  viewData_->EmptyFrameValues();
+  viewData_->ClearList(viewData_->lines);
+  viewData_->DeleteList(viewData_->frames, 0);
   return 1;
 }
 
@@ -271,9 +271,9 @@ BOOL CSovBaseView::SetGraphData(CSovMesSbMem* pool, int group, uint16_t kind, in
   const int block = KindToBlock(kind);
   // Cursor indices kept across rebuilds may lie beyond a group that has fewer points now.
   auto clampIndex = [&](int i) { return std::clamp(i, 0, std::max(0, points - 1)); };
-  const int c1 = clampIndex(viewData_->cursors.size() > 1 ? viewData_->cursors[1].point : 0);
-  const int c2 = clampIndex(viewData_->cursors.size() > 2 ? viewData_->cursors[2].point : 0);
-  const int frames = std::min(count, viewData_->FrameCount());
+  const int c1 = clampIndex(viewData_->cursors.size() > 1 ? viewData_->cursors[1].nPoint : 0);
+  const int c2 = clampIndex(viewData_->cursors.size() > 2 ? viewData_->cursors[2].nPoint : 0);
+  const int frames = std::min(count, static_cast<int>(viewData_->frames.size()));
   std::vector<int> extreme(static_cast<size_t>(std::max(0, frames)), -1);
   int largestAt = -1;
   double largest = 0.0;
@@ -349,9 +349,9 @@ void CSovBaseView::ReadCursorsBack() {
   for (int n : {1, 2}) {
     if (static_cast<int>(viewData_->cursors.size()) <= n) continue;
     tagSOVMES_CURSOR_ATTRIB& a = viewData_->cursors[static_cast<size_t>(n)];
-    if (a.id < 0) continue;
-    a.point = binding_->GetCursorIndex(graph_, a.id);
-    a.position = binding_->GetCursorPosition(graph_, a.id);
+    if (a.nID < 0) continue;
+    a.nPoint = binding_->GetCursorIndex(graph_, a.nID);
+    a.dPosition = binding_->GetCursorPosition(graph_, a.nID);
   }
 }
 
@@ -375,30 +375,30 @@ void CSovBaseView::PlaceCursors(bool applyFixAfter) {
   if (viewData_->cursors.size() < 3) viewData_->cursors.resize(3);
   tagSOVMES_CURSOR_ATTRIB* c = viewData_->cursors.data();
   const CSovMesGraphParameter& p = viewData_->param;
-  if (line && line->nIndex >= 0 && c[1].id < 0 && c[2].id < 0 && !line->x.empty() &&
+  if (line && line->nIndex >= 0 && c[1].nID < 0 && c[2].nID < 0 && !line->x.empty() &&
       line->x.back() - line->x.front() > 0.0001) {
     const double first = line->x.front(), last = line->x.back();
     double pos1 = 0.67 * first + 0.33 * last;
     double pos2 = 0.33 * first + 0.67 * last;
-    if (p.nCursorPosNextUse && !viewData_->bFixedApplied) {
-      pos1 = c[1].point = p.nCursorPosVal1;
-      pos2 = c[2].point = p.nCursorPosVal2;
-      viewData_->bFixedApplied = 1;
+    if (p.nCursorPosNextUse && !viewData_->nFixedApplied) {
+      pos1 = c[1].nPoint = p.nCursorPosVal1;
+      pos2 = c[2].nPoint = p.nCursorPosVal2;
+      viewData_->nFixedApplied = 1;
     }
     const int points = static_cast<int>(line->x.size());
     for (int n : {1, 2}) {
-      c[n].id = binding_->AddCursor(graph_, line->nIndex, 0, n == 1 ? pos1 : pos2);
-      if (c[n].id < 0) continue;
-      binding_->SetCursorStyle(graph_, c[n].id, 0, 0, c[n].colour);
-      if (c[n].point >= 0 && c[n].point < points) binding_->UpdateCursorIndex(graph_, c[n].id, c[n].point);
+      c[n].nID = binding_->AddCursor(graph_, line->nIndex, 0, n == 1 ? pos1 : pos2);
+      if (c[n].nID < 0) continue;
+      binding_->SetCursorStyle(graph_, c[n].nID, 0, 0, c[n].crColor);
+      if (c[n].nPoint >= 0 && c[n].nPoint < points) binding_->UpdateCursorIndex(graph_, c[n].nID, c[n].nPoint);
     }
     binding_->SetShowCursors(graph_, p.nCursors);
     ReadCursorsBack();
-    if (c[1].id >= 0 && c[2].id >= 0 && c[1].point == 0 && c[2].point == 0) FitCursors();
+    if (c[1].nID >= 0 && c[2].nID >= 0 && c[1].nPoint == 0 && c[2].nPoint == 0) FitCursors();
   }
-  if (applyFixAfter && p.nCursorPosFix && viewData_->bCursorDrag)
+  if (applyFixAfter && p.nCursorPosFix && viewData_->nCursorDrag)
     for (int n : {1, 2})
-      if (c[n].id >= 0) binding_->UpdateCursorIndex(graph_, c[n].id, c[n].point);
+      if (c[n].nID >= 0) binding_->UpdateCursorIndex(graph_, c[n].nID, c[n].nPoint);
 }
 
 BOOL CSovBaseView::ShowSpectrum(CSovMesSbMem* pool, int group, int frame) {
@@ -426,9 +426,9 @@ BOOL CSovBaseView::ShowSpectrum(CSovMesSbMem* pool, int group, int frame) {
     FillChannelNumbers(line->x.data(), points);
   }
   tagSOVMES_CURSOR_ATTRIB* c = viewData_->cursors.data();
-  if (viewData_->param.nCursorPosFix && viewData_->bCursorDrag) {
+  if (viewData_->param.nCursorPosFix && viewData_->nCursorDrag) {
     for (int n : {1, 2})
-      if (c[n].id >= 0) binding_->UpdateCursorIndex(graph_, c[n].id, c[n].point);
+      if (c[n].nID >= 0) binding_->UpdateCursorIndex(graph_, c[n].nID, c[n].nPoint);
   } else {
     ReadCursorsBack();
   }
@@ -436,8 +436,8 @@ BOOL CSovBaseView::ShowSpectrum(CSovMesSbMem* pool, int group, int frame) {
   if (!FillXValues(line->x, groupX, points, xUnit, copy.dShiftExX)) FillChannelNumbers(line->x.data(), points);
   tagSOVMES_PLOT_ATTRIB style = viewData_->style;
   GetFrameStyle(control_, frame, &style);
-  binding_->SetGraphStyle(graph_, line->nIndex, style.nStyle, style.nWidth, style.colour);
-  const int frames = std::min(count, viewData_->FrameCount());
+  binding_->SetGraphStyle(graph_, line->nIndex, style.nPenStyle, style.nWidth, style.crColor);
+  const int frames = std::min(count, static_cast<int>(viewData_->frames.size()));
   for (int i = 0; i < frames; ++i) {
     CGrpLineData* r = viewData_->frames[static_cast<size_t>(i)].get();
     if (GetFrameFlags(control_, i)) {
@@ -446,7 +446,7 @@ BOOL CSovBaseView::ShowSpectrum(CSovMesSbMem* pool, int group, int frame) {
                                        static_cast<int>(std::min(r->y.size(), line->x.size())));
       tagSOVMES_PLOT_ATTRIB fs = r->style;
       GetFrameStyle(control_, i, &fs);
-      if (r->nIndex >= 0) binding_->SetGraphStyle(graph_, r->nIndex, fs.nStyle, fs.nWidth, fs.colour);
+      if (r->nIndex >= 0) binding_->SetGraphStyle(graph_, r->nIndex, fs.nPenStyle, fs.nWidth, fs.crColor);
     } else if (r->nIndex >= 0) {
       binding_->DeleteGraph(graph_, r->nIndex);
       r->nIndex = -1;
@@ -495,7 +495,7 @@ BOOL CSovBaseView::ShowCurrentSpectrum(CSovMesSbMem* pool, int group, int frame)
   ProcessYValues(line->y.data(), points, uy, p.nSmoothing, static_cast<int>(p.dSmoothingCoef), p.nDifferential,
                  static_cast<int>(p.dDifferentialCoef), control_ ? control_->dFactor : 1.0);
   if (!FillXValues(line->x, groupX, points, xUnit, p.dShiftExX)) xUnit = AXISUNIT_CHANNEL;
-  binding_->SetGraphStyle(graph_, line->nIndex, line->style.nStyle, line->style.nWidth, line->style.colour);
+  binding_->SetGraphStyle(graph_, line->nIndex, line->style.nPenStyle, line->style.nWidth, line->style.crColor);
   binding_->SetShowGraphs(graph_, 1);
   binding_->SetShowGrid(graph_, p.nGrid);
   binding_->SetShowScales(graph_, p.nGrid);
@@ -530,8 +530,8 @@ BOOL CSovBaseView::GetCursors(int* index1, double* x1, double* y1, int* index2, 
     if (ys[n]) *ys[n] = 0.0;
     if (!line || static_cast<int>(viewData_->cursors.size()) <= n + 1) continue;
     const tagSOVMES_CURSOR_ATTRIB& a = viewData_->cursors[static_cast<size_t>(n + 1)];
-    if (a.id < 0) continue;
-    int i = binding_->GetCursorIndex(graph_, a.id);
+    if (a.nID < 0) continue;
+    int i = binding_->GetCursorIndex(graph_, a.nID);
     int points = static_cast<int>(std::max(line->x.size(), line->y.size()));
     if (i < 0 || i >= points) continue;
     if (idx[n]) *idx[n] = i;
@@ -544,9 +544,9 @@ BOOL CSovBaseView::GetCursors(int* index1, double* x1, double* y1, int* index2, 
 BOOL CSovBaseView::GetCursor(int n, int* id, int* index, double* x) {
   if (!viewData_ || n < 0 || n >= static_cast<int>(viewData_->cursors.size())) return 0;
   const tagSOVMES_CURSOR_ATTRIB& a = viewData_->cursors[static_cast<size_t>(n)];
-  if (id) *id = a.id;
-  if (index) *index = graph_ && binding_ && a.id >= 0 ? binding_->GetCursorIndex(graph_, a.id) : a.point;
-  if (x) *x = graph_ && binding_ && a.id >= 0 ? binding_->GetCursorPosition(graph_, a.id) : a.position;
+  if (id) *id = a.nID;
+  if (index) *index = graph_ && binding_ && a.nID >= 0 ? binding_->GetCursorIndex(graph_, a.nID) : a.nPoint;
+  if (x) *x = graph_ && binding_ && a.nID >= 0 ? binding_->GetCursorPosition(graph_, a.nID) : a.dPosition;
   return 1;
 }
 
@@ -600,10 +600,10 @@ BOOL CSovBaseView::FitCursors() {
   const double first = lo + a * (hi - lo), second = lo + b * (hi - lo);
   auto move = [&](int n, double at) {
     tagSOVMES_CURSOR_ATTRIB& c = viewData_->cursors[static_cast<size_t>(n)];
-    if (c.id < 0) return;
-    binding_->UpdateCursorPosition(graph_, c.id, at);
-    c.point = binding_->GetCursorIndex(graph_, c.id);
-    c.position = binding_->GetCursorPosition(graph_, c.id);
+    if (c.nID < 0) return;
+    binding_->UpdateCursorPosition(graph_, c.nID, at);
+    c.nPoint = binding_->GetCursorIndex(graph_, c.nID);
+    c.dPosition = binding_->GetCursorPosition(graph_, c.nID);
   };
   if (lowKind(viewData_->wKind)) {
     move(1, first);
@@ -683,8 +683,8 @@ int CSovBaseView::UpdateData(int) {
   if (isTimeKind(kind)) {
     CSovMesGrpViewData* source = FindViewData(control_, static_cast<uint16_t>(lowKind(kind)));
     if (!source) source = FindViewData(control_, 1);
-    UpdateTimeProfile(pool, group, source && source->cursors.size() > 1 ? source->cursors[1].point : 0,
-                      source && source->cursors.size() > 2 ? source->cursors[2].point : 0);
+    UpdateTimeProfile(pool, group, source && source->cursors.size() > 1 ? source->cursors[1].nPoint : 0,
+                      source && source->cursors.size() > 2 ? source->cursors[2].nPoint : 0);
   } else if (is3DKind(kind)) {
     Update3DGraph(pool, group);
   } else if (lowKind(kind) == 0 || lowKind(kind) == 0x80 || kind >= 0x400) {
@@ -702,7 +702,7 @@ int CSovBaseView::UpdateData(int) {
   }
   if (graph_ && binding_) binding_->SetTitle(graph_, viewData_->param.strTitle.c_str());
   UpdateInfoByKind();
-  viewData_->bUpdated = 1;
+  viewData_->nUpdated = 1;
   return 1;
 }
 
@@ -715,8 +715,8 @@ int CSovBaseView::BuildByKind() {
     CSovMesGrpViewData* source = FindViewData(control_, static_cast<uint16_t>(lowKind(kind)));
     if (!source) source = FindViewData(control_, 1);
     if (!source) return 0;
-    return BuildTimeProfile(pool, control_->nGroup, source->cursors.size() > 1 ? source->cursors[1].point : 0,
-                            source->cursors.size() > 2 ? source->cursors[2].point : 0);
+    return BuildTimeProfile(pool, control_->nGroup, source->cursors.size() > 1 ? source->cursors[1].nPoint : 0,
+                            source->cursors.size() > 2 ? source->cursors[2].nPoint : 0);
   }
   if (is3DKind(kind)) return Show3DGraph(pool, control_->nGroup);
   if (lowKind(kind) == 0x80) return BuildCompareView();
@@ -741,11 +741,11 @@ void CSovBaseView::MoveCursor(int n, int delta, BOOL all) {
   if (viewData_->param.nCursorPosFix || n < 0 || n >= static_cast<int>(viewData_->cursors.size())) return;
   tagSOVMES_CURSOR_ATTRIB& a = viewData_->cursors[static_cast<size_t>(n)];
   CGrpLineData* line = viewData_->GetLine(0);
-  if (a.id < 0 || !line || line->x.empty()) return;
-  const int index = std::clamp(a.point + delta, 0, static_cast<int>(line->x.size()) - 1);
-  binding_->UpdateCursorIndex(graph_, a.id, index);
-  a.point = index;
-  a.position = binding_->GetCursorPosition(graph_, a.id);
+  if (a.nID < 0 || !line || line->x.empty()) return;
+  const int index = std::clamp(a.nPoint + delta, 0, static_cast<int>(line->x.size()) - 1);
+  binding_->UpdateCursorIndex(graph_, a.nID, index);
+  a.nPoint = index;
+  a.dPosition = binding_->GetCursorPosition(graph_, a.nID);
   UpdateData(0);
   if (!frame_) return;
   if (CSovBaseView* time = frame_->GetViewByKind(0x100); time && time != this) time->UpdateData(0);
@@ -754,10 +754,10 @@ void CSovBaseView::MoveCursor(int n, int delta, BOOL all) {
     CSovBaseView* v = frame_->GetView(i);
     CSovMesGrpViewData* d = v ? v->ViewData() : nullptr;
     if (!d || v == this || d->wKind == kind || (d->wKind != 1 && d->wKind != 2 && d->wKind != 4)) continue;
-    if (d->param.nCursorPosFix || static_cast<int>(d->cursors.size()) <= n || d->cursors[static_cast<size_t>(n)].id < 0)
+    if (d->param.nCursorPosFix || static_cast<int>(d->cursors.size()) <= n || d->cursors[static_cast<size_t>(n)].nID < 0)
       continue;
-    if (v->graph_ && v->binding_) v->binding_->UpdateCursorIndex(v->graph_, d->cursors[static_cast<size_t>(n)].id, index);
-    d->cursors[static_cast<size_t>(n)].point = index;
+    if (v->graph_ && v->binding_) v->binding_->UpdateCursorIndex(v->graph_, d->cursors[static_cast<size_t>(n)].nID, index);
+    d->cursors[static_cast<size_t>(n)].nPoint = index;
     v->UpdateData(0);
   }
 }
@@ -838,11 +838,11 @@ void CSovBaseView::OnDragMessage(UINT msg, LPARAM lParam) {
   if (!viewData_) return;
   const int x = static_cast<int16_t>(lParam & 0xFFFF), y = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
   if (msg == WM_GRPMOD_LBUTTONDOWN) {
-    if (!viewData_->param.nZoomTracker && HitTestCursor(x, y)) viewData_->bCursorDrag = 1;
+    if (!viewData_->param.nZoomTracker && HitTestCursor(x, y)) viewData_->nCursorDrag = 1;
     return;
   }
   if (msg == WM_GRPMOD_MOUSEMOVE) {
-    if (!viewData_->bCursorDrag) return;
+    if (!viewData_->nCursorDrag) return;
     UpdateData(0);
     if (isTimeKind(viewData_->wKind) || !frame_) return;
     for (uint16_t k : {uint16_t(0x100), uint16_t(0x1000), uint16_t(0x2000)})
@@ -850,8 +850,8 @@ void CSovBaseView::OnDragMessage(UINT msg, LPARAM lParam) {
     return;
   }
   if (msg == WM_GRPMOD_LBUTTONUP) {
-    bool was = viewData_->bCursorDrag != 0;
-    viewData_->bCursorDrag = 0;
+    bool was = viewData_->nCursorDrag != 0;
+    viewData_->nCursorDrag = 0;
     if (was && isTimeKind(viewData_->wKind) && frame_ && !viewData_->cursors.empty()) {
       int index = 0;
       GetCursor(0, nullptr, &index, nullptr);

@@ -23,87 +23,6 @@ bool oneBit(unsigned v) { return v && !(v & (v - 1)); }
 
 }  // namespace
 
-void InitLineStyle(tagSOVMES_PLOT_ATTRIB* style) {
-  if (style) *style = tagSOVMES_PLOT_ATTRIB{};
-}
-
-void CGrpLineData::Clear(BOOL all) {
-  nIndex = -1;
-  x.clear();
-  y.clear();
-  values[0] = values[1] = values[2] = 0.0;
-  if (all) {
-    InitLineStyle(&style);
-    nFrameFlags = 0;
-  }
-}
-
-void CSovMesGrpViewData::Reset() {
-  if (cursors.size() < 3) {
-    cursors.resize(3);
-    const COLORREF colours[3] = {RGB(0, 255, 255), RGB(255, 0, 0), RGB(0, 0, 255)};
-    for (int i = 0; i < 3; ++i) {
-      cursors[static_cast<size_t>(i)].id = -1;
-      cursors[static_cast<size_t>(i)].colour = colours[i];
-    }
-  }
-  InitLineStyle(&style);
-  nSelectedQuantity = 0;
-  wKind = 1;
-  bCursorDrag = 0;
-  nWord = 0xFF00;
-  param.SetDefault();
-}
-
-BOOL CSovMesGrpViewData::SetSize(int lineCount, int frameCount) {
-  if (lineCount < 0 || frameCount < 0) return 0;
-  auto resize = [](std::vector<std::unique_ptr<CGrpLineData>>& list, int n) {
-    if (static_cast<int>(list.size()) == n) {
-      for (auto& r : list) {
-        r->nIndex = -1;
-        r->x.clear();
-        r->y.clear();
-      }
-      return;
-    }
-    list.clear();
-    for (int i = 0; i < n; ++i) list.push_back(std::make_unique<CGrpLineData>());
-  };
-  resize(lines, lineCount);
-  resize(frames, frameCount);
-  return 1;
-}
-
-CGrpLineData* CSovMesGrpViewData::GetFrameData(int index) {
-  return index >= 0 && index < FrameCount() ? frames[static_cast<size_t>(index)].get() : nullptr;
-}
-
-CGrpLineData* CSovMesGrpViewData::GetLine(int index) {
-  return index >= 0 && index < LineCount() ? lines[static_cast<size_t>(index)].get() : nullptr;
-}
-
-tagSOVMES_CURSOR_ATTRIB* CSovMesGrpViewData::GetCursorAttrib(tagSOVMES_CURSOR_ATTRIB* out, int index) {
-  if (!out) return out;
-  if (index >= 0 && index < static_cast<int>(cursors.size())) *out = cursors[static_cast<size_t>(index)];
-  else *out = tagSOVMES_CURSOR_ATTRIB{-1, 0, 0.0, 0};
-  return out;
-}
-
-int CSovMesGrpViewData::SetCursorAttrib(int index, const tagSOVMES_CURSOR_ATTRIB* attrib) {
-  if (!attrib || index < 0) return 1;
-  if (index >= static_cast<int>(cursors.size())) cursors.push_back(*attrib);
-  else cursors[static_cast<size_t>(index)] = *attrib;
-  return 1;
-}
-
-void CSovMesGrpViewData::EmptyFrameValues() {
-  for (auto& r : frames) {
-    r->nIndex = -1;
-    r->x.clear();
-    r->y.clear();
-  }
-}
-
 CSovMesGrpViewData* FindViewData(CSovMesControl* control, uint16_t kind) {
   if (!control || !oneBit(kind)) return nullptr;
   std::lock_guard<std::mutex> guard(registry().lock);
@@ -144,13 +63,21 @@ uint16_t CreateViewData(CSovMesControl* control, uint16_t kind) {
     p.nUnitTypeY = 8;
     p.nUnitTypeZ = 0;
   }
+  // The y units the graph setup offers for a single kind; the first is the kind's.
   if (kind < 0x100) {
-    if (kind == 1 || kind == 2) e->yUnits = {6};
-    else if (kind == 4 || kind == 8) e->yUnits = {10, 11, 9};
-    else if (kind == 16) e->yUnits = {8};
-    else e->yUnits = {0};
-    p.nUnitTypeY = e->yUnits[0];
+    if (kind == 1 || kind == 2) p.listB = {6};
+    else if (kind == 4 || kind == 8) p.listB = {10, 11, 9};
+    else if (kind == 16) p.listB = {8};
+    else p.listB = {0};
+    p.nUnitTypeY = p.listB[0];
   }
+  auto label = [](int u) {
+    const char* text = GetUnitLabel(static_cast<UINT>(u));
+    return std::string(text ? text : "");
+  };
+  p.strLabelX = label(p.nUnitTypeX);
+  p.strLabelY = label(p.nUnitTypeY);
+  p.strLabelZ = label(p.nUnitTypeZ);
   e->ReadSettings(control->nNumber);
   std::lock_guard<std::mutex> guard(registry().lock);
   listOf(control).push_back(std::move(e));
@@ -164,7 +91,7 @@ BOOL GetAxisInfo(CSovMesControl* control, uint16_t kind, int* x, int* y, int* z,
   const CSovMesGraphParameter& p = e->param;
   int ux = p.nUnitTypeX, uy = p.nUnitTypeY, uz = p.nUnitTypeZ;
   if (kind >= 0x100 && kind < 0x200) {
-    int q = e->nSelectedQuantity;
+    int q = e->nSelected;
     ux = 12;
     if (q == 4 || q == 5 || (q >= 8 && q <= 11)) uy = p.nUnitTypeX;
     uz = 0;

@@ -45,11 +45,11 @@ TEST_F(View, FreshCursorsFitTheVisibleRange) {
   ASSERT_NE(v, nullptr);
   ASSERT_NE(v->GraphHandle(), 0u);
   CSovMesGrpViewData* d = v->ViewData();
-  EXPECT_GE(d->cursors[1].id, 0);
-  EXPECT_GE(d->cursors[2].id, 0);
-  EXPECT_EQ(d->cursors[1].point, 0);
-  EXPECT_EQ(d->cursors[2].point, 255);
-  EXPECT_EQ(d->bUpdated, 1);
+  EXPECT_GE(d->cursors[1].nID, 0);
+  EXPECT_GE(d->cursors[2].nID, 0);
+  EXPECT_EQ(d->cursors[1].nPoint, 0);
+  EXPECT_EQ(d->cursors[2].nPoint, 255);
+  EXPECT_EQ(d->nUpdated, 1);
   int i1, i2;
   double x1, y1, x2, y2;
   ASSERT_TRUE(v->GetCursors(&i1, &x1, &y1, &i2, &x2, &y2));
@@ -85,8 +85,8 @@ TEST_F(View, OlderBuildFitsTheCursorsInsideTheRange) {
   double lo = 0, hi = 0;
   CSovBaseView* v = older.Frame(key)->GetViewByKind(1);
   ASSERT_TRUE(v->Binding()->GetFixedScale(v->GraphHandle(), 0, &lo, &hi));
-  EXPECT_NEAR(d->cursors[1].position, lo + 0.35 * (hi - lo), 1.0);
-  EXPECT_NEAR(d->cursors[2].position, lo + 0.65 * (hi - lo), 1.0);
+  EXPECT_NEAR(d->cursors[1].dPosition, lo + 0.35 * (hi - lo), 1.0);
+  EXPECT_NEAR(d->cursors[2].dPosition, lo + 0.65 * (hi - lo), 1.0);
   older.CloseModule(APLMOD_MODULE_NUMBER);
 }
 
@@ -96,14 +96,14 @@ TEST_F(View, PlacedCursorsLieInsideTheData) {
   CSovBaseView* v = show(2, 1, 21, 500.0, 1.0, [](CSovMesControl* control) {
     CreateViewData(control, 1);
     CSovMesGrpViewData* d = FindViewData(control, 1);
-    d->cursors[1].point = 5000;
-    d->cursors[2].point = 6000;
+    d->cursors[1].nPoint = 5000;
+    d->cursors[2].nPoint = 6000;
   });
   CSovMesGrpViewData* d = v->ViewData();
-  EXPECT_NEAR(d->cursors[1].position, 0.67 * 500 + 0.33 * 520, 0.51);
-  EXPECT_NEAR(d->cursors[2].position, 0.33 * 500 + 0.67 * 520, 0.51);
-  EXPECT_GT(d->cursors[1].point, 0);
-  EXPECT_LT(d->cursors[2].point, 20);
+  EXPECT_NEAR(d->cursors[1].dPosition, 0.67 * 500 + 0.33 * 520, 0.51);
+  EXPECT_NEAR(d->cursors[2].dPosition, 0.33 * 500 + 0.67 * 520, 0.51);
+  EXPECT_GT(d->cursors[1].nPoint, 0);
+  EXPECT_LT(d->cursors[2].nPoint, 20);
 }
 
 TEST_F(View, NormalisationModes) {
@@ -116,8 +116,8 @@ TEST_F(View, NormalisationModes) {
     p.nNormModeY = mode;
     p.nNormRefObj = refObj;
     p.nNormVal = 100;
-    d->cursors[1].point = c1;
-    d->cursors[2].point = c2;
+    d->cursors[1].nPoint = c1;
+    d->cursors[2].nPoint = c2;
     EXPECT_TRUE(v->SetGraphData(&app.DataPool(), c->nGroup, 1, frame, p));
   };
   auto y = [&](int frame) { return d->GetFrameData(frame)->y; };
@@ -176,23 +176,23 @@ TEST_F(View, VisibleRangeOfNegativeData) {
 TEST_F(View, ArrowKeysMoveTheCursors) {
   CSovBaseView* v = show(1, 1);
   CSovMesGrpViewData* d = v->ViewData();
-  ASSERT_EQ(d->cursors[1].point, 0);
+  ASSERT_EQ(d->cursors[1].nPoint, 0);
   v->KeyDown(Qt::Key_Right, false);
-  EXPECT_EQ(d->cursors[1].point, 1);
+  EXPECT_EQ(d->cursors[1].nPoint, 1);
   v->KeyDown(Qt::Key_Right, false);  // held: ten points a repeat
-  EXPECT_EQ(d->cursors[1].point, 11);
+  EXPECT_EQ(d->cursors[1].nPoint, 11);
   v->KeyDown(Qt::Key_Left, false);
-  EXPECT_EQ(d->cursors[1].point, 1);
+  EXPECT_EQ(d->cursors[1].nPoint, 1);
   v->KeyDown(Qt::Key_Left, false);
-  EXPECT_EQ(d->cursors[1].point, 0);
+  EXPECT_EQ(d->cursors[1].nPoint, 0);
   v->KeyUp();
   v->KeyDown(Qt::Key_Down, false);
-  EXPECT_EQ(d->cursors[2].point, 255);
+  EXPECT_EQ(d->cursors[2].nPoint, 255);
   v->KeyDown(Qt::Key_Up, false);
-  EXPECT_EQ(d->cursors[2].point, 245);
+  EXPECT_EQ(d->cursors[2].nPoint, 245);
   d->param.nCursorPosFix = 1;
   v->KeyDown(Qt::Key_Up, false);
-  EXPECT_EQ(d->cursors[2].point, 245);
+  EXPECT_EQ(d->cursors[2].nPoint, 245);
 }
 
 TEST_F(View, InformationBars) {
@@ -280,8 +280,8 @@ TEST_F(View, PictureOfDisplayedFramesBesideTheCurrentOne) {
   CSovBaseView* v = f->GetViewByKind(1);
   v->MoveCursor(1, 100, 0);
   v->MoveCursor(2, -80, 0);
-  EXPECT_EQ(v->ViewData()->cursors[1].point, 100);
-  EXPECT_EQ(v->ViewData()->cursors[2].point, 175);
+  EXPECT_EQ(v->ViewData()->cursors[1].nPoint, 100);
+  EXPECT_EQ(v->ViewData()->cursors[2].nPoint, 175);
   expectMatchesGolden(picture(f), "window_displayed_frames");
 }
 
