@@ -478,8 +478,8 @@ BOOL CSovBaseFrm::IsSendToCompareChecked() { return dataBar_ ? dataBar_->IsSendT
 BOOL CSovBaseFrm::ClearAllViewData() {
   for (CSovBaseView* v : views_)
     if (CSovMesGrpViewData* d = v->ViewData()) {
-      d->lines.clear();
-      d->frames.clear();
+      d->DeleteList(d->lines, 1);
+      d->DeleteList(d->frames, 1);
       d->Reset();
     }
   return 1;

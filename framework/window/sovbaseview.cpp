@@ -838,7 +838,7 @@ void CSovBaseView::OnDragMessage(UINT msg, LPARAM lParam) {
   if (!viewData_) return;
   const int x = static_cast<int16_t>(lParam & 0xFFFF), y = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
   if (msg == WM_GRPMOD_LBUTTONDOWN) {
-    if (!viewData_->param.nZoomTracker && HitTestCursor(x, y)) viewData_->nCursorDrag = 1;
+    if (!viewData_->param.nZoomTracker && graph_ && HitTestCursor(x, y) >= 0) viewData_->nCursorDrag = 1;
     return;
   }
   if (msg == WM_GRPMOD_MOUSEMOVE) {

@@ -195,6 +195,101 @@ TEST_F(View, ArrowKeysMoveTheCursors) {
   EXPECT_EQ(d->cursors[2].nPoint, 245);
 }
 
+TEST_F(View, DragZoomAndScrollKeepTheirSettings) {
+  CSovBaseView* v = show(2, 1);
+  CSovMesGrpViewData* d = v->ViewData();
+  CSovMesSbGraph* g = v->Binding();
+  HWND graph = v->GraphHandle();
+  // A press on cursor 2 starts a drag; with fixed cursor positions every move puts the
+  // cursor back to its stored index.
+  v->MoveCursor(2, -100, 0);
+  ASSERT_EQ(d->cursors[2].nPoint, 155);
+  d->param.nCursorPosFix = 1;
+  QWidget* w = platform::windowWidget(graph);
+  ASSERT_NE(w, nullptr);
+  QCoreApplication::processEvents();
+  w->repaint();
+  int hit = -1, hx = 0;
+  for (int x = w->width() - 1; x > 0 && hit < 0; --x) {
+    hit = g->GetOnCursor(graph, x, w->height() / 2);
+    hx = x;
+  }
+  ASSERT_EQ(hit, d->cursors[2].nID);
+  const LPARAM at = (static_cast<LPARAM>(w->height() / 2) << 16) | static_cast<LPARAM>(hx);
+  v->WindowProc(WM_GRPMOD_LBUTTONDOWN, 0, at);
+  EXPECT_EQ(d->nCursorDrag, 1);
+  g->UpdateCursorIndex(graph, d->cursors[2].nID, 120);  // the mouse moved it
+  v->WindowProc(WM_GRPMOD_MOUSEMOVE, 0, at);
+  EXPECT_EQ(g->GetCursorIndex(graph, d->cursors[2].nID), 155);
+  v->WindowProc(WM_GRPMOD_LBUTTONUP, 0, at);
+  EXPECT_EQ(d->nCursorDrag, 0);
+  // Without the fix a drag keeps where the cursor went.
+  d->param.nCursorPosFix = 0;
+  v->WindowProc(WM_GRPMOD_LBUTTONDOWN, 0, at);
+  g->UpdateCursorIndex(graph, d->cursors[2].nID, 120);
+  v->WindowProc(WM_GRPMOD_MOUSEMOVE, 0, at);
+  v->WindowProc(WM_GRPMOD_LBUTTONUP, 0, at);
+  EXPECT_EQ(d->cursors[2].nPoint, 120);
+  // A zoom done in the graph fixes both axes at the zoomed ranges.
+  g->SetAutoScale(graph, 0, 0);
+  g->SetFixedScale(graph, 0, 520.0, 450.0);
+  g->SetAutoScale(graph, 1, 0);
+  g->SetFixedScale(graph, 1, 100.0, 900.0);
+  v->WindowProc(WM_GRPMOD_ZOOM, 0, static_cast<LPARAM>(graph));
+  EXPECT_EQ(d->param.nScaleFixedX, 1);
+  EXPECT_EQ(d->param.nScaleFixedY, 1);
+  EXPECT_DOUBLE_EQ(d->param.dScaleFixedMinX, 450.0);
+  EXPECT_DOUBLE_EQ(d->param.dScaleFixedMaxX, 520.0);
+  EXPECT_DOUBLE_EQ(d->param.dScaleFixedMinY, 100.0);
+  // The next refresh keeps the zoomed range.
+  v->UpdateData(0);
+  double lo = 0, hi = 0;
+  g->GetFixedScale(graph, 0, &lo, &hi);
+  EXPECT_DOUBLE_EQ(std::min(lo, hi), 450.0);
+  // A scroll into a region without data goes back to the stored x range.
+  g->SetFixedScale(graph, 0, 900.0, 1000.0);
+  ASSERT_TRUE(v->ScrollGraph(1));
+  g->GetFixedScale(graph, 0, &lo, &hi);
+  EXPECT_DOUBLE_EQ(lo, 450.0);
+  EXPECT_DOUBLE_EQ(hi, 520.0);
+  // Up and down move y by a tenth of its height.
+  double y0 = 0, y1 = 0;
+  g->GetFixedScale(graph, 1, &y0, &y1);
+  ASSERT_TRUE(v->ScrollGraph(3));
+  EXPECT_DOUBLE_EQ(d->param.dScaleFixedMinY, y0 + 0.1 * (y1 - y0));
+}
+
+TEST_F(View, AGroupWithoutCalibrationIsShownOverChannels) {
+  CSovBaseView* v = show(1, 1, 256, 400.0, 1.0, [this](CSovMesControl* control) {
+    tagGROUPINFO info{};
+    app.DataPool().GetGroupInformation(control->nGroup, &info);
+    info.bWavelength = 0;
+    app.DataPool().SetGroupInformation(control->nGroup, &info);
+  });
+  const std::vector<double>& x = v->ViewData()->GetLine(0)->x;
+  ASSERT_EQ(x.size(), 256u);
+  EXPECT_DOUBLE_EQ(x.front(), 0.0);
+  EXPECT_DOUBLE_EQ(x.back(), 255.0);
+}
+
+TEST_F(View, LatestCursorPositionsApplyOnceOnTheFirstShow) {
+  CSovBaseView* v = show(1, 1, 256, 400.0, 1.0, [](CSovMesControl* control) {
+    CreateViewData(control, 1);
+    CSovMesGrpViewData* d = FindViewData(control, 1);
+    d->param.nCursorPosNextUse = 1;
+    d->param.nCursorPosVal1 = 30;
+    d->param.nCursorPosVal2 = 200;
+  });
+  CSovMesGrpViewData* d = v->ViewData();
+  EXPECT_EQ(d->cursors[1].nPoint, 30);
+  EXPECT_EQ(d->cursors[2].nPoint, 200);
+  EXPECT_EQ(d->nFixedApplied, 1);
+  v->MoveCursor(1, 5, 0);
+  f->RecalcAndUpdate();  // the graph is built again: the cursors keep where they were moved
+  EXPECT_EQ(d->cursors[1].nPoint, 35);
+  EXPECT_EQ(d->cursors[2].nPoint, 200);
+}
+
 TEST_F(View, InformationBars) {
   QWidget owner;
   std::string heard;
