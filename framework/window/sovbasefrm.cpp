@@ -74,6 +74,8 @@ QAction* CSovBaseFrm::ToolAction(int id) const {
 int CSovBaseFrm::Create(CSovMesModule* module, CSovMesControl* control, const char* title) {
   module_ = module;
   control_ = control;
+  document_.pModule = module;
+  document_.pControl = control;
   if (title) setWindowTitle(QString::fromUtf8(title));
   if (!OnCreateClient()) return -1;
   if (CreateToolBar()) CreateDataBar();
@@ -732,6 +734,7 @@ bool CSovBaseFrm::OnCloseRequest() {
   hide();
   if (control_) ReleaseViewData(control_);
   control_ = nullptr;
+  document_ = CSovBaseDoc{};
   for (size_t i = 0; i < views_.size(); ++i) views_[i]->Attach(this, module_, nullptr, static_cast<int>(i));
   deleteLater();
   return true;

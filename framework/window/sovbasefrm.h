@@ -48,6 +48,14 @@ constexpr uint16_t kHostDestroyWnd = 800;
 constexpr uint16_t kHostDarkMes = 801;
 constexpr uint16_t kHostFocus = 802;
 
+// The document of a measurement window: the window's module object and control,
+// borrowed; empty until the window is created and again once it goes.
+class CSovBaseDoc {
+ public:
+  CSovMesModule* pModule = nullptr;
+  CSovMesControl* pControl = nullptr;
+};
+
 class CSovBaseFrm : public QMainWindow, public CSovMesWindow {
  public:
   explicit CSovBaseFrm(QWidget* parent);
@@ -59,6 +67,7 @@ class CSovBaseFrm : public QMainWindow, public CSovMesWindow {
   int IsCreated() const { return created_; }
   CSovMesModule* Module() const { return module_; }
   CSovMesControl* Control() const { return control_; }
+  const CSovBaseDoc& Document() const { return document_; }
   CSovBaseDataBar* DataBar() const { return dataBar_; }
   CCustomToolBar* MeasureBar() const { return measureBar_; }
   CCustomToolBar* SelectBar() const { return selectBar_; }
@@ -202,6 +211,7 @@ class CSovBaseFrm : public QMainWindow, public CSovMesWindow {
   CSovMesGraphParameter* KindParam(uint16_t kind);
 
   int created_ = 0;
+  CSovBaseDoc document_;
   CSovMesModule* module_ = nullptr;
   CSovMesControl* control_ = nullptr;
   QToolBar* toolBar_ = nullptr;
