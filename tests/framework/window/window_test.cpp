@@ -361,6 +361,24 @@ TEST_F(Window, CloseIsIgnoredWhileMeasuringAndTellsTheHostOtherwise) {
   EXPECT_EQ(host.calls, "802;");
 }
 
+TEST_F(Window, DarkAsksTheHostUnlessSomethingRuns) {
+  std::vector<HWND> keys = openWithWindows(2);
+  TestFrame* f = frame(keys[1]);
+  host.calls.clear();
+  f->OnCommand(2107);
+  EXPECT_EQ(host.calls, "801;");
+  // While a unit is recorded as running the button pops up and the host is not asked.
+  tagSOVMES_DEVICE_STATUS s{keys[0], 1, control(keys[0])->nGroup, kRoleData, kTypeSingle, 0, -1, 3, kStateStarted, 0};
+  ASSERT_TRUE(app.Module()->AddStatus(&s));
+  host.calls.clear();
+  f->MeasureBar()->GetControl(2107, 0)->setCheckable(true);
+  f->MeasureBar()->GetControl(2107, 0)->setChecked(true);
+  f->OnCommand(2108);
+  EXPECT_EQ(host.calls, "");
+  EXPECT_FALSE(f->IsMeasureButtonChecked(2107));
+  app.Module()->ClearStatus();
+}
+
 TEST_F(Window, BarStateIsStoredUnderItsSection) {
   std::vector<HWND> keys = openWithWindows(1);
   const int number = control(keys[0])->nNumber;
