@@ -1,0 +1,278 @@
+#include "framework/compare/compare_data.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "framework/core/utility.h"
+
+namespace orvex::framework {
+
+void InitLineStyle(tagSOVMES_PLOT_ATTRIB* style) {
+  if (!style) return;
+  style->nPenStyle = 0;
+  style->nPenWidth = 1;
+  style->crColor = RGB(0, 128, 0);
+  style->nReserved = 0;
+}
+
+// ---- CCompareData
+
+CCompareData::CCompareData() { Reset(TRUE); }
+
+CCompareData::~CCompareData() { Reset(TRUE); }
+
+BOOL CCompareData::FindPeaks(std::vector<int>& out, int maxCount, int index1, int index2, double threshold) {
+  return findExtremes(out, maxCount, index1, index2, threshold, true);
+}
+
+BOOL CCompareData::FindTroughs(std::vector<int>& out, int maxCount, int index1, int index2, double threshold) {
+  return findExtremes(out, maxCount, index1, index2, threshold, false);
+}
+
+BOOL CCompareData::findExtremes(std::vector<int>& out, int maxCount, int index1, int index2, double threshold,
+                                bool peaks) {
+  int lo = std::min(index1, index2), hi = std::max(index1, index2);
+  out.clear();
+  const int n = static_cast<int>(y.size());
+  if (lo == hi) {
+    // An index outside the points (a cursor the graph has not placed) finds nothing.
+    if (lo >= 0 && lo < n && (peaks ? threshold <= y[lo] : threshold >= y[lo])) out.push_back(lo);
+    return TRUE;
+  }
+  if (x.empty()) return FALSE;
+  if (n < 3) return FALSE;
+  lo = std::clamp(lo, 0, n - 1);
+  hi = std::clamp(hi, lo, n - 1);
+  maxCount = std::min(maxCount, hi - lo);
+  const std::vector<double> v = y;  // the search works on a copy
+  auto rises = [&](int j) { return v[j + 1] - v[j] > 0; };
+  std::vector<int> candidates;
+  if (lo < hi && (peaks ? !rises(lo) : rises(lo))) candidates.push_back(lo);
+  for (int i = lo + 1; i < hi; ++i) {
+    bool in = rises(i - 1), outStep = rises(i);
+    if (peaks ? (in && !outStep) : (!in && outStep)) candidates.push_back(i);
+  }
+  if (hi > lo && (peaks ? rises(hi - 1) : !rises(hi - 1))) candidates.push_back(hi);
+  for (int pass = 0; pass < maxCount; ++pass) {
+    int best = -1;
+    for (size_t c = 0; c < candidates.size(); ++c) {
+      double value = v[candidates[c]];
+      if (peaks ? value < threshold : value > threshold) continue;
+      if (best < 0 || (peaks ? value > v[candidates[best]] : value < v[candidates[best]])) best = static_cast<int>(c);
+    }
+    if (best < 0) continue;
+    out.push_back(candidates[best]);
+    candidates.erase(candidates.begin() + best);
+  }
+  return TRUE;
+}
+
+BOOL CCompareData::SetY(const double* values, int count) {
+  if (!values || count <= 0) return FALSE;
+  y.assign(values, values + count);
+  return TRUE;
+}
+
+BOOL CCompareData::CopyArrays(const std::vector<double>& xs, const std::vector<double>& ys) {
+  x = xs;
+  y = ys;
+  return TRUE;
+}
+
+void CCompareData::Reset(BOOL full) {
+  curveId = -1;
+  y.clear();
+  point[0] = point[1] = point[2] = 0.0;
+  std::memset(&analysis, 0, sizeof analysis);
+  if (full) {
+    InitLineStyle(&style_);
+    flags_ = 0;
+  }
+}
+
+BOOL CCompareData::GetLineStyle(tagSOVMES_PLOT_ATTRIB* out) const {
+  if (!out) return FALSE;
+  *out = style_;
+  return TRUE;
+}
+
+BOOL CCompareData::SetLineStyle(const tagSOVMES_PLOT_ATTRIB* in) {
+  if (!in) return FALSE;
+  style_ = *in;
+  return TRUE;
+}
+
+// ---- CCompareViewData
+
+CCompareViewData::CCompareViewData() { Reset(); }
+
+CCompareViewData::~CCompareViewData() {
+  Reset();
+  ClearDataList(&entries, TRUE);
+}
+
+int CCompareViewData::ClearDataList(EntryList* list, BOOL destroy) {
+  if (!list) return 1;
+  if (destroy) {
+    for (auto& e : *list) e->Reset(TRUE);
+    list->clear();
+    return 1;
+  }
+  for (auto& e : *list) {
+    e->x.clear();
+    e->y.clear();
+    e->curveId = -1;
+  }
+  return 1;
+}
+
+void CCompareViewData::Reset() {
+  kind = 1;
+  if (cursors.size() < 3) {
+    cursors.resize(3, tagSOVMES_CURSOR_ATTRIB{0, 0, 0.0, 0});
+    const COLORREF colours[3] = {kCompareCursorColor0, kCompareCursorColor1, kCompareCursorColor2};
+    for (int i = 0; i < 3; ++i) {
+      cursors[i].nID = -1;
+      cursors[i].crColor = colours[i];
+    }
+  }
+  InitLineStyle(&lineStyle);
+  param.SetDefault();
+}
+
+namespace {
+struct InfKey {
+  const char* key;
+  int CSovMesGraphParameter::*field;
+  bool boolean;
+};
+const InfKey kInfKeys[] = {
+    {"InfPeakCnt", &CSovMesGraphParameter::nInfPeakCnt, true},
+    {"InfPeakWavLen", &CSovMesGraphParameter::nInfPeakWavLen, true},
+    {"InfPeakFWHM", &CSovMesGraphParameter::nInfPeakFWHM, true},
+    {"InfArea", &CSovMesGraphParameter::nInfArea, true},
+    {"InfTroughCnt", &CSovMesGraphParameter::nInfTroughCnt, true},
+    {"InfTroughWavLen", &CSovMesGraphParameter::nInfTroughWavLen, true},
+    {"InfTroughFWHM", &CSovMesGraphParameter::nInfTroughFWHM, true},
+    {"InfWavLenAt", &CSovMesGraphParameter::nInfWavLenAt, true},
+    {"InfWavLenVal", &CSovMesGraphParameter::nInfWavLenVal, false},
+};
+std::string sectionName(int n, WORD kind) {
+  char s[64];
+  std::snprintf(s, sizeof s, "%s_%d_%02x", "GraphSetup", n, static_cast<unsigned>(kind));
+  return s;
+}
+}  // namespace
+
+int CCompareViewData::ReadSettings(int n) {
+  if (kind >= 256 || ini_.empty()) return 1;
+  std::string section = sectionName(n, kind);
+  for (const auto& k : kInfKeys) {
+    int& v = param.*(k.field);
+    v = k.boolean ? (ReadProfileBool(section.c_str(), k.key, v, ini_) ? 1 : 0)
+                  : ReadProfileInteger(section.c_str(), k.key, v, ini_);
+  }
+  return 1;
+}
+
+int CCompareViewData::WriteSettings(int n) {
+  if (kind >= 256 || ini_.empty()) return 1;
+  std::string section = sectionName(n, kind);
+  for (const auto& k : kInfKeys) {
+    int v = param.*(k.field);
+    if (k.boolean) WriteProfileBool(section.c_str(), k.key, v, ini_);
+    else WriteProfileInteger(section.c_str(), k.key, v, ini_);
+  }
+  return 1;
+}
+
+CCompareData* CCompareViewData::GetEntry(int index) const {
+  if (index < 0 || index >= GetEntryCount()) return nullptr;
+  return entries[static_cast<size_t>(index)].get();
+}
+
+namespace {
+tagSOVMES_CURSOR_ATTRIB* getAttrib(const std::vector<tagSOVMES_CURSOR_ATTRIB>& list, tagSOVMES_CURSOR_ATTRIB* out,
+                                   int index) {
+  if (!out) return out;
+  if (index >= 0 && index < static_cast<int>(list.size())) *out = list[static_cast<size_t>(index)];
+  else *out = tagSOVMES_CURSOR_ATTRIB{-1, 0, 0.0, 0};
+  return out;
+}
+int setAttrib(std::vector<tagSOVMES_CURSOR_ATTRIB>& list, int index, const tagSOVMES_CURSOR_ATTRIB* in) {
+  if (!in) return 1;
+  if (index >= 0 && index < static_cast<int>(list.size())) list[static_cast<size_t>(index)] = *in;
+  else if (index >= 0) list.push_back(*in);
+  return 1;
+}
+}  // namespace
+
+tagSOVMES_CURSOR_ATTRIB* CCompareViewData::GetCursorAttrib(tagSOVMES_CURSOR_ATTRIB* out, int index) const {
+  return getAttrib(cursors, out, index);
+}
+
+int CCompareViewData::SetCursorAttrib(int index, const tagSOVMES_CURSOR_ATTRIB* in) {
+  return setAttrib(cursors, index, in);
+}
+
+int CCompareViewData::GetListCount(int which) const {
+  return which >= 0 && which < 3 ? static_cast<int>(lists[which].size()) : 0;
+}
+
+tagSOVMES_CURSOR_ATTRIB* CCompareViewData::GetListAt(int which, tagSOVMES_CURSOR_ATTRIB* out, int index) const {
+  static const std::vector<tagSOVMES_CURSOR_ATTRIB> none;
+  return getAttrib(which >= 0 && which < 3 ? lists[which] : none, out, index);
+}
+
+int CCompareViewData::SetListAt(int which, int index, const tagSOVMES_CURSOR_ATTRIB* in) {
+  if (which < 0 || which >= 3) return 1;
+  return setAttrib(lists[which], index, in);
+}
+
+BOOL CCompareViewData::RemoveListAt(int which, int index) {
+  if (which < 0 || which >= 3 || index < 0 || index >= static_cast<int>(lists[which].size())) return FALSE;
+  lists[which].erase(lists[which].begin() + index);
+  return TRUE;
+}
+
+BOOL CCompareViewData::RemoveEntry(int index) {
+  if (index < 0 || index >= GetEntryCount()) return FALSE;
+  entries.erase(entries.begin() + index);
+  return TRUE;
+}
+
+BOOL CCompareViewData::AddEntry(const std::vector<double>* xs, const std::vector<double>* ys) {
+  if (!xs || !ys) return FALSE;
+  try {
+    auto e = std::make_unique<CCompareData>();
+    e->Reset(TRUE);
+    e->CopyArrays(*xs, *ys);
+    entries.push_back(std::move(e));
+  } catch (const std::bad_alloc&) {
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CCompareViewData::SetEntryData(int index, const std::vector<double>* xs, const std::vector<double>* ys) {
+  CCompareData* e = GetEntry(index);
+  if (!xs || !ys || !e) return FALSE;
+  e->CopyArrays(*xs, *ys);
+  return TRUE;
+}
+
+int CCompareViewData::SetEntryLineColor(int index, COLORREF c) {
+  if (CCompareData* e = GetEntry(index)) e->SetLineColor(c);
+  return 1;
+}
+
+BOOL CCompareViewData::GetFirstEntryValue(BOOL second, double* out) const {
+  CCompareData* e = GetEntry(0);
+  if (!e) return FALSE;
+  if (out) *out = second ? e->analysis.x2 : e->analysis.x1;
+  return TRUE;
+}
+
+}  // namespace orvex::framework

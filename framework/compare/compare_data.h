@@ -1,0 +1,135 @@
+// The comparison model: one compared spectrum (CCompareData: its curve style, arrays and
+// analysis result) and the entries of one data kind with that kind's cursors and graph
+// settings (CCompareViewData). The manager owns one view data per kind; the comparison
+// window draws and tabulates them. Used on the user-interface thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/core/graph_parameter.h"
+#include "framework/numeric/cursor_analysis.h"
+#include "orvex/wintypes.h"
+
+namespace orvex::framework {
+
+using WORD = uint16_t;
+using BYTE = uint8_t;
+
+// One graph cursor or mark: its id in the graph control (-1 while not created), its point
+// index, its position (x unit) and its colour.
+struct tagSOVMES_CURSOR_ATTRIB {
+  int32_t nID;
+  int32_t nIndex;
+  double dPosition;
+  COLORREF crColor;
+};
+static_assert(sizeof(tagSOVMES_CURSOR_ATTRIB) == 24, "a cursor attribute is 24 bytes");
+static_assert(offsetof(tagSOVMES_CURSOR_ATTRIB, dPosition) == 8);
+static_assert(offsetof(tagSOVMES_CURSOR_ATTRIB, crColor) == 16);
+
+// How a curve is drawn: pen style (GRPMOD_PS_*), pen width, colour and a reserved int.
+struct tagSOVMES_PLOT_ATTRIB {
+  int32_t nPenStyle;
+  int32_t nPenWidth;
+  COLORREF crColor;
+  int32_t nReserved;
+};
+static_assert(sizeof(tagSOVMES_PLOT_ATTRIB) == 16, "a plot attribute is 16 bytes");
+
+// Solid, width 1, RGB(0,128,0), 0.
+void InitLineStyle(tagSOVMES_PLOT_ATTRIB* style);
+
+class CCompareData {
+ public:
+  CCompareData();
+  virtual ~CCompareData();
+  CCompareData(const CCompareData&) = delete;
+  CCompareData& operator=(const CCompareData&) = delete;
+
+  // Peak indices between index1 and index2 (either order), up to maxCount, by descending
+  // y; only values not below threshold. Equal indices give that index when it lies on
+  // the points and its y reaches the threshold, nothing when it lies outside. 0 without
+  // x values or with fewer than 3 points.
+  virtual BOOL FindPeaks(std::vector<int>& out, int maxCount, int index1, int index2, double threshold);
+  // The mirror image: trough indices by ascending y, only values not above threshold.
+  virtual BOOL FindTroughs(std::vector<int>& out, int maxCount, int index1, int index2, double threshold);
+  virtual BOOL SetY(const double* y, int count);
+  virtual BOOL CopyArrays(const std::vector<double>& x, const std::vector<double>& y);
+  virtual void Reset(BOOL full);
+  virtual void SetFlags(int flags) { flags_ = flags; }
+  virtual BOOL GetLineStyle(tagSOVMES_PLOT_ATTRIB* out) const;
+  virtual BOOL SetLineStyle(const tagSOVMES_PLOT_ATTRIB* in);
+  virtual void SetLineColor(COLORREF c) { style_.crColor = c; }
+  virtual COLORREF GetLineColor() const { return style_.crColor; }
+
+  int flags() const { return flags_; }
+  int curveId = -1;
+  std::vector<double> x, y;
+  double point[3] = {0, 0, 0};
+  tagSOVMES_RANGE_ANALYSIS analysis{};
+
+ private:
+  BOOL findExtremes(std::vector<int>& out, int maxCount, int index1, int index2, double threshold, bool peaks);
+  int flags_ = 0;
+  tagSOVMES_PLOT_ATTRIB style_{};
+};
+
+// Comparison kinds (view kinds) and their cursor-attribute colours.
+constexpr COLORREF kCompareCursorColor0 = RGB(0, 255, 255);
+constexpr COLORREF kCompareCursorColor1 = RGB(255, 0, 0);
+constexpr COLORREF kCompareCursorColor2 = RGB(0, 0, 255);
+
+class CCompareViewData {
+ public:
+  CCompareViewData();
+  virtual ~CCompareViewData();
+  CCompareViewData(const CCompareViewData&) = delete;
+  CCompareViewData& operator=(const CCompareViewData&) = delete;
+
+  using EntryList = std::vector<std::unique_ptr<CCompareData>>;
+
+  // 1. With destroy every entry is deleted; without it every entry keeps its place and
+  // line style but loses its arrays and its curve id.
+  virtual int ClearDataList(EntryList* list, BOOL destroy);
+  // 2. Kind 1, cursor defaults (three elements at least), line style, graph parameters.
+  virtual void Reset();
+  // 3, 4. The cursor-information keys in section "GraphSetup_<n>_<kind %02x>" of the ini
+  // file given by SetIniPath; nothing for kinds of 256 and above.
+  virtual int ReadSettings(int n);
+  virtual int WriteSettings(int n);
+  virtual int Prepare() { return 1; }
+  virtual CCompareData* GetEntry(int index) const;
+  virtual tagSOVMES_CURSOR_ATTRIB* GetCursorAttrib(tagSOVMES_CURSOR_ATTRIB* out, int index) const;
+  virtual int SetCursorAttrib(int index, const tagSOVMES_CURSOR_ATTRIB* in);
+  // 9 - 20: the three further attribute lists (which = 0, 1, 2).
+  virtual int GetListCount(int which) const;
+  virtual tagSOVMES_CURSOR_ATTRIB* GetListAt(int which, tagSOVMES_CURSOR_ATTRIB* out, int index) const;
+  virtual int SetListAt(int which, int index, const tagSOVMES_CURSOR_ATTRIB* in);
+  virtual BOOL RemoveListAt(int which, int index);
+  virtual BOOL RemoveEntry(int index);
+  virtual BOOL AddEntry(const std::vector<double>* x, const std::vector<double>* y);
+  virtual BOOL SetEntryData(int index, const std::vector<double>* x, const std::vector<double>* y);
+  virtual int GetEntryCount() const { return static_cast<int>(entries.size()); }
+  virtual int SetEntryLineColor(int index, COLORREF c);
+  virtual BOOL GetFirstEntryValue(BOOL second, double* out) const;
+
+  void SetIniPath(std::string path) { ini_ = std::move(path); }
+
+  WORD kind = 1;
+  int calibrated = 0;
+  int drag = 0;
+  std::vector<tagSOVMES_CURSOR_ATTRIB> cursors;
+  std::vector<tagSOVMES_CURSOR_ATTRIB> lists[3];
+  tagSOVMES_PLOT_ATTRIB lineStyle{};
+  EntryList entries;
+  CSovMesGraphParameter param;
+
+ private:
+  std::string ini_;
+};
+
+}  // namespace orvex::framework

@@ -1,0 +1,135 @@
+// The comparison window of a measure module: a pop-up owned by the host's window, with a
+// tool bar, the data-kind select bar and a status bar, split into the comparison graph
+// (top) and the value grid (bottom). It shows one data kind at a time from the module's
+// comparison manager and tells the module when it closes.
+//
+// Window messages (on its handle): WM_SOVMES_CMPCURSOR 1280 (a cursor drag moved; queued
+// at most once at a time), WM_SOVMES_CMPUPDATE 1281 (the comparison changed: wParam 1 new
+// entries only, 0 everything), WM_SOVMES_CMPCLEAR 1282, WM_COMMAND 2000-2099 (tool bar) and
+// 2200-2299 (select bar).
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <string>
+
+#include "framework/compare/compare_view.h"
+#include "platform/language.h"
+
+class QSplitter;
+class QToolBar;
+class QPushButton;
+class QAction;
+
+namespace orvex::framework {
+
+constexpr int kCompareSelectBarId = 59395;
+constexpr int kCompareToolBarId = 129;
+constexpr int kOpmcmdPrint = 900;
+
+class CCompareFrm;
+
+// What the window needs of its module.
+class CCompareHost {
+ public:
+  virtual ~CCompareHost() = default;
+  // The select-bar capabilities: 0 data, 1 reference, 2 result, 3 absorbance.
+  virtual bool SupportsKind(int which) const = 0;
+  // The window closes: the module forgets it.
+  virtual void ComparisonClosed(CCompareFrm* frame) = 0;
+  // The module's host call-back (print: code 900, 0, the frame's handle, 1).
+  virtual LRESULT CallHost(int code, WPARAM wParam, HWND window, int flag) = 0;
+};
+
+// The text of a tool-bar or select-bar id in a language ("status\ntool tip" for the tool
+// bar; the button text for the select bar), "" for an unknown id.
+std::string compareText(int id, platform::Language language);
+
+class CCompareFrm : public QMainWindow {
+ public:
+  CCompareFrm(CCompareHost* host, CCompareMng* mng, CSovMesSbGraph* graph, platform::Language language);
+  ~CCompareFrm() override;
+
+  // The whole opening: the window owned by hostWindow, sized to 60 % of its client area,
+  // shown, panes equalised, the display kind shown.
+  static CCompareFrm* Open(QWidget* hostWindow, CCompareHost* host, CCompareMng* mng, CSovMesSbGraph* graph,
+                           platform::Language language);
+
+  int GetViewCount() const { return 2; }
+  CCompareView* GetGraphView() const { return graphView_; }
+  CGridView* GetGridView() const { return gridView_; }
+  void EqualizePanes();
+  int SetCompareMng(CCompareMng* m) { mng_ = m; return 1; }
+  BOOL Print(QPainter* painter, const RECT* rect);
+  void EnableToolButton(int id, BOOL on);
+  void CheckToolButton(int id, BOOL on);
+  bool IsToolButtonChecked(int id) const;
+  bool IsToolButtonEnabled(int id) const;
+  void EnableSelectButton(int id, BOOL on);
+  void CheckSelectButton(int id, BOOL on);
+  bool IsSelectButtonChecked(int id) const;
+  QPushButton* SelectButton(int id) const;
+  BOOL ScrollGraph(int direction) { return graphView_ ? graphView_->ScrollGraph(direction) : FALSE; }
+  BOOL SetDisplayKind(WORD kind, BOOL keep);
+  void UpdateGraphView();
+  void UpdateGridView(BOOL redrawAxes);
+  void ClearGraph() {
+    if (graphView_) graphView_->ClearGraph();
+  }
+  void OnToolCommand(UINT id);
+  void OnSelectCommand(UINT id);
+  void SelectKind(WORD kind);
+  void UpdateGraphButtons();
+  void UpdateDataKindButtons();
+  void UpdateButtons() {
+    UpdateGraphButtons();
+    UpdateDataKindButtons();
+  }
+  void OnGraphSetup(QWidget* parent);
+  void OnKillData();
+  void OnPlotOptions();
+  void OnParameters();
+  void SetTitleText(const char* text);
+  int GetSelectedRow(BOOL visibleOnly) const { return gridView_ ? gridView_->GetSelectedItem(visibleOnly) : -1; }
+  int GetSelectedRows(BOOL visibleOnly, int* flags, int count) const {
+    return gridView_ ? gridView_->GetSelection(visibleOnly, flags, count) : -1;
+  }
+  // Queues WM_SOVMES_CMPCURSOR unless one is already queued.
+  void PostCursorMove(WPARAM wParam, LPARAM lParam);
+  HWND Handle() const { return hwnd_; }
+  CCompareMng* Manager() const { return mng_; }
+  QToolBar* SelectBar() const { return selectBar_; }
+
+  // The dialogs of the window's commands; each answers false on cancel. Tests replace them.
+  std::function<bool(tagSOVMES_PLOT_ATTRIB& style)> plotOptionsDialog;
+  std::function<bool(double& smoothingWidth, double& differentiationOrder)> parametersDialog;
+  std::function<bool(QWidget* parent, CSovMesGraphParameter& param, const std::vector<double>* x)> graphSetupDialog;
+  // How many WM_SOVMES_CMPCURSOR were handled (for the coalescing).
+  int cursorMovesHandled() const { return cursorMoves_; }
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  LRESULT windowProc(UINT msg, WPARAM wParam, LPARAM lParam);
+  void createToolBar();
+  void createSelectBar();
+  void onCursorMove();
+  void toggleFlag(int CSovMesGraphParameter::*field, int id);
+  CSovMesGraphParameter* kindParam() const;
+
+  CCompareHost* host_;
+  CCompareMng* mng_;
+  CSovMesSbGraph* graph_;
+  platform::Language language_;
+  QToolBar* toolBar_ = nullptr;
+  QToolBar* selectBar_ = nullptr;
+  QSplitter* splitter_ = nullptr;
+  CCompareView* graphView_ = nullptr;
+  CGridView* gridView_ = nullptr;
+  HWND hwnd_ = 0;
+  bool cursorQueued_ = false;
+  int cursorMoves_ = 0;
+};
+
+}  // namespace orvex::framework

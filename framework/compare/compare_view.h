@@ -1,0 +1,133 @@
+// The two panes of the comparison window: CCompareView draws every entry of the shown kind
+// as a curve of a 2-D graph control (the application's graph module) with cursors 1 and 2
+// on the first curve and analyses all entries between the cursors; CGridView lists the
+// entries with their analysis values, one row per entry in the entry's colour.
+//
+// The graph borrows the arrays of its series, so the view draws copies of each entry's x
+// (brought into the x unit shown) and y, kept until the series are removed; the entries'
+// stored arrays are never converted.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/compare/compare_mng.h"
+#include "framework/compare/list_view_ex.h"
+#include "framework/kit/graph_binding.h"
+
+class QPainter;
+
+namespace orvex::framework {
+
+// Posted by the graph view to its frame while a cursor is dragged.
+constexpr UINT WM_SOVMES_CMPCURSOR = 1280;
+constexpr UINT WM_SOVMES_CMPUPDATE = 1281;
+constexpr UINT WM_SOVMES_CMPCLEAR = 1282;
+constexpr UINT kCompareGraphId = 8192;
+constexpr int kGridListId = 201;
+constexpr int kGridColumns = 11;
+
+class CCompareView : public QWidget {
+ public:
+  explicit CCompareView(QWidget* parent);
+  ~CCompareView() override;
+
+  void SetViewData(CCompareViewData* vd) { vd_ = vd; }
+  CCompareViewData* ViewData() const { return vd_; }
+  HWND Graph() const { return graph_; }
+  HWND Handle() const { return hwnd_; }
+  // Each mouse move while a cursor is dragged (the frame posts WM_SOVMES_CMPCURSOR).
+  std::function<void(WPARAM, LPARAM)> onCursorDrag;
+  // A double-click in the graph (the frame opens its graph setup).
+  std::function<void()> onDoubleClick;
+
+  BOOL CreateGraph(CSovMesSbGraph* binding, WORD kind, int extra);
+  int DestroyGraph();
+  BOOL RedrawGraph(const CSovMesGraphParameter* param) { return vd_ && vd_->kind ? BuildEntryGraphs(param) : FALSE; }
+  BOOL RedrawCursors(const CSovMesGraphParameter* param) { return vd_ && vd_->kind ? BuildCurrentGraph(param) : FALSE; }
+  BOOL ClearGraph();
+  BOOL BuildEntryGraphs(const CSovMesGraphParameter* param);
+  BOOL BuildCurrentGraph(const CSovMesGraphParameter* param);
+  BOOL BuildEntryGraphs3(const CSovMesGraphParameter* param);
+  BOOL UpdateGraph(const RECT* rect);
+  BOOL ApplyGraphParameter(const CSovMesGraphParameter* param);
+  BOOL GetAxisInfo(WORD kind, int* x, int* y, int* z, std::string* lx, std::string* ly, std::string* lz) const;
+  int HitTestCursor(int x, int y);
+  BOOL AnalyzeEntries(const CSovMesGraphParameter* param);
+  BOOL SetZoomTracker(BOOL on);
+  BOOL SetScale(BOOL xFixed, const double* xRange, BOOL yFixed, const double* yRange);
+  BOOL ShowLabels(BOOL on);
+  BOOL ShowGrid(BOOL on);
+  BOOL ShowCursors(BOOL on);
+  BOOL FitCursors();
+  BOOL ScrollGraph(int direction);
+  BOOL GetScaleRange(double* min, double* max) const;
+  BOOL PrintGraph(QPainter* painter, const RECT* rect);
+  // The x unit the graph shows (1 channels when the group is not calibrated).
+  int ShownUnitX() const { return unitX_; }
+  // The x values drawn for an entry (its stored x in the unit shown).
+  const std::vector<double>* DrawnX(int entry) const;
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  LRESULT windowProc(UINT msg, WPARAM wParam, LPARAM lParam);
+  // Works out the unit shown and the label texts into a copy of param.
+  CSovMesGraphParameter prepareAxes(const CSovMesGraphParameter* param);
+  // x of an entry in the unit shown.
+  void convertX(const std::vector<double>& from, std::vector<double>& to) const;
+  BOOL addSeries(int index);
+  void readCursor(int which);
+
+  CCompareViewData* vd_ = nullptr;
+  CSovMesSbGraph* binding_ = nullptr;
+  HWND graph_ = 0, hwnd_ = 0;
+  int unitX_ = 3;
+  double shiftEx_ = 0.0;
+  std::vector<std::vector<double>> drawX_, drawY_;
+};
+
+class CGridView : public QWidget {
+ public:
+  explicit CGridView(QWidget* parent);
+  ~CGridView() override;
+
+  void SetViewData(CCompareViewData* vd) { vd_ = vd; }
+  void SetManager(CCompareMng* m) { mng_ = m; }
+  CListViewEx* List() const { return list_; }
+  HWND Handle() const { return hwnd_; }
+  // The rename dialog: shows the name, answers false on cancel (tests replace it).
+  std::function<bool(std::string& name)> renameDialog;
+
+  int InitColumnWidths(int kind);
+  BOOL CreateList(int kind);
+  BOOL ClearList();
+  BOOL InsertColumns();
+  BOOL AddNewRows();
+  BOOL UpdateValues();
+  int GetSelectedItem(BOOL visibleOnly) const;
+  int GetSelection(BOOL visibleOnly, int* flags, int count) const;
+  BOOL Print(QPainter* painter, const RECT* rect);
+  BOOL DrawCell(QPainter* painter, const QRect& rect, const std::string& text, COLORREF colour);
+  int DestroyList();
+  const std::vector<int>& ColumnWidths() const { return widths_; }
+  // The double-click of the list: the rename of the selected row.
+  void Rename();
+
+  static const char* ColumnTitle(int column);
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  std::vector<int> widths_;
+  CCompareViewData* vd_ = nullptr;
+  CCompareMng* mng_ = nullptr;
+  CListViewEx* list_ = nullptr;
+  HWND hwnd_ = 0;
+};
+
+}  // namespace orvex::framework

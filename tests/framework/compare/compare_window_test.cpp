@@ -1,0 +1,348 @@
+// The comparison window over the 2-D graph module: graph, value grid, select bar, tool-bar
+// commands, the owner-drawn list, and pictures of the window and of its printed page.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <cmath>
+
+#include "framework/compare/compare_frm.h"
+#include "framework/numeric/cursor_analysis.h"
+#include "framework/numeric/spectrum.h"
+#include "platform/cnumber.h"
+#include "platform/window.h"
+#include "support/qt_app.h"
+#include "test_compare.h"
+
+using namespace orvex::framework;
+namespace plat = orvex::platform;
+using orvex::test::makeSourceGroup;
+using orvex::test::TestCompareMng;
+using orvex::test::testPool;
+
+namespace {
+
+void pump() {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+struct Host : CCompareHost {
+  bool SupportsKind(int) const override { return true; }
+  void ComparisonClosed(CCompareFrm*) override { ++closed; }
+  LRESULT CallHost(int code, WPARAM, HWND window, int flag) override {
+    calls.push_back({code, flag});
+    lastWindow = window;
+    return 0;
+  }
+  int closed = 0;
+  std::vector<std::pair<int, int>> calls;
+  HWND lastWindow = 0;
+};
+
+// Gaussian peaks on a base line, one per spectrum.
+double peak(int f, int i, int points) {
+  double centre = points * (0.3 + 0.05 * (f % 9)), width = points * (0.04 + 0.004 * (f % 5));
+  return 100.0 + 900.0 * (1.0 + 0.1 * f) * std::exp(-0.5 * std::pow((i - centre) / width, 2)) + 7.0 * std::sin(i * 0.21 + f);
+}
+
+class CompareWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    orvex::test::qtApp();
+    ASSERT_TRUE(mng.Init(&testPool()));
+#ifndef HAVE_PLOTLINE
+    GTEST_SKIP() << "no 2-D graph module in this build";
+#endif
+    ASSERT_EQ(graph.Load("Plotline.dll"), GRPMOD_TYPE_2D);
+    hostWindow.resize(1000, 800);
+  }
+  void TearDown() override {
+    if (frame) {
+      frame->close();
+      pump();
+    }
+  }
+  void add(int count, int points) {
+    int src = makeSourceGroup(count, points, [points](int f, int i) { return peak(f, i, points); });
+    for (int f = 0; f < count; ++f) ASSERT_TRUE(mng.AddGroup(src, f));
+  }
+  void open() {
+    frame = CCompareFrm::Open(&hostWindow, &host, &mng, &graph, plat::Language::English);
+    pump();
+  }
+  CListViewEx* list() { return frame->GetGridView()->List(); }
+  void select(std::initializer_list<int> rows) {
+    list()->clearSelection();
+    for (int r : rows) list()->topLevelItem(r)->setSelected(true);
+  }
+
+  bool app_ = (orvex::test::qtApp(), true);
+  TestCompareMng mng;
+  CSovMesSbGraph graph;
+  QWidget hostWindow;
+  Host host;
+  QPointer<CCompareFrm> frame;
+};
+
+TEST_F(CompareWindow, ThreeEntriesWithTheirGrid) {
+  add(3, 512);
+  open();
+  EXPECT_EQ(frame->width(), 600);
+  EXPECT_EQ(frame->height(), 480);
+  EXPECT_TRUE(frame->isWindow());
+  EXPECT_EQ(frame->parentWidget(), &hostWindow);
+  EXPECT_FALSE(frame->windowFlags() & Qt::WindowMaximizeButtonHint);
+  ASSERT_EQ(list()->RowCount(), 3);
+  ASSERT_EQ(list()->ColumnCount(), kGridColumns);
+  const std::vector<int> widths = {35, 60, 60, 65, 100, 75, 75, 110, 85, 85, 90};
+  for (int c = 0; c < kGridColumns; ++c) EXPECT_EQ(list()->columnWidth(c), widths[c]);
+  EXPECT_EQ(list()->ColumnTitle(0), "N o.");
+  EXPECT_EQ(list()->ColumnTitle(10), "Wavelength At");
+  CCompareViewData* vd = mng.FindViewData(1);
+  // The cursors start on point 0 and are placed at 35 % and 65 % of the range shown.
+  EXPECT_EQ(vd->cursors[1].nIndex, 179);
+  EXPECT_EQ(vd->cursors[2].nIndex, 332);
+  EXPECT_EQ(list()->ColumnTitle(1), plat::strformatC("Cursor1: %.2f(nm)", 400.0 + vd->cursors[1].nIndex));
+  EXPECT_EQ(list()->ColumnTitle(2), plat::strformatC("Cursor2: %.2f(nm)", 400.0 + vd->cursors[2].nIndex));
+  for (int r = 0; r < 3; ++r) {
+    EXPECT_EQ(list()->GetRowTextColor(r), kComparePalette[r]);
+    EXPECT_EQ(vd->GetEntry(r)->curveId >= 0, true);
+  }
+  EXPECT_EQ(graph.GetGraphCount(frame->GetGraphView()->Graph()), 3);
+  EXPECT_EQ(graph.GetCursorCount(frame->GetGraphView()->Graph()), 2);
+  QImage shot = frame->grab().toImage();
+  ASSERT_TRUE(shot.save(IMAGE_DIR "/compare_window.png"));
+
+  // The printed page: date line, graph and table.
+  QImage page(850, 1100, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  {
+    QPainter p(&page);
+    RECT r{0, 0, 850, 1100};
+    EXPECT_TRUE(frame->Print(&p, &r));
+  }
+  ASSERT_TRUE(page.save(IMAGE_DIR "/compare_print.png"));
+  EXPECT_FALSE(frame->Print(nullptr, nullptr));
+
+  frame->close();
+  pump();
+  EXPECT_EQ(host.closed, 1);
+}
+
+TEST_F(CompareWindow, FiftySpectraAgainstAnIndependentAnalysis) {
+  const int points = 300;
+  add(50, points);
+  for (WORD k : {1}) {
+    auto* p = mng.GetGraphParameter(k);
+    p->nInfTroughCnt = 1;
+    p->nInfWavLenAt = 1;
+    p->nInfWavLenVal = 40;
+  }
+  open();
+  ASSERT_EQ(list()->RowCount(), 50);
+  CCompareViewData* vd = mng.FindViewData(1);
+  const int i1 = vd->cursors[1].nIndex, i2 = vd->cursors[2].nIndex;
+  ASSERT_GT(i2, i1);
+  std::vector<double> x(points), y(points);
+  for (int i = 0; i < points; ++i) x[i] = 400.0 + i;
+  for (int f = 0; f < 50; ++f) {
+    for (int i = 0; i < points; ++i) y[i] = peak(f, i, points);
+    tagSOVMES_RANGE_ANALYSIS a{};
+    a.flags = ANALYZE_PEAKWIDTH | ANALYZE_TROUGHWIDTH | ANALYZE_LEVEL;
+    ASSERT_TRUE(AnalyzeRange(x.data(), y.data(), points, i1, i2, 40, &a));
+    const double want[10] = {a.y1, a.y2, a.area, a.peakX, a.peakY, a.peakWidth, a.troughX, a.troughY, a.troughWidth,
+                             a.levelLeftX};
+    EXPECT_EQ(list()->ItemText(f, 0), std::to_string(f + 1));
+    for (int c = 0; c < 10; ++c)
+      EXPECT_EQ(list()->ItemText(f, c + 1), plat::strformatC("%.2f", want[c])) << "row " << f << " column " << c + 1;
+  }
+  // A drag: the cursor moves, the queued notifications are handled once.
+  graph.UpdateCursorIndex(frame->GetGraphView()->Graph(), vd->cursors[1].nID, 20);
+  for (int i = 0; i < 5; ++i) frame->PostCursorMove(0, 0);
+  pump();
+  EXPECT_EQ(frame->cursorMovesHandled(), 1);
+  EXPECT_EQ(vd->cursors[1].nIndex, 20);
+  EXPECT_EQ(list()->ItemText(0, 1), plat::strformatC("%.2f", peak(0, 20, points)));
+}
+
+TEST_F(CompareWindow, KillDataRenameAndStoredAxes) {
+  add(5, 64);
+  mng.GetGraphParameter(1)->nUnitTypeX = 4;  // wavenumbers
+  open();
+  CCompareViewData* vd = mng.FindViewData(1);
+  // Every entry keeps its wavelengths; the graph draws converted copies.
+  frame->UpdateGraphView();
+  frame->UpdateGraphView();
+  for (int e = 0; e < 5; ++e) {
+    EXPECT_EQ(vd->GetEntry(e)->x[10], 410.0);
+    ASSERT_NE(frame->GetGraphView()->DrawnX(e), nullptr);
+    EXPECT_DOUBLE_EQ((*frame->GetGraphView()->DrawnX(e))[10], 1e7 / 410.0);
+  }
+  EXPECT_EQ(list()->ColumnTitle(1), plat::strformatC("Cursor1: %.2f(%s)", 1e7 / (400.0 + vd->cursors[1].nIndex),
+                                                     GetUnitSymbol(4)));
+
+  select({1, 3});
+  frame->OnToolCommand(2009);
+  ASSERT_EQ(list()->RowCount(), 3);
+  EXPECT_EQ(mng.Names(), (std::vector<std::string>{"1", "3", "5"}));
+  EXPECT_EQ(list()->ItemText(2, 0), "5");
+  EXPECT_EQ(vd->GetEntryCount(), 3);
+  EXPECT_EQ(testPool().GetBlockCount(mng.GetGroupID(), 10), 3);
+  // The last row with normalisation on: the rebuild's reference stays inside.
+  mng.GetGraphParameter(1)->nNormalizeY = 1;
+  mng.GetGraphParameter(1)->nNormRefObj = 1;
+  mng.GetGraphParameter(1)->nNormVal = 1;
+  select({2});
+  frame->OnToolCommand(2009);
+  EXPECT_EQ(list()->RowCount(), 2);
+
+  // Rename by a double-click on a row: the dialog's text without its line breaks.
+  frame->GetGridView()->renameDialog = [](std::string& name) {
+    EXPECT_EQ(name, "3");
+    name = "sample\tB";
+    return true;
+  };
+  select({1});
+  QRect row = list()->visualItemRect(list()->topLevelItem(1));
+  QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, row.center());
+  pump();
+  EXPECT_EQ(mng.GetName(1), "sample B");
+  EXPECT_EQ(list()->ItemText(1, 0), "sample B");
+}
+
+TEST_F(CompareWindow, SelectBarToolBarAndPrint) {
+  add(2, 32);
+  open();
+  for (int id : {2201, 2203, 2205, 2207}) ASSERT_NE(frame->SelectButton(id), nullptr) << id;
+  EXPECT_EQ(frame->SelectButton(2203)->text(), "Reference");
+  EXPECT_EQ(frame->SelectButton(2201)->width(), 80);
+  EXPECT_EQ(frame->SelectBar()->objectName(), "59395");
+  EXPECT_TRUE(frame->IsSelectButtonChecked(2201));
+  plat::sendMessage(frame->Handle(), plat::WM_COMMAND, plat::commandWParam(2206, 0), 0);
+  EXPECT_EQ(mng.DisplayKind(), 4);
+  EXPECT_TRUE(frame->IsSelectButtonChecked(2205));
+  EXPECT_FALSE(frame->IsSelectButtonChecked(2201));
+  frame->OnSelectCommand(2208);
+  EXPECT_EQ(mng.DisplayKind(), 16);
+  EXPECT_TRUE(frame->IsSelectButtonChecked(2205));
+  EXPECT_FALSE(frame->IsSelectButtonChecked(2207));
+  EXPECT_FALSE(frame->IsToolButtonEnabled(2008));
+  EXPECT_FALSE(frame->IsToolButtonEnabled(2015));
+
+  // Kind 16 has no entry: Print sends nothing; data has two.
+  frame->OnToolCommand(2019);
+  EXPECT_TRUE(host.calls.empty());
+  frame->OnSelectCommand(2201);
+  frame->OnToolCommand(2019);
+  ASSERT_EQ(host.calls.size(), 1u);
+  EXPECT_EQ(host.calls[0], std::make_pair(900, 1));
+  EXPECT_EQ(host.lastWindow, frame->Handle());
+
+  // Grid toggles the flag and the button; smoothing rebuilds every entry.
+  CSovMesGraphParameter* p = mng.GetGraphParameter(1);
+  frame->OnToolCommand(2005);
+  EXPECT_EQ(p->nGrid, 0);
+  EXPECT_FALSE(frame->IsToolButtonChecked(2005));
+  std::vector<double> before = mng.FindViewData(1)->GetEntry(1)->y;
+  frame->OnToolCommand(2016);
+  EXPECT_EQ(p->nSmoothing, 1);
+  EXPECT_TRUE(frame->IsToolButtonChecked(2016));
+  EXPECT_NE(mng.FindViewData(1)->GetEntry(1)->y, before);
+  // An add while the window is open: the update message brings the new row.
+  add(1, 32);
+  plat::sendMessage(frame->Handle(), WM_SOVMES_CMPUPDATE, 1, 0);
+  EXPECT_EQ(list()->RowCount(), 3);
+
+  // Plot options on the selected row.
+  frame->plotOptionsDialog = [](tagSOVMES_PLOT_ATTRIB& s) {
+    s.crColor = RGB(10, 20, 30);
+    s.nPenWidth = 3;
+    return true;
+  };
+  select({0});
+  frame->OnToolCommand(2014);
+  EXPECT_EQ(mng.FindViewData(1)->GetEntry(0)->GetLineColor(), RGB(10, 20, 30));
+  EXPECT_EQ(list()->GetRowTextColor(0), RGB(10, 20, 30));
+  frame->parametersDialog = [](double& w, double& o) {
+    w = 5;
+    o = 2;
+    return true;
+  };
+  frame->OnToolCommand(2018);
+  EXPECT_EQ(p->dSmoothingCoef, 5);
+  EXPECT_EQ(p->dDifferentialCoef, 2);
+}
+
+TEST(ListViewEx, RowsColoursShortTextsAndKeys) {
+  orvex::test::qtApp();
+  QWidget parent;
+  parent.resize(400, 300);
+  std::vector<std::pair<WPARAM, LPARAM>> clicks;
+  HWND h = plat::registerWindow(&parent, [&](HWND, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == kListDoubleClick) clicks.push_back({w, l});
+    return 0;
+  });
+  ASSERT_NE(h, 0u);
+  CListViewEx list(&parent);
+  list.setGeometry(10, 20, 380, 260);
+  list.InsertColumn(0, "Name", 80);
+  list.InsertColumn(1, "Value", 60, Qt::AlignRight);
+  for (int r = 0; r < 4; ++r) {
+    list.InsertRow(r, "row " + std::to_string(r));
+    list.SetItemText(r, 1, "a very long value text");
+  }
+  EXPECT_EQ(list.AddRowTextColor(RGB(255, 0, 0), TRUE), 0);
+  EXPECT_EQ(list.AddRowTextColor(RGB(0, 255, 0), FALSE), 1);
+  EXPECT_EQ(list.GetRowTextColor(1), RGB(0, 255, 0));
+  EXPECT_EQ(list.GetRowTextColor(3), 0u);  // beyond the colours: window text
+  list.RemoveRowTextColor(0);
+  EXPECT_EQ(list.GetRowTextColor(0), RGB(0, 255, 0));
+
+  QFontMetrics m(list.font());
+  EXPECT_EQ(CListViewEx::ShortenText(m, "abc", 200, 4), "abc");
+  std::string cut = CListViewEx::ShortenText(m, "a very long value text", 60, 12);
+  EXPECT_LT(cut.size(), 22u);
+  EXPECT_EQ(cut.substr(cut.size() - 3), "...");
+  EXPECT_LE(m.horizontalAdvance(QString::fromStdString(cut)) + 12, 60);
+  EXPECT_EQ(CListViewEx::ShortenText(m, "wwwwww", 1, 4), "w...");  // one character stays
+  std::string jp = CListViewEx::ShortenText(m, "サンプル番号", m.horizontalAdvance("サン...") + 4, 4);
+  EXPECT_EQ(jp, "サン...");
+
+  parent.show();
+  list.setFocus();
+  list.setCurrentItem(list.topLevelItem(1));
+  QTest::keyClick(&list, Qt::Key_Down, Qt::ControlModifier);
+  EXPECT_EQ(list.currentIndex().row(), 1);
+  QTest::keyClick(&list, Qt::Key_Down);
+  EXPECT_EQ(list.currentIndex().row(), 2);
+  EXPECT_EQ(list.GetFirstSelectedRow(FALSE), 2);
+  int flags[4] = {0, 0, 0, 0};
+  list.GetSelectionFlags(FALSE, flags, 4);
+  EXPECT_EQ(flags[2], 1);
+  EXPECT_EQ(flags[1], 0);
+
+  // The header's divider cannot be dragged.
+  QHeaderView* header = list.header();
+  int divider = header->sectionViewportPosition(0) + header->sectionSize(0) - 1;
+  QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(divider, 5));
+  QTest::mouseMove(header->viewport(), QPoint(divider + 40, 5));
+  QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(divider + 40, 5));
+  EXPECT_EQ(list.columnWidth(0), 80);
+
+  QRect row = list.visualItemRect(list.topLevelItem(0));
+  QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, row.center());
+  pump();
+  ASSERT_EQ(clicks.size(), 1u);
+  QPoint inParent = list.viewport()->mapTo(&parent, row.center());
+  EXPECT_EQ(clicks[0].second & 0xFFFF, inParent.x());
+  EXPECT_EQ((clicks[0].second >> 16) & 0xFFFF, inParent.y());
+  QImage shot = parent.grab().toImage();
+  shot.save(IMAGE_DIR "/list_view.png");
+}
+
+}  // namespace
