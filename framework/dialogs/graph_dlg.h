@@ -10,6 +10,7 @@
 #include "framework/core/graph_parameter.h"
 #include "framework/dialogs/dialog_kit.h"
 #include "framework/kit/number_edit.h"
+#include "framework/viewdata/view_data.h"
 
 namespace orvex::framework {
 
@@ -81,6 +82,13 @@ class CSovBaseGraphDlg : public CSovDialog {
   virtual BOOL GetNextTimeUse() { return m_bNextTimeUse; }
   virtual void LoadFromViewData(const CSovMesGraphParameter* p);
   virtual void SaveToViewData(CSovMesGraphParameter* p);
+  // The same on the graph parameters of a display kind's view settings.
+  void LoadFromViewData(const CSovMesGrpViewData* data) {
+    if (data) LoadFromViewData(&data->param);
+  }
+  void SaveToViewData(CSovMesGrpViewData* data) {
+    if (data) SaveToViewData(&data->param);
+  }
   // Copies count x values (wavelengths) and keeps the group's point count; FALSE (no
   // values kept) for no values or when memory runs out.
   virtual BOOL FillScaleValues(const double* x, int count, int points);

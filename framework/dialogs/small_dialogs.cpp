@@ -45,7 +45,7 @@ CSovBaseAttributeDlg::CSovBaseAttributeDlg(QWidget* parent) : CSovDialog(pick(ID
   connect(colour, &QPushButton::clicked, this, [this] { OnChangeColor(); });
 }
 
-void CSovBaseAttributeDlg::SetAttribute(const SovCurveStyle* s) {
+void CSovBaseAttributeDlg::SetAttribute(const tagSOVMES_PLOT_ATTRIB* s) {
   if (!s) return;
   m_nStyle = s->nPenStyle >= 1 && s->nPenStyle <= 4 ? s->nPenStyle : 0;
   m_nWidth = s->nPenStyle == 0 ? (s->nWidth > 6 ? 2 : s->nWidth > 2 ? 1 : 0) : 0;
@@ -53,7 +53,7 @@ void CSovBaseAttributeDlg::SetAttribute(const SovCurveStyle* s) {
   m_bColorChanged = 0;
 }
 
-void CSovBaseAttributeDlg::GetAttribute(SovCurveStyle* s) const {
+void CSovBaseAttributeDlg::GetAttribute(tagSOVMES_PLOT_ATTRIB* s) const {
   if (!s) return;
   s->nWidth = m_nWidth == 1 ? 3 : m_nWidth == 2 ? 7 : 1;
   s->nPenStyle = m_nStyle >= 1 && m_nStyle <= 4 ? m_nStyle : 0;

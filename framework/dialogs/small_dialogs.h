@@ -7,17 +7,9 @@
 
 #include "framework/dialogs/dialog_kit.h"
 #include "framework/kit/number_edit.h"
+#include "framework/viewdata/view_data.h"
 
 namespace orvex::framework {
-
-// The curve style of a view's curve: pen style (0 solid, 1 dash, 2 dot, 3 dash-dot,
-// 4 dash-dot-dot), width, colour and the curve's flag (the dialog leaves the flag alone).
-struct SovCurveStyle {
-  int nPenStyle = 0;
-  int nWidth = 1;
-  COLORREF crColor = 0;
-  int nFlag = 0;
-};
 
 enum : int {
   IDD_ATTRIBUTE = 107,
@@ -36,12 +28,13 @@ enum : int {
 class CSovBaseAttributeDlg : public CSovDialog {
  public:
   explicit CSovBaseAttributeDlg(QWidget* parent = nullptr);
+  // The curve style of a view's curve (the flag is left alone).
   // Style position: the pen style when 1-4, else 0; width position (solid pens only): 2
   // above 6, 1 above 2, else 0. The colour is copied and the changed flag cleared.
-  void SetAttribute(const SovCurveStyle* style);
+  void SetAttribute(const tagSOVMES_PLOT_ATTRIB* style);
   // Width 1, 3 or 7 by the width position; pen style by the style position; the colour
   // only when Change Color chose one.
-  void GetAttribute(SovCurveStyle* style) const;
+  void GetAttribute(tagSOVMES_PLOT_ATTRIB* style) const;
 
   int m_nStyle = 0, m_nWidth = 0;
   COLORREF m_crColor = 0;

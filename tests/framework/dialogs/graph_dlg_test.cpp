@@ -116,6 +116,30 @@ TEST(GraphSetupDialog, ParametersPassTheDialogUnchanged) {
   EXPECT_EQ(d.dlg.GetUseDefault(), FALSE);
 }
 
+TEST(GraphSetupDialog, WorksOnAViewsSettings) {
+  qtApp();
+  CSovMesGrpViewData view;
+  view.param = parameters();
+  view.wKind = 1;
+  CSovBaseGraphDlg dlg;
+  dlg.LoadFromViewData(&view);
+  const std::vector<double> x = wavelengths();
+  ASSERT_TRUE(dlg.FillScaleValues(x.data(), 1024, 1024));
+  dlg.show();
+  EXPECT_EQ(textOf(&dlg, IDC_GRAPH_TITLE), "Spectrum");
+  typeInto(&dlg, IDC_GRAPH_TITLE, "Renamed");
+  choose(&dlg, IDC_GRAPH_XUNIT, 0);
+  click(&dlg, IDC_OK);
+  dlg.SaveToViewData(&view);
+  EXPECT_EQ(view.param.strTitle, "Renamed");
+  EXPECT_EQ(view.param.nUnitTypeX, 1);
+  EXPECT_DOUBLE_EQ(view.param.dScaleFixedMinX, 128.0);
+  EXPECT_DOUBLE_EQ(view.param.dScaleFixedMaxX, 512.0);
+  EXPECT_EQ(view.wKind, 1);
+  dlg.LoadFromViewData(static_cast<const CSovMesGrpViewData*>(nullptr));
+  dlg.SaveToViewData(static_cast<CSovMesGrpViewData*>(nullptr));
+}
+
 TEST(GraphSetupDialog, UnitListsShowTheSymbolsOfTheirCodes) {
   qtApp();
   {

@@ -16,7 +16,7 @@ TEST(PlotOptionsDialog, ShowsAndReturnsTheCurveStyle) {
   qtApp();
   const struct {
     const char* what;
-    SovCurveStyle in;
+    tagSOVMES_PLOT_ATTRIB in;
     const char* style;
     const char* width;
     int chooseStyle, chooseWidth;  // -1: left alone
@@ -44,7 +44,7 @@ TEST(PlotOptionsDialog, ShowsAndReturnsTheCurveStyle) {
     EXPECT_EQ(control<QComboBox>(&dlg, IDC_LINE_WIDTH)->currentText().toStdString(), c.widthAfter);
     click(&dlg, IDC_OK);
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
-    SovCurveStyle out{9, 9, RGB(1, 2, 3), 5};
+    tagSOVMES_PLOT_ATTRIB out{9, 9, RGB(1, 2, 3), 5};
     dlg.GetAttribute(&out);
     EXPECT_EQ(out.nPenStyle, c.penOut);
     EXPECT_EQ(out.nWidth, c.widthOut);
@@ -64,13 +64,13 @@ TEST(PlotOptionsDialog, ColourChangesOnlyWhenChosen) {
       return RGB(0, 200, 10);
     });
     CSovBaseAttributeDlg dlg;
-    const SovCurveStyle in{0, 1, RGB(255, 0, 0), 0};
+    const tagSOVMES_PLOT_ATTRIB in{0, 1, RGB(255, 0, 0), 0};
     dlg.SetAttribute(&in);
     dlg.show();
     click(&dlg, IDC_CHANGE_COLOR);
     EXPECT_EQ(offered, RGB(255, 0, 0));
     click(&dlg, IDC_OK);
-    SovCurveStyle out{0, 1, RGB(9, 9, 9), 0};
+    tagSOVMES_PLOT_ATTRIB out{0, 1, RGB(9, 9, 9), 0};
     dlg.GetAttribute(&out);
     EXPECT_EQ(out.crColor, confirm ? RGB(0, 200, 10) : RGB(9, 9, 9));
     setColorDialogHandler({});
