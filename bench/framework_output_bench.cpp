@@ -1,5 +1,6 @@
 // Spectrum exports: a table of 32767 points and 64 columns saved as a ".txp" text table,
-// as ".txt" plain rows and as a ".bip" binary table. Target: the ".txp" export <= 1 s.
+// as ".txt" plain rows and as a ".bip" binary table, and the ".txp" export of the older
+// framework build. Target: the ".txp" export <= 1 s.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -31,12 +32,13 @@ const CColumnData& table() {
   return t;
 }
 
-void Export(benchmark::State& state, const char* name) {
+void Export(benchmark::State& state, const char* name,
+            CColumnData::FreeSpaceQuery freeSpace = nullptr) {
   const std::string dir = orvex::platform::makeTempDir(orvex::platform::tempPath(), "orvex-bench-export-");
   const std::string path = dir + "/" + name;
   const CColumnData& t = table();
   for (auto _ : state) {
-    if (t.SaveByExtension(path.c_str(), FALSE) != 0) state.SkipWithError("export failed");
+    if (t.SaveByExtension(path.c_str(), FALSE, freeSpace) != 0) state.SkipWithError("export failed");
   }
   std::remove(path.c_str());
   ::remove(dir.c_str());
@@ -45,9 +47,14 @@ void Export(benchmark::State& state, const char* name) {
 void BM_ExportTxp(benchmark::State& state) { Export(state, "table.txp"); }
 void BM_ExportTxt(benchmark::State& state) { Export(state, "table.txt"); }
 void BM_ExportBip(benchmark::State& state) { Export(state, "table.bip"); }
+// The older framework build: the whole layout in memory first, weighed against the free space.
+void BM_ExportTxpOlderBuild(benchmark::State& state) {
+  Export(state, "table.txp", orvex::framework::TableFreeSpace);
+}
 
 BENCHMARK(BM_ExportTxp)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ExportTxt)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ExportTxpOlderBuild)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ExportBip)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 }  // namespace

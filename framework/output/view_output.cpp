@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QFont>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QPainter>
 #include <new>
 
@@ -41,6 +42,30 @@ std::optional<std::string> askSavePath(HWND owner, const char* extension, int fi
 const char* OutputText(int id, bool japanese) {
   const char* text = platform::bilingualText(kTexts, id, japanese);
   return text ? text : "";
+}
+
+void FillViewMenu(QMenu* menu, bool japanese) {
+  if (!menu) return;
+  const struct {
+    int id;
+    const char* text;
+  } items[] = {{ID_COPY_DATA, "Copy to Clip Board as data"},
+               {ID_COPY_IMAGE, "Copy to Clip Board as image"},
+               {0, nullptr},
+               {ID_SAVE_DATA, "Save to file as data"},
+               {ID_SAVE_IMAGE, "Save to file as image"},
+               {0, nullptr},
+               {ID_SEND_TO_COMPARISON, japanese ? "比較解析へ送る" : "Send to Comparison analysis"},
+               {ID_DELETE_FRAME, "Delete"}};
+  for (const auto& item : items) {
+    if (!item.text) {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* action = menu->addAction(QString::fromUtf8(item.text));
+    action->setData(item.id);
+    action->setObjectName(QString::number(item.id));
+  }
 }
 
 BOOL BuildCurveTable(const std::vector<OutputCurve>& curves, CColumnData* table) {
@@ -84,16 +109,14 @@ QSize ViewPictureSize(QSize client) {
 
 QImage ComposeViewPicture(QSize client, const GraphDrawer& drawGraph, const std::string& infoText) {
   const QSize size = ViewPictureSize(client);
-  if (size.isEmpty()) return {};
+  if (size.isEmpty() || !drawGraph) return {};
   QImage picture(size, QImage::Format_RGB32);
   picture.fill(Qt::white);
   QPainter painter(&picture);
-  if (drawGraph) {
-    painter.save();
-    painter.setClipRect(QRect(QPoint(0, 0), client));
-    drawGraph(painter, QRect(QPoint(0, 0), client));
-    painter.restore();
-  }
+  painter.save();
+  painter.setClipRect(QRect(QPoint(0, 0), client));
+  drawGraph(painter, QRect(QPoint(0, 0), client));
+  painter.restore();
   // At most 512 characters, cut before a character that a cut would split.
   QString text = QString::fromUtf8(infoText.data(), static_cast<qsizetype>(infoText.size()));
   if (static_cast<size_t>(text.size()) > kPictureInfoTextMax) {

@@ -4,6 +4,7 @@
 // its information text; these operations do the rest.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "framework/tables/columndata.h"
 #include "orvex/wintypes.h"
 
+class QMenu;
 class QPainter;
 
 namespace orvex::framework {
@@ -47,11 +49,27 @@ using GraphDrawer = std::function<void(QPainter& painter, const QRect& area)>;
 // The picture: white, the graph in the left part as wide as the client area, the
 // information text (its first 512 characters, UTF-8) in the application's default font,
 // left and top aligned, from one pixel right of the graph to one pixel before the right
-// edge. An empty client area gives an empty picture.
+// edge. An empty client area or no graph (a view without a graph control) gives an empty
+// picture.
 QImage ComposeViewPicture(QSize client, const GraphDrawer& drawGraph, const std::string& infoText);
 // The picture on the clipboard, replacing what it held. FALSE for an empty picture or
 // without a clipboard.
 BOOL CopyPictureToClipboard(const QImage& picture);
+
+// The commands of a graph view's pop-up menu.
+enum : int {
+  ID_COPY_DATA = 40003,
+  ID_COPY_IMAGE = 40004,
+  ID_SAVE_DATA = 40005,
+  ID_SAVE_IMAGE = 40006,
+  ID_SEND_TO_COMPARISON = 40007,
+  ID_DELETE_FRAME = 40008,
+};
+// Fills the view's pop-up menu (template 215 Japanese, 216 English) in this order: copy as
+// data, copy as image, a separator, save as data, save as image, a separator, send to the
+// comparison, delete. Each action carries its command id as its data and object name; the
+// Japanese menu has the English texts but for the comparison command.
+void FillViewMenu(QMenu* menu, bool japanese);
 
 // The texts of the output commands in the module's language.
 const char* OutputText(int id, bool japanese);
@@ -75,6 +93,11 @@ BOOL SavePictureToFile(HWND owner, const std::function<QImage()>& compose, bool 
 // with values or a failed write).
 int SaveCurvesAs(HWND owner, const std::vector<OutputCurve>& curves, bool japanese,
                  CColumnData::FreeSpaceQuery freeSpace = nullptr);
+// The kind a view hands to the control's save: the low byte of a kind below 256, else the
+// kind with its low byte cleared (256 a time profile, 512 a 3-D view).
+inline uint16_t SaveDataKind(uint16_t kind) {
+  return kind < 256 ? static_cast<uint16_t>(kind & 0xFF) : static_cast<uint16_t>(kind & 0xFF00);
+}
 // The view's answer to the control's save: TRUE when written; FALSE for a cancel; FALSE
 // with the box "Could not save a file." for a failed save.
 BOOL ReportCurveSave(HWND owner, int saveAnswer, bool japanese);

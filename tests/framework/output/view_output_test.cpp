@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
 #include <cstring>
 #include <filesystem>
@@ -102,6 +103,27 @@ void savePicture(const QImage& image, const char* name) {
   ASSERT_TRUE(image.save(QString(PICTURE_DIR) + "/" + name));
 }
 
+TEST(ViewOutputMenu, SixCommandsInTwoLanguages) {
+  qtApp();
+  for (const bool japanese : {false, true}) {
+    SCOPED_TRACE(japanese);
+    QMenu menu;
+    FillViewMenu(&menu, japanese);
+    std::vector<std::pair<int, std::string>> items;
+    for (QAction* a : menu.actions()) items.emplace_back(a->isSeparator() ? 0 : a->data().toInt(), a->text().toStdString());
+    const std::vector<std::pair<int, std::string>> expected = {
+        {40003, "Copy to Clip Board as data"},
+        {40004, "Copy to Clip Board as image"},
+        {0, ""},
+        {40005, "Save to file as data"},
+        {40006, "Save to file as image"},
+        {0, ""},
+        {40007, japanese ? "比較解析へ送る" : "Send to Comparison analysis"},
+        {40008, "Delete"}};
+    EXPECT_EQ(items, expected);
+  }
+}
+
 TEST(ViewOutputPicture, GraphOnTheLeftInformationOnTheRight) {
   qtApp();
   EXPECT_EQ(ViewPictureSize({600, 400}), QSize(780, 400));
@@ -124,6 +146,7 @@ TEST(ViewOutputPicture, GraphOnTheLeftInformationOnTheRight) {
   const QImage longer = ComposeViewPicture({600, 400}, drawGraph, infoText() + "MORE");
   EXPECT_EQ(longer, picture);  // what lies beyond 512 characters is not drawn
   EXPECT_TRUE(ComposeViewPicture({0, 0}, drawGraph, "x").isNull());
+  EXPECT_TRUE(ComposeViewPicture({600, 400}, nullptr, "x").isNull());  // no graph control
   ASSERT_TRUE(CopyPictureToClipboard(picture));
   EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), picture);
   EXPECT_FALSE(CopyPictureToClipboard(QImage()));
@@ -283,6 +306,12 @@ TEST(ViewOutputSave, PictureSaveAnswersWhatWasWritten) {
     EXPECT_EQ(dialogs.boxes, c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
     if (c.path) EXPECT_EQ(std::filesystem::exists(*c.path), c.result == TRUE);
   }
+}
+
+TEST(ViewOutputSave, KindHandedToTheControl) {
+  const std::pair<uint16_t, uint16_t> cases[] = {{0x0001, 0x0001}, {0x0080, 0x0080}, {0x0101, 0x0100},
+                                                 {0x0204, 0x0200}, {0x2000, 0x2000}};
+  for (const auto& [kind, saved] : cases) EXPECT_EQ(SaveDataKind(kind), saved) << kind;
 }
 
 TEST(ViewOutputSave, DataSaveAnswersWrittenCancelledOrFailed) {
