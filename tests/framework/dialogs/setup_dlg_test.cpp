@@ -2,10 +2,13 @@
 // export of one spectrum.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QTimer>
 
 #include "dialog_test_support.h"
 #include "framework/core/utility.h"
+#include "framework/dialogs/judge_dlg.h"
 #include "framework/dialogs/setup_dlg.h"
 #include "support/temp_folder.h"
 
@@ -135,6 +138,35 @@ TEST(SetupDialog, ExportsOneSpectrumAgainstItsPointIndices) {
   EXPECT_FALSE(dlg.ExportData(nullptr, &values));
   ASSERT_TRUE(dlg.ExportData(dir.file("a.bip").c_str(), &values));
   EXPECT_EQ(TempFolder::read(dir.file("a.bip")).size(), 6u + 4u * (3 + 1 + 3));
+}
+
+TEST(SetupDialog, JudgeSetupWritesBackOnlyOnOk) {
+  qtApp();
+  for (const bool confirm : {false, true}) {
+    SCOPED_TRACE(confirm);
+    CSovBaseSetupDlg dlg(101);
+    const CSovMesSettingParam in = settings(0, 1, 0);
+    dlg.SetSettingParam(&in);
+    dlg.show();
+    bool seen = false;
+    // The judge dialog runs modally: answer it once it is up.
+    QTimer::singleShot(0, [&] {
+      auto* judge = dynamic_cast<CSovBaseJudgeDlg*>(QApplication::activeModalWidget());
+      ASSERT_NE(judge, nullptr);
+      seen = true;
+      EXPECT_EQ(textOf(judge, IDC_JUDGE_NAME), "kept");
+      typeInto(judge, IDC_JUDGE_NAME, "changed");
+      click(judge, 1130);  // condition 3 on
+      click(judge, confirm ? IDC_OK : IDC_CANCEL);
+    });
+    click(&dlg, IDC_SETUP_JUDGESETUP);
+    EXPECT_TRUE(seen);
+    click(&dlg, IDC_OK);
+    CSovMesSettingParam out;
+    dlg.GetSettingParam(&out);
+    EXPECT_EQ(out.judge.strName, confirm ? "changed" : "kept");
+    EXPECT_EQ(out.judge.conditions[2].nEnabled, confirm ? 1 : 0);
+  }
 }
 
 TEST(SetupDialog, TextsInBothLanguages) {
