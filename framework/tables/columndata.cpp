@@ -12,6 +12,7 @@
 #include <new>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "framework/tables/util_files.h"
@@ -307,24 +308,29 @@ int binaryCheck(const TableView& t) {
 
 size_t binarySize(const TableView& t) { return 6 + 4 * t.points + 4 * t.headerCount * (1 + t.points); }
 
-bool emitText(const TableView& t, size_t c, bool noHeaderValues, const platform::FileWriteFn& write) {
+// The text table of t with c columns; without its "@0" row when rowsOnly (plain rows).
+bool emitText(const TableView& t, size_t c, bool noHeaderValues, const platform::FileWriteFn& write,
+              bool rowsOnly = false) {
   ChunkOut out(write);
   constexpr size_t kValue = platform::kFixedCMaxLength + 1;
-  char* p = out.room(4);
-  *p++ = '@';
-  *p++ = '0';
-  out.advance(p);
-  if (!noHeaderValues) {
-    for (size_t k = 0; k < t.headerCount; ++k) {
-      p = out.room(kValue);
-      *p++ = '\t';
-      out.advance(platform::writeFixedC(p, t.headers[k], 6));
+  char* p = nullptr;
+  if (!rowsOnly) {
+    p = out.room(4);
+    *p++ = '@';
+    *p++ = '0';
+    out.advance(p);
+    if (!noHeaderValues) {
+      for (size_t k = 0; k < t.headerCount; ++k) {
+        p = out.room(kValue);
+        *p++ = '\t';
+        out.advance(platform::writeFixedC(p, t.headers[k], 6));
+      }
     }
+    p = out.room(2);
+    *p++ = '\r';
+    *p++ = '\n';
+    out.advance(p);
   }
-  p = out.room(2);
-  *p++ = '\r';
-  *p++ = '\n';
-  out.advance(p);
   // The rows go out in blocks of eight: the values of a block are gathered column by column
   // first, so that each column is read a cache line at a time and not one value per row.
   constexpr size_t kBlock = 8;
@@ -776,6 +782,79 @@ int CColumnData::SaveFileNoHeader(const char* path) const {
   } catch (const std::bad_alloc&) {
     return -3;
   }
+}
+
+int CColumnData::FormatRows(std::string& out) const {
+  out.clear();
+  std::vector<const double*> columns;
+  const TableView t = view(columns);
+  const long c = textColumns(t, true);
+  if (c < 0) return static_cast<int>(c);
+  if (shortColumn(static_cast<int>(c)) >= 0) return -10;
+  try {
+    out.reserve(t.points * (static_cast<size_t>(c) + 1) * 14);
+    emitText(t, static_cast<size_t>(c), true, appendTo(out), true);
+  } catch (const std::bad_alloc&) {
+    out.clear();
+    return -3;
+  }
+  return 0;
+}
+
+double TableFreeSpace(const char* path) {
+  if (!path || path[0] != '/') return -1.0;
+  std::string folder(platform::folderPart(path));
+  struct statvfs fs {};
+  if (::statvfs(folder.empty() ? "/" : folder.c_str(), &fs) != 0) return -1.0;
+  return static_cast<double>(fs.f_bavail) * static_cast<double>(fs.f_frsize);
+}
+
+int CColumnData::SaveByExtension(const char* path, BOOL noHeaderValues, FreeSpaceQuery freeSpace) const {
+  if (!path) return -1;
+  enum class Layout { Binary, Rows, Text } layout = Layout::Text;
+  if (HasExtension(path, ".bip"))
+    layout = Layout::Binary;
+  else if (HasExtension(path, ".txt"))
+    layout = Layout::Rows;
+  // The layout's own answer: what a save with header values reports as -2, a save without
+  // them passes on.
+  auto refused = [noHeaderValues](int result) { return noHeaderValues ? result : -2; };
+  std::vector<const double*> columns;
+  const TableView t = view(columns);
+  if (!freeSpace) {
+    // Streamed into the file, without an image of it in memory.
+    try {
+      bool written = false;
+      if (layout == Layout::Binary) {
+        if (binaryCheck(t) != 0 || shortColumn(static_cast<int>(t.headerCount)) >= 0) return refused(-10);
+        written = writeFile(path, [&](const platform::FileWriteFn& w) { return emitBinary(t, w); });
+      } else {
+        const bool rows = layout == Layout::Rows;
+        const bool noHeader = rows || noHeaderValues;
+        const long c = textColumns(t, noHeader);
+        if (c < 0) return refused(static_cast<int>(c));
+        if (shortColumn(static_cast<int>(c)) >= 0) return refused(-10);
+        written = writeFile(path, [&](const platform::FileWriteFn& w) {
+          return emitText(t, static_cast<size_t>(c), noHeader, w, rows);
+        });
+      }
+      return written ? 0 : -2;
+    } catch (const std::bad_alloc&) {
+      return refused(-3);
+    }
+  }
+  // The older build: the whole layout first, to weigh it against the free space.
+  std::string text;
+  std::vector<uint8_t> binary;
+  int built = layout == Layout::Binary ? FormatBinary(&binary)
+              : layout == Layout::Rows ? FormatRows(text)
+                                       : FormatText(text, noHeaderValues);
+  if (built != 0) return refused(built);
+  const void* data = layout == Layout::Binary ? static_cast<const void*>(binary.data()) : text.data();
+  const size_t bytes = layout == Layout::Binary ? binary.size() : text.size();
+  const double free = freeSpace(path);
+  if (free < 0.0 || static_cast<double>(bytes) >= free) return -4;
+  return platform::replaceFileContents(path, data, bytes) ? 0 : -2;
 }
 
 }  // namespace orvex::framework

@@ -100,6 +100,22 @@ class CColumnData {
   // Text without header values, whatever the extension: 0, -1, -10, -3 or -2.
   int SaveFileNoHeader(const char* path) const;
 
+  // Plain rows: the data rows of the text table without its "@0" row, one "%.6f" column
+  // per header value (per stored column when there are none). 0, -10 (no x values, or a
+  // column shorter than the x values) or -3 (too large).
+  int FormatRows(std::string& out) const;
+
+  // The measure modules' save, choosing the layout by the extension of path (any case):
+  // ".bip" the binary table, ".txt" plain rows, any other the text table, with its header
+  // values unless noHeaderValues. The file is replaced only once its new contents are
+  // complete. With a free-space query (the older framework build) the built layout must
+  // be smaller than the free bytes the query answers for path, or nothing is written and
+  // the answer is -4 (a query answering below 0, space unknown, counts as full).
+  // With header values: 0 written, -1 null path, -2 nothing written (no layout or a
+  // failed write). Without: 0, -1, the layout's -10 or -3, or -2 for a failed write.
+  using FreeSpaceQuery = double (*)(const char* path);
+  int SaveByExtension(const char* path, BOOL noHeaderValues, FreeSpaceQuery freeSpace = nullptr) const;
+
   // Why the last LoadFile or parse failed (empty after a success).
   const std::string& ErrorText() const { return error_; }
 
@@ -128,6 +144,11 @@ class CColumnData {
 // CColumnData::SaveFile for a borrowed table: the file is written piece by piece, without
 // an image of the whole file in memory. 0, -1 null path, -2 not written.
 int SaveTableFile(const char* path, const TableView& table);
+
+// Free bytes of the file system that holds path (its folder), as the older framework
+// build asks before it writes: only an absolute path names a place; -1.0 for any other
+// path or when the file system cannot be asked.
+double TableFreeSpace(const char* path);
 
 // True when the extension of path (the text from its last dot) equals ext without regard
 // to case.
