@@ -9,10 +9,8 @@
 
 namespace orvex::framework {
 
-CSovMesControl::CSovMesControl() : unit_(std::make_unique<CMeasUnit>()) {}
-CSovMesControl::~CSovMesControl() = default;
-
 void CSovMesControl::Init() {
+  CloseTable();
   nNumber = 0;
   hWndKey = 0;
   pFrame = nullptr;

@@ -1,6 +1,15 @@
 // One measurement control per measurement window: the window's data-pool group, its units,
 // display state and texts. Concrete modules derive their own controls.
 //
+// The data table (framework/table): OpenTable shows the group's x axis, calibration and the
+// current frame's sample, reference and result blocks in a table window owned by the
+// measurement window; the window's closing reads the changes back through UpdateTable.
+// Only cells changed by edit, paste or recalculation are written, at full precision, and
+// nothing is written when the group no longer holds what the table showed (another point
+// count, other blocks, another group, a measurement started or running, or the contents
+// replaced: see nDataGeneration). The application closes a control's table (with its
+// write-back) before it removes the control.
+//
 // The device's worker threads read a control (its units, group, window) and write its
 // current frame and measurement state while the user-interface thread runs; those fields
 // are atomic, and a control is never deleted while it measures (CSovBaseApp::DestroyControl
@@ -8,6 +17,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +29,23 @@
 namespace orvex::framework {
 
 class CSovMesSbMem;
+class CTableFrame;
+
+#pragma pack(push, 1)
+// The point record of CalcPoint: two ints (0), then the factor, data, reference and result
+// values; CalcPoint writes the result. A full row of the data table (x axis, calibration,
+// intensity, reference, result) is laid out the same way.
+struct tagSOVMES_POINT_RECORD {
+  int32_t nReserved[2];
+  double dFactor;
+  double dData;
+  double dReference;
+  double dResult;
+};
+#pragma pack(pop)
+static_assert(sizeof(tagSOVMES_POINT_RECORD) == 40);
+static_assert(offsetof(tagSOVMES_POINT_RECORD, dFactor) == 8);
+static_assert(offsetof(tagSOVMES_POINT_RECORD, dResult) == 32);
 
 class CSovMesControl {
  public:
@@ -31,9 +59,21 @@ class CSovMesControl {
   virtual int SaveViewSettings() { return 1; }
   virtual void ReadSettings();
   virtual void WriteSettings();
-  // The data table comes with the data-table window: refused until then.
-  virtual int OpenTable(CSovMesSbMem* binding, int group) { return binding && group >= 0 ? 0 : -1; }
-  virtual BOOL UpdateTable(CSovMesSbMem* binding, int group) { return 0; }
+  // Opens the data table of group (an open one is closed first, with its write-back): -1
+  // for a null binding or a negative group; 0 without window, data bar or any column; 1
+  // when the table window opened.
+  virtual int OpenTable(CSovMesSbMem* binding, int group);
+  // Reads the open table back into the group it was opened on (binding and group must be
+  // those), then the window refreshes (RecalcAndUpdate). 1 when written; 0 without table,
+  // for another binding or group, or when the group no longer holds what the table showed.
+  virtual BOOL UpdateTable(CSovMesSbMem* binding, int group);
+  // Closes the open table with its write-back; nothing without one.
+  void CloseTable();
+  CTableFrame* TableFrame() const;
+  // The module's per-point calculation (item: 5 for a full point record; type: the result
+  // kind). The data table's recalculation gives each row here with its column count as
+  // item and type 0. The framework's computes nothing and answers 0.
+  virtual int CalcPoint(tagSOVMES_POINT_RECORD* point, int item, int type) { return 0; }
   int GetFirstUnit() const { return unit_ ? unit_->nFirstUnit : 0; }
   int GetSecondUnit() const { return unit_ ? unit_->nSecondUnit : 0; }
   void SetFirstUnit(int unit) {
@@ -80,11 +120,17 @@ class CSovMesControl {
   std::atomic<int> nFrameCount{0};
   int nReserved[2] = {0, 0};
   HWND hTableWnd = 0;
+  // Counts the times the group's contents were replaced (a measurement started, a unit or a
+  // data file set); whoever replaces them counts it. An open table writes nothing back
+  // once it changed.
+  std::atomic<unsigned> nDataGeneration{0};
   double dFactor = 1.0;
   std::string strFileNameText, strComment, strInformation;
 
  private:
+  class TableLink;
   std::unique_ptr<CMeasUnit> unit_;
+  std::unique_ptr<TableLink> table_;
 };
 
 }  // namespace orvex::framework

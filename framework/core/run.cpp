@@ -95,6 +95,8 @@ BOOL CSovBaseApp::StartMeasurement(int number, HWND key, uint16_t kinds, uint16_
     if (bothFromFiles) points = static_cast<int>(dataFile.empty() ? referenceFile.size() : dataFile.size());
     if (bothFromFiles && points <= 0) points = 1;
     c->wMeasureKinds = kinds;
+    // The group is replaced: an open table no longer writes into it.
+    ++c->nDataGeneration;
     // A spectrum from a file is one frame.
     if (type == kTypeLive || (count <= 0 && (d < 0 || r < 0))) count = 1;
     tagGROUPINFO info{};

@@ -206,6 +206,13 @@ CSovMesControl* CSovBaseApp::AddControl(std::unique_ptr<CSovMesControl> control,
 }
 
 BOOL CSovBaseApp::RemoveControl(CSovMesControl* control) {
+  {
+    std::lock_guard<std::recursive_mutex> guard(controlsLock_);
+    if (std::none_of(controls_.begin(), controls_.end(), [&](auto& c) { return c.get() == control; })) return 0;
+  }
+  // The table's write-back needs the control and its window: it closes first, on the
+  // user-interface thread and outside the lock that the device's threads take.
+  control->CloseTable();
   std::lock_guard<std::recursive_mutex> guard(controlsLock_);
   auto it = std::find_if(controls_.begin(), controls_.end(), [&](auto& c) { return c.get() == control; });
   if (it == controls_.end()) return 0;
@@ -214,14 +221,19 @@ BOOL CSovBaseApp::RemoveControl(CSovMesControl* control) {
 }
 
 BOOL CSovBaseApp::DestroyControl(HWND key) {
-  std::lock_guard<std::recursive_mutex> guard(controlsLock_);
-  CSovMesControl* c = FindControl(0, key);
-  if (!c) return 0;
-  // The hooks may still reach a measuring window on the worker thread.
-  if (c->wMeasureState != 0) return 0;
-  if (module_)
-    for (const auto& s : module_->Statuses())
-      if (s.hWnd == key) return 0;
+  CSovMesControl* c = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> guard(controlsLock_);
+    c = FindControl(0, key);
+    if (!c) return 0;
+    // The hooks may still reach a measuring window on the worker thread.
+    if (c->wMeasureState != 0) return 0;
+    if (module_)
+      for (const auto& s : module_->Statuses())
+        if (s.hWnd == key) return 0;
+  }
+  // Measurements start on this thread only: the control stays idle while its table closes.
+  c->CloseTable();
   return RemoveControl(c);
 }
 
@@ -334,6 +346,7 @@ int CSovBaseApp::SetMesLogUnitID(int number, HWND key, int unit) {
   CSovMesControl* c = FindControl(0, key);
   if (!c) return 0;
   if (c->pFrame) c->pFrame->ResetViews();
+  ++c->nDataGeneration;
   if (c->nGroup < 1) {
     c->nGroup = dataPool_.CreateGroupID();
   } else {
@@ -365,6 +378,7 @@ int CSovBaseApp::SetMesDataFile(int number, HWND key, const char* path) {
     c->pFrame->ResetViews();
     c->pFrame->SetTitleText(path ? path : "");
   }
+  ++c->nDataGeneration;
   if (c->nGroup > 0) {
     dataPool_.ClearGroup(c->nGroup);
   } else {

@@ -175,8 +175,10 @@ class CSovBaseApp {
   int CheckParamInterval(int unit, int v) { return HostCall(OPMCMD_PARAM_CHECKINTERVAL, nullptr, unit, v); }
 
   // Windows: a module's CreateUI registers its new control (it reads its ini section and
-  // gets the next number); its DestroyUI removes it. DestroyControl refuses a window
-  // that measures (0) and answers 1 when the control is gone.
+  // gets the next number); its DestroyUI removes it while the window still exists.
+  // DestroyControl refuses a window that measures (0) and answers 1 when the control is
+  // gone. Removing a control (DestroyControl, RemoveControl) first closes its data table
+  // with the table's write-back.
   CSovMesControl* AddControl(std::unique_ptr<CSovMesControl> control, CSovMesWindow* frame);
   BOOL DestroyControl(HWND key);
   std::vector<CSovMesControl*> Controls();

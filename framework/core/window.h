@@ -51,6 +51,13 @@ class CSovMesWindow {
   // Stores the window's bar states under the section ("TOOLBAR" and the control's number).
   virtual void SaveBarState(const std::string& section) {}
 
+  // The data table (CSovMesControl::OpenTable): its title is the window's title text; it
+  // opens only over a window with a data bar; once it is open the data bar clears its
+  // fields.
+  virtual std::string GetTitleText() const;
+  virtual BOOL HasDataBar() const { return 1; }
+  virtual void OnTableOpened() {}
+
   BOOL PostFrameReady(WPARAM wParam, LPARAM lParam);
   BOOL PostMeasureEnd(WPARAM wParam, LPARAM lParam);
   bool IsDrawing() const { return drawing_.load(std::memory_order_acquire) != 0; }

@@ -60,8 +60,14 @@ CTableFrame::CTableFrame(TableHost* host, platform::Language language) : host_(h
   hwnd_ = platform::registerWindow(this, [this](HWND, UINT msg, WPARAM w, LPARAM l) { return WindowProc(msg, w, l); });
 }
 
+void TableHost::tableClosing(CTableFrame& frame) { frame.WriteBack(); }
+
 CTableFrame::~CTableFrame() {
-  WriteBack();
+  // Deleted without being closed: the owner window is going, so it is not asked to redraw.
+  if (!closed_) {
+    closed_ = true;
+    WriteBack(false);
+  }
   delete grid_;
   grid_ = nullptr;
   delete doc_;
@@ -197,9 +203,8 @@ BOOL CTableFrame::RecalculateRow(int row) {
   return TRUE;
 }
 
-int CTableFrame::WriteBack() {
-  if (writtenBack_ || !grid_) return 0;
-  writtenBack_ = true;
+int CTableFrame::WriteBack(bool refresh) {
+  if (!grid_) return 0;
   // The arrays belong to the host: without one, or when they no longer hold the group's
   // data, nothing is written.
   if (!host_ || !host_->tableDataValid()) return -1;
@@ -209,24 +214,34 @@ int CTableFrame::WriteBack() {
     double* target = dataColumns_[k].values;
     if (!target) continue;
     for (int row = 1; row <= pointCount_ && row < rows_; ++row) {
-      if (changed_[static_cast<size_t>(row) * columns_ + column] == kUnchanged) continue;
+      const size_t index = static_cast<size_t>(row) * columns_ + column;
+      if (changed_[index] == kUnchanged) continue;
       double value;
       if (!cellValue(row, column, &value)) continue;
       target[row - 1] = value;
+      // Written: from now on the cell stands for the array's value again.
+      values_[index] = value;
+      changed_[index] = kUnchanged;
       ++written;
     }
   }
-  host_->tableUpdated();
+  if (refresh) host_->tableUpdated();
   return written;
 }
 
+void CTableFrame::closing() {
+  if (closed_) return;
+  closed_ = true;
+  if (host_) host_->tableClosing(*this);
+}
+
 void CTableFrame::CloseTable() {
-  WriteBack();
+  closing();
   close();
 }
 
 void CTableFrame::closeEvent(QCloseEvent* event) {
-  WriteBack();
+  closing();
   QMainWindow::closeEvent(event);
 }
 

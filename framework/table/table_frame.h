@@ -12,10 +12,13 @@
 //   operator changed (edit, paste, cut) or a recalculation changed are written back, at
 //   full precision, and a text that does not parse whole as a number leaves its value.
 // - When the window closes (or the control closes it through CTableFrame::CloseTable before
-//   the control goes), the table calls TableHost::tableDataValid; only when that is true
-//   (same point count and blocks, no measurement started since opening) are the changed
-//   values written into the arrays; then TableHost::tableUpdated lets the measurement window
-//   refresh its bars and display. UpdateTable is therefore CTableFrame::WriteBack.
+//   the control goes), the table calls TableHost::tableClosing once: the control's
+//   UpdateTable, which comes to CTableFrame::WriteBack. WriteBack asks
+//   TableHost::tableDataValid; only when that is true (same point count and blocks, no
+//   measurement started since opening) are the changed values written into the arrays;
+//   then TableHost::tableUpdated lets the measurement window refresh its bars and display.
+// - A frame deleted without being closed (its owner window went first) writes its changes
+//   back without tableClosing and without tableUpdated: the window is going.
 // - When the frame object goes, TableHost::tableGone clears the control's record of it. A
 //   control that goes while its table stays calls CTableFrame::CloseTable first (or
 //   CTableFrame::ReleaseHost, which drops the write-back).
@@ -56,6 +59,8 @@ class TableHost {
   virtual void tableUpdated() = 0;
   // The frame object is being deleted.
   virtual void tableGone(CTableFrame* frame) = 0;
+  // The window is closing: the host reads the table back; by default CTableFrame::WriteBack.
+  virtual void tableClosing(CTableFrame& frame);
 };
 
 // Window messages of the table frame (wParam/lParam as noted).
@@ -114,10 +119,13 @@ class CTableFrame : public QMainWindow {
   int Recalculate();
   BOOL RecalculateRow(int row);
 
-  // Writes the changed values back when the host says its arrays are still valid; answers
-  // the number of values written, -1 when nothing was written because the data changed.
-  int WriteBack();
-  // Writes back (once) and closes the window; the frame deletes itself.
+  // Writes the values changed since opening (or since the last write-back) into the arrays
+  // when the host says they are still valid, then, with refresh, TableHost::tableUpdated.
+  // Answers the number of values written; -1 when nothing was written because the data
+  // changed or there is no host.
+  int WriteBack(bool refresh = true);
+  // The closing write-back (TableHost::tableClosing, once), then the window closes and the
+  // frame deletes itself.
   void CloseTable();
   // The host goes without closing the table: the table forgets it and writes nothing back.
   void ReleaseHost() { host_ = nullptr; }
@@ -141,6 +149,7 @@ class CTableFrame : public QMainWindow {
   bool cellValue(int row, int column, double* value) const;
   void storeValue(int row, int column, double value, bool changed);
   void editError();
+  void closing();
 
   TableHost* host_;
   platform::Language language_;
@@ -155,7 +164,7 @@ class CTableFrame : public QMainWindow {
   std::vector<TableColumn> dataColumns_;
   std::vector<double> values_;    // rows_ x columns_, the value of each data cell
   std::vector<char> changed_;     // rows_ x columns_, what changed in the cell since opening
-  bool writtenBack_ = false;
+  bool closed_ = false;  // the closing write-back ran
 };
 
 }  // namespace orvex::framework

@@ -136,7 +136,7 @@ void TestApp::PrepareGroupInfo(tagGROUPINFO* info, int count) {
 HWND TestApp::CreateUI(int number, int, int) {
   if (!IsModuleNumber(number)) return 0;
   auto* window = new TestWindow(platform::windowWidget(Module()->hParentWnd));
-  CSovMesControl* c = AddControl(std::make_unique<CSovMesControl>(), window);
+  CSovMesControl* c = AddControl(makeControl ? makeControl() : std::make_unique<CSovMesControl>(), window);
   if (!c) {
     delete window;
     return 0;

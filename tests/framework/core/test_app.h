@@ -7,6 +7,7 @@
 
 #include <QWidget>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -33,6 +34,9 @@ class TestWindow : public QWidget, public framework::CSovMesWindow {
   int SetFileName(const char* path, int size) override;
   int PrintKind(QPainter& painter, uint16_t kind, const RECT& header, const RECT& band, const RECT* footer) override;
   void SaveBarState(const std::string& section) override { log("bars:" + section + ";"); }
+  std::string GetTitleText() const override { return title; }
+  BOOL HasDataBar() const override { return dataBar; }
+  void OnTableOpened() override { log("table;"); }
 
   std::string Log();
   std::string title;
@@ -40,6 +44,7 @@ class TestWindow : public QWidget, public framework::CSovMesWindow {
   std::atomic<int> frameMessages{0}, endMessages{0};
   int idle = 1;
   int fileNumber = 0;
+  BOOL dataBar = 1;
 
  private:
   void log(const std::string& s);
@@ -72,6 +77,8 @@ class TestApp : public framework::CSovBaseApp {
   void UseDataFileExt(const std::string& ext) { SetDataFileExt(ext.c_str()); }
   TestWindow* Window(HWND key);
 
+  // The control CreateUI makes; the framework's when empty.
+  std::function<std::unique_ptr<framework::CSovMesControl>()> makeControl;
   // What the module answers and does.
   int canReference = 1, canMonitor = 1, setupAnswer = 1, prepareAnswer = 1, with3D = 0;
   std::atomic<int> frameAnswer{0};

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -321,6 +322,49 @@ TEST(GridPaint, FourBySixWithEditableColumnSelectionAndDots) {
   }
   ASSERT_FALSE(golden.isNull());
   EXPECT_LT(differingPixels(shot, golden.convertToFormat(QImage::Format_RGB32)), shot.width() * shot.height() / 50);
+}
+
+// The rows and columns of a cell's dark (text) pixels in a rendering of the grid.
+struct Ink {
+  int top = 1 << 20, bottom = -1, left = 1 << 20, right = -1;
+  int height() const { return bottom < top ? 0 : bottom - top + 1; }
+  int width() const { return right < left ? 0 : right - left + 1; }
+};
+Ink inkOf(CGridWnd& grid, int row, int column) {
+  const QImage shot = grid.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  int x0 = 0, y0 = 0;
+  for (int c = 0; c < column; ++c) x0 += grid.GetColumnWidth(c);
+  for (int r = 0; r < row; ++r) y0 += grid.GetRowHeight(r);
+  Ink ink;
+  // Inside the cell's frame: 2 pixels off each edge.
+  for (int y = y0 + 2; y < y0 + grid.GetRowHeight(row) - 2 && y < shot.height(); ++y)
+    for (int x = x0 + 2; x < x0 + grid.GetColumnWidth(column) - 2 && x < shot.width(); ++x) {
+      const QColor p = shot.pixelColor(x, y);
+      if (p.red() + p.green() + p.blue() >= 300) continue;
+      ink.top = std::min(ink.top, y);
+      ink.bottom = std::max(ink.bottom, y);
+      ink.left = std::min(ink.left, x);
+      ink.right = std::max(ink.right, x);
+    }
+  return ink;
+}
+
+TEST(GridPaint, DotsUntilTheColumnIsWidened) {
+  Grid g;
+  g.grid.resize(900, 110);
+  g.grid.SetCellText(2, 4, "123456789012345");
+  g.grid.SetCellText(1, 4, "42");
+  g.grid.show();
+  const Ink dots = inkOf(g.grid, 2, 4), digits = inkOf(g.grid, 1, 4);
+  // A row of dots across the whole cell, lower than the digits of a number that fits.
+  ASSERT_GT(dots.width(), 0);
+  ASSERT_GT(digits.height(), 4);
+  EXPECT_LE(dots.height(), 3);
+  EXPECT_GE(dots.width(), g.grid.GetColumnWidth(4) - 8);
+  g.grid.SetColumnWidth(4, 400);
+  const Ink wide = inkOf(g.grid, 2, 4);
+  EXPECT_EQ(wide.height(), digits.height());  // the number itself, right-aligned
+  EXPECT_LT(wide.width(), 390);
 }
 
 }  // namespace
