@@ -4,12 +4,13 @@
 // BM_SingleFrameHook: one frame of a single measurement through ProcessMeasureFrame (the
 //   result block of 1024 points, the frame's announcement). Target: 0.2 ms a frame.
 // BM_TwoUnitLiveFrame: a live run of a window with a sample and a reference unit, one
-//   worker thread per unit, 10-ms exposures: the wall time per frame beside the 30-ms pause
-//   (hooks_ms, target 0.2 ms) and the process's processor time over the wall time while the
+//   worker thread per unit, 10-ms exposures: the median time of one frame's hook beside its
+//   30-ms pause, the wait for the partner included (hooks_ms_median, target 0.2 ms), and the process's processor time over the wall time while the
 //   units wait for each other (cpu_share, target below 0.5).
 #include <benchmark/benchmark.h>
 
 #include <QObject>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -131,16 +132,20 @@ void BM_TwoUnitLiveFrame(benchmark::State& state) {
   c->SetSecondUnit(2);
   a.Settings()->ColorMeasType = 2;
   constexpr int kLiveFrames = 20;
-  double hooks = 0, share = 0;
+  std::vector<double> hooks;
+  double share = 0;
   int runs = 0;
   for (auto _ : state) {
     if (!a.StartMeasurement(0, c->hWndKey, kKindsAll, kTypeLive)) std::abort();
+    std::vector<double> spent[2];
     auto wall0 = std::chrono::steady_clock::now();
     std::clock_t cpu0 = std::clock();
     auto unit = [&](int u) {
       for (int i = 0; i < kLiveFrames; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the exposure
+        auto t0 = std::chrono::steady_clock::now();
         a.ProcessMeasureFrame(u, 0);
+        spent[u - 1].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() - 30.0);
       }
       a.ProcessMeasureEnd(u, kLiveFrames);
     };
@@ -149,11 +154,12 @@ void BM_TwoUnitLiveFrame(benchmark::State& state) {
     t2.join();
     double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count();
     double cpu = 1000.0 * static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;
-    hooks += (wall - kLiveFrames * 40.0) / kLiveFrames;
+    for (auto& v : spent) hooks.insert(hooks.end(), v.begin(), v.end());
     share += cpu / wall;
     ++runs;
   }
-  state.counters["hooks_ms"] = hooks / runs;
+  std::sort(hooks.begin(), hooks.end());
+  state.counters["hooks_ms_median"] = hooks.empty() ? 0.0 : hooks[hooks.size() / 2];
   state.counters["cpu_share"] = share / runs;
 }
 BENCHMARK(BM_TwoUnitLiveFrame)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -148,12 +148,13 @@ class TestColourWindow : public QWidget, public colour::CColourWindow {
   }
   bool IsSendToComparison() override { return sendToComparison; }
   void PostDAZUUpdate(int) override { ++dazuUpdates; }
+  void ShowSetupDialog() override { ++setups; }
 
   std::string title;
   uint16_t mask = 0;
   std::atomic<int> frameMessages{0}, endMessages{0}, unitFrames{0}, dazuUpdates{0};
   std::atomic<int> idle{1};
-  int fileNumber = 0, updates = 0;
+  int fileNumber = 0, updates = 0, setups = 0;
   bool sendToComparison = false;
 
  private:
@@ -184,6 +185,11 @@ class TestChromixApp : public colour::CChromixApp {
  public:
   explicit TestChromixApp(const colour::ColourProfile& p) : CChromixApp(p) {}
   void UseIni(const std::string& ini, const std::string& factory) { SetIniPaths(ini, factory); }
+  // A name for the XY graph module that no file has (the load's failure).
+  std::string xyModule = "Plotpair.dll";
+  std::string GraphModuleFile(int type) const override {
+    return type == colour::kGraphXY ? xyModule : CChromixApp::GraphModuleFile(type);
+  }
 };
 
 struct FakeComparison : colour::IColourComparison {

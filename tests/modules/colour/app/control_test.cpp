@@ -180,6 +180,29 @@ TEST_F(ChromixOpen, CapabilitiesAndEvents) {
   EXPECT_EQ(event(1026, nullptr, 1), -1);
 }
 
+TEST_F(ChromixOpen, BothLanguagesAndAMissingXYModule) {
+  ASSERT_EQ(open(), APLMOD_MODULE_NUMBER);
+  char f[64] = {};
+  // The filter's pair is the framework's: both flags come from the same language test.
+  SetColourLanguage(1);
+  framework::SetJapaneseLanguage(1);
+  EXPECT_GT(event(1024, f, sizeof f), 0);
+  EXPECT_STREQ(f, "SOV 色データ形式 ( *.COL )|*.col|");
+  SetColourLanguage(0);
+  framework::SetJapaneseLanguage(0);
+  EXPECT_EQ(event(2048, nullptr, 0), -1);
+  EXPECT_EQ(event(2048, nullptr, 1), 0);
+  app.CloseModule(APLMOD_MODULE_NUMBER);
+  app.xyModule = "Nowhere.dll";
+  for (int japanese : {0, 1}) {
+    framework::SetJapaneseLanguage(japanese);
+    messages.clear();
+    EXPECT_EQ(open(), -1);
+    EXPECT_EQ(messages, japanese ? "DLL ロードエラー [ Nowhere.dll ]\n" : "DLL Load Error [ Nowhere.dll ]\n");
+  }
+  framework::SetJapaneseLanguage(0);
+}
+
 class LumivoltOpen : public ColourFixture {
  protected:
   LumivoltOpen() : ColourFixture(LumivoltProfile()) {}

@@ -183,6 +183,8 @@ TEST_F(ChromixFlow, RefusalsStartNothing) {
   // A measuring window is neither closed nor set up.
   EXPECT_EQ(app.DestroyUI(APLMOD_MODULE_NUMBER, keys[0], nullptr), 0);
   EXPECT_NE(app.Window(keys[0]), nullptr);
+  EXPECT_EQ(app.SetupPlugIn(APLMOD_MODULE_NUMBER, keys[0]), 0);
+  EXPECT_EQ(window(keys[0])->setups, 0);
   EXPECT_EQ(event(APLEV_MEASURE_FRAME, nullptr, 0, 0), -1);
   EXPECT_EQ(event(APLEV_MEASURE_END, nullptr, 0, 0), -1);
   EXPECT_EQ(event(APLEV_MEASURE_FRAME, nullptr, 2, 0), -1);  // no status for unit 2
@@ -191,6 +193,8 @@ TEST_F(ChromixFlow, RefusalsStartNothing) {
   app.Module()->ClearStatus();
   c->wMeasureState = 0;
   EXPECT_EQ(event(APLEV_STOP, nullptr, static_cast<int>(keys[0])), -1);  // idle
+  EXPECT_EQ(app.SetupPlugIn(APLMOD_MODULE_NUMBER, keys[0]), 0);
+  EXPECT_EQ(window(keys[0])->setups, 1);
 }
 
 TEST_F(ChromixFlow, LiveSingleUnitAnnouncesEachFrame) {
