@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "framework/core/sbmem.h"
 #include "framework/core/sovbaseapp.h"
@@ -26,21 +27,21 @@ void CMeasColUnit::Clear() {
   nColourValue = 0;
 }
 
-void CChromixGrpViewData::Reset() {
-  wKind = 1;
-  nXUnit = nYUnit = nZUnit = 0;
-  strXName.clear();
-  strYName.clear();
-  strZName.clear();
-  yUnits.clear();
-  nCursorItem = 0;
-  bCorrectionMark = 0;
-}
+void CChromixGrpViewData::Reset() { CSovMesGrpViewData::Reset(); }
 
-int CChromixGrpViewData::ResizeList(std::vector<CGrpLineData>& list, int count) {
+BOOL CChromixGrpViewData::ResizeList(framework::CGrpLineList& list, int count) {
   if (count < 0) return 0;
-  for (CGrpLineData& line : list) line.Clear(false);
-  list.resize(list.size() + static_cast<size_t>(count));
+  DeleteList(list, 0);  // the records stay, emptied, their style kept
+  try {
+    for (int i = 0; i < count; ++i) {
+      auto record = std::make_unique<framework::CGrpLineData>();
+      record->Clear(1);
+      list.push_back(std::move(record));
+    }
+  } catch (const std::bad_alloc&) {
+    ClearList(list);
+    return 0;
+  }
   return 1;
 }
 
@@ -72,7 +73,7 @@ uint16_t CChromixControl::CreateViewData(uint16_t kind, const DazuAxisContext* d
   v->wKind = kind;
   v->m_wDiagram = static_cast<uint16_t>(m_nDiagram);
   v->m_wObserver = static_cast<uint16_t>(m_nObserverAngle);
-  int x = v->nXUnit, y = v->nYUnit, z = v->nZUnit;
+  int x = v->param.nUnitTypeX, y = v->param.nUnitTypeY, z = v->param.nUnitTypeZ;
   if (kind & 0x100) { x = 6; y = 6; z = 0; }
   else if (kind & 0x200) { x = 3; y = 6; z = 12; }
   else if (kind & 0x400) { x = 13; y = 14; z = 0; }
@@ -81,21 +82,22 @@ uint16_t CChromixControl::CreateViewData(uint16_t kind, const DazuAxisContext* d
   else if (kind & 0x2000) { x = 42; y = 26; z = 0; }
   else if (kind & 3) { x = 3; y = 6; z = 0; }
   else if (kind & (4 | 16)) { x = 3; y = 8; z = 0; }
-  v->nXUnit = x;
-  v->nYUnit = y;
-  v->nZUnit = z;
-  v->strXName = labelOf(x);
-  v->strYName = labelOf(y);
-  v->strZName = labelOf(z);
+  v->param.nUnitTypeX = x;
+  v->param.nUnitTypeY = y;
+  v->param.nUnitTypeZ = z;
+  v->param.strLabelX = labelOf(x);
+  v->param.strLabelY = labelOf(y);
+  v->param.strLabelZ = labelOf(z);
   if (!isSpecial(kind)) {
     v->yUnits.clear();
     if (kind == 1 || kind == 2) v->yUnits = {6};
     else if (kind == 4 || kind == 8) v->yUnits = {10, 11, 9};
     else if (kind == 16) v->yUnits = {8};
     else v->yUnits = {0};
-    v->nYUnit = v->yUnits.front();
-    v->strYName = labelOf(v->nYUnit);
+    v->param.nUnitTypeY = v->yUnits.front();
+    v->param.strLabelY = labelOf(v->param.nUnitTypeY);
   }
+  v->ReadSettingsFrom(nNumber, iniPath.empty() && framework::GetSovBaseApp() ? framework::GetSovBaseApp()->IniPath() : iniPath);
   viewData.push_back(std::move(v));
   return kind;
 }
@@ -111,9 +113,9 @@ int CChromixControl::GetAxisInfo(uint16_t kind, int* x, int* y, int* z, std::str
     case 0x100: {
       // The framework's part (items 0 to 11); the colour items follow in Lumivolt alone.
       *x = 12;
-      int item = s->nCursorItem;
-      if ((item >= 0 && item <= 3) || item == 6 || item == 7) *y = s->nYUnit;
-      else if (item == 4 || item == 5 || (item >= 8 && item <= 11)) *y = s->nXUnit;
+      int item = s->nSelected;
+      if ((item >= 0 && item <= 3) || item == 6 || item == 7) *y = s->YUnit();
+      else if (item == 4 || item == 5 || (item >= 8 && item <= 11)) *y = s->XUnit();
       else if (dazu_ && item >= 12 && item <= 22) *y = item == 12 ? 26 : item == 13 ? 27 : item + 15;
       *z = 0;
       break;
@@ -164,9 +166,9 @@ int CChromixControl::GetAxisInfo(uint16_t kind, int* x, int* y, int* z, std::str
     }
     default:
       // The framework's kinds: the spectrum view's own units.
-      *x = s->nXUnit;
-      *y = s->nYUnit;
-      *z = s->nZUnit;
+      *x = s->XUnit();
+      *y = s->YUnit();
+      *z = s->ZUnit();
       break;
   }
   if (names) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/core/control.h"
+#include "framework/viewdata/view_data.h"
 
 namespace orvex::colour {
 
@@ -23,35 +24,22 @@ class CMeasColUnit : public framework::CMeasUnit {
   int32_t nColourValue = 0;  // kept for the setup dialog
 };
 
-// One curve of a view.
-struct CGrpLineData {
-  std::vector<double> x, y;
-  int nIndex = -1;
-  int nStyle = 0;
-  void Clear(bool all) {
-    x.clear();
-    y.clear();
-    nIndex = -1;
-    if (all) nStyle = 0;
-  }
-};
-
-// The graph settings of one view of a window.
-class CChromixGrpViewData {
+// The graph settings of one view of a window: the framework's view settings and the
+// colour views' diagram, observer and DAZU item choices.
+class CChromixGrpViewData : public framework::CSovMesGrpViewData {
  public:
-  virtual ~CChromixGrpViewData() = default;
-  // The framework's part returns to its defaults; the colour members keep their values.
-  virtual void Reset();
-  // Empties every curve (style kept) and appends count cleared ones; 0 for a negative count.
-  virtual int ResizeList(std::vector<CGrpLineData>& list, int count);
+  // The framework's reset alone; the colour members keep their values.
+  void Reset() override;
+  // Empties every curve already in the list (its style kept) and appends count cleared
+  // ones; 0 for a negative count.
+  BOOL ResizeList(framework::CGrpLineList& list, int count) override;
 
-  uint16_t wKind = 1;
-  int nXUnit = 0, nYUnit = 0, nZUnit = 0;
-  std::string strXName, strYName, strZName;
-  std::vector<int> yUnits;  // offered y units
-  int nCursorItem = 0;
+  // Axis units and names live in the graph parameter (unit types and labels X, Y, Z).
+  int XUnit() const { return param.nUnitTypeX; }
+  int YUnit() const { return param.nUnitTypeY; }
+  int ZUnit() const { return param.nUnitTypeZ; }
+  std::vector<int> yUnits;  // the y units a spectrum kind offers
   int bCorrectionMark = 0;
-  std::vector<CGrpLineData> lines;
   // Colour members.
   uint16_t m_wObserver = 10;
   uint16_t m_wDiagram = 0;

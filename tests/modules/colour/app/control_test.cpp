@@ -38,26 +38,27 @@ TEST(ColourControl, ViewDataDefaultsAndAxes) {
   struct Case {
     uint16_t kind;
     int x, y, z;
-  } cases[] = {{1, 3, 6, 0},       {2, 3, 6, 0},       {4, 3, 10, 0},        {8, 0, 10, 0},        {16, 3, 8, 0},
+  } cases[] = {// kind 8 keeps the x unit of the framework's reset (wavelength)
+               {1, 3, 6, 0},       {2, 3, 6, 0},       {4, 3, 10, 0},        {8, 3, 10, 0},        {16, 3, 8, 0},
                {0x100, 6, 6, 0},   {0x200, 3, 6, 12},  {0x400, 13, 14, 0},   {0x800, 19, 20, 18},  {0x1000, 25, 26, 0},
                {0x2000, 42, 26, 0}};
   for (const Case& k : cases) {
     ASSERT_EQ(c.CreateViewData(k.kind, &none), k.kind);
     CChromixGrpViewData* v = c.FindViewData(k.kind);
     ASSERT_NE(v, nullptr);
-    EXPECT_EQ(v->nXUnit, k.x) << k.kind;
-    EXPECT_EQ(v->nYUnit, k.y) << k.kind;
-    EXPECT_EQ(v->nZUnit, k.z) << k.kind;
+    EXPECT_EQ(v->XUnit(), k.x) << k.kind;
+    EXPECT_EQ(v->YUnit(), k.y) << k.kind;
+    EXPECT_EQ(v->ZUnit(), k.z) << k.kind;
     EXPECT_EQ(v->m_wObserver, 10);
   }
   EXPECT_EQ(c.FindViewData(4)->yUnits, (std::vector<int>{10, 11, 9}));
   EXPECT_EQ(c.CreateViewData(4, &none), 4);  // found, not made twice
   EXPECT_EQ(c.viewData.size(), 11u);
-  EXPECT_EQ(c.FindViewData(0x100)->strXName, "Intensity");
+  EXPECT_EQ(c.FindViewData(0x100)->param.strLabelX, "Intensity");
 
   int x = -5, y = -5, z = -5;
   std::string names[3];
-  c.FindViewData(1)->nCursorItem = 19;
+  c.FindViewData(1)->nSelected = 19;
   ASSERT_EQ(c.GetAxisInfo(0x101, &x, &y, &z, names, &none), 1);
   EXPECT_EQ(x, 12);
   EXPECT_EQ(y, 34);
@@ -132,13 +133,19 @@ TEST(ColourControl, WindowSettingsAndStoredReference) {
   EXPECT_TRUE(dynamic_cast<CMeasColUnit*>(c.MeasUnit()) != nullptr);
 
   CChromixGrpViewData v;
-  std::vector<CGrpLineData> list(2);
-  list[0].x = {1.0};
-  list[0].nStyle = 7;
+  framework::CGrpLineList list;
+  list.push_back(std::make_unique<framework::CGrpLineData>());
+  list.push_back(std::make_unique<framework::CGrpLineData>());
+  list[0]->x = {1.0};
+  list[0]->style.nWidth = 7;
   EXPECT_EQ(v.ResizeList(list, 2), 1);
-  EXPECT_EQ(list.size(), 4u);
-  EXPECT_TRUE(list[0].x.empty());
-  EXPECT_EQ(list[0].nStyle, 7);
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_TRUE(list[0]->x.empty());
+  EXPECT_EQ(list[0]->style.nWidth, 7);
+  EXPECT_EQ(list[3]->nIndex, -1);
+  v.m_wDiagram = 3;
+  v.Reset();
+  EXPECT_EQ(v.m_wDiagram, 3);
   EXPECT_EQ(v.ResizeList(list, -1), 0);
   EXPECT_EQ(list.size(), 4u);
 }
