@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "colour_fixture.h"
@@ -216,6 +218,43 @@ TEST_F(ChromixFlow, LiveSingleUnitAnnouncesEachFrame) {
   EXPECT_EQ(window(keys[0])->frameMessages, 4);
   EXPECT_EQ(clock.sleptMs(), 4u * 30u);
   EXPECT_TRUE(host.saves.empty());  // a live run is not saved
+}
+
+TEST_F(ChromixFlow, LiveTwoUnitsStopWithinTwoFrames) {
+  std::vector<HWND> keys = openWithWindows(1);
+  app.Settings()->ColorMeasType = 2;
+  CChromixControl* c = control(keys[0]);
+  c->SetSecondUnit(2);
+  std::vector<double> stored = ramp(host.points, 20);
+  c->SetStoredReference(stored.data(), stored.size());
+  ASSERT_EQ(event(APLEV_MONITOR, nullptr, static_cast<int>(keys[0])), 0);
+  ASSERT_EQ(host.startItems.size(), 2u);
+  std::atomic<bool> stop{false};
+  std::atomic<int> done[2] = {0, 0};
+  auto unit = [&](int u) {
+    while (!stop) {
+      deliver(c->nGroup, 0, u == 1 ? BLOCKKIND_SAMPLE : BLOCKKIND_REFERENCE, ramp(host.points, u));
+      EXPECT_EQ(app.ProcessMeasureFrame(u, 0), 0);
+      ++done[u - 1];
+    }
+    app.ProcessMeasureEnd(u, done[u - 1]);
+  };
+  std::thread t1(unit, 1), t2(unit, 2);
+  for (int i = 0; i < 5000 && (done[0] < 3 || done[1] < 3); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(event(APLEV_STOP, nullptr, static_cast<int>(keys[0])), 0);
+  EXPECT_EQ(host.stopItems.size(), 2u);
+  int at = std::max(done[0].load(), done[1].load());
+  stop = true;  // the device ends each unit at its next frame
+  t1.join();
+  t2.join();
+  drain();
+  EXPECT_LE(done[0], at + 2);
+  EXPECT_LE(done[1], at + 2);
+  EXPECT_GE(done[0], 3);
+  EXPECT_EQ(app.Module()->GetStatusCount(), 0);
+  EXPECT_EQ(c->wMeasureState, 0);
+  // A live sample frame takes the stored reference.
+  EXPECT_EQ(block(c->nGroup, 0, BLOCKKIND_REFERENCE).size(), stored.size());
 }
 
 TEST_F(ChromixFlow, LampReferSpectrumComesFromItsFile) {
