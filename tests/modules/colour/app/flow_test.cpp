@@ -434,3 +434,24 @@ TEST_F(LumivoltFlow, SetsAreMadeClosedAndSteppedInOrder) {
 
 }  // namespace
 }  // namespace orvex::test
+
+namespace orvex::test {
+namespace {
+
+TEST_F(LumivoltFlow, JapaneseSetsTakeTheJapaneseTemplateAndTitle) {
+  colour::SetColourLanguage(1);
+  framework::SetJapaneseLanguage(1);
+  auto sets = std::make_shared<FakeSets>();
+  sets->app = &app;
+  app.SetDazuSets(sets);
+  openWithWindows(1);
+  EXPECT_EQ(sets->calls, "create:0:0:1317;frame:0;title:0:ソースメータ制御 / Standard;move:0:0,0;result:0;");
+  char filter[64] = {};
+  event(APLEV_FILE_FILTER, filter, sizeof filter);
+  EXPECT_STREQ(filter, "SOV ELデータ形式 ( *.OLE )|*.ole|");
+  colour::SetColourLanguage(0);
+  framework::SetJapaneseLanguage(0);
+}
+
+}  // namespace
+}  // namespace orvex::test
