@@ -127,6 +127,12 @@ class CSovMesControl {
   double dFactor = 1.0;
   std::string strFileNameText, strComment, strInformation;
 
+ protected:
+  // A module's control keeps its own kind of unit record (Init clears it, never replaces it).
+  void SetMeasUnit(std::unique_ptr<CMeasUnit> unit) {
+    if (unit) unit_ = std::move(unit);
+  }
+
  private:
   class TableLink;
   std::unique_ptr<CMeasUnit> unit_;

@@ -1,0 +1,33 @@
+// The colour measurement window as the colour application reaches it: the framework's
+// measurement window plus the colour frame's own operations. The colour frame
+// (CSovMesFrm) implements it; until it lands, test windows do.
+//
+// Threads: OnUnitFrame and IsSendToComparison are called on the device's worker threads
+// (like the framework's posts); everything else on the user-interface thread.
+#pragma once
+
+#include <vector>
+
+#include "framework/core/window.h"
+
+namespace orvex::colour {
+
+class CColourWindow : public framework::CSovMesWindow {
+ public:
+  // A frame of the window's run has arrived (FrameReceived): the window computes its
+  // result block (CChromixApp::ComputeResultFrame does it for it).
+  virtual void OnUnitFrame(int frame, int unit, bool reference) = 0;
+  // The data bar's "Send to Comparison analysis".
+  virtual bool IsSendToComparison() { return false; }
+  // The frame's setup dialog (the colour setup dialog).
+  virtual void ShowSetupDialog() {}
+  // The window's screen rectangle and its panes' heights (save and load of a data file).
+  virtual RECT ScreenRect() { return RECT{0, 0, 0, 0}; }
+  virtual void SetScreenRect(const RECT&) {}
+  virtual std::vector<int> PaneHeights() { return {}; }
+  virtual void SetPaneHeights(const std::vector<int>&) {}
+  // The DAZU update of a set (message 2126, sent without waiting).
+  virtual void PostDAZUUpdate(int set) {}
+};
+
+}  // namespace orvex::colour

@@ -1,0 +1,50 @@
+#include "modules/colour/app/module.h"
+
+#include "platform/window.h"
+
+namespace orvex::colour {
+
+CChromixModule::CChromixModule(const ColourProfile& profile) : profile_(profile) { CChromixModule::Reset(); }
+
+CChromixModule::~CChromixModule() {
+  CChromixModule::Reset();
+  comparison_.reset();
+}
+
+void CChromixModule::Reset() {
+  CSovMesModule::Reset();
+  bCanMeasure = bCanMonitor = bCanReference = bCanDark = bCanSetup = 1;
+  bSelData = bSelReference = bSelResult = 1;
+  bSelAbsorbance = 0;
+  bSelTime = bSel3D = bSelXY = bSelLabLuv = 1;
+  if (profile_.dazu) bSelEL = bSelAngle = 1;
+}
+
+std::unique_ptr<framework::CSovMesSettingParam> CChromixModule::NewSettings() {
+  return std::make_unique<CChromixSettingParam>();
+}
+
+BOOL CChromixModule::CreateCompareMng(framework::CSovMesSbMem* binding) {
+  if (!binding) return 0;
+  DeleteCompareMng();
+  if (!comparisonFactory_) return 0;
+  comparison_ = comparisonFactory_();
+  if (!comparison_) return 0;
+  pCompareMng = comparison_.get();
+  comparison_->Init(binding);
+  return 1;
+}
+
+int CChromixModule::DeleteCompareMng() {
+  comparison_.reset();
+  pCompareMng = nullptr;
+  return 1;
+}
+
+BOOL CChromixModule::AddFramesToComparison(int group, int frame, int count) {
+  if (!comparison_ || !comparison_->AddGroupFrames(group, frame, count)) return 0;
+  if (hCompareWnd) platform::sendMessage(hCompareWnd, WM_SOVMES_CMPUPDATE, 1, 0);
+  return 1;
+}
+
+}  // namespace orvex::colour

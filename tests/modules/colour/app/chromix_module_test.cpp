@@ -1,0 +1,51 @@
+// The Chromix measure module as the host loads it: twelve entry points, its texts, its
+// ini beside it, an open over the host's call-back and no window while its measurement
+// windows have not joined it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "colour_fixture.h"
+#include "platform/binding.h"
+#include "platform/files.h"
+
+namespace orvex::test {
+namespace {
+
+TEST(ChromixModule, LoadsOpensAndAnswersItsTexts) {
+  qtApp();
+  ASSERT_TRUE(InitialiseDataPool());
+  ColourHost host;
+  ColourHost::current() = &host;
+  std::string folder = platform::moduleFolderOf(reinterpret_cast<const void*>(&ColourHost::proc));
+  auto lib = platform::Library::load(folder, "Chromix.dll");
+  ASSERT_TRUE(lib);
+  char text[260] = {};
+  auto version = lib->entryAs<int (*)(char*, int)>("AplMod_GetDLLVersion");
+  auto date = lib->entryAs<int (*)(char*, int)>("AplMod_GetDLLDate");
+  auto iniPath = lib->entryAs<int (*)(char*, int)>("AplMod_GetIniPath");
+  auto open = lib->entryAs<int (*)(const tagSOVMES_OPENMODULE*)>("AplMod_OpenModule");
+  auto createUI = lib->entryAs<int (*)(int, int, int)>("AplMod_CreateUI");
+  auto event = lib->entryAs<int (*)(int, uint16_t, void*, int, int)>("AplMod_DoEventAction");
+  auto close = lib->entryAs<int (*)(int)>("AplMod_CloseModule");
+  ASSERT_TRUE(version && date && iniPath && open && createUI && event && close);
+  EXPECT_EQ(version(text, sizeof text), 7);
+  EXPECT_STREQ(text, "1.0.0.0");
+  date(text, sizeof text);
+  EXPECT_STREQ(text, "Oct 17 2005");
+  ASSERT_GT(iniPath(text, sizeof text), 0);
+  EXPECT_EQ(std::string(platform::fileNamePart(text)), "Chromix.ini");
+  tagSOVMES_OPENMODULE record{1, 0, &ColourHost::proc};
+  ASSERT_EQ(open(&record), APLMOD_MODULE_NUMBER);
+  EXPECT_EQ(event(APLMOD_MODULE_NUMBER, APLEV_CAN_MEASURE, nullptr, 0, 0), 1);
+  EXPECT_EQ(event(APLMOD_MODULE_NUMBER, APLEV_EXTRA_COMMAND, nullptr, 0, 0), -1);
+  char filter[64] = {};
+  EXPECT_GT(event(APLMOD_MODULE_NUMBER, APLEV_FILE_FILTER, filter, sizeof filter, 0), 0);
+  EXPECT_STREQ(filter, "SOV Color type ( *.COL )|*.col|");
+  EXPECT_EQ(createUI(APLMOD_MODULE_NUMBER, 0, 0), 0);  // no measurement window yet
+  EXPECT_EQ(close(APLMOD_MODULE_NUMBER), 1);
+  ColourHost::current() = nullptr;
+}
+
+}  // namespace
+}  // namespace orvex::test

@@ -1,0 +1,281 @@
+// The colour application in this process over a fake host: units with point, repeat and
+// exposure counts, a start that answers as told, spectrum files with their own x axes,
+// recorded saves; test measurement windows that compute their result block and record
+// the messages they get.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QWidget>
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "modules/colour/app/app.h"
+#include "modules/colour/app/resource_ids.h"
+#include "platform/binding.h"
+#include "platform/dialogs/message_box.h"
+#include "platform/window.h"
+#include "support/qt_app.h"
+#include "support/temp_folder.h"
+
+namespace orvex::test {
+
+struct ColourHost {
+  int units = 2;
+  int points = 8;
+  int repeat = 3;
+  int exposure = 1;
+  int startAnswer = 0;
+  int endPointAnswer = 0;
+  std::mutex lock;
+  std::string calls;
+  std::vector<tagSOVMES_MEASURE_ITEM> startItems, stopItems;
+  int startCode = 0;
+  int statusesAtStart = -1;
+  struct File {
+    std::vector<double> x, y;
+  };
+  std::map<std::string, File> files;
+  std::vector<std::string> saves;  // "path:group:mask"
+  int saveAnswer = 1;
+
+  static ColourHost*& current() {
+    static ColourHost* host = nullptr;
+    return host;
+  }
+  static int proc(HINSTANCE, int, uint16_t code, void* data, int p1, int p2) {
+    return current() ? current()->answer(code, data, p1, p2) : 0;
+  }
+  static int copy(const std::string& text, void* data, int size) {
+    if (!data || text.size() >= static_cast<size_t>(size)) return -1;
+    std::memcpy(data, text.c_str(), text.size() + 1);
+    return static_cast<int>(text.size());
+  }
+  std::string Calls() {
+    std::lock_guard<std::mutex> g(lock);
+    return calls;
+  }
+  int answer(uint16_t code, void* data, int p1, int p2) {
+    {
+      std::lock_guard<std::mutex> g(lock);
+      calls += std::to_string(code) + ";";
+    }
+    framework::CSovBaseApp* app = framework::GetSovBaseApp();
+    switch (code) {
+      case OPMCMD_FILE_SAMPLENAME: return copy("Run", data, p1);
+      case OPMCMD_FILE_DEFAULTDIR: return copy("/data/", data, p1);
+      case OPMCMD_DEVICE_COUNT: return units;
+      case OPMCMD_DEVICE_NAME: return copy("Unit " + std::to_string(p2), data, p1);
+      case OPMCMD_PARAM_CHANNEL: return points;
+      case OPMCMD_PARAM_GETCOUNT: return repeat;
+      case OPMCMD_PARAM_SETCOUNT: return p2;
+      case OPMCMD_PARAM_GETEXPOTIME: return exposure;
+      case OPMCMD_EVENT_ENDPOINT: return endPointAnswer;
+      case OPMCMD_IMAGE_PARAMETERS: return copy("Exposure 1 ms", data, p1);
+      case OPMCMD_MEAS_CONDITION: return copy("Standard", data, p1);
+      case OPMCMD_TYPE_SNAP:
+      case OPMCMD_TYPE_LIVE: {
+        startCode = code;
+        auto* items = static_cast<const tagSOVMES_MEASURE_ITEM*>(data);
+        startItems.assign(items, items + p1);
+        statusesAtStart = app->Module()->GetStatusCount();
+        return startAnswer;
+      }
+      case OPMCMD_TYPE_ABORT: {
+        auto* items = static_cast<const tagSOVMES_MEASURE_ITEM*>(data);
+        stopItems.assign(items, items + p1);
+        return 0;
+      }
+      case OPMCMD_MEMORY_FROMFILE: {
+        auto it = files.find(static_cast<const char*>(data));
+        if (it == files.end()) return 0;
+        const File& f = it->second;
+        tagGROUPINFO info{};
+        info.wPoints = static_cast<uint16_t>(f.y.size());
+        info.wSampleCount = 1;
+        auto& pool = app->DataPool();
+        if (!pool.AllocGroup(p1, &info)) return 0;
+        int bytes = static_cast<int>(f.y.size() * sizeof(double));
+        pool.SetGroupData(p1, GROUPITEM_XAXIS, f.x.data(), bytes);
+        if (double* b = pool.GetBlockDataPtr(p1, 0, BLOCKKIND_SAMPLE)) std::memcpy(b, f.y.data(), static_cast<size_t>(bytes));
+        else pool.SetBlockData(p1, -1, f.y.data(), bytes, BLOCKKIND_SAMPLE);
+        return 1;
+      }
+      case OPMCMD_MEMORY_TOFILE: {
+        std::lock_guard<std::mutex> g(lock);
+        saves.push_back(std::string(static_cast<const char*>(data)) + ":" + std::to_string(p1) + ":" + std::to_string(p2));
+        return saveAnswer;
+      }
+      default: return 0;
+    }
+  }
+};
+
+class TestColourWindow : public QWidget, public colour::CColourWindow {
+ public:
+  TestColourWindow(colour::CChromixApp& app, QWidget* parent) : QWidget(parent), app_(app) {
+    hwnd_ = platform::registerWindow(this, [this](HWND, UINT msg, WPARAM w, LPARAM l) { return proc(msg, w, l); });
+  }
+  ~TestColourWindow() override { platform::unregisterWindow(hwnd_); }
+  HWND WindowHandle() const override { return hwnd_; }
+  void ResetViews() override {}
+  void SetTitleText(const char* text) override { title = text ? text : ""; }
+  BOOL SetDisplayMask(uint16_t m) override {
+    mask = m;
+    return 1;
+  }
+  void RecalcAndUpdate() override {}
+  void UpdateAllViews() override { ++updates; }
+  int MakeAutoFileName() override { return 1; }
+  void OnMeasureStart(uint16_t) override { idle = 0; }
+  void OnMeasureEnd(uint16_t) override { idle = 1; }
+  int NextFileNumber() override { return ++fileNumber; }
+  int GetFileName(char* buffer, int size) override {
+    std::string name = "/data/Run" + std::to_string(fileNumber) + ".COL";
+    if (!buffer || name.size() >= static_cast<size_t>(size)) return 0;
+    std::memcpy(buffer, name.c_str(), name.size() + 1);
+    return static_cast<int>(name.size());
+  }
+  int SetFileName(const char*, int) override { return 1; }
+  void OnUnitFrame(int frame, int unit, bool) override {
+    ++unitFrames;
+    app_.ComputeResultFrame(app_.ColourControl(hwnd_), frame, unit);
+  }
+  bool IsSendToComparison() override { return sendToComparison; }
+  void PostDAZUUpdate(int) override { ++dazuUpdates; }
+  void ShowSetupDialog() override { ++setups; }
+
+  std::string title;
+  uint16_t mask = 0;
+  std::atomic<int> frameMessages{0}, endMessages{0}, unitFrames{0}, dazuUpdates{0};
+  std::atomic<int> idle{1};
+  int fileNumber = 0, updates = 0, setups = 0;
+  bool sendToComparison = false;
+
+ private:
+  LRESULT proc(UINT msg, WPARAM, LPARAM) {
+    if (msg == framework::WM_SOVMES_FRAMEREADY) {
+      SetDrawing(true);
+      ++frameMessages;
+      SetDrawing(false);
+    } else if (msg == framework::WM_SOVMES_MEASUREEND) {
+      ++endMessages;
+      framework::CSovMesControl* c = app_.FindControl(0, hwnd_);
+      bool running = false;
+      for (const auto& s : app_.Module()->Statuses()) running = running || s.hWnd == hwnd_;
+      if (c && !running) {
+        c->wMeasureState = 0;
+        c->wMeasureKinds = 0;
+        idle = 1;
+      }
+    }
+    return 0;
+  }
+  colour::CChromixApp& app_;
+  HWND hwnd_ = 0;
+};
+
+// The application with the tests' ini paths.
+class TestChromixApp : public colour::CChromixApp {
+ public:
+  explicit TestChromixApp(const colour::ColourProfile& p) : CChromixApp(p) {}
+  void UseIni(const std::string& ini, const std::string& factory) { SetIniPaths(ini, factory); }
+  // A name for the XY graph module that no file has (the load's failure).
+  std::string xyModule = "Plotpair.dll";
+  std::string GraphModuleFile(int type) const override {
+    return type == colour::kGraphXY ? xyModule : CChromixApp::GraphModuleFile(type);
+  }
+};
+
+struct FakeComparison : colour::IColourComparison {
+  static std::vector<std::string>& log() {
+    static std::vector<std::string> l;
+    return l;
+  }
+  bool Init(framework::CSovMesSbMem*) override { return true; }
+  bool AddGroupFrames(int group, int frame, int count) override {
+    log().push_back(std::to_string(group) + ":" + std::to_string(frame) + ":" + std::to_string(count));
+    return true;
+  }
+};
+
+// The data pool is the host's to initialise; the tests do it once.
+inline bool InitialiseDataPool() {
+  static const bool ok = [] {
+    static auto lib = platform::Library::load(
+        platform::moduleFolderOf(reinterpret_cast<const void*>(&ColourHost::proc)), "Datapool.dll");
+    auto init = lib ? lib->entryAs<int (*)()>("Datapool_Initialize") : nullptr;
+    return init && init() == 1;
+  }();
+  return ok;
+}
+
+class ColourFixture : public ::testing::Test {
+ protected:
+  explicit ColourFixture(const colour::ColourProfile& profile = colour::ChromixProfile()) : app(profile) {}
+  void SetUp() override {
+    qtApp();
+    ASSERT_TRUE(InitialiseDataPool());
+    ColourHost::current() = &host;
+    FakeComparison::log().clear();
+    platform::setMessageBoxHandler([this](HWND, const std::string& text, const std::string&, unsigned) {
+      messages += text + "\n";
+      return platform::IDOK;
+    });
+    app.UseIni(folder.file("Colour.ini"), "");
+    app.SetWindowFactory([this](colour::CChromixApp& a, colour::CChromixControl&, int) {
+      auto w = std::make_unique<TestColourWindow>(a, nullptr);
+      windows.push_back(w.get());
+      return std::unique_ptr<colour::CColourWindow>(std::move(w));
+    });
+    app.SetComparisonFactory([] { return std::make_unique<FakeComparison>(); });
+  }
+  void TearDown() override {
+    if (app.Module() && app.Module()->nModuleNumber > 0) {
+      app.Module()->ClearStatus();
+      for (auto* c : app.Controls()) c->wMeasureState = 0;
+      app.CloseModule(APLMOD_MODULE_NUMBER);
+    }
+    platform::setMessageBoxHandler({});
+    ColourHost::current() = nullptr;
+  }
+  int open() {
+    tagSOVMES_OPENMODULE record{1, 0, &ColourHost::proc};
+    return app.OpenModule(&record);
+  }
+  std::vector<HWND> openWithWindows(int count) {
+    EXPECT_EQ(open(), APLMOD_MODULE_NUMBER);
+    std::vector<HWND> keys;
+    for (int i = 1; i <= count; ++i) {
+      HWND key = app.CreateUI(APLMOD_MODULE_NUMBER, 0, 0);
+      app.SetMesLogUnitID(APLMOD_MODULE_NUMBER, key, i);
+      keys.push_back(key);
+    }
+    return keys;
+  }
+  colour::CChromixControl* control(HWND key) { return app.ColourControl(key); }
+  TestColourWindow* window(HWND key) { return static_cast<TestColourWindow*>(app.Window(key)); }
+  int event(uint16_t code, void* data, int p1, int p2 = 0) { return app.DoEventAction(APLMOD_MODULE_NUMBER, code, data, p1, p2); }
+  // What the device does for a frame: writes the unit's block of the frame into the group.
+  void deliver(int group, int frame, int kind, const std::vector<double>& values) {
+    double* b = app.DataPool().GetBlockDataPtr(group, frame, kind);
+    ASSERT_NE(b, nullptr);
+    std::memcpy(b, values.data(), values.size() * sizeof(double));
+  }
+  void drain() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
+
+  ColourHost host;
+  TempFolder folder;
+  TestChromixApp app;
+  std::vector<TestColourWindow*> windows;
+  std::string messages;
+};
+
+}  // namespace orvex::test
