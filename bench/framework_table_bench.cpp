@@ -102,6 +102,8 @@ void BM_CopyAll(benchmark::State& state) {
   CTableFrame* f = open(host);
   f->grid()->SetSelection(1, 1, 5, kPoints);
   for (auto _ : state) benchmark::DoNotOptimize(f->grid()->OnCopy());
+  // Every row of five values and its line end.
+  if (QGuiApplication::clipboard()->text().count(QLatin1Char('\n')) != kPoints) state.SkipWithError("not all copied");
   delete f;
 }
 BENCHMARK(BM_CopyAll)->Unit(benchmark::kMillisecond);
@@ -113,6 +115,7 @@ void BM_PasteAll(benchmark::State& state) {
   g->SetColumnEditable(-1, -1, 1);
   newValuesOnClipboard();
   for (auto _ : state) benchmark::DoNotOptimize(g->OnPaste());
+  if (!g->GetCellData(kPoints, 5) || std::string(g->GetCellData(kPoints, 5)) != "6.25") state.SkipWithError("not all pasted");
   delete f;
 }
 BENCHMARK(BM_PasteAll)->Unit(benchmark::kMillisecond);
