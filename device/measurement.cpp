@@ -137,22 +137,30 @@ int CSovMeasure::acquire(int n, int first, bool live, int lastMarkAt) {
   const int extra = internal && u_.dropFirstData ? 1 : 0;
   const size_t frame = static_cast<size_t>(pixels_) * heads_;
   int ok = 1;
+  cutByStop_ = false;
   for (int e = 0; e < n + extra; ++e) {
-    if (u_.abort_) break;
-    const int slot = first + std::max(0, e - extra);
-    if (internal) {
-      if (!acquireStart(1)) return 0;
-      ok = readOne(raw_.data() + frame * slot, lastMarkAt < 0 || slot == lastMarkAt ? 1 : 0);
-    } else {
-      if (!acquireStart(0)) return 0;
-      ok = readOne(raw_.data() + frame * slot, lastMarkAt < 0 || slot == lastMarkAt ? 1 : 0);
-      acquireStop();
+    // A stop before the exposures are complete: the frame is not taken.
+    if (u_.abort_) {
+      cutByStop_ = true;
+      return 0;
     }
+    const int slot = first + std::max(0, e - extra);
+    if (!acquireStart(internal ? 1 : 0)) {
+      cutByStop_ = u_.abort_ != 0;
+      return 0;
+    }
+    ok = readOne(raw_.data() + frame * slot, lastMarkAt < 0 || slot == lastMarkAt ? 1 : 0);
+    // A read that the stop gave up, told from one that failed before any stop came.
+    const bool givenUp = !ok && u_.abort_;
+    if (!internal) acquireStop();
     if (u_.saturated_)
       app_.message(DEVMSG_SATURATION, nullptr, 1, u_.scsiId());
     else if (live || s.highAccuracy || s.autoGainMeasure)
       app_.message(DEVMSG_SATURATION, nullptr, 0, u_.scsiId());
-    if (!ok) break;
+    if (!ok) {
+      cutByStop_ = givenUp;
+      break;
+    }
   }
   return ok;
 }
@@ -314,6 +322,10 @@ int CSovMeasure::photonFrame(int k, int frameEvent, int channel, int index, bool
     u_.dropFirstData = 0;
     int ok = acquire(1, 0, false);
     u_.dropFirstData = saveDrop;
+    if (!ok && cutByStop_) {
+      stopped = true;
+      return 1;
+    }
     if (!ok) return 0;
     if (e < extra) continue;
     chain::countPhotons(raw_.data(), pixels_, heads_, s.threshold, acc_[0].data());
@@ -391,7 +403,11 @@ int CSovMeasure::single() {
   bool stopped = false;
   for (; k < repeat && ok; ++k) {
     askDestinations(k, stopped);
-    if (stopped) break;
+    if (stopped) {
+      // A frame that failed before the stop is still reported.
+      if (retries > 0) ok = false;
+      break;
+    }
     const uint64_t frameStart = plat::nowMs();
     if (k == 0 && trigger_ == kTriggerInternal && framesDone_ == 0 && retries == 0) {
       acquire(1, 0, false);
@@ -411,7 +427,13 @@ int CSovMeasure::single() {
       if (stopped || !ok) break;
     } else {
       if (!acquire(n, 0, false)) {
-        if (u_.abort_) break;
+        if (u_.abort_) {
+          // Stopped: the frames taken so far are the run. A failure of the unit that came
+          // before the stop (this attempt's or an earlier one's) is still reported.
+          stopped = true;
+          if (!cutByStop_ || retries > 0) ok = false;
+          break;
+        }
         if (++retries > kFrameRetries) {
           ok = false;
           break;
@@ -425,7 +447,10 @@ int CSovMeasure::single() {
       if (s.autoGainMeasure &&
           (absorption_ == 1 || (absorption_ == 0 && (k >= u_.fixExposureNum_ || measureMenu_ == 2))))
         if (!adjustSingleFrame(k)) {
-          ok = false;
+          if (cutByStop_)
+            stopped = true;
+          else
+            ok = false;
           break;
         }
       if (u_.darkNeeded_ && s.darkCorrection) {
@@ -585,7 +610,8 @@ int CSovMeasure::live() {
     }
     u_.firstFrame_ = 0;
     if (!acquire(1, 0, true)) {
-      ok = false;
+      // A read that the stop gave up ends the run as stopped, not as failed.
+      if (!cutByStop_) ok = false;
       break;
     }
     if (s.darkCorrection && u_.exposureChanged_) u_.abort_ = 1;

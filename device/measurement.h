@@ -47,7 +47,8 @@ class CSovMeasure {
   int acquireStart(uint16_t value);
   int acquireStop();
   // n exposures into the raw buffer from frame slot first; after each the saturation
-  // message (live: always; else when saturated or with automatic exposure).
+  // message (live: always; else when saturated or with automatic exposure). 0 when a
+  // command failed or a stop came before the exposures were complete (cutByStop_ tells).
   int acquire(int n, int first, bool live, int lastMarkAt = -1);
   // Averaging with dark and sensitivity, bad-pixel fill, resample or cut, normalisation
   // of the heads that have somewhere to go. False when a step failed.
@@ -91,6 +92,9 @@ class CSovMeasure {
   uint64_t startMs_ = 0;
   int64_t firstFrameMs_ = -1;
   int framesDone_ = 0;
+  // The last acquisition that answered 0 was cut short by a stop (the abort flag was set
+  // before its exposures were complete, or before its failing command returned).
+  bool cutByStop_ = false;
   int lastExposure_ = 0;
   int measureMenu_ = 0, absorption_ = 0;
 };

@@ -29,6 +29,8 @@ struct PoolHost {
   // Answer for an event (return -100 to answer as the data pool does).
   std::function<int(int code, int channel, int index, bool io)> rule;
   std::function<void(int code)> onEvent;
+  // Called first at every call-back, data event ('d') or message ('m'), on the calling thread.
+  std::function<void(char kind, int code, bool io)> onCall;
 
   static PoolHost*& current() {
     static PoolHost* h = nullptr;
@@ -54,6 +56,7 @@ struct PoolHost {
     events.clear();
     rule = nullptr;
     onEvent = nullptr;
+    onCall = nullptr;
     Datapool_Terminate();
   }
   double* block(int k) { return static_cast<double*>(Datapool_GetBlockDataPtr(group, k, BLOCKKIND_SAMPLE)); }
@@ -71,6 +74,7 @@ struct PoolHost {
   }
   static int onData(HINSTANCE, int code, int channel, int index, void* io) {
     PoolHost& h = *current();
+    if (h.onCall) h.onCall('d', code, io != nullptr);
     {
       std::lock_guard lock(h.mutex);
       h.events.push_back({'d', code, channel, index, io != nullptr, {}});
@@ -94,6 +98,7 @@ struct PoolHost {
   }
   static int onMessage(HINSTANCE, int msg, void* buffer, int p1, int p2) {
     PoolHost& h = *current();
+    if (h.onCall) h.onCall('m', msg, buffer != nullptr);
     std::string text = (msg == DEVMSG_PROGRESS || msg == DEVMSG_AUTOEXPOSURE) && buffer
                            ? std::string(static_cast<const char*>(buffer))
                            : std::string();

@@ -391,9 +391,7 @@ TEST_F(PanelTest, AWorkersExposureChangeShowsOnThePageWhileTheWorkerWaits) {
   std::atomic<int> result{-1};
   u.setBusy(true);  // as while its measurement runs
   std::thread worker([&] { result = app->changeExposure(u, 250); });
-  // The fixture's manual clock lets the pump's pauses take no real time: the limit counts
-  // passes of the pump, enough for a worker that starts late on a loaded machine.
-  EXPECT_TRUE(plat::pumpUntil([&] { return result >= 0; }, 60000));
+  EXPECT_TRUE(pumpUntilDone([&] { return result >= 0; }));
   worker.join();
   u.setBusy(false);
   EXPECT_EQ(result, 1);
@@ -405,7 +403,7 @@ TEST_F(PanelTest, AWorkersExposureChangeShowsOnThePageWhileTheWorkerWaits) {
   u.setting().exposure = 90;
   result = -1;
   std::thread again([&] { result = app->changeExposure(u, 250); });
-  EXPECT_TRUE(plat::pumpUntil([&] { return result >= 0; }, 60000));
+  EXPECT_TRUE(pumpUntilDone([&] { return result >= 0; }));
   again.join();
   EXPECT_EQ(result, 1);
   EXPECT_EQ(u.setting().exposure, 250);
@@ -415,7 +413,7 @@ TEST_F(PanelTest, AutomaticExposureOfAMeasurementShowsOnThePage) {
   ASSERT_NE(open("0", "[SCSI-0]\r\nAutoGainMeasure=TRUE\r\nExposureTime=5000ms\r\nDarkCorrection=FALSE\r\n"), nullptr);
   const int channel = 1;
   ASSERT_EQ(app->Measurement(handle, SOVAPI_MEAS_SNAP, &channel, 1, 0), SOVAPI_MEAS_STARTED);
-  EXPECT_TRUE(plat::pumpUntil([&] { return !app->unit(0)->busy(); }, 20000));
+  EXPECT_TRUE(pumpUntilDone([&] { return !app->unit(0)->busy(); }));
   app->stopWorkers();
   const int exposure = app->unit(0)->setting().exposure;
   EXPECT_NE(exposure, 5000);
@@ -435,7 +433,7 @@ TEST_F(PanelTest, SetupButtonIsHiddenDuringAMeasurementAndBackAfter) {
   plat::pumpFor(20);
   EXPECT_TRUE(setup->isHidden());
   GateHost::hold() = false;
-  EXPECT_TRUE(plat::pumpUntil([&] { return !app->unit(0)->busy() && !setup->isHidden(); }, 20000));
+  EXPECT_TRUE(pumpUntilDone([&] { return !app->unit(0)->busy() && !setup->isHidden(); }));
   EXPECT_TRUE(setup->isEnabled());
   // A record-image run hides it until its post-processing.
   ASSERT_EQ(app->PreProcessRecordImage(handle, 1, false, 1, 1), -1);
@@ -457,7 +455,7 @@ TEST_F(PanelTest, ALateProcedureEndDoesNotBringTheButtonBackDuringTheNextRun) {
   plat::pumpFor(20);
   EXPECT_TRUE(setup->isHidden());
   GateHost::hold() = false;
-  EXPECT_TRUE(plat::pumpUntil([&] { return !setup->isHidden(); }, 20000));
+  EXPECT_TRUE(pumpUntilDone([&] { return !setup->isHidden(); }));
 }
 
 TEST_F(PanelTest, SaturationSwitchesTheImageIntensifierOff) {
