@@ -405,26 +405,37 @@ BOOL CSovSave::WriteJudgeData(CSovSaveBuffer& out, const CSovMesJudgeData* j, ui
   });
 }
 
+namespace {
+
+// The graph record's fields in their stored order; i, d and s take an int, a double and a
+// text, each answering whether it went well.
+template <class G, class I, class D, class S>
+bool graphFields(G* g, I i, D d, S s) {
+  return i(g->nZoomTracker) && i(g->nInfoPanel) && i(g->nLabels) && i(g->nGrid) && i(g->nCursors) &&
+         i(g->nDeltaLambda) && i(g->nScaleFixedX) && i(g->nScaleFixedY) && d(g->dScaleFixedMinX) &&
+         d(g->dScaleFixedMaxX) && d(g->dScaleFixedMinY) && d(g->dScaleFixedMaxY) && i(g->nSmoothing) &&
+         d(g->dSmoothingCoef) && i(g->nDifferential) && d(g->dDifferentialCoef) && i(g->nAutoDeltaTime) &&
+         i(g->nDeltaTimeCount) && i(g->nInfPeakCnt) && i(g->nInfPeakWavLen) && i(g->nInfPeakFWHM) &&
+         i(g->nInfArea) && i(g->nInfTroughCnt) && i(g->nInfTroughWavLen) && i(g->nInfTroughFWHM) &&
+         i(g->nInfWavLenAt) && i(g->nInfWavLenVal) && i(g->nLblPeakCnt) && i(g->nLblPeakWavLen) &&
+         i(g->nLblTroughCnt) && i(g->nLblTroughWavLen) && i(g->nLblPeakNumMax) && i(g->nLblFilterCoef) &&
+         i(g->nLblThreshold) && s(g->strLabelX) && i(g->nUnitTypeX2) && i(g->nUnitTypeX) && i(g->nReverseX) &&
+         d(g->dShiftExX) && i(g->nReservedX) && d(g->dReservedX1) && d(g->dReservedX2) && s(g->strLabelY) &&
+         i(g->nStoredY) && i(g->nUnitTypeY) && i(g->nNormalizeY) && i(g->nNormModeY) && i(g->nNormRefObj) &&
+         i(g->nNormVal) && i(g->nReservedY) && d(g->dReservedY1) && d(g->dReservedY2) && i(g->nAxisModeY) &&
+         s(g->strLabelZ) && i(g->nUnitTypeZ) && s(g->strTitle) && s(g->strComment) && i(g->nCursorPosNextUse) &&
+         i(g->nCursorPosFix) && i(g->nCursorPosVal1) && i(g->nCursorPosVal2);
+}
+
+}  // namespace
+
 BOOL CSovSave::WriteGraphParameter(CSovSaveBuffer& out, const CSovSaveGraphParameter* g, uint32_t* count) {
   if (!g) return 0;
   return written(out, count, [&] {
     auto i = [&](int32_t v) { return out.putInt(v); };
     auto d = [&](double v) { return out.putDouble(v); };
     auto s = [&](const std::string& v) { return WriteString(out, &v, nullptr) != 0; };
-    return i(g->nZoomTracker) && i(g->nInfoPanel) && i(g->nLabels) && i(g->nGrid) && i(g->nCursors) &&
-           i(g->nDeltaLambda) && i(g->nScaleFixedX) && i(g->nScaleFixedY) && d(g->dScaleFixedMinX) &&
-           d(g->dScaleFixedMaxX) && d(g->dScaleFixedMinY) && d(g->dScaleFixedMaxY) && i(g->nSmoothing) &&
-           d(g->dSmoothingCoef) && i(g->nDifferential) && d(g->dDifferentialCoef) && i(g->nAutoDeltaTime) &&
-           i(g->nDeltaTimeCount) && i(g->nInfPeakCnt) && i(g->nInfPeakWavLen) && i(g->nInfPeakFWHM) &&
-           i(g->nInfArea) && i(g->nInfTroughCnt) && i(g->nInfTroughWavLen) && i(g->nInfTroughFWHM) &&
-           i(g->nInfWavLenAt) && i(g->nInfWavLenVal) && i(g->nLblPeakCnt) && i(g->nLblPeakWavLen) &&
-           i(g->nLblTroughCnt) && i(g->nLblTroughWavLen) && i(g->nLblPeakNumMax) && i(g->nLblFilterCoef) &&
-           i(g->nLblThreshold) && s(g->strLabelX) && i(g->nUnitTypeX2) && i(g->nUnitTypeX) && i(g->nReverseX) &&
-           d(g->dShiftExX) && i(g->nReservedX) && d(g->dReservedX1) && d(g->dReservedX2) && s(g->strLabelY) &&
-           i(g->nStoredY) && i(g->nUnitTypeY) && i(g->nNormalizeY) && i(g->nNormModeY) && i(g->nNormRefObj) &&
-           i(g->nNormVal) && i(g->nReservedY) && d(g->dReservedY1) && d(g->dReservedY2) && i(g->nAxisModeY) &&
-           s(g->strLabelZ) && i(g->nUnitTypeZ) && s(g->strTitle) && s(g->strComment) && i(g->nCursorPosNextUse) &&
-           i(g->nCursorPosFix) && i(g->nCursorPosVal1) && i(g->nCursorPosVal2);
+    return graphFields(g, i, d, s);
   });
 }
 
@@ -570,20 +581,7 @@ BOOL CSovSave::ReadGraphParameter(CSovSaveCursor& in, CSovSaveGraphParameter* g)
   auto i = [&](int32_t& v) { return in.takeInt(&v); };
   auto d = [&](double& v) { return in.takeDouble(&v); };
   auto s = [&](std::string& v) { return ReadString(in, &v) != 0; };
-  return i(g->nZoomTracker) && i(g->nInfoPanel) && i(g->nLabels) && i(g->nGrid) && i(g->nCursors) &&
-         i(g->nDeltaLambda) && i(g->nScaleFixedX) && i(g->nScaleFixedY) && d(g->dScaleFixedMinX) &&
-         d(g->dScaleFixedMaxX) && d(g->dScaleFixedMinY) && d(g->dScaleFixedMaxY) && i(g->nSmoothing) &&
-         d(g->dSmoothingCoef) && i(g->nDifferential) && d(g->dDifferentialCoef) && i(g->nAutoDeltaTime) &&
-         i(g->nDeltaTimeCount) && i(g->nInfPeakCnt) && i(g->nInfPeakWavLen) && i(g->nInfPeakFWHM) &&
-         i(g->nInfArea) && i(g->nInfTroughCnt) && i(g->nInfTroughWavLen) && i(g->nInfTroughFWHM) &&
-         i(g->nInfWavLenAt) && i(g->nInfWavLenVal) && i(g->nLblPeakCnt) && i(g->nLblPeakWavLen) &&
-         i(g->nLblTroughCnt) && i(g->nLblTroughWavLen) && i(g->nLblPeakNumMax) && i(g->nLblFilterCoef) &&
-         i(g->nLblThreshold) && s(g->strLabelX) && i(g->nUnitTypeX2) && i(g->nUnitTypeX) && i(g->nReverseX) &&
-         d(g->dShiftExX) && i(g->nReservedX) && d(g->dReservedX1) && d(g->dReservedX2) && s(g->strLabelY) &&
-         i(g->nStoredY) && i(g->nUnitTypeY) && i(g->nNormalizeY) && i(g->nNormModeY) && i(g->nNormRefObj) &&
-         i(g->nNormVal) && i(g->nReservedY) && d(g->dReservedY1) && d(g->dReservedY2) && i(g->nAxisModeY) &&
-         s(g->strLabelZ) && i(g->nUnitTypeZ) && s(g->strTitle) && s(g->strComment) && i(g->nCursorPosNextUse) &&
-         i(g->nCursorPosFix) && i(g->nCursorPosVal1) && i(g->nCursorPosVal2);
+  return graphFields(g, i, d, s);
 }
 
 BOOL CSovSave::ReadViewParameter(CSovSaveCursor& in, CSovSaveViewParameter* v) {

@@ -124,58 +124,83 @@ int CSovMesGrpViewData::WriteSettings(int n) {
   return WriteSettingsTo(n, app->IniPath());
 }
 
-int CSovMesGrpViewData::ReadSettingsFrom(int n, const std::string& ini) {
-  if (!KeepsSettings() || ini.empty()) return 1;
-  const std::string name = SectionName(n);
-  const char* s = name.c_str();
-  CSovMesGraphParameter& p = param;
-  auto text = [&](const char* key, std::string& value) {
+namespace {
+
+// The keys of a view's GraphSetup section, in the order they are stored; Io reads or
+// writes each one.
+template <class Io>
+void exchangeGraphSetup(CSovMesGraphParameter& p, Io& io) {
+  io.text("Title", p.strTitle);
+  io.text("Comment", p.strComment);
+  io.text("LabelX", p.strLabelX);
+  io.integer("UnitTypeX", p.nUnitTypeX);
+  io.boolean("ReverseX", p.nReverseX);
+  io.real("ShiftExX", p.dShiftExX);
+  io.boolean("ScaleFixedX", p.nScaleFixedX);
+  io.real("ScaleFixedMinX", p.dScaleFixedMinX);
+  io.real("ScaleFixedMaxX", p.dScaleFixedMaxX);
+  io.text("LabelY", p.strLabelY);
+  io.integer("UnitTypeY", p.nUnitTypeY);
+  io.boolean("NormalizeY", p.nNormalizeY);
+  io.integer("NormModeY", p.nNormModeY);
+  io.integer("NormRefObj", p.nNormRefObj);
+  io.integer("NormVal", p.nNormVal);
+  io.boolean("ScaleFixedY", p.nScaleFixedY);
+  io.real("ScaleFixedMinY", p.dScaleFixedMinY);
+  io.real("ScaleFixedMaxY", p.dScaleFixedMaxY);
+  io.integer("AxisModeY", p.nAxisModeY);
+  io.boolean("LblPeakCnt", p.nLblPeakCnt);
+  io.boolean("LblPeakWavLen", p.nLblPeakWavLen);
+  io.boolean("LblTroughCnt", p.nLblTroughCnt);
+  io.boolean("LblTroughWavLen", p.nLblTroughWavLen);
+  io.integer("LblPeakNumMax", p.nLblPeakNumMax);
+  io.integer("LblFilterCoef", p.nLblFilterCoef);
+  io.integer("LblThreshold", p.nLblThreshold);
+  io.boolean("InfPeakCnt", p.nInfPeakCnt);
+  io.boolean("InfPeakWavLen", p.nInfPeakWavLen);
+  io.boolean("InfPeakFWHM", p.nInfPeakFWHM);
+  io.boolean("InfArea", p.nInfArea);
+  io.boolean("InfTroughCnt", p.nInfTroughCnt);
+  io.boolean("InfTroughWavLen", p.nInfTroughWavLen);
+  io.boolean("InfTroughFWHM", p.nInfTroughFWHM);
+  io.boolean("InfWavLenAt", p.nInfWavLenAt);
+  io.integer("InfWavLenVal", p.nInfWavLenVal);
+  io.boolean("CursorPosNextUse", p.nCursorPosNextUse);
+  io.boolean("CursorPosFix", p.nCursorPosFix);
+  io.integer("CursorPosVal1", p.nCursorPosVal1);
+  io.integer("CursorPosVal2", p.nCursorPosVal2);
+}
+
+struct GraphSetupReader {
+  const char* s;
+  const std::string& ini;
+  void text(const char* key, std::string& value) {
     std::string read;
     ReadProfileString(s, key, value.c_str(), read, ini);
     value = read;
-  };
-  auto integer = [&](const char* key, int& value) { value = ReadProfileInteger(s, key, value, ini); };
-  auto boolean = [&](const char* key, int& value) { value = ReadProfileBool(s, key, value, ini); };
-  auto real = [&](const char* key, double& value) { value = ReadProfileDouble(s, key, value, ini); };
-  text("Title", p.strTitle);
-  text("Comment", p.strComment);
-  text("LabelX", p.strLabelX);
-  integer("UnitTypeX", p.nUnitTypeX);
-  boolean("ReverseX", p.nReverseX);
-  real("ShiftExX", p.dShiftExX);
-  boolean("ScaleFixedX", p.nScaleFixedX);
-  real("ScaleFixedMinX", p.dScaleFixedMinX);
-  real("ScaleFixedMaxX", p.dScaleFixedMaxX);
-  text("LabelY", p.strLabelY);
-  integer("UnitTypeY", p.nUnitTypeY);
-  boolean("NormalizeY", p.nNormalizeY);
-  integer("NormModeY", p.nNormModeY);
-  integer("NormRefObj", p.nNormRefObj);
-  integer("NormVal", p.nNormVal);
-  boolean("ScaleFixedY", p.nScaleFixedY);
-  real("ScaleFixedMinY", p.dScaleFixedMinY);
-  real("ScaleFixedMaxY", p.dScaleFixedMaxY);
-  integer("AxisModeY", p.nAxisModeY);
-  boolean("LblPeakCnt", p.nLblPeakCnt);
-  boolean("LblPeakWavLen", p.nLblPeakWavLen);
-  boolean("LblTroughCnt", p.nLblTroughCnt);
-  boolean("LblTroughWavLen", p.nLblTroughWavLen);
-  integer("LblPeakNumMax", p.nLblPeakNumMax);
-  integer("LblFilterCoef", p.nLblFilterCoef);
-  integer("LblThreshold", p.nLblThreshold);
-  boolean("InfPeakCnt", p.nInfPeakCnt);
-  boolean("InfPeakWavLen", p.nInfPeakWavLen);
-  boolean("InfPeakFWHM", p.nInfPeakFWHM);
-  boolean("InfArea", p.nInfArea);
-  boolean("InfTroughCnt", p.nInfTroughCnt);
-  boolean("InfTroughWavLen", p.nInfTroughWavLen);
-  boolean("InfTroughFWHM", p.nInfTroughFWHM);
-  boolean("InfWavLenAt", p.nInfWavLenAt);
-  integer("InfWavLenVal", p.nInfWavLenVal);
-  boolean("CursorPosNextUse", p.nCursorPosNextUse);
-  boolean("CursorPosFix", p.nCursorPosFix);
-  integer("CursorPosVal1", p.nCursorPosVal1);
-  integer("CursorPosVal2", p.nCursorPosVal2);
+  }
+  void integer(const char* key, int& value) { value = ReadProfileInteger(s, key, value, ini); }
+  void boolean(const char* key, int& value) { value = ReadProfileBool(s, key, value, ini); }
+  void real(const char* key, double& value) { value = ReadProfileDouble(s, key, value, ini); }
+};
+
+struct GraphSetupWriter {
+  const char* s;
+  const std::string& ini;
+  void text(const char* key, const std::string& value) { WriteProfileText(s, key, value, ini); }
+  void integer(const char* key, int value) { WriteProfileInteger(s, key, value, ini); }
+  void boolean(const char* key, int value) { WriteProfileBool(s, key, value, ini); }
+  void real(const char* key, double value) { WriteProfileDouble(s, key, value, ini, "%g"); }
+};
+
+}  // namespace
+
+int CSovMesGrpViewData::ReadSettingsFrom(int n, const std::string& ini) {
+  if (!KeepsSettings() || ini.empty()) return 1;
+  const std::string name = SectionName(n);
+  CSovMesGraphParameter& p = param;
+  GraphSetupReader reader{name.c_str(), ini};
+  exchangeGraphSetup(p, reader);
   const std::string time = platform::strformatC("%s_%d_%02x", "GraphSetup", n, 0x100u);
   p.nAutoDeltaTime = ReadProfileInteger(time.c_str(), "AutoDeltaTime", p.nAutoDeltaTime, ini);
   return 1;
@@ -188,50 +213,8 @@ int CSovMesGrpViewData::WriteSettingsTo(int n, const std::string& ini) {
   if (cursors.size() > 1 && cursors[1].nID >= 0 && cursors[1].nPoint >= 0) p.nCursorPosVal1 = cursors[1].nPoint;
   if (cursors.size() > 2 && cursors[2].nID >= 0 && cursors[2].nPoint >= 0) p.nCursorPosVal2 = cursors[2].nPoint;
   const std::string name = SectionName(n);
-  const char* s = name.c_str();
-  auto text = [&](const char* key, const std::string& value) { WriteProfileText(s, key, value, ini); };
-  auto integer = [&](const char* key, int value) { WriteProfileInteger(s, key, value, ini); };
-  auto boolean = [&](const char* key, int value) { WriteProfileBool(s, key, value, ini); };
-  auto real = [&](const char* key, double value) { WriteProfileDouble(s, key, value, ini, "%g"); };
-  text("Title", p.strTitle);
-  text("Comment", p.strComment);
-  text("LabelX", p.strLabelX);
-  integer("UnitTypeX", p.nUnitTypeX);
-  boolean("ReverseX", p.nReverseX);
-  real("ShiftExX", p.dShiftExX);
-  boolean("ScaleFixedX", p.nScaleFixedX);
-  real("ScaleFixedMinX", p.dScaleFixedMinX);
-  real("ScaleFixedMaxX", p.dScaleFixedMaxX);
-  text("LabelY", p.strLabelY);
-  integer("UnitTypeY", p.nUnitTypeY);
-  boolean("NormalizeY", p.nNormalizeY);
-  integer("NormModeY", p.nNormModeY);
-  integer("NormRefObj", p.nNormRefObj);
-  integer("NormVal", p.nNormVal);
-  boolean("ScaleFixedY", p.nScaleFixedY);
-  real("ScaleFixedMinY", p.dScaleFixedMinY);
-  real("ScaleFixedMaxY", p.dScaleFixedMaxY);
-  integer("AxisModeY", p.nAxisModeY);
-  boolean("LblPeakCnt", p.nLblPeakCnt);
-  boolean("LblPeakWavLen", p.nLblPeakWavLen);
-  boolean("LblTroughCnt", p.nLblTroughCnt);
-  boolean("LblTroughWavLen", p.nLblTroughWavLen);
-  integer("LblPeakNumMax", p.nLblPeakNumMax);
-  integer("LblFilterCoef", p.nLblFilterCoef);
-  integer("LblThreshold", p.nLblThreshold);
-  boolean("InfPeakCnt", p.nInfPeakCnt);
-  boolean("InfPeakWavLen", p.nInfPeakWavLen);
-  boolean("InfPeakFWHM", p.nInfPeakFWHM);
-  boolean("InfArea", p.nInfArea);
-  boolean("InfTroughCnt", p.nInfTroughCnt);
-  boolean("InfTroughWavLen", p.nInfTroughWavLen);
-  boolean("InfTroughFWHM", p.nInfTroughFWHM);
-  boolean("InfWavLenAt", p.nInfWavLenAt);
-  integer("InfWavLenVal", p.nInfWavLenVal);
-  boolean("CursorPosNextUse", p.nCursorPosNextUse);
-  boolean("CursorPosFix", p.nCursorPosFix);
-  integer("CursorPosVal1", p.nCursorPosVal1);
-  integer("CursorPosVal2", p.nCursorPosVal2);
+  GraphSetupWriter writer{name.c_str(), ini};
+  exchangeGraphSetup(p, writer);
   const std::string time = platform::strformatC("%s_%d_%02x", "GraphSetup", n, 0x100u);
   WriteProfileInteger(time.c_str(), "AutoDeltaTime", p.nAutoDeltaTime, ini);
   return 1;
