@@ -86,6 +86,24 @@ class InstallTree {
     write("FactoryDefault/libTestDevice.ini", "[Main]\r\nIds=1,2\r\n");
     write("FactoryDefault/libTestModule.ini", "[Main]\r\n");
   }
+  // One measure module on the device module's simulated detector (debug mode, units at
+  // SCSI ids 0 and 2): Detcore copied in, the data pool and the XY graph module linked from
+  // the build folder, so that the module binds the very files the host has loaded, and the
+  // factory copies of the host's, the device's and the module's ini files.
+  void addModuleOnSimulatedDetector(const std::string& detcoreLibrary, const std::string& binFolder,
+                                    const std::string& moduleFolder, const std::string& moduleName,
+                                    const std::string& entryName) const {
+    std::filesystem::copy_file(detcoreLibrary, file("libDetcore.so"));
+    addLibrary(moduleFolder, "lib" + moduleName + ".so");
+    for (const char* lib : {"libDatapool.so", "libPlotline.so"})
+      std::filesystem::create_symlink(binFolder + "/" + lib, file(lib));
+    writeFactoryIni(
+        "[About]\r\nSoftwareName=Orvex\r\n[ORVEX_DEVICE]\r\nDetector=Detcore.dll\r\n"
+        "[ORVEX_APPLICATION]\r\n" + entryName + "=" + moduleName + ".dll\r\n"
+        "[Main]\r\nMonitorStart=FALSE\r\nFileType=1\r\n");
+    write("FactoryDefault/Detcore.ini", "[DebugMode]\r\nDebug=1\r\nUse SCSI ID=0,2\r\n");
+    write("FactoryDefault/" + moduleName + ".ini", "[Main]\r\nLanguage=ENGLISH\r\n[MesControl_2]\r\nGraphMode=3\r\n");
+  }
 
  private:
   TempFolder tree_;

@@ -25,17 +25,7 @@ class FrameworkHost : public ::testing::Test {
       boxes.push_back(text);
       return platform::IDOK;
     });
-    std::filesystem::copy_file(DETCORE_LIBRARY, tree.file("libDetcore.so"));
-    tree.addLibrary(FW_MODULE_DIR, "libTestFwModule.so");
-    // The data pool and the graph module the program runs with: links, so that the module
-    // binds the very file the host has loaded.
-    for (const char* lib : {"libDatapool.so", "libPlotline.so"})
-      std::filesystem::create_symlink(std::string(ORVEX_BIN) + "/" + lib, tree.file(lib));
-    tree.writeFactoryIni(
-        "[About]\r\nSoftwareName=Orvex\r\n[ORVEX_DEVICE]\r\nDetector=Detcore.dll\r\n"
-        "[ORVEX_APPLICATION]\r\nFramework Module=TestFwModule.dll\r\n[Main]\r\nMonitorStart=FALSE\r\nFileType=1\r\n");
-    tree.write("FactoryDefault/Detcore.ini", "[DebugMode]\r\nDebug=1\r\nUse SCSI ID=0,2\r\n");
-    tree.write("FactoryDefault/TestFwModule.ini", "[Main]\r\nLanguage=ENGLISH\r\n[MesControl_2]\r\nGraphMode=3\r\n");
+    tree.addModuleOnSimulatedDetector(DETCORE_LIBRARY, ORVEX_BIN, FW_MODULE_DIR, "TestFwModule", "Framework Module");
     app = std::make_unique<host::COrvexApp>(ui, tree.exe());
     ASSERT_TRUE(app->InitInstance());
     m = app->settings().modules[0].hModule;

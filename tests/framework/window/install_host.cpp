@@ -23,15 +23,7 @@ class WindowHost : public ::testing::Test {
       boxes.push_back(text);
       return platform::IDOK;
     });
-    std::filesystem::copy_file(DETCORE_LIBRARY, tree.file("libDetcore.so"));
-    tree.addLibrary(WIN_MODULE_DIR, "libTestWinModule.so");
-    for (const char* lib : {"libDatapool.so", "libPlotline.so"})
-      std::filesystem::create_symlink(std::string(ORVEX_BIN) + "/" + lib, tree.file(lib));
-    tree.writeFactoryIni(
-        "[About]\r\nSoftwareName=Orvex\r\n[ORVEX_DEVICE]\r\nDetector=Detcore.dll\r\n"
-        "[ORVEX_APPLICATION]\r\nWindow Module=TestWinModule.dll\r\n[Main]\r\nMonitorStart=FALSE\r\nFileType=1\r\n");
-    tree.write("FactoryDefault/Detcore.ini", "[DebugMode]\r\nDebug=1\r\nUse SCSI ID=0,2\r\n");
-    tree.write("FactoryDefault/TestWinModule.ini", "[Main]\r\nLanguage=ENGLISH\r\n[MesControl_2]\r\nGraphMode=3\r\n");
+    tree.addModuleOnSimulatedDetector(DETCORE_LIBRARY, ORVEX_BIN, WIN_MODULE_DIR, "TestWinModule", "Window Module");
     app = std::make_unique<host::COrvexApp>(ui, tree.exe());
     ASSERT_TRUE(app->InitInstance());
     m = app->settings().modules[0].hModule;
