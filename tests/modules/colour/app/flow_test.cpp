@@ -59,7 +59,16 @@ TEST_F(ChromixFlow, LightSourceRunHasOneStatusAndResultBlocks) {
   tagGROUPINFO info{};
   app.DataPool().GetGroupInformation(c->nGroup, &info);
   EXPECT_EQ(info.wResultCount, 3);
-  std::thread worker([&] { runUnit(1, c->nGroup, BLOCKKIND_SAMPLE, 3, 10); });
+  std::thread worker([&] {
+    for (int b = 0; b < 3; ++b) {
+      deliver(c->nGroup, b, BLOCKKIND_SAMPLE, ramp(host.points, 10 + b));
+      EXPECT_EQ(app.ProcessMeasureFrame(1, b), 0);
+    }
+    // The device's closing notice names the frame count: nothing to show.
+    EXPECT_EQ(app.ProcessMeasureFrame(1, 3), 0);
+    EXPECT_EQ(c->nCurrentFrame, 2);
+    EXPECT_EQ(app.ProcessMeasureEnd(1, 3), 0);
+  });
   worker.join();
   drain();
   for (int b = 0; b < 3; ++b) {
@@ -199,11 +208,25 @@ TEST_F(ChromixFlow, RefusalsStartNothing) {
   EXPECT_EQ(window(keys[0])->setups, 1);
 }
 
+TEST_F(ChromixFlow, KindsFourAndEightKeepTheLastAskedParameters) {
+  std::vector<HWND> keys = openWithWindows(1);
+  CChromixControl* c = control(keys[0]);
+  host.points = 99;  // not asked again
+  ASSERT_EQ(event(APLEV_MEASURE_KIND4, nullptr, static_cast<int>(keys[0])), 0);
+  tagGROUPINFO info{};
+  app.DataPool().GetGroupInformation(c->nGroup, &info);
+  EXPECT_EQ(info.wPoints, 8);
+  EXPECT_EQ(info.wSampleCount, 3);
+  EXPECT_EQ(c->wMeasureKinds, 4);
+}
+
 TEST_F(ChromixFlow, LiveSingleUnitAnnouncesEachFrame) {
   platform::ManualClock clock;
   platform::ScopedClock scoped(clock);
   std::vector<HWND> keys = openWithWindows(1);
   CChromixControl* c = control(keys[0]);
+  std::vector<double> stored = ramp(host.points, 30);
+  c->SetStoredReference(stored.data(), stored.size());
   ASSERT_EQ(event(APLEV_MONITOR, nullptr, static_cast<int>(keys[0])), 0);
   std::thread live([&] {
     for (int i = 0; i < 4; ++i) {
@@ -216,6 +239,7 @@ TEST_F(ChromixFlow, LiveSingleUnitAnnouncesEachFrame) {
   drain();
   EXPECT_EQ(window(keys[0])->unitFrames, 4);
   EXPECT_EQ(window(keys[0])->frameMessages, 4);
+  EXPECT_EQ(block(c->nGroup, 0, BLOCKKIND_REFERENCE), stored);  // no reference unit: the stored one
   EXPECT_EQ(clock.sleptMs(), 4u * 30u);
   EXPECT_TRUE(host.saves.empty());  // a live run is not saved
 }
@@ -253,8 +277,8 @@ TEST_F(ChromixFlow, LiveTwoUnitsStopWithinTwoFrames) {
   EXPECT_GE(done[0], 3);
   EXPECT_EQ(app.Module()->GetStatusCount(), 0);
   EXPECT_EQ(c->wMeasureState, 0);
-  // A live sample frame takes the stored reference.
-  EXPECT_EQ(block(c->nGroup, 0, BLOCKKIND_REFERENCE).size(), stored.size());
+  // The reference unit's own measurement stays in the reference block.
+  EXPECT_EQ(block(c->nGroup, 0, BLOCKKIND_REFERENCE), ramp(host.points, 2));
 }
 
 TEST_F(ChromixFlow, LampReferSpectrumComesFromItsFile) {
