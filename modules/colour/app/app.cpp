@@ -429,6 +429,7 @@ BOOL CChromixApp::ApplySaveParameter(CChromixSaveParameter* record, int group) {
   // The lamp spectra follow the loaded colour fields.
   BuildLampSpectrum(s);
   BuildLampReferSpectrum();
+  ++c->nDataGeneration;  // the group's contents are replaced
   BOOL copied = DataPool().CopyGroup(record->nGroup, c->nGroup);
   DataPool().DeleteGroupID(record->nGroup);
   record->nGroup = -1;
@@ -483,11 +484,11 @@ void CChromixApp::ComputeResultFrame(CChromixControl* control, int frame, int un
   double* result = pool.GetBlockDataPtr(s.nGroup, frame, BLOCKKIND_RESULT);
   if (!sample || !reference || !result) return;
   for (int i = 0; i < info.wPoints; ++i) {
-    tagCOLOUR_POINT p;
-    p.dCalibration = calibration ? calibration[i] : 0.0;
-    p.dSample = sample[i];
+    framework::tagSOVMES_POINT_RECORD p{};
+    p.dFactor = calibration ? calibration[i] : 0.0;
+    p.dData = sample[i];
     p.dReference = reference[i];
-    if (control->CalcPoint(&p, 5) == 0) result[i] = p.dResult;
+    if (control->CalcPoint(&p, 5, 0) == 0) result[i] = p.dResult;
   }
 }
 

@@ -99,6 +99,8 @@ BOOL CChromixApp::StartMeasurement(int number, HWND key, uint16_t kinds, uint16_
     }
     if (type == kTypeLive || (repeat <= 0 && (f < 0 || g < 0))) repeat = 1;
     c->wMeasureKinds = kinds;
+    // The group is replaced: an open table no longer writes into it.
+    ++c->nDataGeneration;
     tagGROUPINFO info{};
     info.wPoints = static_cast<uint16_t>(frames);
     PrepareGroupInfo(&info, type == kTypeSingle ? repeat : 1);

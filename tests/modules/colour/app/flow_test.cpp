@@ -49,7 +49,9 @@ TEST_F(ChromixFlow, LightSourceRunHasOneStatusAndResultBlocks) {
   ASSERT_EQ(c->GetSecondUnit(), 1);
   std::vector<double> stored = ramp(host.points, 50);
   c->SetStoredReference(stored.data(), stored.size());
+  const unsigned generation = c->nDataGeneration;
   ASSERT_EQ(event(APLEV_MEASURE, nullptr, static_cast<int>(keys[0])), 0);
+  EXPECT_EQ(c->nDataGeneration, generation + 1);  // an open table writes nothing back now
   ASSERT_EQ(host.startItems.size(), 1u);  // ColorMeasType 1: the sample unit alone
   EXPECT_EQ(host.startItems[0].role, kRoleData);
   tagSOVMES_DEVICE_STATUS s{};
@@ -76,10 +78,10 @@ TEST_F(ChromixFlow, LightSourceRunHasOneStatusAndResultBlocks) {
                         result = block(c->nGroup, b, BLOCKKIND_RESULT);
     EXPECT_EQ(reference, stored) << b;
     for (int i = 0; i < host.points; ++i) {
-      tagCOLOUR_POINT p;
-      p.dSample = sample[static_cast<size_t>(i)];
+      tagSOVMES_POINT_RECORD p{};
+      p.dData = sample[static_cast<size_t>(i)];
       p.dReference = reference[static_cast<size_t>(i)];
-      c->CalcPoint(&p, 5);
+      c->CalcPoint(&p, 5, 0);
       EXPECT_EQ(std::memcmp(&p.dResult, &result[static_cast<size_t>(i)], sizeof(double)), 0) << b << ":" << i;
     }
   }
