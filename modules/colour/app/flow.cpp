@@ -348,15 +348,17 @@ int CChromixApp::ProcessMeasureEnd(int unit, int count) {
   const uint16_t kinds = c->wMeasureKinds;
   // The window's run is complete at the sample unit's end: only then is it compared and saved.
   const bool sampleEnd = s.wRole == kRoleData;
-  if (CColourWindow* frame = Window(c->hWndKey)) {
-    const bool compare = sampleEnd && frame->IsSendToComparison();
+  CColourWindow* frame = Window(c->hWndKey);
+  // The comparison and the auto-save come before the end message: once the window has
+  // handled it, it is idle and may be closed, control and all.
+  if (frame && sampleEnd && frame->IsSendToComparison()) AddGroupToComparison(c, 0, info.wSampleCount);
+  if (sampleEnd && type == kTypeSingle && (kinds & kKindsData) && settings->bAutoSave) SaveDataFile(c->nNumber, c->hWndKey);
+  if (frame) {
     frame->PostMeasureEnd(static_cast<WPARAM>(count), framework::UnitParam(isRef, unit));
-    if (compare) AddGroupToComparison(c, 0, info.wSampleCount);
   } else {
     c->wMeasureState = 0;
     c->wMeasureKinds = 0;
   }
-  if (sampleEnd && type == kTypeSingle && (kinds & kKindsData) && settings->bAutoSave) SaveDataFile(c->nNumber, c->hWndKey);
   return 0;
 }
 
