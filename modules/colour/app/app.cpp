@@ -167,7 +167,7 @@ int CChromixApp::WriteSettings() {
   return CSovBaseApp::WriteSettings();
 }
 
-DazuAxisContext CChromixApp::axisContext(CChromixControl* control) {
+DazuAxisContext CChromixApp::AxisContext(CChromixControl* control) {
   DazuAxisContext c;
   CChromixSettingParam* s = Settings();
   if (s) {
@@ -209,7 +209,7 @@ HWND CChromixApp::CreateUI(int number, int, int mode) {
   if (!c) return 0;
   c->strFileNameText = platform::strformatC("%s\\%s", c->strFolder.c_str(), c->strSampleName.c_str());
   c->nGroup = DataPool().CreateGroupID();
-  DazuAxisContext context = axisContext(nullptr);
+  DazuAxisContext context = AxisContext(nullptr);
   const uint16_t kinds[] = {1, 2, 4, 8, 16, 0x100, 0x200, 0x400, 0x800, 0x1000, 0x2000};
   for (uint16_t kind : kinds) {
     bool on = kind == 1 ? m->bSelData : kind == 2 ? m->bSelReference : kind <= 16 ? m->bSelResult

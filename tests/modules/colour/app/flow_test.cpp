@@ -425,6 +425,10 @@ TEST_F(LumivoltFlow, SetsAreMadeClosedAndSteppedInOrder) {
             "create:0:0:1318;frame:0;title:0:SourceMeter Control / Standard;move:0:0,0;result:0;"
             "create:1:0:1318;frame:1;title:1:SourceMeter Control / Standard;move:1:10,10;result:1;");
   EXPECT_EQ(app.m_aGroupIds.size(), 2u);
+  // The second window's set index reaches its EL axis.
+  DazuAxisContext axes = app.AxisContext(control(keys[1]));
+  EXPECT_TRUE(axes.haveSets);
+  EXPECT_EQ(axes.setIndex, 1);
   // The angular mode corrects the sample by the table's factor, the step runs locked.
   sets->calls.clear();
   sets->measuring = true;
