@@ -167,7 +167,7 @@ int CChromixApp::WriteSettings() {
   return CSovBaseApp::WriteSettings();
 }
 
-DazuAxisContext CChromixApp::axisContext(CChromixControl* control) {
+DazuAxisContext CChromixApp::AxisContext(CChromixControl* control) {
   DazuAxisContext c;
   CChromixSettingParam* s = Settings();
   if (s) {
@@ -209,7 +209,7 @@ HWND CChromixApp::CreateUI(int number, int, int mode) {
   if (!c) return 0;
   c->strFileNameText = platform::strformatC("%s\\%s", c->strFolder.c_str(), c->strSampleName.c_str());
   c->nGroup = DataPool().CreateGroupID();
-  DazuAxisContext context = axisContext(nullptr);
+  DazuAxisContext context = AxisContext(nullptr);
   const uint16_t kinds[] = {1, 2, 4, 8, 16, 0x100, 0x200, 0x400, 0x800, 0x1000, 0x2000};
   for (uint16_t kind : kinds) {
     bool on = kind == 1 ? m->bSelData : kind == 2 ? m->bSelReference : kind <= 16 ? m->bSelResult
@@ -429,6 +429,7 @@ BOOL CChromixApp::ApplySaveParameter(CChromixSaveParameter* record, int group) {
   // The lamp spectra follow the loaded colour fields.
   BuildLampSpectrum(s);
   BuildLampReferSpectrum();
+  ++c->nDataGeneration;  // the group's contents are replaced
   BOOL copied = DataPool().CopyGroup(record->nGroup, c->nGroup);
   DataPool().DeleteGroupID(record->nGroup);
   record->nGroup = -1;
@@ -483,11 +484,11 @@ void CChromixApp::ComputeResultFrame(CChromixControl* control, int frame, int un
   double* result = pool.GetBlockDataPtr(s.nGroup, frame, BLOCKKIND_RESULT);
   if (!sample || !reference || !result) return;
   for (int i = 0; i < info.wPoints; ++i) {
-    tagCOLOUR_POINT p;
-    p.dCalibration = calibration ? calibration[i] : 0.0;
-    p.dSample = sample[i];
+    framework::tagSOVMES_POINT_RECORD p{};
+    p.dFactor = calibration ? calibration[i] : 0.0;
+    p.dData = sample[i];
     p.dReference = reference[i];
-    if (control->CalcPoint(&p, 5) == 0) result[i] = p.dResult;
+    if (control->CalcPoint(&p, 5, 0) == 0) result[i] = p.dResult;
   }
 }
 

@@ -110,6 +110,10 @@ class CChromixApp : public framework::CSovBaseApp {
   // block placed on the colour grid; empty without a file or when it cannot be read.
   int BuildLampReferSpectrum();
 
+  // What a control's EL and light-distribution axes depend on (the DAZU sets and settings);
+  // the views pass it to CChromixControl::GetAxisInfo.
+  DazuAxisContext AxisContext(CChromixControl* control);
+
   // The DAZU extension's state (Lumivolt).
   std::vector<int> m_aGroupIds;
   std::vector<int> m_aPolarEntries;
@@ -120,7 +124,6 @@ class CChromixApp : public framework::CSovBaseApp {
   std::atomic<bool> dazuLockHeld{false};
 
  private:
-  DazuAxisContext axisContext(CChromixControl* control);
   const ColourProfile& profile_;
   ColourWindowFactory windowFactory_;
   std::shared_ptr<IColourFileCodec> codec_;

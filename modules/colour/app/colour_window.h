@@ -4,6 +4,9 @@
 //
 // Threads: OnUnitFrame and IsSendToComparison are called on the device's worker threads
 // (like the framework's posts); everything else on the user-interface thread.
+//
+// The end of a run: on WM_SOVMES_MEASUREEND the window puts its control back to idle
+// (measurement state and kinds 0) once the module holds no status of the window.
 #pragma once
 
 #include <vector>

@@ -200,8 +200,7 @@ void CChromixControl::WriteSettings() {
 }
 
 BOOL CChromixControl::UpdateTable(framework::CSovMesSbMem* binding, int group) {
-  if (!binding) return 0;
-  CSovMesControl::UpdateTable(binding, group);
+  if (!binding || !CSovMesControl::UpdateTable(binding, group)) return 0;
   tagGROUPINFO info{};
   if (!binding->GetGroupInformation(group, &info)) return 0;
   const double* reference = binding->GetBlockDataPtr(group, std::max(0, nCurrentFrame.load()), BLOCKKIND_REFERENCE);
@@ -210,10 +209,10 @@ BOOL CChromixControl::UpdateTable(framework::CSovMesSbMem* binding, int group) {
   return 1;
 }
 
-int CChromixControl::CalcPoint(tagCOLOUR_POINT* point, int item, int) {
+int CChromixControl::CalcPoint(framework::tagSOVMES_POINT_RECORD* point, int item, int) {
   if (!point || item != 5) return -1;
-  double r = std::fabs(point->dReference) <= 1e-6 ? 0.0 : point->dSample / point->dReference;
-  point->dResult = point->dCalibration == 0.0 ? r : point->dCalibration * r;
+  double r = std::fabs(point->dReference) <= 1e-6 ? 0.0 : point->dData / point->dReference;
+  point->dResult = point->dFactor == 0.0 ? r : point->dFactor * r;
   return 0;
 }
 

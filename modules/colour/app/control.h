@@ -47,15 +47,6 @@ class CChromixGrpViewData : public framework::CSovMesGrpViewData {
   int32_t m_nAdItem = 0;
 };
 
-// The point record of CalcPoint: calibration, sample and reference in, the result out.
-struct tagCOLOUR_POINT {
-  int32_t nReserved = 0;
-  double dCalibration = 0.0;
-  double dSample = 0.0;
-  double dReference = 0.0;
-  double dResult = 0.0;
-};
-
 // What the control asks of the DAZU extension for the axes of the EL and light-distribution
 // kinds (answered by the application).
 struct DazuAxisContext {
@@ -82,9 +73,10 @@ class CChromixControl : public framework::CSovMesControl {
   void ReadSettings() override;
   void WriteSettings() override;
   BOOL UpdateTable(framework::CSovMesSbMem* binding, int group) override;
-  // Item 5: sample / reference (0 when |reference| <= 1e-6), times the calibration when it
-  // is not 0; answers 0. Any other item -1, the record unchanged.
-  virtual int CalcPoint(tagCOLOUR_POINT* point, int item, int type = 0);
+  // Item 5 (a full point record: calibration as the factor, sample, reference): sample /
+  // reference (0 when |reference| <= 1e-6), times the calibration when it is not 0; answers
+  // 0. Any other item -1, the record unchanged. The data table's recalculation calls it too.
+  int CalcPoint(framework::tagSOVMES_POINT_RECORD* point, int item, int type) override;
 
   // The stored reference, under its lock.
   void SetStoredReference(const double* values, size_t count);

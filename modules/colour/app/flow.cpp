@@ -82,6 +82,12 @@ BOOL CChromixApp::StartMeasurement(int number, HWND key, uint16_t kinds, uint16_
       if (frames <= 0) frames = gu->nPoints;
       if (!repeatSet) repeat = gu->nCount;
     }
+    // Kinds 4 and 8 ask nothing: the units' parameters as they were last asked.
+    if (frames <= 0 && !(kinds & (kKindsData | kKindsReference)))
+      if (framework::CDevUnit* u = fu ? fu : gu) {
+        frames = u->nPoints;
+        repeat = u->nCount;
+      }
     // Spectra from files: their own point count (a window of files runs at once).
     const framework::CMeasUnit* mu = c->MeasUnit();
     FileSpectrum sampleFile, referenceFile;
@@ -93,6 +99,8 @@ BOOL CChromixApp::StartMeasurement(int number, HWND key, uint16_t kinds, uint16_
     }
     if (type == kTypeLive || (repeat <= 0 && (f < 0 || g < 0))) repeat = 1;
     c->wMeasureKinds = kinds;
+    // The group is replaced: an open table no longer writes into it.
+    ++c->nDataGeneration;
     tagGROUPINFO info{};
     info.wPoints = static_cast<uint16_t>(frames);
     PrepareGroupInfo(&info, type == kTypeSingle ? repeat : 1);
@@ -226,15 +234,22 @@ int CChromixApp::ProcessMeasureFrame(int unit, int b) {
     if (!m->GetStatus(partner, &p) || p.nFrame >= s.nFrame) break;
     std::this_thread::yield();
   }
-  // A window without a reference unit takes its stored reference.
-  if (!isRef && c && (s.wType == kTypeLive || (c->GetFirstUnit() == c->GetSecondUnit() && c->GetFirstUnit() > 0))) {
+  // A window without a reference unit takes its stored reference. A live run with a
+  // reference unit keeps the reference that unit measures (its device writes that block
+  // meanwhile).
+  const bool storedReference =
+      s.wType == kTypeLive ? s.nPartner <= 0 : (c && c->GetFirstUnit() == c->GetSecondUnit() && c->GetFirstUnit() > 0);
+  if (!isRef && c && storedReference) {
     tagGROUPINFO info{};
     if (DataPool().GetGroupInformation(s.nGroup, &info))
       if (double* block = DataPool().GetBlockDataPtr(s.nGroup, b, BLOCKKIND_REFERENCE))
         c->CopyStoredReference(block, info.wPoints);
   }
   m->SetStatusState(unit, s.wType == kTypeLive ? kStateLiveDone : kStateStarted);
-  if (b >= 0 && c) {
+  // A single run's frame index beyond its blocks (the device's closing notice) has no data:
+  // it is neither shown nor announced.
+  const bool inGroup = s.wType != kTypeSingle || b < s.nFrameCount;
+  if (b >= 0 && c && inGroup) {
     const uint32_t t = static_cast<uint32_t>(10 * std::max(0, s.nPartner > 0 ? GetParamExpoTime(s.nPartner) : 0));
     const uint32_t begin = platform::tickCount();
     c->nCurrentFrame = b;
@@ -311,15 +326,20 @@ int CChromixApp::ProcessMeasureEnd(int unit, int count) {
   auto* c = static_cast<CChromixControl*>(FindControl(0, s.hWnd));
   if (!c) c = static_cast<CChromixControl*>(FindControlByUnit(unit));
   if (!c) return 0;
-  std::vector<char> text(16384, '\0');
-  HostCall(OPMCMD_IMAGE_PARAMETERS, text.data(), static_cast<int>(text.size()), c->GetFirstUnit());
-  text.back() = '\0';
-  c->strInformation = text.data();
+  // Of two partnered units the sample unit's end writes the window's texts and marks, so
+  // two workers never write them at once.
+  const bool ownsWindow = s.wRole == kRoleData || s.nPartner <= 0;
   tagGROUPINFO info{};
   DataPool().GetGroupInformation(c->nGroup, &info);
-  c->nCurrentFrame = 0;
-  c->nFrameCount = framework::GetMaxBlockCount(&info);
-  setCorrectionMarks(c, info);
+  if (ownsWindow) {
+    std::vector<char> text(16384, '\0');
+    HostCall(OPMCMD_IMAGE_PARAMETERS, text.data(), static_cast<int>(text.size()), c->GetFirstUnit());
+    text.back() = '\0';
+    c->strInformation = text.data();
+    c->nCurrentFrame = 0;
+    c->nFrameCount = framework::GetMaxBlockCount(&info);
+    setCorrectionMarks(c, info);
+  }
   // The reference unit's first frame is the window's stored reference from now on.
   if (isRef)
     if (const double* block = DataPool().GetBlockDataPtr(c->nGroup, 0, BLOCKKIND_REFERENCE))
@@ -328,15 +348,17 @@ int CChromixApp::ProcessMeasureEnd(int unit, int count) {
   const uint16_t kinds = c->wMeasureKinds;
   // The window's run is complete at the sample unit's end: only then is it compared and saved.
   const bool sampleEnd = s.wRole == kRoleData;
-  if (CColourWindow* frame = Window(c->hWndKey)) {
-    const bool compare = sampleEnd && frame->IsSendToComparison();
+  CColourWindow* frame = Window(c->hWndKey);
+  // The comparison and the auto-save come before the end message: once the window has
+  // handled it, it is idle and may be closed, control and all.
+  if (frame && sampleEnd && frame->IsSendToComparison()) AddGroupToComparison(c, 0, info.wSampleCount);
+  if (sampleEnd && type == kTypeSingle && (kinds & kKindsData) && settings->bAutoSave) SaveDataFile(c->nNumber, c->hWndKey);
+  if (frame) {
     frame->PostMeasureEnd(static_cast<WPARAM>(count), framework::UnitParam(isRef, unit));
-    if (compare) AddGroupToComparison(c, 0, info.wSampleCount);
   } else {
     c->wMeasureState = 0;
     c->wMeasureKinds = 0;
   }
-  if (sampleEnd && type == kTypeSingle && (kinds & kKindsData) && settings->bAutoSave) SaveDataFile(c->nNumber, c->hWndKey);
   return 0;
 }
 

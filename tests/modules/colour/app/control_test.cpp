@@ -21,15 +21,17 @@ TEST(ColourControl, CalcPointTable) {
   } cases[] = {{5, 0, 3, 5e-7, 0, 0.0}, {5, 0, 3, -1e-6, 0, 0.0},  {5, 0, 3, 2, 0, 1.5},
                {5, 2, 3, 2, 0, 3.0},    {5, -1, 1, 4, 0, -0.25},   {4, 2, 3, 2, -1, 99.0}};
   for (const Case& k : cases) {
-    tagCOLOUR_POINT p;
-    p.dCalibration = k.calibration;
-    p.dSample = k.sample;
+    framework::tagSOVMES_POINT_RECORD p{};
+    p.dFactor = k.calibration;
+    p.dData = k.sample;
     p.dReference = k.reference;
     p.dResult = 99.0;
-    EXPECT_EQ(c.CalcPoint(&p, k.item), k.answer);
+    // Through the framework's slot, as the data table's recalculation calls it.
+    framework::CSovMesControl& base = c;
+    EXPECT_EQ(base.CalcPoint(&p, k.item, 0), k.answer);
     EXPECT_DOUBLE_EQ(p.dResult, k.result) << k.item << " " << k.reference;
   }
-  EXPECT_EQ(c.CalcPoint(nullptr, 5), -1);
+  EXPECT_EQ(c.CalcPoint(nullptr, 5, 0), -1);
 }
 
 TEST(ColourControl, ViewDataDefaultsAndAxes) {

@@ -49,7 +49,9 @@ TEST_F(ChromixFlow, LightSourceRunHasOneStatusAndResultBlocks) {
   ASSERT_EQ(c->GetSecondUnit(), 1);
   std::vector<double> stored = ramp(host.points, 50);
   c->SetStoredReference(stored.data(), stored.size());
+  const unsigned generation = c->nDataGeneration;
   ASSERT_EQ(event(APLEV_MEASURE, nullptr, static_cast<int>(keys[0])), 0);
+  EXPECT_EQ(c->nDataGeneration, generation + 1);  // an open table writes nothing back now
   ASSERT_EQ(host.startItems.size(), 1u);  // ColorMeasType 1: the sample unit alone
   EXPECT_EQ(host.startItems[0].role, kRoleData);
   tagSOVMES_DEVICE_STATUS s{};
@@ -59,7 +61,16 @@ TEST_F(ChromixFlow, LightSourceRunHasOneStatusAndResultBlocks) {
   tagGROUPINFO info{};
   app.DataPool().GetGroupInformation(c->nGroup, &info);
   EXPECT_EQ(info.wResultCount, 3);
-  std::thread worker([&] { runUnit(1, c->nGroup, BLOCKKIND_SAMPLE, 3, 10); });
+  std::thread worker([&] {
+    for (int b = 0; b < 3; ++b) {
+      deliver(c->nGroup, b, BLOCKKIND_SAMPLE, ramp(host.points, 10 + b));
+      EXPECT_EQ(app.ProcessMeasureFrame(1, b), 0);
+    }
+    // The device's closing notice names the frame count: nothing to show.
+    EXPECT_EQ(app.ProcessMeasureFrame(1, 3), 0);
+    EXPECT_EQ(c->nCurrentFrame, 2);
+    EXPECT_EQ(app.ProcessMeasureEnd(1, 3), 0);
+  });
   worker.join();
   drain();
   for (int b = 0; b < 3; ++b) {
@@ -67,10 +78,10 @@ TEST_F(ChromixFlow, LightSourceRunHasOneStatusAndResultBlocks) {
                         result = block(c->nGroup, b, BLOCKKIND_RESULT);
     EXPECT_EQ(reference, stored) << b;
     for (int i = 0; i < host.points; ++i) {
-      tagCOLOUR_POINT p;
-      p.dSample = sample[static_cast<size_t>(i)];
+      tagSOVMES_POINT_RECORD p{};
+      p.dData = sample[static_cast<size_t>(i)];
       p.dReference = reference[static_cast<size_t>(i)];
-      c->CalcPoint(&p, 5);
+      c->CalcPoint(&p, 5, 0);
       EXPECT_EQ(std::memcmp(&p.dResult, &result[static_cast<size_t>(i)], sizeof(double)), 0) << b << ":" << i;
     }
   }
@@ -199,11 +210,25 @@ TEST_F(ChromixFlow, RefusalsStartNothing) {
   EXPECT_EQ(window(keys[0])->setups, 1);
 }
 
+TEST_F(ChromixFlow, KindsFourAndEightKeepTheLastAskedParameters) {
+  std::vector<HWND> keys = openWithWindows(1);
+  CChromixControl* c = control(keys[0]);
+  host.points = 99;  // not asked again
+  ASSERT_EQ(event(APLEV_MEASURE_KIND4, nullptr, static_cast<int>(keys[0])), 0);
+  tagGROUPINFO info{};
+  app.DataPool().GetGroupInformation(c->nGroup, &info);
+  EXPECT_EQ(info.wPoints, 8);
+  EXPECT_EQ(info.wSampleCount, 3);
+  EXPECT_EQ(c->wMeasureKinds, 4);
+}
+
 TEST_F(ChromixFlow, LiveSingleUnitAnnouncesEachFrame) {
   platform::ManualClock clock;
   platform::ScopedClock scoped(clock);
   std::vector<HWND> keys = openWithWindows(1);
   CChromixControl* c = control(keys[0]);
+  std::vector<double> stored = ramp(host.points, 30);
+  c->SetStoredReference(stored.data(), stored.size());
   ASSERT_EQ(event(APLEV_MONITOR, nullptr, static_cast<int>(keys[0])), 0);
   std::thread live([&] {
     for (int i = 0; i < 4; ++i) {
@@ -216,6 +241,7 @@ TEST_F(ChromixFlow, LiveSingleUnitAnnouncesEachFrame) {
   drain();
   EXPECT_EQ(window(keys[0])->unitFrames, 4);
   EXPECT_EQ(window(keys[0])->frameMessages, 4);
+  EXPECT_EQ(block(c->nGroup, 0, BLOCKKIND_REFERENCE), stored);  // no reference unit: the stored one
   EXPECT_EQ(clock.sleptMs(), 4u * 30u);
   EXPECT_TRUE(host.saves.empty());  // a live run is not saved
 }
@@ -253,8 +279,8 @@ TEST_F(ChromixFlow, LiveTwoUnitsStopWithinTwoFrames) {
   EXPECT_GE(done[0], 3);
   EXPECT_EQ(app.Module()->GetStatusCount(), 0);
   EXPECT_EQ(c->wMeasureState, 0);
-  // A live sample frame takes the stored reference.
-  EXPECT_EQ(block(c->nGroup, 0, BLOCKKIND_REFERENCE).size(), stored.size());
+  // The reference unit's own measurement stays in the reference block.
+  EXPECT_EQ(block(c->nGroup, 0, BLOCKKIND_REFERENCE), ramp(host.points, 2));
 }
 
 TEST_F(ChromixFlow, LampReferSpectrumComesFromItsFile) {
@@ -399,6 +425,10 @@ TEST_F(LumivoltFlow, SetsAreMadeClosedAndSteppedInOrder) {
             "create:0:0:1318;frame:0;title:0:SourceMeter Control / Standard;move:0:0,0;result:0;"
             "create:1:0:1318;frame:1;title:1:SourceMeter Control / Standard;move:1:10,10;result:1;");
   EXPECT_EQ(app.m_aGroupIds.size(), 2u);
+  // The second window's set index reaches its EL axis.
+  DazuAxisContext axes = app.AxisContext(control(keys[1]));
+  EXPECT_TRUE(axes.haveSets);
+  EXPECT_EQ(axes.setIndex, 1);
   // The angular mode corrects the sample by the table's factor, the step runs locked.
   sets->calls.clear();
   sets->measuring = true;
