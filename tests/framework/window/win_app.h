@@ -18,11 +18,20 @@ class TestFrame : public framework::CSovBaseFrm {
   using CSovBaseFrm::CSovBaseFrm;
   LRESULT OnFrameReady(WPARAM wParam, LPARAM lParam) override {
     LRESULT r = CSovBaseFrm::OnFrameReady(wParam, lParam);
+    RecordDrawnLine();
+    ++handled;
+    return r;
+  }
+  // A frame that arrives while the window draws posts no message; the end of the run
+  // redraws the views, so what they show then counts as drawn too.
+  void OnMeasureEnd(uint16_t type) override {
+    CSovBaseFrm::OnMeasureEnd(type);
+    RecordDrawnLine();
+  }
+  void RecordDrawnLine() {
     if (framework::CSovBaseView* v = GetViewByKind(1))
       if (framework::CSovMesGrpViewData* d = v->ViewData())
         if (framework::CGrpLineData* line = d->GetLine(0); line && !line->y.empty()) lastFirstY = line->y.front();
-    ++handled;
-    return r;
   }
   std::atomic<int> handled{0};
   std::atomic<double> lastFirstY{0.0};
