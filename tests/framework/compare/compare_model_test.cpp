@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "framework/compare/compare_data.h"
+#include "platform/profile.h"
+#include "support/temp_folder.h"
 
 using namespace orvex::framework;
 
@@ -165,6 +167,28 @@ TEST(CompareViewData, EntriesAddRemoveAndClear) {
   vd.ClearDataList(&vd.entries, TRUE);
   EXPECT_EQ(vd.GetEntryCount(), 0);
   EXPECT_FALSE(vd.GetFirstEntryValue(FALSE, &v));
+}
+
+TEST(CompareViewData, CursorInformationSettings) {
+  orvex::test::TempFolder dir;
+  std::string ini = dir.write("module.ini", "[GraphSetup_1_02]\nInfArea=TRUE\nInfPeakCnt=FALSE\nInfWavLenVal=30\n"
+                                            "[GraphSetup_1_400]\nInfArea=TRUE\n");
+  CCompareViewData vd;
+  vd.SetIniPath(ini);
+  vd.kind = 2;
+  EXPECT_EQ(vd.ReadSettings(1), 1);
+  EXPECT_EQ(vd.param.nInfArea, 1);
+  EXPECT_EQ(vd.param.nInfPeakCnt, 0);
+  EXPECT_EQ(vd.param.nInfPeakWavLen, 1);  // missing: the value held
+  EXPECT_EQ(vd.param.nInfWavLenVal, 30);
+  vd.param.nInfTroughFWHM = 1;
+  vd.WriteSettings(1);
+  EXPECT_EQ(orvex::platform::profileString(ini, "GraphSetup_1_02", "InfTroughFWHM", ""), "TRUE");
+  CCompareViewData colour;
+  colour.SetIniPath(ini);
+  colour.kind = 1024;
+  EXPECT_EQ(colour.ReadSettings(1), 1);
+  EXPECT_EQ(colour.param.nInfArea, 0);  // colour kinds read nothing
 }
 
 }  // namespace

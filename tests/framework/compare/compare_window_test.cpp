@@ -278,6 +278,57 @@ TEST_F(CompareWindow, SelectBarToolBarAndPrint) {
   EXPECT_EQ(p->dDifferentialCoef, 2);
 }
 
+TEST_F(CompareWindow, ZoomUnzoomAndScroll) {
+  add(2, 100);
+  open();
+  CCompareView* view = frame->GetGraphView();
+  CSovMesGraphParameter* p = mng.GetGraphParameter(1);
+  HWND g = view->Graph();
+  // A rubber band zoom: the graph shows fixed ranges, the view stores them ordered.
+  graph.SetAutoScale(g, GRPMOD_AXIS_X, FALSE);
+  graph.SetFixedScale(g, GRPMOD_AXIS_X, 460.0, 420.0);
+  graph.SetAutoScale(g, GRPMOD_AXIS_Y, FALSE);
+  graph.SetFixedScale(g, GRPMOD_AXIS_Y, 50.0, 900.0);
+  plat::sendMessage(view->Handle(), WM_GRPMOD_ZOOM, 0, static_cast<LPARAM>(g));
+  EXPECT_EQ(p->nScaleFixedX, 1);
+  EXPECT_EQ(p->nScaleFixedY, 1);
+  EXPECT_EQ(p->dScaleFixedMinX, 420.0);
+  EXPECT_EQ(p->dScaleFixedMaxX, 460.0);
+  frame->OnToolCommand(2002);
+  EXPECT_EQ(p->nScaleFixedX, 0);
+  EXPECT_EQ(p->nScaleFixedY, 0);
+  EXPECT_TRUE(graph.GetAutoScale(g, GRPMOD_AXIS_X));
+
+  // Scrolling right moves the x range by 10 % and fits y to the data inside.
+  double x0, x1, y0, y1;
+  graph.GetFixedScale(g, GRPMOD_AXIS_X, &x0, &x1);
+  ASSERT_TRUE(frame->ScrollGraph(1));
+  EXPECT_NEAR(p->dScaleFixedMinX, x0 + 0.1 * (x1 - x0), 1e-9);
+  EXPECT_EQ(p->nScaleFixedX, 1);
+  // Far past the data: nothing inside, so the x range goes back to the stored one and y stays.
+  graph.GetFixedScale(g, GRPMOD_AXIS_Y, &y0, &y1);
+  for (int i = 0; i < 30; ++i) frame->ScrollGraph(1);
+  double a, b;
+  graph.GetFixedScale(g, GRPMOD_AXIS_Y, &a, &b);
+  EXPECT_LE(p->dScaleFixedMaxX, 600.0);
+  EXPECT_FALSE(frame->ScrollGraph(7));
+  ASSERT_TRUE(frame->ScrollGraph(3));
+  EXPECT_EQ(p->nScaleFixedY, 1);
+
+  // The clear message empties the graph; the next update draws it again.
+  plat::sendMessage(frame->Handle(), WM_SOVMES_CMPCLEAR, 0, 0);
+  EXPECT_EQ(graph.GetGraphCount(g), 0);
+  EXPECT_EQ(mng.FindViewData(1)->GetEntry(0)->curveId, -1);
+  plat::sendMessage(frame->Handle(), WM_SOVMES_CMPUPDATE, 0, 0);
+  EXPECT_EQ(graph.GetGraphCount(view->Graph()), 2);
+  // The drag flag follows the button on a cursor; a press elsewhere leaves it.
+  CCompareViewData* vd = mng.FindViewData(1);
+  plat::sendMessage(view->Handle(), WM_GRPMOD_LBUTTONDOWN, 1, (5 << 16) | 1);
+  EXPECT_EQ(vd->drag, 0);
+  plat::sendMessage(view->Handle(), WM_GRPMOD_LBUTTONUP, 0, 0);
+  EXPECT_EQ(vd->drag, 0);
+}
+
 TEST(ListViewEx, RowsColoursShortTextsAndKeys) {
   orvex::test::qtApp();
   QWidget parent;
