@@ -242,8 +242,8 @@ BOOL CCompareMng::UpdateViewData(WORD kind, BOOL all, int reference) {
   // With normalisation every entry is built again: scaling an older entry a second time
   // would compound its factor.
   const int first = (all || normalise) ? 0 : std::min(vd->GetEntryCount(), n);
-  const int c1 = vd->cursors.size() > 1 ? vd->cursors[1].nIndex : 0;
-  const int c2 = vd->cursors.size() > 2 ? vd->cursors[2].nIndex : 0;
+  const int c1 = vd->cursors.size() > 1 ? vd->cursors[1].nPoint : 0;
+  const int c2 = vd->cursors.size() > 2 ? vd->cursors[2].nPoint : 0;
   std::vector<int> refPoint(static_cast<size_t>(n), -1);
   int overallPoint = -1;
   double overallValue = 0.0;

@@ -105,10 +105,10 @@ TEST_F(CompareWindow, ThreeEntriesWithTheirGrid) {
   EXPECT_EQ(list()->ColumnTitle(10), "Wavelength At");
   CCompareViewData* vd = mng.FindViewData(1);
   // The cursors start on point 0 and are placed at 35 % and 65 % of the range shown.
-  EXPECT_EQ(vd->cursors[1].nIndex, 179);
-  EXPECT_EQ(vd->cursors[2].nIndex, 332);
-  EXPECT_EQ(list()->ColumnTitle(1), plat::strformatC("Cursor1: %.2f(nm)", 400.0 + vd->cursors[1].nIndex));
-  EXPECT_EQ(list()->ColumnTitle(2), plat::strformatC("Cursor2: %.2f(nm)", 400.0 + vd->cursors[2].nIndex));
+  EXPECT_EQ(vd->cursors[1].nPoint, 179);
+  EXPECT_EQ(vd->cursors[2].nPoint, 332);
+  EXPECT_EQ(list()->ColumnTitle(1), plat::strformatC("Cursor1: %.2f(nm)", 400.0 + vd->cursors[1].nPoint));
+  EXPECT_EQ(list()->ColumnTitle(2), plat::strformatC("Cursor2: %.2f(nm)", 400.0 + vd->cursors[2].nPoint));
   for (int r = 0; r < 3; ++r) {
     EXPECT_EQ(list()->GetRowTextColor(r), kComparePalette[r]);
     EXPECT_EQ(vd->GetEntry(r)->curveId >= 0, true);
@@ -146,7 +146,7 @@ TEST_F(CompareWindow, FiftySpectraAgainstAnIndependentAnalysis) {
   open();
   ASSERT_EQ(list()->RowCount(), 50);
   CCompareViewData* vd = mng.FindViewData(1);
-  const int i1 = vd->cursors[1].nIndex, i2 = vd->cursors[2].nIndex;
+  const int i1 = vd->cursors[1].nPoint, i2 = vd->cursors[2].nPoint;
   ASSERT_GT(i2, i1);
   std::vector<double> x(points), y(points);
   for (int i = 0; i < points; ++i) x[i] = 400.0 + i;
@@ -166,7 +166,7 @@ TEST_F(CompareWindow, FiftySpectraAgainstAnIndependentAnalysis) {
   for (int i = 0; i < 5; ++i) frame->PostCursorMove(0, 0);
   pump();
   EXPECT_EQ(frame->cursorMovesHandled(), 1);
-  EXPECT_EQ(vd->cursors[1].nIndex, 20);
+  EXPECT_EQ(vd->cursors[1].nPoint, 20);
   EXPECT_EQ(list()->ItemText(0, 1), plat::strformatC("%.2f", peak(0, 20, points)));
 }
 
@@ -183,7 +183,7 @@ TEST_F(CompareWindow, KillDataRenameAndStoredAxes) {
     ASSERT_NE(frame->GetGraphView()->DrawnX(e), nullptr);
     EXPECT_DOUBLE_EQ((*frame->GetGraphView()->DrawnX(e))[10], 1e7 / 410.0);
   }
-  EXPECT_EQ(list()->ColumnTitle(1), plat::strformatC("Cursor1: %.2f(%s)", 1e7 / (400.0 + vd->cursors[1].nIndex),
+  EXPECT_EQ(list()->ColumnTitle(1), plat::strformatC("Cursor1: %.2f(%s)", 1e7 / (400.0 + vd->cursors[1].nPoint),
                                                      GetUnitSymbol(4)));
 
   select({1, 3});
@@ -261,7 +261,7 @@ TEST_F(CompareWindow, SelectBarToolBarAndPrint) {
   // Plot options on the selected row.
   frame->plotOptionsDialog = [](tagSOVMES_PLOT_ATTRIB& s) {
     s.crColor = RGB(10, 20, 30);
-    s.nPenWidth = 3;
+    s.nWidth = 3;
     return true;
   };
   select({0});
