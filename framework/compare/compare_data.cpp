@@ -9,14 +9,6 @@
 
 namespace orvex::framework {
 
-void InitLineStyle(tagSOVMES_PLOT_ATTRIB* style) {
-  if (!style) return;
-  style->nPenStyle = 0;
-  style->nPenWidth = 1;
-  style->crColor = RGB(0, 128, 0);
-  style->nReserved = 0;
-}
-
 // ---- CCompareData
 
 CCompareData::CCompareData() { Reset(TRUE); }

@@ -12,6 +12,7 @@
 
 #include "framework/core/graph_parameter.h"
 #include "framework/numeric/cursor_analysis.h"
+#include "framework/viewdata/view_data.h"
 #include "orvex/wintypes.h"
 
 namespace orvex::framework {
@@ -19,29 +20,8 @@ namespace orvex::framework {
 using WORD = uint16_t;
 using BYTE = uint8_t;
 
-// One graph cursor or mark: its id in the graph control (-1 while not created), its point
-// index, its position (x unit) and its colour.
-struct tagSOVMES_CURSOR_ATTRIB {
-  int32_t nID;
-  int32_t nIndex;
-  double dPosition;
-  COLORREF crColor;
-};
-static_assert(sizeof(tagSOVMES_CURSOR_ATTRIB) == 24, "a cursor attribute is 24 bytes");
-static_assert(offsetof(tagSOVMES_CURSOR_ATTRIB, dPosition) == 8);
-static_assert(offsetof(tagSOVMES_CURSOR_ATTRIB, crColor) == 16);
-
-// How a curve is drawn: pen style (GRPMOD_PS_*), pen width, colour and a reserved int.
-struct tagSOVMES_PLOT_ATTRIB {
-  int32_t nPenStyle;
-  int32_t nPenWidth;
-  COLORREF crColor;
-  int32_t nReserved;
-};
-static_assert(sizeof(tagSOVMES_PLOT_ATTRIB) == 16, "a plot attribute is 16 bytes");
-
-// Solid, width 1, RGB(0,128,0), 0.
-void InitLineStyle(tagSOVMES_PLOT_ATTRIB* style);
+// The cursor record (tagSOVMES_CURSOR_ATTRIB), the curve style (tagSOVMES_PLOT_ATTRIB) and
+// InitLineStyle are those of the view settings.
 
 class CCompareData {
  public:
@@ -79,9 +59,9 @@ class CCompareData {
 };
 
 // Comparison kinds (view kinds) and their cursor-attribute colours.
-constexpr COLORREF kCompareCursorColor0 = RGB(0, 255, 255);
-constexpr COLORREF kCompareCursorColor1 = RGB(255, 0, 0);
-constexpr COLORREF kCompareCursorColor2 = RGB(0, 0, 255);
+constexpr COLORREF kCompareCursorColor0 = kCursorColour0;
+constexpr COLORREF kCompareCursorColor1 = kCursorColour1;
+constexpr COLORREF kCompareCursorColor2 = kCursorColour2;
 
 class CCompareViewData {
  public:

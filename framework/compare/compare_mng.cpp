@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <charconv>
 #include <cassert>
 #include <cstdio>
 #include <cstring>
@@ -66,6 +67,24 @@ bool nextFieldView(const std::string& line, size_t& pos, const char*& start, siz
   return true;
 }
 
+// "%lf" of a value (the exact decimal rounding, as the C library gives it) and a TAB.
+void appendValue(std::string& out, double v) {
+  char buffer[400];
+  auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 6);
+  if (r.ec == std::errc()) out.append(buffer, r.ptr);
+  else platform::appendFixedC(out, v, 6);
+  out += '\t';
+}
+
+// atof of a field: the plain decimal at once, anything else (blanks, signs, trailing text)
+// the C library's way.
+double fieldValue(const char* start, size_t length) {
+  double v = 0.0;
+  auto r = std::from_chars(start, start + length, v);
+  if (r.ec == std::errc() && r.ptr == start + length) return v;
+  return platform::toDoubleC(start, length);
+}
+
 // atoi of a field, kept as a long long so that a count beyond an int is seen as such.
 long long fieldCount(const std::string& field) {
   long v = platform::parseLongC(field.c_str());
@@ -82,6 +101,11 @@ bool CCompareFile::Open(const char* path) {
   if (!path) return false;
   FILE* f = std::fopen(path, "rb");
   if (!f) return false;
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    long size = std::ftell(f);
+    if (size > 0) text_.reserve(static_cast<size_t>(size));
+    std::rewind(f);
+  }
   char buffer[65536];
   size_t got;
   while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text_.append(buffer, got);
@@ -218,8 +242,8 @@ BOOL CCompareMng::UpdateViewData(WORD kind, BOOL all, int reference) {
   // With normalisation every entry is built again: scaling an older entry a second time
   // would compound its factor.
   const int first = (all || normalise) ? 0 : std::min(vd->GetEntryCount(), n);
-  const int c1 = vd->cursors.size() > 1 ? vd->cursors[1].nIndex : 0;
-  const int c2 = vd->cursors.size() > 2 ? vd->cursors[2].nIndex : 0;
+  const int c1 = vd->cursors.size() > 1 ? vd->cursors[1].nPoint : 0;
+  const int c2 = vd->cursors.size() > 2 ? vd->cursors[2].nPoint : 0;
   std::vector<int> refPoint(static_cast<size_t>(n), -1);
   int overallPoint = -1;
   double overallValue = 0.0;
@@ -664,6 +688,8 @@ BOOL CCompareMng::WriteSpectrumSection(CCompareFile& f, const CCompareSaveHeader
   const double* x = pool_->GetGroupDataPtr(info.group, GROUPITEM_XAXIS);
   const double* calib = pool_->GetGroupDataPtr(info.group, GROUPITEM_CALIB);
   if (!x || !calib) return FALSE;
+  // Room for the point lines at once (about 12 characters a value).
+  f.Reserve(f.Text().size() + static_cast<size_t>(p) * static_cast<size_t>(2 + 3 * n) * 12 + 4096);
   std::string line = "\t\t";
   for (int rep = 0; rep < 3; ++rep)
     for (int i = 0; i < n; ++i) {
@@ -680,14 +706,9 @@ BOOL CCompareMng::WriteSpectrumSection(CCompareFile& f, const CCompareSaveHeader
     for (int i = 0; i < n; ++i) blocks.push_back(pool_->GetBlockDataPtr(info.group, i, kind));
   for (int j = 0; j < p; ++j) {
     line.clear();
-    platform::appendFixedC(line, x[j], 6);
-    line += '\t';
-    platform::appendFixedC(line, calib[j], 6);
-    line += '\t';
-    for (const double* b : blocks) {
-      platform::appendFixedC(line, b ? b[j] : 0.0, 6);
-      line += '\t';
-    }
+    appendValue(line, x[j]);
+    appendValue(line, calib[j]);
+    for (const double* b : blocks) appendValue(line, b ? b[j] : 0.0);
     f.WriteLine(line);
   }
   return TRUE;
@@ -717,13 +738,12 @@ BOOL CCompareMng::ReadSpectrumSection(CCompareFile& f, CCompareSaveHeader& h, co
     const char* start;
     size_t length;
     if (!nextFieldView(line, pos, start, length)) return FALSE;
-    x[j] = platform::toDoubleC(start, length);
+    x[j] = fieldValue(start, length);
     if (!nextFieldView(line, pos, start, length)) return FALSE;
-    calib[j] = platform::toDoubleC(start, length);
+    calib[j] = fieldValue(start, length);
     for (int c = 0; c < 3 * n; ++c) {
       if (!nextFieldView(line, pos, start, length)) return FALSE;
-      values[static_cast<size_t>(c) * static_cast<size_t>(p) + static_cast<size_t>(j)] =
-          platform::toDoubleC(start, length);
+      values[static_cast<size_t>(c) * static_cast<size_t>(p) + static_cast<size_t>(j)] = fieldValue(start, length);
     }
   }
   for (int k = 0; k < 3; ++k)

@@ -37,6 +37,7 @@ class CCompareFile {
   const std::string& Text() const { return text_; }
   bool ReadLine(std::string& line);     // false at the end of the text
   void WriteLine(const std::string& line);
+  void Reserve(size_t bytes) { text_.reserve(bytes); }
   // Bytes not yet read.
   size_t Remaining() const { return text_.size() - pos_; }
 

@@ -131,7 +131,7 @@ BOOL CCompareView::addSeries(int index) {
   if (id < 0) return FALSE;
   tagSOVMES_PLOT_ATTRIB s{};
   e->GetLineStyle(&s);
-  binding_->SetGraphStyle(graph_, id, s.nPenStyle, s.nPenWidth, s.crColor);
+  binding_->SetGraphStyle(graph_, id, s.nPenStyle, s.nWidth, s.crColor);
   return TRUE;
 }
 
@@ -152,7 +152,7 @@ BOOL CCompareView::BuildEntryGraphs(const CSovMesGraphParameter* param) {
       a.nID = id;
       if (id < 0) continue;
       binding_->SetCursorStyle(graph_, id, GRPMOD_PS_SOLID, 0, a.crColor);
-      binding_->UpdateCursorIndex(graph_, id, a.nIndex);
+      binding_->UpdateCursorIndex(graph_, id, a.nPoint);
     }
   }
   return TRUE;
@@ -167,7 +167,7 @@ BOOL CCompareView::BuildEntryGraphs3(const CSovMesGraphParameter* param) {
 void CCompareView::readCursor(int which) {
   tagSOVMES_CURSOR_ATTRIB& a = vd_->cursors[static_cast<size_t>(which)];
   if (a.nID < 0) return;
-  a.nIndex = binding_->GetCursorIndex(graph_, a.nID);
+  a.nPoint = binding_->GetCursorIndex(graph_, a.nID);
   a.dPosition = binding_->GetCursorPosition(graph_, a.nID);
 }
 
@@ -177,7 +177,7 @@ BOOL CCompareView::BuildCurrentGraph(const CSovMesGraphParameter*) {
     if (vd_->GetEntry(i)->curveId == -1) addSeries(i);
   readCursor(1);
   readCursor(2);
-  if (vd_->cursors[1].nIndex == 0 && vd_->cursors[2].nIndex == 0) FitCursors();
+  if (vd_->cursors[1].nPoint == 0 && vd_->cursors[2].nPoint == 0) FitCursors();
   return TRUE;
 }
 
@@ -247,8 +247,8 @@ BOOL CCompareView::AnalyzeEntries(const CSovMesGraphParameter* param) {
     i1 = binding_->GetCursorIndex(graph_, vd_->cursors[1].nID);
     i2 = binding_->GetCursorIndex(graph_, vd_->cursors[2].nID);
   } else {
-    i1 = vd_->cursors[1].nIndex;
-    i2 = vd_->cursors[2].nIndex;
+    i1 = vd_->cursors[1].nPoint;
+    i2 = vd_->cursors[2].nPoint;
   }
   std::vector<double> converted;
   for (int i = 0; i < vd_->GetEntryCount(); ++i) {

@@ -128,7 +128,7 @@ TEST(CompareMng, DeleteEntryRenameAndPalette) {
   EXPECT_TRUE(m.SetEntryAttrib(4, &s));
   EXPECT_TRUE(m.GetEntryAttrib(4, &got));
   EXPECT_EQ(got.crColor, RGB(1, 2, 3));
-  EXPECT_EQ(got.nPenWidth, 3);
+  EXPECT_EQ(got.nWidth, 3);
   EXPECT_FALSE(m.GetEntryAttrib(40, &got));
   EXPECT_FALSE(m.GetEntryAttrib(-1, &got));
   EXPECT_FALSE(m.SetEntryAttrib(-1, &s));
@@ -174,8 +174,8 @@ TEST(CompareMng, NormalisationModesAndReference) {
       vd->param.nNormModeY = c.mode;
       vd->param.nNormRefObj = c.refObj;
       vd->param.nNormVal = 100;
-      vd->cursors[1].nIndex = c.c1;
-      vd->cursors[2].nIndex = c.c2;
+      vd->cursors[1].nPoint = c.c1;
+      vd->cursors[2].nPoint = c.c2;
       for (int f = 0; f < 3; ++f) ASSERT_TRUE(m.AddGroup(src, f));  // each add updates incrementally
       // Added one by one, the state after the last add must already be the rebuilt one.
       if (!incremental) {

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "framework/compare/compare_data.h"
+#include "platform/profile.h"
+#include "support/temp_folder.h"
 
 using namespace orvex::framework;
 
@@ -60,7 +62,7 @@ TEST(CompareData, ResetAndStyle) {
   tagSOVMES_PLOT_ATTRIB s{};
   ASSERT_TRUE(d.GetLineStyle(&s));
   EXPECT_EQ(s.nPenStyle, 0);
-  EXPECT_EQ(s.nPenWidth, 1);
+  EXPECT_EQ(s.nWidth, 1);
   EXPECT_EQ(s.crColor, RGB(0, 128, 0));
   EXPECT_FALSE(d.GetLineStyle(nullptr));
   EXPECT_FALSE(d.SetLineStyle(nullptr));
@@ -92,13 +94,13 @@ TEST(CompareViewData, CursorAttributesAndLists) {
   EXPECT_EQ(vd.cursors[2].crColor, RGB(0, 0, 255));
   for (const auto& c : vd.cursors) {
     EXPECT_EQ(c.nID, -1);
-    EXPECT_EQ(c.nIndex, 0);
+    EXPECT_EQ(c.nPoint, 0);
     EXPECT_EQ(c.dPosition, 0.0);
   }
   tagSOVMES_CURSOR_ATTRIB a{7, 7, 7.0, 7};
   vd.GetCursorAttrib(&a, 5);
   EXPECT_EQ(a.nID, -1);
-  EXPECT_EQ(a.nIndex, 0);
+  EXPECT_EQ(a.nPoint, 0);
   EXPECT_EQ(a.dPosition, 0.0);
   EXPECT_EQ(a.crColor, 0u);
   tagSOVMES_CURSOR_ATTRIB moved{3, 12, 512.5, RGB(9, 9, 9)};
@@ -110,7 +112,7 @@ TEST(CompareViewData, CursorAttributesAndLists) {
   vd.Reset();  // three or more elements: kept as they are
   EXPECT_EQ(vd.kind, 1);
   EXPECT_EQ(vd.param.nGrid, 1);
-  EXPECT_EQ(vd.cursors[1].nIndex, 12);
+  EXPECT_EQ(vd.cursors[1].nPoint, 12);
   EXPECT_EQ(vd.cursors[1].dPosition, 512.5);
   EXPECT_EQ(vd.cursors[1].nID, 3);
 
@@ -122,7 +124,7 @@ TEST(CompareViewData, CursorAttributesAndLists) {
     EXPECT_TRUE(vd.RemoveListAt(which, 1));
     EXPECT_FALSE(vd.RemoveListAt(which, 1));
     vd.GetListAt(which, &a, 0);
-    EXPECT_EQ(a.nIndex, 12);
+    EXPECT_EQ(a.nPoint, 12);
   }
 }
 
@@ -165,6 +167,28 @@ TEST(CompareViewData, EntriesAddRemoveAndClear) {
   vd.ClearDataList(&vd.entries, TRUE);
   EXPECT_EQ(vd.GetEntryCount(), 0);
   EXPECT_FALSE(vd.GetFirstEntryValue(FALSE, &v));
+}
+
+TEST(CompareViewData, CursorInformationSettings) {
+  orvex::test::TempFolder dir;
+  std::string ini = dir.write("module.ini", "[GraphSetup_1_02]\nInfArea=TRUE\nInfPeakCnt=FALSE\nInfWavLenVal=30\n"
+                                            "[GraphSetup_1_400]\nInfArea=TRUE\n");
+  CCompareViewData vd;
+  vd.SetIniPath(ini);
+  vd.kind = 2;
+  EXPECT_EQ(vd.ReadSettings(1), 1);
+  EXPECT_EQ(vd.param.nInfArea, 1);
+  EXPECT_EQ(vd.param.nInfPeakCnt, 0);
+  EXPECT_EQ(vd.param.nInfPeakWavLen, 1);  // missing: the value held
+  EXPECT_EQ(vd.param.nInfWavLenVal, 30);
+  vd.param.nInfTroughFWHM = 1;
+  vd.WriteSettings(1);
+  EXPECT_EQ(orvex::platform::profileString(ini, "GraphSetup_1_02", "InfTroughFWHM", ""), "TRUE");
+  CCompareViewData colour;
+  colour.SetIniPath(ini);
+  colour.kind = 1024;
+  EXPECT_EQ(colour.ReadSettings(1), 1);
+  EXPECT_EQ(colour.param.nInfArea, 0);  // colour kinds read nothing
 }
 
 }  // namespace

@@ -105,10 +105,10 @@ TEST_F(CompareWindow, ThreeEntriesWithTheirGrid) {
   EXPECT_EQ(list()->ColumnTitle(10), "Wavelength At");
   CCompareViewData* vd = mng.FindViewData(1);
   // The cursors start on point 0 and are placed at 35 % and 65 % of the range shown.
-  EXPECT_EQ(vd->cursors[1].nIndex, 179);
-  EXPECT_EQ(vd->cursors[2].nIndex, 332);
-  EXPECT_EQ(list()->ColumnTitle(1), plat::strformatC("Cursor1: %.2f(nm)", 400.0 + vd->cursors[1].nIndex));
-  EXPECT_EQ(list()->ColumnTitle(2), plat::strformatC("Cursor2: %.2f(nm)", 400.0 + vd->cursors[2].nIndex));
+  EXPECT_EQ(vd->cursors[1].nPoint, 179);
+  EXPECT_EQ(vd->cursors[2].nPoint, 332);
+  EXPECT_EQ(list()->ColumnTitle(1), plat::strformatC("Cursor1: %.2f(nm)", 400.0 + vd->cursors[1].nPoint));
+  EXPECT_EQ(list()->ColumnTitle(2), plat::strformatC("Cursor2: %.2f(nm)", 400.0 + vd->cursors[2].nPoint));
   for (int r = 0; r < 3; ++r) {
     EXPECT_EQ(list()->GetRowTextColor(r), kComparePalette[r]);
     EXPECT_EQ(vd->GetEntry(r)->curveId >= 0, true);
@@ -146,7 +146,7 @@ TEST_F(CompareWindow, FiftySpectraAgainstAnIndependentAnalysis) {
   open();
   ASSERT_EQ(list()->RowCount(), 50);
   CCompareViewData* vd = mng.FindViewData(1);
-  const int i1 = vd->cursors[1].nIndex, i2 = vd->cursors[2].nIndex;
+  const int i1 = vd->cursors[1].nPoint, i2 = vd->cursors[2].nPoint;
   ASSERT_GT(i2, i1);
   std::vector<double> x(points), y(points);
   for (int i = 0; i < points; ++i) x[i] = 400.0 + i;
@@ -166,7 +166,7 @@ TEST_F(CompareWindow, FiftySpectraAgainstAnIndependentAnalysis) {
   for (int i = 0; i < 5; ++i) frame->PostCursorMove(0, 0);
   pump();
   EXPECT_EQ(frame->cursorMovesHandled(), 1);
-  EXPECT_EQ(vd->cursors[1].nIndex, 20);
+  EXPECT_EQ(vd->cursors[1].nPoint, 20);
   EXPECT_EQ(list()->ItemText(0, 1), plat::strformatC("%.2f", peak(0, 20, points)));
 }
 
@@ -183,7 +183,7 @@ TEST_F(CompareWindow, KillDataRenameAndStoredAxes) {
     ASSERT_NE(frame->GetGraphView()->DrawnX(e), nullptr);
     EXPECT_DOUBLE_EQ((*frame->GetGraphView()->DrawnX(e))[10], 1e7 / 410.0);
   }
-  EXPECT_EQ(list()->ColumnTitle(1), plat::strformatC("Cursor1: %.2f(%s)", 1e7 / (400.0 + vd->cursors[1].nIndex),
+  EXPECT_EQ(list()->ColumnTitle(1), plat::strformatC("Cursor1: %.2f(%s)", 1e7 / (400.0 + vd->cursors[1].nPoint),
                                                      GetUnitSymbol(4)));
 
   select({1, 3});
@@ -261,7 +261,7 @@ TEST_F(CompareWindow, SelectBarToolBarAndPrint) {
   // Plot options on the selected row.
   frame->plotOptionsDialog = [](tagSOVMES_PLOT_ATTRIB& s) {
     s.crColor = RGB(10, 20, 30);
-    s.nPenWidth = 3;
+    s.nWidth = 3;
     return true;
   };
   select({0});
@@ -276,6 +276,57 @@ TEST_F(CompareWindow, SelectBarToolBarAndPrint) {
   frame->OnToolCommand(2018);
   EXPECT_EQ(p->dSmoothingCoef, 5);
   EXPECT_EQ(p->dDifferentialCoef, 2);
+}
+
+TEST_F(CompareWindow, ZoomUnzoomAndScroll) {
+  add(2, 100);
+  open();
+  CCompareView* view = frame->GetGraphView();
+  CSovMesGraphParameter* p = mng.GetGraphParameter(1);
+  HWND g = view->Graph();
+  // A rubber band zoom: the graph shows fixed ranges, the view stores them ordered.
+  graph.SetAutoScale(g, GRPMOD_AXIS_X, FALSE);
+  graph.SetFixedScale(g, GRPMOD_AXIS_X, 460.0, 420.0);
+  graph.SetAutoScale(g, GRPMOD_AXIS_Y, FALSE);
+  graph.SetFixedScale(g, GRPMOD_AXIS_Y, 50.0, 900.0);
+  plat::sendMessage(view->Handle(), WM_GRPMOD_ZOOM, 0, static_cast<LPARAM>(g));
+  EXPECT_EQ(p->nScaleFixedX, 1);
+  EXPECT_EQ(p->nScaleFixedY, 1);
+  EXPECT_EQ(p->dScaleFixedMinX, 420.0);
+  EXPECT_EQ(p->dScaleFixedMaxX, 460.0);
+  frame->OnToolCommand(2002);
+  EXPECT_EQ(p->nScaleFixedX, 0);
+  EXPECT_EQ(p->nScaleFixedY, 0);
+  EXPECT_TRUE(graph.GetAutoScale(g, GRPMOD_AXIS_X));
+
+  // Scrolling right moves the x range by 10 % and fits y to the data inside.
+  double x0, x1, y0, y1;
+  graph.GetFixedScale(g, GRPMOD_AXIS_X, &x0, &x1);
+  ASSERT_TRUE(frame->ScrollGraph(1));
+  EXPECT_NEAR(p->dScaleFixedMinX, x0 + 0.1 * (x1 - x0), 1e-9);
+  EXPECT_EQ(p->nScaleFixedX, 1);
+  // Far past the data: nothing inside, so the x range goes back to the stored one and y stays.
+  graph.GetFixedScale(g, GRPMOD_AXIS_Y, &y0, &y1);
+  for (int i = 0; i < 30; ++i) frame->ScrollGraph(1);
+  double a, b;
+  graph.GetFixedScale(g, GRPMOD_AXIS_Y, &a, &b);
+  EXPECT_LE(p->dScaleFixedMaxX, 600.0);
+  EXPECT_FALSE(frame->ScrollGraph(7));
+  ASSERT_TRUE(frame->ScrollGraph(3));
+  EXPECT_EQ(p->nScaleFixedY, 1);
+
+  // The clear message empties the graph; the next update draws it again.
+  plat::sendMessage(frame->Handle(), WM_SOVMES_CMPCLEAR, 0, 0);
+  EXPECT_EQ(graph.GetGraphCount(g), 0);
+  EXPECT_EQ(mng.FindViewData(1)->GetEntry(0)->curveId, -1);
+  plat::sendMessage(frame->Handle(), WM_SOVMES_CMPUPDATE, 0, 0);
+  EXPECT_EQ(graph.GetGraphCount(view->Graph()), 2);
+  // The drag flag follows the button on a cursor; a press elsewhere leaves it.
+  CCompareViewData* vd = mng.FindViewData(1);
+  plat::sendMessage(view->Handle(), WM_GRPMOD_LBUTTONDOWN, 1, (5 << 16) | 1);
+  EXPECT_EQ(vd->drag, 0);
+  plat::sendMessage(view->Handle(), WM_GRPMOD_LBUTTONUP, 0, 0);
+  EXPECT_EQ(vd->drag, 0);
 }
 
 TEST(ListViewEx, RowsColoursShortTextsAndKeys) {
