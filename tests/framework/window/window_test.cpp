@@ -1,6 +1,7 @@
 // The measurement window in-process: two channel windows measuring frame by frame from a
 // worker thread, browsing, display masks, the measurement bar, file names, the data bar,
 // closing and the bar state.
+#include <QComboBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
@@ -152,6 +153,14 @@ TEST_F(Window, DisplayMasks) {
   EXPECT_EQ(f->GetViewByKind(0x0003), nullptr);
   EXPECT_EQ(f->GetViewByKind(0x0300), nullptr);
   EXPECT_EQ(f->GetViewByKind(0x0100), f->GetView(1));
+  // The time view's bar takes the analysis entries, at most 127 characters each.
+  ASSERT_NE(dynamic_cast<CSovTimeInfoBar*>(f->GetView(1)->InfoBar()), nullptr);
+  EXPECT_EQ(f->SendGraphText("Peak Counts"), 0);
+  EXPECT_EQ(f->SendGraphText(std::string(300, 'x').c_str()), 1);
+  auto* list = qobject_cast<QComboBox*>(f->GetView(1)->InfoBar()->Control(1801));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->itemText(1).size(), 127);
+  EXPECT_EQ(f->SendGraphText(nullptr), -1);
 }
 
 TEST_F(Window, RowsFollowTheSelectCapabilities) {
