@@ -388,6 +388,51 @@ TEST_F(Window, DarkAsksTheHostUnlessSomethingRuns) {
   app.Module()->ClearStatus();
 }
 
+TEST_F(Window, ToolBarStatesAndTheInformationBarFollowTheDataSettings) {
+  std::vector<HWND> keys = openWithWindows(1);
+  TestFrame* f = frame(keys[0]);
+  CSovMesControl* c = control(keys[0]);
+  FillGroup(c->nGroup, 3, false);
+  c->nFrameCount = 3;
+  c->nCurrentFrame = 1;
+  f->RecalcAndUpdate();
+  CSovMesGrpViewData* d = FindViewData(c, 1);
+  ASSERT_NE(d, nullptr);
+  struct Case {
+    int flag, zoom, info, labels, grid, cursors, deltaLambda;
+  } cases[] = {{1, 1, 0, 1, 0, 1, 1}, {0, 0, 1, 0, 1, 0, 0}};
+  for (const Case& k : cases) {
+    SetFrameFlags(c, 1, k.flag);
+    d->param.nZoomTracker = k.zoom;
+    d->param.nInfoPanel = k.info;
+    d->param.nLabels = k.labels;
+    d->param.nGrid = k.grid;
+    d->param.nCursors = k.cursors;
+    d->param.nDeltaLambda = k.deltaLambda;
+    f->UpdateChooseButton();
+    EXPECT_EQ(f->ToolAction(2008)->isChecked(), k.flag != 0);
+    EXPECT_EQ(f->ToolAction(2001)->isChecked(), k.zoom != 0);
+    EXPECT_EQ(f->ToolAction(2003)->isChecked(), k.info != 0);
+    EXPECT_EQ(f->ToolAction(2004)->isChecked(), k.labels != 0);
+    EXPECT_EQ(f->ToolAction(2005)->isChecked(), k.grid != 0);
+    EXPECT_EQ(f->ToolAction(2006)->isChecked(), k.cursors != 0);
+    EXPECT_EQ(f->ToolAction(2015)->isEnabled(), k.deltaLambda != 0);
+  }
+  // A hidden information bar leaves the whole row to the graph.
+  CSovBaseView* v = f->GetViewByKind(1);
+  ASSERT_NE(v->InfoBar(), nullptr);
+  v->ShowInfoBar(0);
+  RECT graph{}, bar{};
+  v->GetGraphRect(&graph);
+  EXPECT_EQ(graph.right, v->width());
+  v->GetInfoBarRect(&bar);
+  EXPECT_EQ(bar.right - bar.left, 0);
+  v->ShowInfoBar(1);
+  v->GetGraphRect(&graph);
+  EXPECT_EQ(graph.right, v->width() - CSovInfoBar::BarWidth());
+  EXPECT_FALSE(v->InfoBar()->isHidden());
+}
+
 TEST_F(Window, BarStateIsStoredUnderItsSection) {
   std::vector<HWND> keys = openWithWindows(1);
   const int number = control(keys[0])->nNumber;
