@@ -433,6 +433,24 @@ TEST_F(Window, ToolBarStatesAndTheInformationBarFollowTheDataSettings) {
   EXPECT_FALSE(v->InfoBar()->isHidden());
 }
 
+TEST_F(Window, TheDataTableOpensOverTheWindow) {
+  std::vector<HWND> keys = openWithWindows(1);
+  TestFrame* f = frame(keys[0]);
+  CSovMesControl* c = control(keys[0]);
+  FillGroup(c->nGroup, 3, true);
+  c->nFrameCount = 3;
+  c->nCurrentFrame = 2;
+  f->RecalcAndUpdate();
+  EXPECT_TRUE(f->HasDataBar());
+  EXPECT_EQ(f->GetTitleText(), "[Test]");
+  EXPECT_EQ(app.DoEventAction(APLMOD_MODULE_NUMBER, APLEV_OPEN_TABLE, nullptr, static_cast<int>(keys[0]), 0), 1);
+  EXPECT_NE(c->TableFrame(), nullptr);
+  // The window recalculated after the table opened: the browsing texts are back.
+  EXPECT_EQ(f->DataBar()->ControlText(1502), " 3 / 3");
+  c->CloseTable();
+  EXPECT_EQ(c->TableFrame(), nullptr);
+}
+
 TEST_F(Window, BarStateIsStoredUnderItsSection) {
   std::vector<HWND> keys = openWithWindows(1);
   const int number = control(keys[0])->nNumber;
