@@ -218,6 +218,11 @@ void CSovBaseDataBar::ShowSampleNumberText(const std::string& text) {
   if (number_) number_->setText(QString::fromStdString(text));
 }
 
+void CSovBaseDataBar::ClearBrowseTexts() {
+  for (QLabel* l : {position_, time_, unit_})
+    if (l) l->clear();
+}
+
 int CSovBaseDataBar::GetScrollPosition(int* maximum) {
   if (!scroll_) {
     if (maximum) *maximum = 0;

@@ -93,6 +93,8 @@ class CSovBaseDataBar : public QToolBar {
   int GetSampleNumber();
   void SetSampleNumber(int n);
   void ShowSampleNumberText(const std::string& text);
+  // Empties the position, frame-time and unit texts.
+  void ClearBrowseTexts();
   int GetScrollPosition(int* maximum);
   BOOL IsSendToCompareChecked();
   void SetCount(int n);

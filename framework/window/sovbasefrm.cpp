@@ -115,6 +115,10 @@ void CSovBaseFrm::SaveBarState(const std::string& section) {
   platform::writeProfileString(app->IniPath(), section.c_str(), "State", saveState().toHex().constData());
 }
 
+void CSovBaseFrm::OnTableOpened() {
+  if (dataBar_) dataBar_->ClearBrowseTexts();
+}
+
 BOOL CSovBaseFrm::OnCreateClient() {
   int rows = 0;
   if (module_) rows = (module_->bSelData ? 1 : 0) + (module_->bSelReference ? 1 : 0) + (module_->bSelResult ? 1 : 0);

@@ -92,6 +92,10 @@ class CSovBaseFrm : public QMainWindow, public CSovMesWindow {
   int GetFileName(char* buffer, int size) override;
   int SetFileName(const char* path, int size) override;
   void SaveBarState(const std::string& section) override;
+  BOOL HasDataBar() const override { return dataBar_ ? 1 : 0; }
+  // The data table opened over the window: the data bar's browsing texts are cleared (the
+  // recalculation that follows shows them again).
+  void OnTableOpened() override;
 
   // The view class of the window's rows; a module's frame gives its own.
   virtual CSovBaseView* CreateView(QWidget* parent) { return new CSovBaseView(parent); }

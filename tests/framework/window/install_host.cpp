@@ -79,7 +79,8 @@ TEST_F(WindowHost, TwoChannelWindowsDrawTenFramesEach) {
     const std::string k = std::to_string(w + 1);
     EXPECT_EQ(text(("bar" + k).c_str()), "10 / 10") << w;
     EXPECT_GE(probe(("handled" + k).c_str()), 1) << w;
-    // What the data view drew last is the group's last frame.
+    // The window shows the group's last frame (frames that arrive while it draws are
+    // skipped; the end redraws).
     int group = host::apl::DoEventAction(m, APLMOD_MODULE_NUMBER, APLEV_WINDOW_CHECK, nullptr, keys[w], 0);
     ASSERT_EQ(Datapool_GetBlockCount(group, BLOCKKIND_SAMPLE), 10);
     const double* last = static_cast<const double*>(Datapool_GetBlockDataPtr(group, 9, BLOCKKIND_SAMPLE));

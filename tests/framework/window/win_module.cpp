@@ -35,15 +35,18 @@ ORVEX_EXPORT int TestWin_Int(const char* name) {
   return -99999;
 }
 
-// "bar<k>": the data bar's position text; "line<k>": line 0's first value of the data
-// view, "%.6f".
+// "bar<k>": the data bar's position text; "line<k>": the first value of what the data
+// view shows now (line 0).
 ORVEX_EXPORT int TestWin_Text(const char* name, char* buffer, int size) {
   std::string n = name ? name : "";
   std::string text;
   size_t i = n.empty() ? 0 : static_cast<size_t>(n.back() - '1');
   if (orvex::test::TestFrame* f = frameAt(i)) {
     if (n.rfind("bar", 0) == 0) text = f->DataBar()->ControlText(1502);
-    if (n.rfind("line", 0) == 0) text = std::to_string(f->lastFirstY.load());
+    if (n.rfind("line", 0) == 0)
+      if (orvex::framework::CSovBaseView* v = f->GetViewByKind(1); v && v->ViewData())
+        if (orvex::framework::CGrpLineData* line = v->ViewData()->GetLine(0); line && !line->y.empty())
+          text = std::to_string(line->y.front());
   }
   if (buffer && size > 0 && text.size() < static_cast<size_t>(size)) std::memcpy(buffer, text.c_str(), text.size() + 1);
   return static_cast<int>(text.size());

@@ -1,6 +1,7 @@
 // The measurement window in-process: two channel windows measuring frame by frame from a
 // worker thread, browsing, display masks, the measurement bar, file names, the data bar,
 // closing and the bar state.
+#include <QComboBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
@@ -152,6 +153,14 @@ TEST_F(Window, DisplayMasks) {
   EXPECT_EQ(f->GetViewByKind(0x0003), nullptr);
   EXPECT_EQ(f->GetViewByKind(0x0300), nullptr);
   EXPECT_EQ(f->GetViewByKind(0x0100), f->GetView(1));
+  // The time view's bar takes the analysis entries, at most 127 characters each.
+  ASSERT_NE(dynamic_cast<CSovTimeInfoBar*>(f->GetView(1)->InfoBar()), nullptr);
+  EXPECT_EQ(f->SendGraphText("Peak Counts"), 0);
+  EXPECT_EQ(f->SendGraphText(std::string(300, 'x').c_str()), 1);
+  auto* list = qobject_cast<QComboBox*>(f->GetView(1)->InfoBar()->Control(1801));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->itemText(1).size(), 127);
+  EXPECT_EQ(f->SendGraphText(nullptr), -1);
 }
 
 TEST_F(Window, RowsFollowTheSelectCapabilities) {
@@ -377,6 +386,69 @@ TEST_F(Window, DarkAsksTheHostUnlessSomethingRuns) {
   EXPECT_EQ(host.calls, "");
   EXPECT_FALSE(f->IsMeasureButtonChecked(2107));
   app.Module()->ClearStatus();
+}
+
+TEST_F(Window, ToolBarStatesAndTheInformationBarFollowTheDataSettings) {
+  std::vector<HWND> keys = openWithWindows(1);
+  TestFrame* f = frame(keys[0]);
+  CSovMesControl* c = control(keys[0]);
+  FillGroup(c->nGroup, 3, false);
+  c->nFrameCount = 3;
+  c->nCurrentFrame = 1;
+  f->RecalcAndUpdate();
+  CSovMesGrpViewData* d = FindViewData(c, 1);
+  ASSERT_NE(d, nullptr);
+  struct Case {
+    int flag, zoom, info, labels, grid, cursors, deltaLambda;
+  } cases[] = {{1, 1, 0, 1, 0, 1, 1}, {0, 0, 1, 0, 1, 0, 0}};
+  for (const Case& k : cases) {
+    SetFrameFlags(c, 1, k.flag);
+    d->param.nZoomTracker = k.zoom;
+    d->param.nInfoPanel = k.info;
+    d->param.nLabels = k.labels;
+    d->param.nGrid = k.grid;
+    d->param.nCursors = k.cursors;
+    d->param.nDeltaLambda = k.deltaLambda;
+    f->UpdateChooseButton();
+    EXPECT_EQ(f->ToolAction(2008)->isChecked(), k.flag != 0);
+    EXPECT_EQ(f->ToolAction(2001)->isChecked(), k.zoom != 0);
+    EXPECT_EQ(f->ToolAction(2003)->isChecked(), k.info != 0);
+    EXPECT_EQ(f->ToolAction(2004)->isChecked(), k.labels != 0);
+    EXPECT_EQ(f->ToolAction(2005)->isChecked(), k.grid != 0);
+    EXPECT_EQ(f->ToolAction(2006)->isChecked(), k.cursors != 0);
+    EXPECT_EQ(f->ToolAction(2015)->isEnabled(), k.deltaLambda != 0);
+  }
+  // A hidden information bar leaves the whole row to the graph.
+  CSovBaseView* v = f->GetViewByKind(1);
+  ASSERT_NE(v->InfoBar(), nullptr);
+  v->ShowInfoBar(0);
+  RECT graph{}, bar{};
+  v->GetGraphRect(&graph);
+  EXPECT_EQ(graph.right, v->width());
+  v->GetInfoBarRect(&bar);
+  EXPECT_EQ(bar.right - bar.left, 0);
+  v->ShowInfoBar(1);
+  v->GetGraphRect(&graph);
+  EXPECT_EQ(graph.right, v->width() - CSovInfoBar::BarWidth());
+  EXPECT_FALSE(v->InfoBar()->isHidden());
+}
+
+TEST_F(Window, TheDataTableOpensOverTheWindow) {
+  std::vector<HWND> keys = openWithWindows(1);
+  TestFrame* f = frame(keys[0]);
+  CSovMesControl* c = control(keys[0]);
+  FillGroup(c->nGroup, 3, true);
+  c->nFrameCount = 3;
+  c->nCurrentFrame = 2;
+  f->RecalcAndUpdate();
+  EXPECT_TRUE(f->HasDataBar());
+  EXPECT_EQ(f->GetTitleText(), "[Test]");
+  EXPECT_EQ(app.DoEventAction(APLMOD_MODULE_NUMBER, APLEV_OPEN_TABLE, nullptr, static_cast<int>(keys[0]), 0), 1);
+  EXPECT_NE(c->TableFrame(), nullptr);
+  // The window recalculated after the table opened: the browsing texts are back.
+  EXPECT_EQ(f->DataBar()->ControlText(1502), " 3 / 3");
+  c->CloseTable();
+  EXPECT_EQ(c->TableFrame(), nullptr);
 }
 
 TEST_F(Window, BarStateIsStoredUnderItsSection) {
