@@ -636,6 +636,13 @@ short CDetcoreApp::Measurement(HDEV hdev, int type, const int* channels, int cou
 }
 
 bool CDetcoreApp::startWorker(CSovCtrl& u, void (*entry)(CDetcoreApp&, CSovCtrl&)) {
+  // A start on the end notice of the unit's last run (a module that measures again when a
+  // run ends) waits for that worker to return; the worker may still be delivering its
+  // notices to this thread, so the wait keeps answering.
+  if (u.busy() && u.finishing()) {
+    if (plat::isUiThread()) plat::pumpUntil([&u] { return !u.busy(); }, UINT32_MAX);
+    while (u.busy()) std::this_thread::yield();
+  }
   if (u.busy()) return false;
   if (u.worker.joinable()) u.worker.join();
   // Busy before the thread can run; the thread clears the mark as its last act.

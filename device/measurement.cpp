@@ -362,6 +362,7 @@ void CSovMeasure::endRun(bool ok, int K, bool sendEnd, int startAnswer) {
     if (channel_[h] >= 0 && (dst_[h] || hadDestination_[h]) && !record_) event(DEVDATA_FRAME, channel_[h], K, nullptr);
   u_.clearAbort();
   if (!ok) app_.reportFailure(u_);
+  u_.setFinishing();
   if (sendEnd)
     for (int h = 0; h < 2; ++h)
       if (channel_[h] > 0) event(DEVDATA_END, channel_[h], K, nullptr);
@@ -646,6 +647,7 @@ int CSovMeasure::live() {
   u_.clearAbort();
   if (!ok) app_.reportFailure(u_);
   if (!restart) {
+    u_.setFinishing();
     for (int h = 0; h < 2; ++h)
       if (channel_[h] > 0) event(DEVDATA_END, channel_[h], 0, nullptr);
     app_.procedureEnded(&u_);

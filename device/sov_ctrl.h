@@ -201,7 +201,14 @@ class CSovCtrl {
   int dropFirstData = 0;
   int measureMenu = 0;
   bool busy() const { return busy_ != 0; }
-  void setBusy(bool b) { busy_ = b ? 1 : 0; }
+  void setBusy(bool b) {
+    finishing_ = 0;
+    busy_ = b ? 1 : 0;
+  }
+  // Set by a procedure as it sends its end notices: from then on its worker only returns,
+  // so a new measurement may wait for it instead of being refused.
+  bool finishing() const { return finishing_ != 0; }
+  void setFinishing() { finishing_ = 1; }
   // Asks the running procedure to stop before its next exposure.
   // The operator's stop: the acquisition loops end before their next exposure, and a
   // command still waiting for a unit that no longer answers is given up.
@@ -288,6 +295,7 @@ class CSovCtrl {
   std::vector<double> dark_[2];
   tagUNITSETTING setting_;
   std::atomic<int> busy_{0};
+  std::atomic<int> finishing_{0};
   std::atomic<int> abort_{0};
   int exposureChanged_ = 0;
   int firstFrame_ = 1;

@@ -308,4 +308,29 @@ TEST_F(ChainTest, FaultsEndTheRunWithWhatWasDelivered) {
   }
 }
 
+// A module that measures again as soon as a run has ended: the start arrives while the
+// ended run's worker is still delivering its end notice, and waits for it instead of being
+// refused because the unit is still marked busy.
+TEST_F(ChainTest, AStartOnTheEndNoticeWaitsForTheEndingWorker) {
+  open();
+  std::atomic<int> ends{0};
+  std::atomic<bool> starting{false};
+  host.onEvent = [&](int code) {
+    if (code != DEVDATA_END || ends++ != 0) return;
+    // Held inside the end notice until the new start is under way, and a little longer, so
+    // that the start meets the unit still busy with this run.
+    while (!starting) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  };
+  start(Mode::Single);
+  ASSERT_TRUE(waitFor([&] { return ends == 1; }));
+  int channel = 1;
+  starting = true;
+  EXPECT_EQ(app->Measurement(handle, SOVAPI_MEAS_SNAP, &channel, 1, 0), SOVAPI_MEAS_STARTED);
+  EXPECT_TRUE(waitFor([&] { return ends == 2; }));
+  app->stopWorkers();
+  EXPECT_EQ(host.data(DEVDATA_END).size(), 2u);
+  EXPECT_TRUE(failures().empty());
+}
+
 }  // namespace
