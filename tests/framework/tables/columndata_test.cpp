@@ -296,14 +296,16 @@ double cValue(double v) {
 
 // Random groups as a measurement stores them (single-precision values of every size, frame
 // times, x in nm or channel numbers), written by SaveFile and by SaveTableFile from borrowed
-// arrays, compared with the reference writers' bytes and read back.
+// arrays, compared with the reference writers' bytes and read back. A large text table is
+// formatted piece by piece on helper threads: its pieces must come out whole and in order.
 TEST(ColumnDataFiles, RandomGroupsRoundTripExactlyAndMatchTheReferenceWriters) {
   TempFolder dir;
   std::mt19937 random(1907);
   struct Shape {
     int points, frames;
   };
-  for (const Shape shape : {Shape{1, 1}, Shape{32767, 1}, Shape{1, 1000}, Shape{3, 7}, Shape{2048, 40}, Shape{517, 93}}) {
+  for (const Shape shape : {Shape{1, 1}, Shape{32767, 1}, Shape{1, 1000}, Shape{3, 7}, Shape{2048, 40}, Shape{517, 93},
+                            Shape{3000, 120}}) {  // the last one large enough to be written in several pieces
     SCOPED_TRACE(std::to_string(shape.points) + " x " + std::to_string(shape.frames));
     auto value = [&random]() {
       const double magnitude = std::pow(10.0, std::uniform_int_distribution<int>(-9, 9)(random));
