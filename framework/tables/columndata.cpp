@@ -628,6 +628,8 @@ BOOL CColumnData::LoadFile(const char* path, ColumnSink* sink) {
   // A text table (its first bytes "@0") is read in pieces; any other file whole, at once.
   char head[2] = {0, 0};
   const bool maybeText = ::pread(fd, head, 2, 0) == 2 && head[0] == '@' && head[1] == '0';
+  // A binary table for a sink goes straight into it, without an image of the whole file.
+  if (!maybeText && sink) return loadBinary(fd, static_cast<size_t>(st.st_size), path, sink);
   FileRows file(fd, static_cast<size_t>(st.st_size), maybeText ? 0 : static_cast<size_t>(st.st_size) + 1);
   const char *p = nullptr, *end = nullptr;
   auto unreadable = [&] { return fail(platform::strformatC("cannot open \"%s\" (%s)", path, std::strerror(errno))); };
@@ -642,6 +644,78 @@ BOOL CColumnData::LoadFile(const char* path, ColumnSink* sink) {
   if (!file.rest(p, end)) return unreadable();
   if (text) return ParseText(std::string_view(p, static_cast<size_t>(end - p)));
   return ParseBinary(p, static_cast<size_t>(end - p), sink);
+}
+
+BOOL CColumnData::loadBinary(int fd, size_t size, const char* path, ColumnSink* sink) {
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  auto unreadable = [&] { return fail(platform::strformatC("cannot open \"%s\" (%s)", path, std::strerror(errno))); };
+  // bytes at offset at, all of them (a file that got shorter is a read error).
+  auto readAt = [fd](void* to, size_t bytes, uint64_t at) {
+    auto* p = static_cast<char*>(to);
+    while (bytes > 0) {
+      const ssize_t n = ::pread(fd, p, bytes, static_cast<off_t>(at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (n == 0) errno = EIO;
+        return false;
+      }
+      p += n;
+      at += static_cast<uint64_t>(n);
+      bytes -= static_cast<size_t>(n);
+    }
+    return true;
+  };
+  // The same checks, in the same order and with the same reasons, as ParseBinary's.
+  if (size < 6) return fail("not a spectrum table (too short)");
+  uint8_t head[6];
+  if (!readAt(head, sizeof head, 0)) return unreadable();
+  const uint8_t* h = head;
+  if (getLE<int16_t>(h) != -1) return fail("not a spectrum table (no binary marker)");
+  const int n = getLE<int16_t>(h);
+  const int c = getLE<int16_t>(h);
+  if (n <= 0 || c <= 0) return fail(platform::strformatC("bad counts: %d points, %d columns", n, c));
+  const uint64_t need = 6 + 4ull * n + 4ull * c + 4ull * n * c;
+  if (size != need)
+    return fail(platform::strformatC("size %llu bytes does not match %d points and %d columns (%llu bytes)",
+                                     static_cast<unsigned long long>(size), n, c,
+                                     static_cast<unsigned long long>(need)));
+  try {
+    Clear();
+    const size_t columnBytes = 4 * static_cast<size_t>(n);
+    const int perPiece = static_cast<int>(std::max<size_t>(1, (size_t{1} << 18) / columnBytes));
+    std::unique_ptr<uint8_t[]> piece(new uint8_t[std::max(4 * static_cast<size_t>(n + c), perPiece * columnBytes)]);
+    uint64_t at = 6;
+    if (!readAt(piece.get(), 4 * static_cast<size_t>(n + c), at)) return unreadable();
+    at += 4 * static_cast<uint64_t>(n + c);
+    x_.assign(FloatReader(piece.get()), FloatReader(piece.get()) + n);
+    headers_.assign(FloatReader(piece.get() + columnBytes), FloatReader(piece.get() + columnBytes) + c);
+    if (!sink->begin(*this, c)) return FALSE;
+    // The sink has what it needs of them; the table holds nothing while the columns go.
+    DoubleArray().swap(x_);
+    DoubleArray().swap(headers_);
+    DoubleArray column;
+    for (int k0 = 0; k0 < c; k0 += perPiece) {
+      const int count = std::min(perPiece, c - k0);
+      if (!readAt(piece.get(), count * columnBytes, at)) return unreadable();
+      at += count * columnBytes;
+      for (int j = 0; j < count; ++j) {
+        const uint8_t* from = piece.get() + j * columnBytes;
+        if (double* to = sink->target(k0 + j, n)) {
+          std::copy(FloatReader(from), FloatReader(from) + n, to);
+          continue;
+        }
+        column.assign(FloatReader(from), FloatReader(from) + n);
+        if (!sink->column(k0 + j, column.data(), n)) return FALSE;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    Clear();
+    return fail("out of memory");
+  }
+  return TRUE;
 }
 
 size_t CColumnData::widestRow(std::string_view text) {
