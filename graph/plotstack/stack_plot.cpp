@@ -406,6 +406,7 @@ void StackPlot::drawSlices(QPainter& p, double xMin, double xMax, double yMin, d
   const double ox = front_.left - sx * xMin, oy = front_.bottom + sy * yMin;
   const QColor background = p.background().color();
   const QPen curvePen(Qt::black, 0);
+  const double* columnsOf = nullptr;
   for (auto it = slices_.rbegin(); it != slices_.rend(); ++it) {
     const Slice& s = *it;
     if (!s.shown || s.count < 1) continue;
@@ -414,8 +415,15 @@ void StackPlot::drawSlices(QPainter& p, double xMin, double xMax, double yMin, d
     points_.resize(s.count);
     polygon_.resize(s.count + 2);
     QPoint* pts = reduce_ ? points_.data() : polygon_.data() + 1;
+    // The columns of x values that several slices share are worked out once a paint.
+    if (s.x != columnsOf || s.count > static_cast<int>(columns_.size())) {
+      columns_.resize(static_cast<size_t>(s.count));
+      for (int i = 0; i < s.count; ++i) columns_[i] = trunc(limitPixel(s.x[i] * sx + ox));
+      columnsOf = s.x;
+    }
+    const int* column = columns_.data();
     for (int i = 0; i < s.count; ++i)
-      pts[i] = QPoint(trunc(trunc(limitPixel(s.x[i] * sx + ox)) + dx), trunc(trunc(limitPixel(oy - s.y[i] * sy)) - dy));
+      pts[i] = QPoint(trunc(column[i] + dx), trunc(trunc(limitPixel(oy - s.y[i] * sy)) - dy));
     const int baseline = trunc(trunc(limitPixel(oy - yMin * sy)) - dy);
     const QPoint* line = polygon_.data() + 1;
     int fillCount = s.count, lineCount = s.count;

@@ -121,6 +121,7 @@ class StackPlot {
   QPolygon polygon_;           // the fill of the slice being drawn
   std::vector<QPoint> points_;  // its pixels, and its stroke when reduced
   std::vector<QPoint> line_;
+  std::vector<int> columns_;  // the pixel columns of the x values of the slice being drawn
   std::vector<DrawnText> texts_;
 };
 
