@@ -1,12 +1,14 @@
 // One screen paint of a waterfall of 500 slices of 2048 points into an 800 x 600 client, with
 // the curves reduced to the points that change each pixel column and, as the baseline, with
 // every point drawn (the same picture, checked before the runs). After the runs the two
-// paint times and their ratio are printed.
+// paint times and their ratio are printed (the fastest repetition of each when the runs are
+// repeated).
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -63,9 +65,13 @@ void PaintWaterfall(benchmark::State& state, bool reduce) {
     benchmark::DoNotOptimize(window.constBits());
   }
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  if (state.iterations() > 0)
-    results()[std::to_string(slices) + " x " + std::to_string(points) + (reduce ? "" : " all")] =
-        ms / static_cast<double>(state.iterations());
+  // With --benchmark_repetitions the fastest repetition of each paint counts (the least
+  // disturbed one on a shared machine).
+  if (state.iterations() > 0) {
+    const double per = ms / static_cast<double>(state.iterations());
+    auto [it, fresh] = results().emplace(std::to_string(slices) + " x " + std::to_string(points) + (reduce ? "" : " all"), per);
+    if (!fresh) it->second = std::min(it->second, per);
+  }
   state.SetItemsProcessed(state.iterations() * slices * points);
 }
 

@@ -143,13 +143,33 @@ char* writeFixedSmall(char* out, double value) {
       if (error > 0 || (error == 0 && (k & 1))) ++k;
     }
   }
-  // The digits from the last one backwards, two at a time.
+  // The digits go straight to out, from the last one backwards, two at a time: the length
+  // is known first from the count of whole digits.
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
-  char text[40];
-  char* const end = text + sizeof text;
+  static constexpr uint64_t kTens[] = {1ull,
+                                       10ull,
+                                       100ull,
+                                       1000ull,
+                                       10000ull,
+                                       100000ull,
+                                       1000000ull,
+                                       10000000ull,
+                                       100000000ull,
+                                       1000000000ull,
+                                       10000000000ull,
+                                       100000000000ull,
+                                       1000000000000ull,
+                                       10000000000000ull,
+                                       100000000000000ull,
+                                       1000000000000000ull};
+  uint64_t whole = k / scale;
+  int digits = 1;  // whole < 2^52 / scale: at most 16 digits
+  while (digits < 16 && whole >= kTens[digits]) ++digits;
+  const bool negative = std::signbit(value);
+  char* const end = out + negative + digits + (D > 0 ? D + 1 : 0);
   char* q = end;
   auto pair = [&q](unsigned v) {
     q -= 2;
@@ -161,13 +181,11 @@ char* writeFixedSmall(char* out, double value) {
     if constexpr (D % 2 == 1) *--q = static_cast<char>('0' + fraction);
     *--q = '.';
   }
-  uint64_t whole = k / scale;
   for (; whole >= 100; whole /= 100) pair(static_cast<unsigned>(whole % 100));
   if (whole >= 10) pair(static_cast<unsigned>(whole));
   else *--q = static_cast<char>('0' + whole);
-  if (std::signbit(value)) *--q = '-';
-  std::memcpy(out, q, static_cast<size_t>(end - q));
-  return out + (end - q);
+  if (negative) *--q = '-';
+  return end;
 }
 
 template <int... D>

@@ -213,8 +213,17 @@ bool replaceFileContentsWith(const std::string& path, const std::function<bool(c
   return replaceThrough(path, sync, [&](int fd) {
     size_t total = 0;
     bool ok = produce([&](const void* data, size_t bytes) {
+      if (!writeAll(fd, static_cast<const char*>(data), bytes)) return false;
+      // With a flush to come, the disk starts on each piece at once (without waiting for it)
+      // while the next one is made, so the flush at the end waits for little more than the
+      // last piece.
+      if (sync && bytes > 0) {
+        const int saved = errno;  // a file system without it leaves the whole flush to the end
+        ::sync_file_range(fd, static_cast<off_t>(total), static_cast<off_t>(bytes), SYNC_FILE_RANGE_WRITE);
+        errno = saved;
+      }
       total += bytes;
-      return writeAll(fd, static_cast<const char*>(data), bytes);
+      return true;
     });
     return ok && total > 0;
   });

@@ -7,9 +7,12 @@
 #include <cerrno>
 #include <compare>
 #include <cstring>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -308,55 +311,113 @@ int binaryCheck(const TableView& t) {
 
 size_t binarySize(const TableView& t) { return 6 + 4 * t.points + 4 * t.headerCount * (1 + t.points); }
 
-// The text table of t with c columns; without its "@0" row when rowsOnly (plain rows).
-bool emitText(const TableView& t, size_t c, bool noHeaderValues, const platform::FileWriteFn& write,
-              bool rowsOnly = false) {
-  ChunkOut out(write);
-  constexpr size_t kValue = platform::kFixedCMaxLength + 1;
-  char* p = nullptr;
-  if (!rowsOnly) {
-    p = out.room(4);
-    *p++ = '@';
-    *p++ = '0';
-    out.advance(p);
-    if (!noHeaderValues) {
-      for (size_t k = 0; k < t.headerCount; ++k) {
-        p = out.room(kValue);
-        *p++ = '\t';
-        out.advance(platform::writeFixedC(p, t.headers[k], 6));
-      }
+// Text being made, in a buffer that grows (by copying) only when a row might not fit.
+struct TextPiece {
+  std::unique_ptr<char[]> bytes;
+  size_t size = 0, capacity = 0;
+  char* room(size_t n) {
+    if (capacity - size < n) {
+      const size_t larger = std::max(capacity * 2, size + n);
+      std::unique_ptr<char[]> more(new char[larger]);
+      if (size) std::memcpy(more.get(), bytes.get(), size);
+      bytes = std::move(more);
+      capacity = larger;
     }
-    p = out.room(2);
-    *p++ = '\r';
-    *p++ = '\n';
-    out.advance(p);
+    return bytes.get() + size;
   }
+};
+
+// Formats rows [from, to) of t (the x value and c columns each) onto the end of out.
+void formatRows(const TableView& t, size_t c, size_t from, size_t to, TextPiece& out) {
+  constexpr size_t kValue = platform::kFixedCMaxLength + 1;
+  const size_t rowRoom = (c + 1) * kValue + 2;
   // The rows go out in blocks of eight: the values of a block are gathered column by column
   // first, so that each column is read a cache line at a time and not one value per row.
   constexpr size_t kBlock = 8;
   std::vector<double> block(kBlock * (c + 1));
-  for (size_t i0 = 0; i0 < t.points && out.ok(); i0 += kBlock) {
-    const size_t rows = std::min(kBlock, t.points - i0);
+  for (size_t i0 = from; i0 < to; i0 += kBlock) {
+    const size_t rows = std::min(kBlock, to - i0);
     for (size_t r = 0; r < rows; ++r) block[r * (c + 1)] = t.x[i0 + r];
     for (size_t k = 0; k < c; ++k) {
       const double* column = t.columns[k] + i0;
       for (size_t r = 0; r < rows; ++r) block[r * (c + 1) + k + 1] = column[r];
     }
     for (size_t r = 0; r < rows; ++r) {
+      char* const first = out.room(rowRoom);
+      char* p = first;
       const double* row = block.data() + r * (c + 1);
-      out.advance(platform::writeFixedC(out.room(kValue), row[0], 6));
+      p = platform::writeFixedC(p, row[0], 6);
       for (size_t k = 1; k <= c; ++k) {
-        p = out.room(kValue);
         *p++ = '\t';
-        out.advance(platform::writeFixedC(p, row[k], 6));
+        p = platform::writeFixedC(p, row[k], 6);
       }
-      p = out.room(2);
       *p++ = '\r';
       *p++ = '\n';
-      out.advance(p);
+      out.size += static_cast<size_t>(p - first);
     }
   }
-  return out.finish();
+}
+
+// The text table of t with c columns; without its "@0" row when rowsOnly (plain rows).
+bool emitText(const TableView& t, size_t c, bool noHeaderValues, const platform::FileWriteFn& write,
+              bool rowsOnly = false) {
+  constexpr size_t kValue = platform::kFixedCMaxLength + 1;
+  if (!rowsOnly) {
+    std::vector<char> head(4 + (noHeaderValues ? 0 : t.headerCount * kValue));
+    char* p = head.data();
+    *p++ = '@';
+    *p++ = '0';
+    if (!noHeaderValues) {
+      for (size_t k = 0; k < t.headerCount; ++k) {
+        *p++ = '\t';
+        p = platform::writeFixedC(p, t.headers[k], 6);
+      }
+    }
+    *p++ = '\r';
+    *p++ = '\n';
+    if (!write(head.data(), static_cast<size_t>(p - head.data()))) return false;
+  }
+
+  // The rows go out in pieces of about 1 MB of text, in order. A large table has its next
+  // pieces formatted by helper threads while the one before is being written, each into a
+  // buffer of its own, at most a few pieces ahead.
+  const size_t rowBytes = (c + 1) * 12 + 2;  // "1234.567890" and a TAB or CR LF
+  const size_t rowsPerPiece = std::max<size_t>(8, ((size_t{1} << 20) / rowBytes + 7) / 8 * 8);
+  const size_t pieces = (t.points + rowsPerPiece - 1) / rowsPerPiece;
+  const unsigned cores = std::thread::hardware_concurrency();
+  const size_t ahead = pieces < 3 || cores < 2 ? 0 : std::min<size_t>(cores, 3);
+  auto rowsOf = [&](size_t piece, TextPiece& out) {
+    out.size = 0;
+    out.room(std::min(rowsPerPiece, t.points) * rowBytes + (c + 1) * (platform::kFixedCMaxLength + 1) + 2);
+    const size_t from = piece * rowsPerPiece;
+    formatRows(t, c, from, std::min(t.points, from + rowsPerPiece), out);
+  };
+  if (ahead == 0) {
+    TextPiece out;
+    for (size_t k = 0; k < pieces; ++k) {
+      rowsOf(k, out);
+      if (!write(out.bytes.get(), out.size)) return false;
+    }
+    return true;
+  }
+  // Slot k % (ahead + 1) holds piece k; a piece is started once the slot's earlier piece is
+  // written. Every started piece is waited for, also when a write fails.
+  std::vector<TextPiece> slots(ahead + 1);
+  std::vector<std::future<void>> started(ahead + 1);
+  auto start = [&](size_t k) {
+    TextPiece& out = slots[k % slots.size()];
+    started[k % slots.size()] = std::async(std::launch::async, [&rowsOf, k, &out] { rowsOf(k, out); });
+  };
+  for (size_t k = 0; k < std::min(pieces, ahead); ++k) start(k);
+  bool ok = true;
+  for (size_t k = 0; k < pieces; ++k) {
+    if (ok && k + ahead < pieces) start(k + ahead);
+    std::future<void>& done = started[k % slots.size()];
+    if (done.valid()) done.get();  // a failure to allocate comes out here
+    const TextPiece& out = slots[k % slots.size()];
+    if (ok && !write(out.bytes.get(), out.size)) ok = false;
+  }
+  return ok;
 }
 
 // Writes count values as float32, in pieces of one buffer.
@@ -567,6 +628,8 @@ BOOL CColumnData::LoadFile(const char* path, ColumnSink* sink) {
   // A text table (its first bytes "@0") is read in pieces; any other file whole, at once.
   char head[2] = {0, 0};
   const bool maybeText = ::pread(fd, head, 2, 0) == 2 && head[0] == '@' && head[1] == '0';
+  // A binary table for a sink goes straight into it, without an image of the whole file.
+  if (!maybeText && sink) return loadBinary(fd, static_cast<size_t>(st.st_size), path, sink);
   FileRows file(fd, static_cast<size_t>(st.st_size), maybeText ? 0 : static_cast<size_t>(st.st_size) + 1);
   const char *p = nullptr, *end = nullptr;
   auto unreadable = [&] { return fail(platform::strformatC("cannot open \"%s\" (%s)", path, std::strerror(errno))); };
@@ -581,6 +644,78 @@ BOOL CColumnData::LoadFile(const char* path, ColumnSink* sink) {
   if (!file.rest(p, end)) return unreadable();
   if (text) return ParseText(std::string_view(p, static_cast<size_t>(end - p)));
   return ParseBinary(p, static_cast<size_t>(end - p), sink);
+}
+
+BOOL CColumnData::loadBinary(int fd, size_t size, const char* path, ColumnSink* sink) {
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  auto unreadable = [&] { return fail(platform::strformatC("cannot open \"%s\" (%s)", path, std::strerror(errno))); };
+  // bytes at offset at, all of them (a file that got shorter is a read error).
+  auto readAt = [fd](void* to, size_t bytes, uint64_t at) {
+    auto* p = static_cast<char*>(to);
+    while (bytes > 0) {
+      const ssize_t n = ::pread(fd, p, bytes, static_cast<off_t>(at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (n == 0) errno = EIO;
+        return false;
+      }
+      p += n;
+      at += static_cast<uint64_t>(n);
+      bytes -= static_cast<size_t>(n);
+    }
+    return true;
+  };
+  // The same checks, in the same order and with the same reasons, as ParseBinary's.
+  if (size < 6) return fail("not a spectrum table (too short)");
+  uint8_t head[6];
+  if (!readAt(head, sizeof head, 0)) return unreadable();
+  const uint8_t* h = head;
+  if (getLE<int16_t>(h) != -1) return fail("not a spectrum table (no binary marker)");
+  const int n = getLE<int16_t>(h);
+  const int c = getLE<int16_t>(h);
+  if (n <= 0 || c <= 0) return fail(platform::strformatC("bad counts: %d points, %d columns", n, c));
+  const uint64_t need = 6 + 4ull * n + 4ull * c + 4ull * n * c;
+  if (size != need)
+    return fail(platform::strformatC("size %llu bytes does not match %d points and %d columns (%llu bytes)",
+                                     static_cast<unsigned long long>(size), n, c,
+                                     static_cast<unsigned long long>(need)));
+  try {
+    Clear();
+    const size_t columnBytes = 4 * static_cast<size_t>(n);
+    const int perPiece = static_cast<int>(std::max<size_t>(1, (size_t{1} << 18) / columnBytes));
+    std::unique_ptr<uint8_t[]> piece(new uint8_t[std::max(4 * static_cast<size_t>(n + c), perPiece * columnBytes)]);
+    uint64_t at = 6;
+    if (!readAt(piece.get(), 4 * static_cast<size_t>(n + c), at)) return unreadable();
+    at += 4 * static_cast<uint64_t>(n + c);
+    x_.assign(FloatReader(piece.get()), FloatReader(piece.get()) + n);
+    headers_.assign(FloatReader(piece.get() + columnBytes), FloatReader(piece.get() + columnBytes) + c);
+    if (!sink->begin(*this, c)) return FALSE;
+    // The sink has what it needs of them; the table holds nothing while the columns go.
+    DoubleArray().swap(x_);
+    DoubleArray().swap(headers_);
+    DoubleArray column;
+    for (int k0 = 0; k0 < c; k0 += perPiece) {
+      const int count = std::min(perPiece, c - k0);
+      if (!readAt(piece.get(), count * columnBytes, at)) return unreadable();
+      at += count * columnBytes;
+      for (int j = 0; j < count; ++j) {
+        const uint8_t* from = piece.get() + j * columnBytes;
+        if (double* to = sink->target(k0 + j, n)) {
+          std::copy(FloatReader(from), FloatReader(from) + n, to);
+          continue;
+        }
+        column.assign(FloatReader(from), FloatReader(from) + n);
+        if (!sink->column(k0 + j, column.data(), n)) return FALSE;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    Clear();
+    return fail("out of memory");
+  }
+  return TRUE;
 }
 
 size_t CColumnData::widestRow(std::string_view text) {

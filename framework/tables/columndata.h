@@ -134,6 +134,9 @@ class CColumnData {
  private:
   // Reads the rows of a text table from p, just after its "@0", into the cleared table.
   BOOL parseRows(RowSource& source, const char* p, const char* end);
+  // Reads a binary table from fd (size bytes, closed here) straight into sink, a few columns
+  // at a time through one buffer; path names the file in the messages.
+  BOOL loadBinary(int fd, size_t size, const char* path, ColumnSink* sink);
 
   DoubleArray headers_;
   DoubleArray x_;

@@ -98,7 +98,8 @@ namespace {
 // false when there is none. Several interleaved runs (two values at a time where the
 // processor has SSE2) keep the processor busy; where they end on a zero, whose sign only the
 // order of the values can tell, one plain pass decides.
-bool finiteExtremes(const double* y, int n, double* largest, double* smallest) {
+// The largest and smallest finite values of y[0 .. n), -inf and +inf when there is none.
+void rawExtremes(const double* y, int n, double* largest, double* smallest) {
   auto finite = [](double v) { return std::fabs(v) <= DBL_MAX; };  // false for NaN too
   double hi[4] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL}, lo[4] = {HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL};
   int i = 0;
@@ -136,12 +137,18 @@ bool finiteExtremes(const double* y, int n, double* largest, double* smallest) {
     hi[0] = f && v > hi[0] ? v : hi[0];
     lo[0] = f && v < lo[0] ? v : lo[0];
   }
-  double h = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
-  double l = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
+  *largest = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
+  *smallest = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
+}
+
+bool finiteExtremes(const double* y, int n, double* largest, double* smallest) {
+  auto finite = [](double v) { return std::fabs(v) <= DBL_MAX; };  // false for NaN too
+  double h = -HUGE_VAL, l = HUGE_VAL;
+  rawExtremes(y, n, &h, &l);
   if (h == -HUGE_VAL) return false;  // no finite value (a finite one is never below -DBL_MAX)
   if (h == 0.0 || l == 0.0) {
     h = -HUGE_VAL, l = HUGE_VAL;
-    for (i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i) {
       const double v = y[i];
       if (!finite(v)) continue;
       if (v > h) h = v;

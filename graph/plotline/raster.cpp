@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "graph/kit/scale.h"
 
 namespace orvex::plotline {
@@ -118,11 +122,12 @@ int runExtremes(const double* y, int from, int to, double* low, double* high) {
   return k;
 }
 
-// The polyline with the column of a value given by columnOf; runEnd(from, px) is the first
-// index from "from" on whose x value is NaN or not on column px.
-template <typename ColumnOf, typename RunEnd>
+// The polyline with the column of a value given by columnOf; run(from, px, &low, &high)
+// returns the first index from "from" on whose x value is NaN or not on column px, or whose
+// y value is NaN, and widens low and high with the y values before it.
+template <typename ColumnOf, typename Run>
 void drawPolylineWith(const SeriesMapping& m, const double* x, const double* y, int n, bool decimate,
-                      SegmentSink& sink, ColumnOf columnOf, RunEnd runEnd) {
+                      SegmentSink& sink, ColumnOf columnOf, Run run) {
   bool havePrev = false;
   PixelPoint prev{0, 0};
   auto feed = [&](PixelPoint p) {
@@ -146,9 +151,8 @@ void drawPolylineWith(const SeriesMapping& m, const double* x, const double* y, 
     // The run of points on this column (up to a NaN) draws the same pixels as one vertical
     // line from its lowest to its highest row, entered from the previous column at its
     // first point and left at its last.
-    int end = runEnd(i + 1, px);
     double low = yv, high = yv;
-    end = runExtremes(y, i + 1, end, &low, &high);
+    const int end = run(i + 1, px, &low, &high);
     feed({px, pixelY(m, yv)});
     if (end - i > 1) {
       clipSegment(m.q, {px, pixelY(m, low)}, {px, pixelY(m, high)}, sink);
@@ -162,15 +166,16 @@ void drawPolylineWith(const SeriesMapping& m, const double* x, const double* y, 
 
 void drawPolyline(const SeriesMapping& m, const double* x, const double* y, int n, bool decimate,
                   SegmentSink& sink) {
-  auto runEndOf = [x, n](auto columnOf) {
-    return [x, n, columnOf](int from, int px) {
-      while (from < n && x[from] == x[from] && columnOf(x[from]) == px) ++from;
-      return from;
+  auto runOf = [x, y, n](auto columnOf) {
+    return [x, y, n, columnOf](int from, int px, double* low, double* high) {
+      int end = from;
+      while (end < n && x[end] == x[end] && columnOf(x[end]) == px) ++end;
+      return runExtremes(y, from, end, low, high);
     };
   };
   if (m.typeX != GRPMOD_SCALE_LINEAR) {
     auto columnOf = [&m](double v) { return pixelX(m, v); };
-    drawPolylineWith(m, x, y, n, decimate, sink, columnOf, runEndOf(columnOf));
+    drawPolylineWith(m, x, y, n, decimate, sink, columnOf, runOf(columnOf));
     return;
   }
   // A linear X axis maps by one multiplication and one addition.
@@ -178,20 +183,52 @@ void drawPolyline(const SeriesMapping& m, const double* x, const double* y, int 
   double b = m.reverseX ? -s : s;
   double a = (m.reverseX ? m.q.right : m.q.left) - b * m.ox;
   auto columnOf = [a, b](double v) { return toPixel(a + b * v); };
-  auto slowEnd = runEndOf(columnOf);
+  auto slowRun = runOf(columnOf);
   // Inside the pixel limits toPixel(t) is px exactly when t + 0.5 lies in [px, px + 1), and
-  // a value beyond them (or NaN) is never there: one comparison pair per point.
-  auto runEnd = [x, n, a, b, slowEnd](int from, int px) {
-    if (px <= -graphkit::kPixelLimit + 2 || px >= graphkit::kPixelLimit - 2) return slowEnd(from, px);
+  // a value beyond them (or NaN) is never there: one comparison pair per point, made for
+  // four points at a time together with the NaN test and the extremes of their y values.
+  auto run = [x, y, n, a, b, slowRun](int from, int px, double* low, double* high) {
+    if (px <= -graphkit::kPixelLimit + 2 || px >= graphkit::kPixelLimit - 2) return slowRun(from, px, low, high);
     const double lo = px, hi = px + 1.0;
-    while (from < n) {
-      const double w = (a + b * x[from]) + 0.5;
-      if (!(w >= lo && w < hi)) break;
-      ++from;
+    double l = *low, h = *high;
+    int k = from;
+#ifdef __SSE2__
+    if (k + 4 <= n) {
+      const __m128d A = _mm_set1_pd(a), B = _mm_set1_pd(b), half = _mm_set1_pd(0.5);
+      const __m128d L = _mm_set1_pd(lo), H = _mm_set1_pd(hi);
+      __m128d l0 = _mm_set1_pd(l), l1 = l0, h0 = _mm_set1_pd(h), h1 = h0;
+      for (; k + 4 <= n; k += 4) {
+        const __m128d w0 = _mm_add_pd(_mm_add_pd(A, _mm_mul_pd(B, _mm_loadu_pd(x + k))), half);
+        const __m128d w1 = _mm_add_pd(_mm_add_pd(A, _mm_mul_pd(B, _mm_loadu_pd(x + k + 2))), half);
+        const __m128d y0 = _mm_loadu_pd(y + k), y1 = _mm_loadu_pd(y + k + 2);
+        const __m128d in0 = _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(w0, L), _mm_cmplt_pd(w0, H)), _mm_cmpeq_pd(y0, y0));
+        const __m128d in1 = _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(w1, L), _mm_cmplt_pd(w1, H)), _mm_cmpeq_pd(y1, y1));
+        if (_mm_movemask_pd(_mm_and_pd(in0, in1)) != 3) break;  // the rest one at a time
+        l0 = _mm_min_pd(l0, y0), l1 = _mm_min_pd(l1, y1);
+        h0 = _mm_max_pd(h0, y0), h1 = _mm_max_pd(h1, y1);
+      }
+      // No NaN came in: the order of the values changes nothing but the sign of a zero,
+      // which maps to the same pixel.
+      double ls[2], hs[2];
+      _mm_storeu_pd(ls, _mm_min_pd(l0, l1));
+      _mm_storeu_pd(hs, _mm_max_pd(h0, h1));
+      l = std::min(ls[0], ls[1]);
+      h = std::max(hs[0], hs[1]);
     }
-    return from;
+#endif
+    for (; k < n; ++k) {
+      const double w = (a + b * x[k]) + 0.5;
+      if (!(w >= lo && w < hi)) break;
+      const double v = y[k];
+      if (v != v) break;
+      l = v < l ? v : l;
+      h = v > h ? v : h;
+    }
+    *low = l;
+    *high = h;
+    return k;
   };
-  drawPolylineWith(m, x, y, n, decimate, sink, columnOf, runEnd);
+  drawPolylineWith(m, x, y, n, decimate, sink, columnOf, run);
 }
 
 ImageLineSink::ImageLineSink(QImage& image, uint32_t argb)

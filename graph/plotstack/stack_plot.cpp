@@ -32,22 +32,42 @@ double candidate(int k) {
   return std::pow(10.0, e) * table[k - 4 * e];
 }
 
-// Drops every point that lies strictly between its neighbours on one pixel column, going
-// the same way: the strokes and the filled edge through it are the same pixels without it
-// (one stroke from the point before to the point after), so only the points where a curve
-// enters, turns on or leaves a column stay. Compacts pts in place; returns the count kept.
-int reduceColumns(QPoint* pts, int count) {
-  int kept = 0;
+// Reduces a curve's points to what draws its pixels, column by column.
+//
+// The filled edge: on one pixel column the steps between a run of points are vertical
+// edges on the column's left border, and steps that go back over rows cancel in the winding
+// count; so the edge from the first point of the run to its last fills the same pixels.
+//
+// The stroke: a point that lies strictly between its neighbours on one column, going the
+// same way, is dropped (one stroke from the point before to the point after draws the same
+// pixels), and so is a point repeated inside the line (a step of no length draws nothing and
+// leaves the painter's line state as it was). A repeat at the line's start or end stays (the
+// first and the last step carry the line's caps), and so do the points where the line turns:
+// the painter's joins between steps depend on them.
+//
+// The fill's points go to fill from index 1 on (index 0 is left for the start of the base
+// line), the stroke's to line; returns the two counts.
+struct Reduced {
+  int fill = 0, line = 0;
+};
+
+Reduced reduceColumns(const QPoint* pts, int count, QPoint* fill, QPoint* line) {
+  Reduced n;
+  ++fill;  // room for the base line's start
   for (int i = 0; i < count; ++i) {
     const QPoint p = pts[i];
-    if (kept >= 2) {
-      const QPoint a = pts[kept - 2], b = pts[kept - 1];
+    const bool after = i > 0 && pts[i - 1].x() == p.x();             // not the run's first point
+    const bool before = i + 1 < count && pts[i + 1].x() == p.x();    // not its last
+    if (!after || (!before && fill[n.fill - 1] != p)) fill[n.fill++] = p;
+    if (n.line >= 2) {
+      const QPoint a = line[n.line - 2], b = line[n.line - 1];
+      if (b == p && i + 1 < count) continue;  // a step of no length, not the last one
       if (a.x() == b.x() && b.x() == p.x() && ((a.y() < b.y() && b.y() < p.y()) || (a.y() > b.y() && b.y() > p.y())))
-        --kept;  // b lies on the way from a to p
+        --n.line;  // b lies on the way from a to p
     }
-    pts[kept++] = p;
+    line[n.line++] = p;
   }
-  return kept;
+  return n;
 }
 
 }  // namespace
@@ -303,16 +323,22 @@ void StackPlot::depthTitle(QPainter& p) {
 void StackPlot::ranges(double* xMin, double* xMax, double* yMin, double* yMax) const {
   *xMax = *yMax = -DBL_MAX;
   *xMin = *yMin = DBL_MAX;
+  const double* seenX = nullptr;
+  int seenCount = 0;
   for (const Slice& s : slices_) {
     if (s.count == 0) {
       *xMax = std::max(*xMax, 0.0), *xMin = std::min(*xMin, 0.0);
       *yMax = std::max(*yMax, 0.0), *yMin = std::min(*yMin, 0.0);
       continue;
     }
-    for (int i = 0; i < s.count; ++i) {
-      *xMax = std::max(*xMax, s.x[i]), *xMin = std::min(*xMin, s.x[i]);
-      *yMax = std::max(*yMax, s.y[i]), *yMin = std::min(*yMin, s.y[i]);
+    // Slices that share their x values (the usual case) have them looked at once: the
+    // extremes of values already seen change nothing.
+    if (s.x != seenX || s.count > seenCount) {
+      for (int i = 0; i < s.count; ++i) *xMax = std::max(*xMax, s.x[i]), *xMin = std::min(*xMin, s.x[i]);
+      seenX = s.x;
+      seenCount = s.count;
     }
+    for (int i = 0; i < s.count; ++i) *yMax = std::max(*yMax, s.y[i]), *yMin = std::min(*yMin, s.y[i]);
   }
   if (*xMax == *xMin) *xMax += 1, *xMin -= 1;
   if (*yMax == *yMin) *yMax += 1, *yMin -= 1;
@@ -380,25 +406,42 @@ void StackPlot::drawSlices(QPainter& p, double xMin, double xMax, double yMin, d
   const double ox = front_.left - sx * xMin, oy = front_.bottom + sy * yMin;
   const QColor background = p.background().color();
   const QPen curvePen(Qt::black, 0);
+  const double* columnsOf = nullptr;
   for (auto it = slices_.rbegin(); it != slices_.rend(); ++it) {
     const Slice& s = *it;
     if (!s.shown || s.count < 1) continue;
     const double d = s.depth - depthMin_;
     const double dx = d * shiftRight_, dy = d * shiftUp_;
+    points_.resize(s.count);
     polygon_.resize(s.count + 2);
-    QPoint* pts = polygon_.data();
+    QPoint* pts = reduce_ ? points_.data() : polygon_.data() + 1;
+    // The columns of x values that several slices share are worked out once a paint.
+    if (s.x != columnsOf || s.count > static_cast<int>(columns_.size())) {
+      columns_.resize(static_cast<size_t>(s.count));
+      for (int i = 0; i < s.count; ++i) columns_[i] = trunc(limitPixel(s.x[i] * sx + ox));
+      columnsOf = s.x;
+    }
+    const int* column = columns_.data();
     for (int i = 0; i < s.count; ++i)
-      pts[i + 1] =
-          QPoint(trunc(trunc(limitPixel(s.x[i] * sx + ox)) + dx), trunc(trunc(limitPixel(oy - s.y[i] * sy)) - dy));
-    const int count = reduce_ ? reduceColumns(pts + 1, s.count) : s.count;
+      pts[i] = QPoint(trunc(column[i] + dx), trunc(trunc(limitPixel(oy - s.y[i] * sy)) - dy));
     const int baseline = trunc(trunc(limitPixel(oy - yMin * sy)) - dy);
-    pts[0] = QPoint(pts[1].x(), baseline);
-    pts[count + 1] = QPoint(pts[count].x(), baseline);
+    const QPoint* line = polygon_.data() + 1;
+    int fillCount = s.count, lineCount = s.count;
+    if (reduce_) {
+      line_.resize(s.count);
+      const Reduced n = reduceColumns(pts, s.count, polygon_.data(), line_.data());
+      fillCount = n.fill;
+      lineCount = n.line;
+      line = line_.data();
+    }
+    QPoint* fill = polygon_.data();
+    fill[0] = QPoint(pts[0].x(), baseline);
+    fill[fillCount + 1] = QPoint(pts[s.count - 1].x(), baseline);
     p.setPen(Qt::NoPen);
     p.setBrush(background);
-    p.drawPolygon(pts, count + 2, Qt::WindingFill);
+    p.drawPolygon(fill, fillCount + 2, Qt::WindingFill);
     p.setPen(curvePen);
-    p.drawPolyline(pts + 1, count);
+    p.drawPolyline(line, lineCount);
   }
   p.setBrush(Qt::NoBrush);
 }

@@ -68,8 +68,9 @@ class StackPlot {
   void draw(QPainter& painter, const RECT& rect, bool printing);
 
   // With reduction (the default) each curve keeps, per pixel column, only the points that
-  // change the picture (where it enters, turns and leaves); off, every point is drawn.
-  // Both draw the same pixels.
+  // change the picture: the fill where the curve enters and leaves each column, the stroke
+  // also where it turns or stands still there. Off, every point is drawn. Both draw the
+  // same pixels.
   void setColumnReduction(bool on) { reduce_ = on; }
 
   static Ticks calcTicks(double a, double b, int n = 5);
@@ -117,7 +118,10 @@ class StackPlot {
   bool reduce_ = true;
   int penStyle_ = 0, penWidth_ = 0;
   COLORREF penColour_ = 0;
-  QPolygon polygon_;
+  QPolygon polygon_;           // the fill of the slice being drawn
+  std::vector<QPoint> points_;  // its pixels, and its stroke when reduced
+  std::vector<QPoint> line_;
+  std::vector<int> columns_;  // the pixel columns of the x values of the slice being drawn
   std::vector<DrawnText> texts_;
 };
 

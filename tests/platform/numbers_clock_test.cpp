@@ -69,7 +69,10 @@ TEST(Numbers, FixedPointTextIsPrintfText) {
   std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.0000005, 0.0000015, 0.0000025, 2.5e-7, 5e-324,
                                 1e-300, 4503599627.370495, 4503599627.3704955, 4503599627.370496, 1e15, -1e20,
                                 1.7976931348623157e308, std::numeric_limits<double>::infinity(),
-                                -std::numeric_limits<double>::infinity(), std::nan(""), 0.125, 1000.0625};
+                                -std::numeric_limits<double>::infinity(), std::nan(""), 0.125, 1000.0625,
+                                // whole parts at each count of digits, and rounding up into the next count
+                                9.0, 9.9999995, 10.0, 99.99999951, 100.0, 999999.9999996, 1e9, -9999999999.0,
+                                99999999999999.0, 999999999999999.0, 4503599627370495.0};
   for (int i = 0; i < 4000; ++i) {
     double scale = std::pow(10.0, static_cast<int>(random() % 24) - 10);
     double v = std::uniform_real_distribution<double>(-1.0, 1.0)(random) * scale;

@@ -120,6 +120,68 @@ TEST(ColumnDataText, SecondLoadReplacesTheFirst) {
   EXPECT_EQ(t.ColumnCount(), 1);
 }
 
+// Keeps what a binary read hands over, taking columns into its own arrays where asked to
+// (every third one is handed over instead).
+struct KeepingSink : framework::ColumnSink {
+  explicit KeepingSink(bool direct) : direct(direct) {}
+  bool begin(const CColumnData& table, int count) override {
+    x = table.XValues();
+    headers = table.HeaderValues();
+    columns.assign(static_cast<size_t>(count), {});
+    return true;
+  }
+  double* target(int index, int count) override {
+    if (!direct || index % 3 == 2) return nullptr;
+    columns[static_cast<size_t>(index)].resize(static_cast<size_t>(count));
+    return columns[static_cast<size_t>(index)].data();
+  }
+  bool column(int index, const double* values, int count) override {
+    columns[static_cast<size_t>(index)].assign(values, values + count);
+    return true;
+  }
+  bool direct;
+  DoubleArray x, headers;
+  std::vector<DoubleArray> columns;
+};
+
+// A binary table read for a sink, a few columns at a time, hands over what the whole-file
+// reading holds.
+TEST(ColumnDataFiles, BinaryTablesReadForASinkGiveTheWholeTable) {
+  TempFolder dir;
+  struct Shape {
+    int points, columns;
+  };
+  // 2048 points: 32 columns to a piece; 32767: 2 to a piece.
+  for (const Shape shape : {Shape{1, 1}, Shape{7, 100}, Shape{2048, 1}, Shape{2048, 33}, Shape{2048, 100},
+                            Shape{32767, 1}, Shape{32767, 5}}) {
+    const int points = shape.points, columns = shape.columns;
+    {
+      SCOPED_TRACE(std::to_string(points) + " x " + std::to_string(columns));
+      CColumnData t;
+      DoubleArray x(static_cast<size_t>(points));
+      for (int i = 0; i < points; ++i) x[i] = static_cast<float>(200 + 0.25 * i);
+      for (int k = 0; k < columns; ++k) {
+        DoubleArray y(static_cast<size_t>(points));
+        for (int i = 0; i < points; ++i) y[i] = static_cast<float>(std::sin(i * 0.1 + k) * 1000);
+        ASSERT_TRUE(t.AddColumn(static_cast<float>(0.5 * k), k == 0 ? &x : nullptr, &y));
+      }
+      const std::string path = dir.file("g.bip");
+      ASSERT_EQ(t.SaveFile(path.c_str()), 0);
+      CColumnData whole;
+      ASSERT_TRUE(whole.LoadFile(path.c_str())) << whole.ErrorText();
+      for (bool direct : {true, false}) {
+        KeepingSink sink(direct);
+        CColumnData streamed;
+        ASSERT_TRUE(streamed.LoadFile(path.c_str(), &sink)) << streamed.ErrorText();
+        EXPECT_EQ(sink.x, whole.XValues());
+        EXPECT_EQ(sink.headers, whole.HeaderValues());
+        ASSERT_EQ(static_cast<int>(sink.columns.size()), whole.ColumnCount());
+        for (int k = 0; k < whole.ColumnCount(); ++k) ASSERT_EQ(sink.columns[k], whole.Column(k)) << k;
+      }
+    }
+  }
+}
+
 TEST(ColumnDataFiles, RefusesMalformedFilesWithAReason) {
   struct Case {
     const char* name;
@@ -147,6 +209,11 @@ TEST(ColumnDataFiles, RefusesMalformedFilesWithAReason) {
     CColumnData t;
     EXPECT_FALSE(t.LoadFile(dir.write("bad.x", c.bytes).c_str()));
     EXPECT_NE(t.ErrorText().find(c.reason), std::string::npos) << t.ErrorText();
+    // Read for a sink (column by column, as a group is loaded) the reason is the same.
+    KeepingSink sink(true);
+    CColumnData streamed;
+    EXPECT_FALSE(streamed.LoadFile(dir.file("bad.x").c_str(), &sink));
+    EXPECT_EQ(streamed.ErrorText(), t.ErrorText());
   }
   CColumnData t;
   EXPECT_FALSE(t.LoadFile(dir.file("missing.txp").c_str()));
@@ -296,14 +363,16 @@ double cValue(double v) {
 
 // Random groups as a measurement stores them (single-precision values of every size, frame
 // times, x in nm or channel numbers), written by SaveFile and by SaveTableFile from borrowed
-// arrays, compared with the reference writers' bytes and read back.
+// arrays, compared with the reference writers' bytes and read back. A large text table is
+// formatted piece by piece on helper threads: its pieces must come out whole and in order.
 TEST(ColumnDataFiles, RandomGroupsRoundTripExactlyAndMatchTheReferenceWriters) {
   TempFolder dir;
   std::mt19937 random(1907);
   struct Shape {
     int points, frames;
   };
-  for (const Shape shape : {Shape{1, 1}, Shape{32767, 1}, Shape{1, 1000}, Shape{3, 7}, Shape{2048, 40}, Shape{517, 93}}) {
+  for (const Shape shape : {Shape{1, 1}, Shape{32767, 1}, Shape{1, 1000}, Shape{3, 7}, Shape{2048, 40}, Shape{517, 93},
+                            Shape{3000, 120}}) {  // the last one large enough to be written in several pieces
     SCOPED_TRACE(std::to_string(shape.points) + " x " + std::to_string(shape.frames));
     auto value = [&random]() {
       const double magnitude = std::pow(10.0, std::uniform_int_distribution<int>(-9, 9)(random));

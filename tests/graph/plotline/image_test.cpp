@@ -236,6 +236,7 @@ TEST_F(Pictures, DecimatedPaintsAreThePlainPolyline) {
     }
     if (c.n > 1000) {
       for (int i = c.n / 7; i < c.n / 7 + 300; ++i) y[i] = NAN;  // a gap
+      for (int i = 5; i < c.n; i += 9973) y[i] = NAN;               // lone gaps inside columns
       y[c.n / 3] = HUGE_VAL;
       x[c.n / 2] = NAN;
       y[c.n / 5] = 1e12;  // a spike far outside a fixed range
