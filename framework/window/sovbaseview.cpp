@@ -885,7 +885,15 @@ LRESULT CSovBaseView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (frame_) frame_->GraphSetupDialog(pane_, nullptr);
       return 0;
     case WM_GRPMOD_ZOOM: OnZoomDone(); return 0;
-    case platform::WM_COMMAND: return OnCommand(static_cast<int>(platform::lowWord(wParam)));
+    case platform::WM_COMMAND: {
+      const int id = static_cast<int>(platform::lowWord(wParam));
+      // The time information bar's controls.
+      if (id >= 1801 && id <= 1803) {
+        OnInfoCommand(id, static_cast<int>(platform::highWord(wParam)));
+        return 0;
+      }
+      return OnCommand(id);
+    }
     default: return 0;
   }
 }
