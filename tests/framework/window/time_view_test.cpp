@@ -242,6 +242,22 @@ TEST_F(TimeView, PointsBeyondTheMeasuredFramesLieOnTheLastOne) {
   app.Module()->ClearStatus();
 }
 
+TEST_F(TimeView, StaleEqualIndicesAreReadFromTheSpectrumView) {
+  open();
+  FillGroup(c->nGroup, 6, false);
+  show(0x101, 6);
+  placeCursors(60, 150);
+  CSovBaseView* v = timeView();
+  v->SetAnalysisType(6);
+  const std::vector<double> area = v->ViewData()->GetLine(0)->y;
+  // Stored indices equal while the positions differ: the graph's indices are used.
+  CSovMesGrpViewData* source = dataView()->ViewData();
+  source->cursors[1].nPoint = source->cursors[2].nPoint = 5;
+  ASSERT_NE(source->cursors[1].dPosition, source->cursors[2].dPosition);
+  v->UpdateData(0);
+  EXPECT_EQ(v->ViewData()->GetLine(0)->y, area);
+}
+
 TEST_F(TimeView, TimeBarControlsSetTheAnalysis) {
   open();
   FillGroup(c->nGroup, 10, false);
