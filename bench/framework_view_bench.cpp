@@ -5,6 +5,10 @@
 //   frame processed, the current one drawn), painted. Target: 50 ms at F = 1000, P = 4096.
 // BM_DragMove: one mouse move while cursor 1 is dragged (F = 1000, P = 2048), painted.
 //   Target: 16 ms.
+// BM_TimeProfileRefresh/type: the refresh of a time-profile view over F = 1000 frames of
+//   P = 2048 points (peak height, type 3; the value at cursor 1, type 0), painted.
+//   Target: 16 ms. BM_TimeProfileUncached/type: the same with every frame analysed again
+//   (the first refresh after a build or a cursor move).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -37,6 +41,7 @@ class BenchApp : public CSovBaseApp {
     CSovMesModule* m = Module();
     m->bCanMeasure = m->bCanMonitor = m->bCanReference = m->bCanSetup = 1;
     m->bSelData = m->bSelReference = 1;
+    m->bSelTime = 1;
     return 1;
   }
   HWND CreateUI(int, int, int) override {
@@ -84,6 +89,9 @@ struct World {
     std::vector<double> x(static_cast<size_t>(points)), y(static_cast<size_t>(points));
     for (int i = 0; i < points; ++i) x[static_cast<size_t>(i)] = 300.0 + 0.25 * i;
     pool.SetGroupData(control->nGroup, GROUPITEM_XAXIS, x.data(), points * 8);
+    std::vector<double> t(static_cast<size_t>(frames));
+    for (int f = 0; f < frames; ++f) t[static_cast<size_t>(f)] = 0.5 * f;
+    pool.SetGroupData(control->nGroup, GROUPITEM_BLOCKVALUES, t.data(), frames * 8);
     for (int f = 0; f < frames; ++f) {
       for (int i = 0; i < points; ++i)
         y[static_cast<size_t>(i)] = 1000.0 * std::exp(-std::pow((i - points / 2.0 - f) / (points / 20.0), 2)) + f;
@@ -168,6 +176,29 @@ void BM_DragMove(benchmark::State& state) {
   v->ViewData()->nCursorDrag = 0;
 }
 BENCHMARK(BM_DragMove)->Unit(benchmark::kMillisecond);
+
+void timeProfile(benchmark::State& state, bool cached) {
+  World& w = world();
+  w.prepare(1000, 2048, 0x101);
+  CSovBaseView* v = w.frame->GetViewByKind(0x100);
+  if (!v || !v->ViewData() || v->ViewData()->lines.size() != 3) std::abort();
+  v->SetAnalysisType(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    if (!cached) v->ProfileCache().Clear();
+    v->UpdateData(0);
+    w.paint();
+  }
+  // Every frame has its value.
+  if (v->ViewData()->GetLine(0)->y[999] == 0.0) std::abort();
+  state.counters["reused"] = v->ProfileCache().reused;
+  state.counters["analysed"] = v->ProfileCache().computed;
+  w.control->wDisplayMask = 1;
+  w.frame->RecalcAndUpdate();
+}
+void BM_TimeProfileRefresh(benchmark::State& state) { timeProfile(state, true); }
+void BM_TimeProfileUncached(benchmark::State& state) { timeProfile(state, false); }
+BENCHMARK(BM_TimeProfileRefresh)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimeProfileUncached)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -683,8 +683,16 @@ int CSovBaseView::UpdateData(int) {
   if (isTimeKind(kind)) {
     CSovMesGrpViewData* source = FindViewData(control_, static_cast<uint16_t>(lowKind(kind)));
     if (!source) source = FindViewData(control_, 1);
-    UpdateTimeProfile(pool, group, source && source->cursors.size() > 1 ? source->cursors[1].nPoint : 0,
-                      source && source->cursors.size() > 2 ? source->cursors[2].nPoint : 0);
+    if (!source || source->cursors.size() < 3) return 0;
+    int index1 = source->cursors[1].nPoint, index2 = source->cursors[2].nPoint;
+    // Cursors that share an index but not their positions were not read back yet.
+    if (index1 == index2 && source->cursors[1].dPosition != source->cursors[2].dPosition && frame_)
+      if (CSovBaseView* spectrum = frame_->GetViewByKind(source->wKind); spectrum && spectrum != this) {
+        int i1 = -1, i2 = -1;
+        if (spectrum->GetCursors(&i1, nullptr, nullptr, &i2, nullptr, nullptr) && i1 >= 0 && i2 >= 0)
+          index1 = i1, index2 = i2;
+      }
+    UpdateTimeProfile(pool, group, index1, index2);
   } else if (is3DKind(kind)) {
     Update3DGraph(pool, group);
   } else if (lowKind(kind) == 0 || lowKind(kind) == 0x80 || kind >= 0x400) {
@@ -885,7 +893,15 @@ LRESULT CSovBaseView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (frame_) frame_->GraphSetupDialog(pane_, nullptr);
       return 0;
     case WM_GRPMOD_ZOOM: OnZoomDone(); return 0;
-    case platform::WM_COMMAND: return OnCommand(static_cast<int>(platform::lowWord(wParam)));
+    case platform::WM_COMMAND: {
+      const int id = static_cast<int>(platform::lowWord(wParam));
+      // The time information bar's controls.
+      if (id >= 1801 && id <= 1803) {
+        OnInfoCommand(id, static_cast<int>(platform::highWord(wParam)));
+        return 0;
+      }
+      return OnCommand(id);
+    }
     default: return 0;
   }
 }

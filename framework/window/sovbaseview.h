@@ -9,9 +9,9 @@
 // control. Everything runs on the user-interface thread; the window calls UpdateData when
 // it handles a frame-ready message.
 //
-// The time-profile, 3-D, cursor-information, mark and output operations are virtual
-// slots here; their base forms do what a spectrum view without them does (nothing, or the
-// answer given beside each).
+// The time-profile and 3-D forms live in time_view.cpp, the cursor information and the
+// marks in cursor_info.cpp; the output operations are virtual slots here whose base forms
+// do nothing (or give the answer beside each).
 #pragma once
 
 #include <QWidget>
@@ -25,6 +25,7 @@
 #include "framework/kit/graph_binding.h"
 #include "framework/numeric/cursor_analysis.h"
 #include "framework/window/info_bar.h"
+#include "framework/window/time_view.h"
 #include "framework/window/viewdata_link.h"
 
 class QPainter;
@@ -62,20 +63,20 @@ class CSovBaseView : public QWidget {
   virtual BOOL ShowCurrentSpectrum(CSovMesSbMem* pool, int group, int frame);
   virtual int Redraw();
   virtual BOOL GetCursors(int* index1, double* x1, double* y1, int* index2, double* x2, double* y2);
-  virtual BOOL BuildTimeProfile(CSovMesSbMem* pool, int group, int index1, int index2) { return 0; }
-  virtual BOOL UpdateTimeProfile(CSovMesSbMem* pool, int group, int index1, int index2) { return 0; }
-  virtual BOOL GetTimeCursors(int* a, double* b, double* c, int* d, double* e, double* f, int* g, double* h,
-                              double* i) {
-    return 0;
-  }
+  // The time-profile form (time_view.cpp).
+  virtual BOOL BuildTimeProfile(CSovMesSbMem* pool, int group, int index1, int index2);
+  virtual BOOL UpdateTimeProfile(CSovMesSbMem* pool, int group, int index1, int index2);
+  virtual BOOL GetTimeCursors(int* timeIndex, double* timeX, double* timeY, int* index1, double* x1, double* y1,
+                              int* index2, double* x2, double* y2);
   virtual BOOL GetCursor(int n, int* id, int* index, double* x);
-  virtual BOOL Show3DGraph(CSovMesSbMem* pool, int group) { return 0; }
+  virtual BOOL Show3DGraph(CSovMesSbMem* pool, int group);
   virtual BOOL Update3DGraph(CSovMesSbMem* pool, int group) { return Show3DGraph(pool, group); }
   virtual int BuildCompareView() { return 1; }
   virtual int ShowCompareView() { return 1; }
   virtual int UpdateMarks();
-  virtual int UpdatePeakMarks() { return 1; }
-  virtual int UpdateTroughMarks() { return 1; }
+  // Peak and trough marks, spectrum information (cursor_info.cpp).
+  virtual int UpdatePeakMarks();
+  virtual int UpdateTroughMarks();
   virtual int HitTestCursor(int x, int y);
   virtual BOOL UpdateGraph(const RECT* rect);
   virtual BOOL SetZoomTracker(BOOL on);
@@ -89,17 +90,18 @@ class CSovBaseView : public QWidget {
   virtual void SetInfoValue(int percent);
   virtual BOOL ApplyGraphParameter(CSovMesSbGraph* binding, HWND graph, const CSovMesGraphParameter& param);
   virtual BOOL SetGraphData(CSovMesSbMem* pool, int group, uint16_t kind, int frame, const CSovMesGraphParameter& param);
-  virtual void SetAnalysisType(int type) {}
+  virtual void SetAnalysisType(int type);
   virtual BOOL ResetData();
   virtual int UpdateData(int full);
-  virtual void UpdateInfoByKind() {}
+  virtual void UpdateInfoByKind();
   virtual int BuildByKind();
   virtual BOOL FormatValueText(char* buffer, int size, const tagSOVMES_RANGE_ANALYSIS& result,
-                               const CSovMesGraphParameter& param) {
-    return 0;
-  }
-  virtual BOOL UpdateSpectrumInfo() { return 0; }
-  virtual int UpdateTimeMarks() { return 0; }
+                               const CSovMesGraphParameter& param);
+  // The time information text; param carries the x and y unit types to print.
+  virtual BOOL FormatValueText2(char* buffer, int size, const tagSOVMES_TIME_ANALYSIS& result,
+                                const CSovMesGraphParameter& param);
+  virtual BOOL UpdateSpectrumInfo();
+  virtual int UpdateTimeMarks();
   virtual int Update3DInfo() { return 1; }
   virtual int KindToBlock(uint16_t kind) const;
   virtual RECT* GetGraphRect(RECT* out);
@@ -113,7 +115,10 @@ class CSovBaseView : public QWidget {
   virtual BOOL CopyFirstValue(int which);
   virtual void MoveCursor(int n, int delta, BOOL all);
   // The commands of the information bar's controls (1801 to 1803 of the time bar).
-  virtual void OnInfoCommand(int id, int code) {}
+  virtual void OnInfoCommand(int id, int code);
+  const tagSOVMES_RANGE_ANALYSIS& SpectrumAnalysis() const { return spectrumAnalysis_; }
+  const tagSOVMES_TIME_ANALYSIS& TimeAnalysis() const { return timeAnalysis_; }
+  TimeProfileCache& ProfileCache();
 
   // The window procedure: graph notifications 2025 to 2045 and the pop-up commands.
   virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -160,6 +165,10 @@ class CSovBaseView : public QWidget {
   HWND graph_ = 0;
   std::unique_ptr<CSovInfoBar> infoBar_;
   tagSOVMES_RANGE_ANALYSIS spectrumAnalysis_{};
+  tagSOVMES_TIME_ANALYSIS timeAnalysis_{};
+  // The time profile's values per frame and the 3-D view's x values.
+  std::shared_ptr<TimeProfileCache> profileCache_;
+  std::vector<double> stackX_;
   bool keyRepeat_ = false;
 
  private:

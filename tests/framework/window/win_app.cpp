@@ -18,6 +18,7 @@ int WinApp::SetupCapabilities() {
   m->bSelReference = canReference;
   m->bSelResult = selResult;
   m->bSelTime = selTime;
+  m->bSel3D = sel3D;
   return answer;
 }
 

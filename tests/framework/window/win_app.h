@@ -46,7 +46,7 @@ class WinApp : public TestApp {
   BOOL DestroyUI(int number, HWND key, RECT* rect) override;
   framework::CSovBaseFrm* Frame(HWND key);
 
-  int selTime = 0, selResult = 0, canDark = 1;
+  int selTime = 0, sel3D = 0, selResult = 0, canDark = 1;
   int windowWidth = 760, windowHeight = 560;
 
  private:
