@@ -189,6 +189,7 @@ void BM_DeltaLambda(benchmark::State& state) {
     auto& pool = w.app.DataPool();
     tagGROUPINFO info{};
     info.wPoints = points;
+    info.wSampleCount = info.wResultCount = info.wReferenceCount = frames;
     pool.ClearGroup(w.control->nGroup);
     pool.AllocGroup(w.control->nGroup, &info);
     pool.SetGroupData(w.control->nGroup, GROUPITEM_XAXIS, x.data(), points * 8);
