@@ -2,6 +2,9 @@
 // run against the numerics' re-binning, the time view's analysis list, the graph setup,
 // the plot options and the filter coefficients, all through the window.
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
@@ -12,6 +15,7 @@
 #include "framework/window/commands.h"
 #include "framework/window/info_bar.h"
 #include "framework/window/viewdata_link.h"
+#include "platform/dialogs/file_dialog.h"
 #include "window_fixture.h"
 // After gtest.
 #include "../dialogs/dialog_test_support.h"
@@ -499,6 +503,63 @@ TEST_F(Commands, ForeignTypeSavesToTheChosenPath) {
   // The module's own type is not written by the framework.
   EXPECT_EQ(app.SaveModuleFile(folder.file("own.STD").c_str(), c->nGroup, 1), 0);
   EXPECT_TRUE(readAll(folder.file("own.STD")).empty());
+}
+
+TEST_F(Commands, ViewMenuReachesTheOutput) {
+  openOne(3, 0x0001);
+  CSovBaseView* v = f->GetViewByKind(1);
+  ASSERT_NE(v, nullptr);
+  // The menu of the view.
+  QMenu menu;
+  FillViewMenu(&menu, false);
+  std::vector<int> ids;
+  for (QAction* a : menu.actions())
+    if (!a->isSeparator()) ids.push_back(a->data().toInt());
+  EXPECT_EQ(ids, (std::vector<int>{40003, 40004, 40005, 40006, 40007, 40008}));
+  // Copy as data: "@0" and one row per point.
+  QGuiApplication::clipboard()->clear();
+  EXPECT_TRUE(v->OnCommand(40003));
+  const std::string copied = QGuiApplication::clipboard()->text().toStdString();
+  EXPECT_EQ(copied.rfind("@0\r\n", 0), 0u);
+  EXPECT_EQ(std::count(copied.begin(), copied.end(), '\n'), 257);
+  // Save as data goes through the control's save to the chosen file.
+  std::vector<platform::FileDialogRequest> requests;
+  std::optional<std::string> answer = folder.file("saved.txp");
+  platform::setFileDialogHandler([&](const platform::FileDialogRequest& r) {
+    requests.push_back(r);
+    return answer;
+  });
+  EXPECT_TRUE(v->OnCommand(40005));
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].defaultExtension, "txp");
+  const std::string saved = readAll(folder.file("saved.txp"));
+  EXPECT_EQ(saved.rfind("@0", 0), 0u);
+  EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 257);
+  // Through the control as the host asks for it (the selected profile's save).
+  answer = folder.file("again.txt");
+  EXPECT_EQ(c->SaveDataAs(1, 0), 1);
+  const std::string again = readAll(folder.file("again.txt"));
+  EXPECT_EQ(std::count(again.begin(), again.end(), '\n'), 256);
+  // Cancel: FALSE, no box; a file that cannot be written: FALSE with the box.
+  answer.reset();
+  messages.clear();
+  EXPECT_FALSE(v->OnCommand(40005));
+  EXPECT_EQ(c->SaveDataAs(1, 0), 0);
+  EXPECT_TRUE(messages.empty());
+  answer = folder.file("missing/x.txp");
+  EXPECT_FALSE(v->OnCommand(40005));
+  EXPECT_EQ(c->SaveDataAs(1, 0), -1);
+  EXPECT_NE(messages.find("Could not save a file."), std::string::npos);
+  platform::setFileDialogHandler({});
+  // Delete: the window's Kill Data after the question.
+  int asked = 0;
+  platform::setMessageBoxHandler([&](HWND, const std::string&, const std::string&, unsigned) {
+    ++asked;
+    return platform::IDYES;
+  });
+  EXPECT_EQ(v->OnCommand(40008), 1);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(c->nFrameCount, 2);
 }
 
 }  // namespace
