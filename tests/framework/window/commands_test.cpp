@@ -185,6 +185,7 @@ TEST_F(Commands, DeltaLambdaRebinsEveryKindOfEveryFrame) {
   double offeredMin = 0, offeredMax = 0, offeredValue = 0;
   SetDialogRunner([&](CSovDialog& d) {
     auto& dlg = dynamic_cast<CDeltaLambdaDlg&>(d);
+    dlg.show();
     offeredMin = dlg.m_dMin;
     offeredMax = dlg.m_dMax;
     offeredValue = dlg.Edit().GetDouble();
