@@ -445,11 +445,18 @@ TEST_F(Commands, PlotOptionsAndFilterCoefficients) {
   EXPECT_FALSE(opened);
 }
 
-TEST_F(Commands, PrintAsksTheHost) {
-  openOne(1, 0x0001);
+TEST_F(Commands, PrintAsksTheHostAndChooseDataSwitchesTheFrame) {
+  openOne(3, 0x0001);
   host.calls.clear();
   f->OnCommand(2019);
   EXPECT_EQ(host.calls, "900;");
+  c->nCurrentFrame = 1;
+  for (int expected : {1, 0, 1}) {
+    f->OnCommand(2008);
+    EXPECT_EQ(GetFrameFlags(c, 1), expected);
+    EXPECT_EQ(GetFrameFlags(c, 0), 0);
+    EXPECT_EQ(checked(2008), expected != 0);
+  }
 }
 
 std::string readAll(const std::string& path) {
