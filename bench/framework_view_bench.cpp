@@ -9,6 +9,9 @@
 //   P = 2048 points (peak height, type 3; the value at cursor 1, type 0), painted.
 //   Target: 16 ms. BM_TimeProfileUncached/type: the same with every frame analysed again
 //   (the first refresh after a build or a cursor move).
+// BM_DeltaLambda: the delta-lambda command on 1000 frames of 2048 points in three kinds
+//   (data, result, reference) onto a step of 1 (512 points), with the window's refresh
+//   afterwards. Target: 0.5 s.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -16,6 +19,8 @@
 #include <cstring>
 
 #include "framework/core/sovbaseapp.h"
+#include "framework/dialogs/small_dialogs.h"
+#include "framework/window/commands.h"
 #include "framework/window/sovbasefrm.h"
 #include "orvex/grpmod.h"
 #include "platform/binding.h"
@@ -199,6 +204,48 @@ void BM_TimeProfileRefresh(benchmark::State& state) { timeProfile(state, true); 
 void BM_TimeProfileUncached(benchmark::State& state) { timeProfile(state, false); }
 BENCHMARK(BM_TimeProfileRefresh)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TimeProfileUncached)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond);
+void BM_DeltaLambda(benchmark::State& state) {
+  World& w = world();
+  const int frames = 1000, points = 2048;
+  SetDialogRunner([](CSovDialog& d) {
+    static_cast<CDeltaLambdaDlg&>(d).Edit().SetDouble(1.0);
+    return IDC_OK;
+  });
+  std::vector<double> x(points), y(points);
+  for (int i = 0; i < points; ++i) x[static_cast<size_t>(i)] = 300.0 + 0.25 * i;
+  long grid = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto& pool = w.app.DataPool();
+    tagGROUPINFO info{};
+    info.wPoints = points;
+    info.wSampleCount = info.wResultCount = info.wReferenceCount = frames;
+    pool.ClearGroup(w.control->nGroup);
+    pool.AllocGroup(w.control->nGroup, &info);
+    pool.SetGroupData(w.control->nGroup, GROUPITEM_XAXIS, x.data(), points * 8);
+    for (int f = 0; f < frames; ++f) {
+      for (int i = 0; i < points; ++i) y[static_cast<size_t>(i)] = std::sin(0.01 * i + f) * 1000.0 + 2000.0;
+      for (int kind : {BLOCKKIND_SAMPLE, BLOCKKIND_RESULT, BLOCKKIND_REFERENCE})
+        if (pool.SetBlockData(w.control->nGroup, -1, y.data(), points * 8, kind) < 0) std::abort();
+    }
+    w.control->nFrameCount = frames;
+    w.control->nCurrentFrame = 0;
+    w.control->wDisplayMask = 1;
+    const int before = w.control->nGroup;
+    state.ResumeTiming();
+    w.frame->OnCommand(2015);
+    state.PauseTiming();
+    tagGROUPINFO after{};
+    if (w.control->nGroup == before || !pool.GetGroupInformation(w.control->nGroup, &after) ||
+        after.wSampleCount != frames || after.wReferenceCount != frames || after.wResultCount != frames)
+      std::abort();
+    grid = after.wPoints;
+    state.ResumeTiming();
+  }
+  state.counters["grid"] = static_cast<double>(grid);
+  SetDialogRunner({});
+}
+BENCHMARK(BM_DeltaLambda)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

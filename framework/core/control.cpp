@@ -34,6 +34,20 @@ void CSovMesControl::Init() {
   unit_->Clear();
 }
 
+namespace {
+CSovMesControl::SaveDataHandler& saveDataHandler() {
+  static CSovMesControl::SaveDataHandler handler;
+  return handler;
+}
+}  // namespace
+
+void CSovMesControl::SetSaveDataHandler(SaveDataHandler handler) { saveDataHandler() = std::move(handler); }
+
+BOOL CSovMesControl::SaveDataAs(uint16_t kind, int arg) {
+  const SaveDataHandler& handler = saveDataHandler();
+  return handler ? handler(*this, kind, arg) : -1;
+}
+
 void CSovMesControl::UpdateViews() {
   if (pFrame) pFrame->ResetViews();
 }

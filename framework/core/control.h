@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,9 +103,16 @@ class CSovMesControl {
   // Every view-data entry of the single kinds takes the delta-lambda permission (the view
   // settings come with the graph views).
   virtual void SetDeltaLambdaAllowed(bool allowed) {}
-  // The frame flags and the data export come with the view settings: refused until then.
+  // The frame flags come with the view settings: refused until then.
   virtual int GetFrameFlags(int frame) { return 0; }
-  virtual BOOL SaveDataAs(uint16_t kind, int arg = 0) { return 0; }
+  // Save as data of the curves of the view settings of kind (a single kind's low byte,
+  // 256 a time profile, 512 a 3-D view): the user chooses the file and the curves are
+  // written by its extension. 1 written, 0 cancelled, -1 nothing written. The view
+  // settings live with the measurement window, which supplies the body through
+  // SetSaveDataHandler; without one the save is refused (-1).
+  using SaveDataHandler = std::function<int(CSovMesControl& control, uint16_t kind, int arg)>;
+  static void SetSaveDataHandler(SaveDataHandler handler);
+  virtual BOOL SaveDataAs(uint16_t kind, int arg = 0);
 
   int nNumber = 0;
   HWND hWndKey = 0;

@@ -467,13 +467,14 @@ int CSovBaseApp::OnSaveSelectedProfile(void* data, HWND key) {
   unsigned mask = c->wDisplayMask;
   unsigned kind = mask ? (mask & (~mask + 1)) : mask;
   if (kind >= 0x100) kind &= 0xFF00;
-  return c->SaveDataAs(static_cast<uint16_t>(kind)) ? 0 : -1;
+  // 1 written; Cancel and a failed write both leave the command undone.
+  return c->SaveDataAs(static_cast<uint16_t>(kind)) == 1 ? 0 : -1;
 }
 
 int CSovBaseApp::OnSaveTimeProfile(HWND key) {
   CSovMesControl* c = FindControl(0, key);
   if (!c || !(c->wDisplayMask & 0x100)) return -1;
-  return c->SaveDataAs(0x100) ? 0 : -1;
+  return c->SaveDataAs(0x100) == 1 ? 0 : -1;
 }
 
 namespace {

@@ -119,7 +119,15 @@ class CSovBaseApp {
   virtual int Comment(BOOL get, char* text, int length, HWND key);
   virtual int Information(BOOL get, char* text, int length, HWND key);
   virtual int GetFileFilter(char* buffer, int length, int forOpen) { return 0; }
-  virtual int SaveModuleFile(const char* path, int group, int mask) { return 0; }
+  // Event 1025: a path of another type than the module's own goes to SaveGroupByExtension;
+  // the module's own type is the module's to write (the framework's answers 0).
+  virtual int SaveModuleFile(const char* path, int group, int mask);
+  // Writes the spectra of group to path as an export chosen by its extension (".bip",
+  // ".txt", otherwise the text table): with one kind in the low byte of mask every frame of
+  // it, headed by the frame times; else the current frame of each kind named (every kind
+  // for none). 0 written; -1 no path, -2 no group, x axis or block, -10 nothing to write,
+  // the save's answer (-3, -4) when the file could not be written.
+  virtual int SaveGroupByExtension(const char* path, int group, int mask);
   virtual int LoadModuleFile(const char* path, int group) { return 0; }
   // The window's automatic file name (get) or a new one (set); 0 without window.
   virtual int FileName(BOOL get, char* buffer, int length, HWND key);

@@ -35,7 +35,7 @@ constexpr ToolButton kToolButtons[] = {
     {2013, "Right\nRight"}, {0, nullptr}, {2014, "Plot Options\nDrawAttrib"}, {0, nullptr},
     {2015, "DeltaLambda\nDeltaLambda"}, {0, nullptr}, {2016, "Smooshing\nSmoothing"},
     {2017, "Differentiation\nDifferentation"}, {2018, "Parameters\nParameters"}};
-constexpr int kCheckableTools[] = {2001, 2003, 2004, 2005, 2006, 2008};
+constexpr int kCheckableTools[] = {2001, 2003, 2004, 2005, 2006, 2008, 2016, 2017};
 
 constexpr UINT kMeasureIds[5] = {2101, 2103, 2105, 2107, 2109};
 constexpr uint16_t kSingleKinds[5] = {0x0001, 0x0002, 0x0004, 0x0008, 0x0010};

@@ -124,7 +124,10 @@ class CSovBaseFrm : public QMainWindow, public CSovMesWindow {
   virtual int KillData();
   virtual uint16_t CalcDisplayMask(uint16_t mask, uint16_t add, uint16_t remove);
   virtual int CallHost(int code, void* data, int value1, int value2);
-  virtual BOOL UpdateCursorInfo() { return 1; }
+  // Fills the time view's analysis list with the quantities switched on; each entry
+  // carries its analysis type (its position in the full list) as its item data, and the
+  // stored type is selected. FALSE without a shown time view or the settings of its kind.
+  virtual BOOL UpdateCursorInfo();
   virtual BOOL SetDataBarScroll(int position);
   virtual void RedrawViews();
   virtual void RefreshKindViews();
@@ -135,26 +138,35 @@ class CSovBaseFrm : public QMainWindow, public CSovMesWindow {
   virtual void StopMeasurement();
   virtual BOOL IsSendToCompareChecked();
   virtual BOOL ClearAllViewData();
-  // The tool-bar commands; their work comes with the window's commands.
-  virtual void OnZoom() {}
-  virtual void OnUnzoom() {}
-  virtual void OnPrint() {}
-  virtual void OnInformation() {}
-  virtual void OnShowLabel() {}
-  virtual void OnShowGrid() {}
-  virtual void OnShowCursor() {}
-  virtual void OnFitCursor() {}
-  virtual void OnChooseData() {}
-  virtual void OnKillData() {}
+  // The tool-bar commands (framework/window/commands.cpp).
+  virtual void OnZoom();
+  virtual void OnUnzoom();
+  virtual void OnPrint();
+  virtual void OnInformation();
+  virtual void OnShowLabel();
+  virtual void OnShowGrid();
+  virtual void OnShowCursor();
+  virtual void OnFitCursor();
+  virtual void OnChooseData();
+  // Deletes the current frame after asking; refused while measuring, while the data table
+  // is open and without a current frame. The count changes only when the data pool
+  // deleted the block.
+  virtual void OnKillData();
   virtual void OnUp() { ScrollGraphs(3); }
   virtual void OnDown() { ScrollGraphs(2); }
   virtual void OnLeft() { ScrollGraphs(0); }
   virtual void OnRight() { ScrollGraphs(1); }
-  virtual void OnPlotOptions() {}
-  virtual void OnDeltaLambda() {}
-  virtual void OnSmoothing() {}
-  virtual void OnDifferentiation() {}
-  virtual void OnParameters() {}
+  virtual void OnPlotOptions();
+  // Re-bins every spectrum of the group onto an even step and replaces the group; refused
+  // while measuring, for fewer than two points, without an x axis or for a grid of fewer
+  // than two points. A failed run leaves the old group and frees the new one.
+  virtual void OnDeltaLambda();
+  // One block of the delta-lambda run onto the grid of step (the numerics' Rebin).
+  virtual BOOL RebinBlock(const std::vector<double>& x, const std::vector<double>& y, std::vector<double>& newX,
+                          std::vector<double>& newY, double step);
+  virtual void OnSmoothing();
+  virtual void OnDifferentiation();
+  virtual void OnParameters();
   virtual void OnMeasure();
   virtual void OnMonitor();
   virtual void OnReference();
@@ -179,7 +191,7 @@ class CSovBaseFrm : public QMainWindow, public CSovMesWindow {
   virtual void UpdateMeasureButtons();
   virtual int AddSampleName(const char* name) { return -1; }
   virtual void ClearSampleNames() {}
-  virtual void GraphSetupDialog(int view, QWidget* parent) {}
+  virtual void GraphSetupDialog(int view, QWidget* parent);
   virtual void UpdateByType(uint16_t type);
   virtual int GetFileNumber();
   virtual int GetSampleName(char* buffer, int size);
@@ -213,6 +225,10 @@ class CSovBaseFrm : public QMainWindow, public CSovMesWindow {
   virtual BOOL OnCreateClient();
   CSovBaseApp* App() const;
   CSovMesGraphParameter* KindParam(uint16_t kind);
+  // The rule for switches: on when the settings of any single kind have the flag on; the
+  // opposite is set in every kind's settings and in every shown kind's view (apply) and
+  // checks the button. Answers the new state.
+  int SwitchFlag(int CSovMesGraphParameter::*flag, int button, BOOL (CSovBaseView::*apply)(BOOL));
 
   int created_ = 0;
   CSovBaseDoc document_;

@@ -816,14 +816,7 @@ std::vector<std::pair<int, std::string>> CSovBaseView::MenuItems() {
 
 void CSovBaseView::contextMenuEvent(QContextMenuEvent* e) {
   QMenu menu(this);
-  for (const auto& [id, text] : MenuItems()) {
-    if (id == 0) {
-      menu.addSeparator();
-      continue;
-    }
-    QAction* a = menu.addAction(QString::fromStdString(text));
-    a->setData(id);
-  }
+  FillViewMenu(&menu, SelectResourceID(215) == 215);
   if (QAction* chosen = menu.exec(e->globalPos())) OnCommand(chosen->data().toInt());
 }
 

@@ -24,6 +24,7 @@
 #include "framework/core/sbmem.h"
 #include "framework/kit/graph_binding.h"
 #include "framework/numeric/cursor_analysis.h"
+#include "framework/output/view_output.h"
 #include "framework/window/info_bar.h"
 #include "framework/window/time_view.h"
 #include "framework/window/viewdata_link.h"
@@ -106,12 +107,21 @@ class CSovBaseView : public QWidget {
   virtual int KindToBlock(uint16_t kind) const;
   virtual RECT* GetGraphRect(RECT* out);
   virtual RECT* GetInfoBarRect(RECT* out);
-  virtual BOOL CopyDataToClipboard() { return 0; }
-  virtual int CopyImageToClipboard() { return 1; }
-  virtual BOOL SaveDataToFile() { return 0; }
-  virtual BOOL SaveImageToFile() { return 0; }
+  // The output commands of the pop-up menu (framework/window/view_commands.cpp).
+  // The curves the view puts out: line 0, and line 1 as well for a time profile of the
+  // quantity at both cursors (type 2).
+  virtual std::vector<OutputCurve> OutputCurves();
+  // The view's picture: the graph and the information text beside it.
+  virtual QImage ViewPicture();
+  virtual BOOL CopyDataToClipboard();
+  virtual int CopyImageToClipboard();
+  // The control's save as data; FALSE without view data, for Cancel and (with the box
+  // "Could not save a file.") when nothing was written.
+  virtual BOOL SaveDataToFile();
+  virtual BOOL SaveImageToFile();
   virtual int SendToComparison() { return 1; }
-  virtual int OnFrameCommand() { return 1; }
+  // Delete: the frame's KillData. 1.
+  virtual int OnFrameCommand();
   virtual BOOL CopyFirstValue(int which);
   virtual void MoveCursor(int n, int delta, BOOL all);
   // The commands of the information bar's controls (1801 to 1803 of the time bar).

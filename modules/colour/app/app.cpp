@@ -329,10 +329,11 @@ std::string extensionOf(const char* path) {
 }
 }  // namespace
 
-int CChromixApp::SaveModuleFile(const char* path, int group, int) {
+int CChromixApp::SaveModuleFile(const char* path, int group, int mask) {
   if (!path) return -1;
   if (!ColourModule()) return -10;
-  if (!platform::equalsNoCase(extensionOf(path), profile_.dataFileExt)) return SaveDataFileByGroup(group);
+  // Another type: the chosen path, as the export of that extension.
+  if (!platform::equalsNoCase(extensionOf(path), profile_.dataFileExt)) return SaveGroupByExtension(path, group, mask);
   if (profile_.dazu && dazu_ && dazu_->Count() > 0 && !dazu_->FromFile(0)) dazu_->StoreControlsToSettings(0);
   CChromixSaveParameter record;
   if (!codec_ || !FillSaveParameter(&record, group)) return -10;

@@ -33,6 +33,13 @@ class TestFrame : public framework::CSovBaseFrm {
       if (framework::CSovMesGrpViewData* d = v->ViewData())
         if (framework::CGrpLineData* line = d->GetLine(0); line && !line->y.empty()) lastFirstY = line->y.front();
   }
+  // The delta-lambda run's re-binning, failing at call rebinFailAt (counted from 0).
+  BOOL RebinBlock(const std::vector<double>& x, const std::vector<double>& y, std::vector<double>& newX,
+                  std::vector<double>& newY, double step) override {
+    if (rebinCalls++ == rebinFailAt) return 0;
+    return CSovBaseFrm::RebinBlock(x, y, newX, newY, step);
+  }
+  int rebinFailAt = -1, rebinCalls = 0;
   std::atomic<int> handled{0};
   std::atomic<double> lastFirstY{0.0};
 };

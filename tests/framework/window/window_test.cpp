@@ -155,11 +155,13 @@ TEST_F(Window, DisplayMasks) {
   EXPECT_EQ(f->GetViewByKind(0x0100), f->GetView(1));
   // The time view's bar takes the analysis entries, at most 127 characters each.
   ASSERT_NE(dynamic_cast<CSovTimeInfoBar*>(f->GetView(1)->InfoBar()), nullptr);
-  EXPECT_EQ(f->SendGraphText("Peak Counts"), 0);
-  EXPECT_EQ(f->SendGraphText(std::string(300, 'x').c_str()), 1);
+  // They follow the entries of the analysis list that the window put there.
   auto* list = qobject_cast<QComboBox*>(f->GetView(1)->InfoBar()->Control(1801));
   ASSERT_NE(list, nullptr);
-  EXPECT_EQ(list->itemText(1).size(), 127);
+  const int before = list->count();
+  EXPECT_EQ(f->SendGraphText("Peak Counts"), before);
+  EXPECT_EQ(f->SendGraphText(std::string(300, 'x').c_str()), before + 1);
+  EXPECT_EQ(list->itemText(before + 1).size(), 127);
   EXPECT_EQ(f->SendGraphText(nullptr), -1);
 }
 

@@ -336,9 +336,11 @@ TEST_F(ChromixFlow, DataFileRouting) {
   EXPECT_EQ(codec->saves, 2);
   EXPECT_EQ(codec->lampType, 2);
   host.saves.clear();
-  event(1025, const_cast<char*>("/d/a.txt"), group);
-  EXPECT_EQ(codec->saves, 2);  // the framework's save through the host
-  EXPECT_EQ(host.saves.size(), 1u);
+  // Another type goes to the chosen path as an export, not through the host under the
+  // automatic name: here nothing can be written, and the event says so.
+  EXPECT_LT(event(1025, const_cast<char*>("/d/a.txt"), group), 0);
+  EXPECT_EQ(codec->saves, 2);
+  EXPECT_TRUE(host.saves.empty());
   // Unread records: nothing applied.
   codec->lampType = 5;
   EXPECT_EQ(event(1026, const_cast<char*>("/d/a.COL"), group), -4);

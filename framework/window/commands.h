@@ -1,0 +1,32 @@
+// Helpers of the measurement window's commands: how the command dialogs are run (a test
+// replaces the modal loop), the analysis type an entry of the time view's analysis list
+// carries, and the kinds' block counts of a group.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "orvex/datapool.h"
+#include "orvex/wintypes.h"
+
+namespace orvex::framework {
+
+class CSovDialog;
+class CSovInfoBar;
+
+// Runs a command's dialog and answers IDC_OK or IDC_CANCEL. The default is the dialog's
+// DoModal; SetDialogRunner replaces it (an empty function restores the default).
+using DialogRunner = std::function<int(CSovDialog& dialog)>;
+void SetDialogRunner(DialogRunner runner);
+int RunCommandDialog(CSovDialog& dialog);
+
+// The number of analysis quantities of the full list ("Cursor1" .. "Wavelength at [2]").
+constexpr int kAnalysisTypeCount = 12;
+// The analysis type (position in the full list) of entry position of the time view's
+// analysis list (combo 1801 of bar); -1 without such an entry.
+int AnalysisTypeOfEntry(CSovInfoBar* bar, int position);
+
+// The block count of data-pool kind 10 to 16 in a group's information; 0 for other kinds.
+int KindBlockCount(const tagGROUPINFO& info, int kind);
+
+}  // namespace orvex::framework
