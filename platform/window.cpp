@@ -1,6 +1,7 @@
 #include "window.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -358,11 +359,17 @@ void pumpFor(uint32_t ms) {
 
 bool pumpUntil(const std::function<bool()>& done, uint32_t timeoutMs) {
   uint64_t start = nowMs();
+  const auto realStart = std::chrono::steady_clock::now();
   for (;;) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents();
     if (done()) return true;
-    if (timeoutMs != UINT32_MAX && nowMs() - start >= timeoutMs) return done();
+    // The limit has passed when it has on the platform clock and in real time: a replaced
+    // clock that runs ahead (each pause here moves it) does not cut short the wait for
+    // another thread on a busy machine.
+    if (timeoutMs != UINT32_MAX && nowMs() - start >= timeoutMs &&
+        std::chrono::steady_clock::now() - realStart >= std::chrono::milliseconds(timeoutMs))
+      return done();
     sleepMs(1);
   }
 }

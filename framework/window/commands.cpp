@@ -58,8 +58,12 @@ int AnalysisTypeOfEntry(CSovInfoBar* bar, int position) {
   auto* combo = bar ? qobject_cast<QComboBox*>(bar->Control(kAnalysisList)) : nullptr;
   if (!combo || position < 0 || position >= combo->count()) return -1;
   bool ok = false;
-  const int type = combo->itemData(position).toInt(&ok);
-  return ok ? type : -1;
+  const int data = combo->itemData(position).toInt(&ok);
+  if (ok && data >= 0 && data < kAnalysisTypeCount) return data;
+  const std::string text = combo->itemText(position).toStdString();
+  for (int t = 0; t < kAnalysisTypeCount; ++t)
+    if (const char* name = AnalysisTypeText(t); name && text == name) return t;
+  return -1;
 }
 
 int KindBlockCount(const tagGROUPINFO& info, int kind) {

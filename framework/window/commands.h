@@ -8,6 +8,7 @@
 
 #include "orvex/datapool.h"
 #include "orvex/wintypes.h"
+#include "framework/window/time_view.h"
 
 namespace orvex::framework {
 
@@ -20,10 +21,9 @@ using DialogRunner = std::function<int(CSovDialog& dialog)>;
 void SetDialogRunner(DialogRunner runner);
 int RunCommandDialog(CSovDialog& dialog);
 
-// The number of analysis quantities of the full list ("Cursor1" .. "Wavelength at [2]").
-constexpr int kAnalysisTypeCount = 12;
-// The analysis type (position in the full list) of entry position of the time view's
-// analysis list (combo 1801 of bar); -1 without such an entry.
+// The analysis type (position in the full list, kAnalysisTypeCount of time_view.h) of entry
+// position of the time view's analysis list (combo 1801 of bar): its item data, else the
+// type whose list text it shows; -1 without such an entry.
 int AnalysisTypeOfEntry(CSovInfoBar* bar, int position);
 
 // The block count of data-pool kind 10 to 16 in a group's information; 0 for other kinds.

@@ -7,6 +7,7 @@
 #include "framework/numeric/spectrum.h"
 #include "framework/window/sovbasefrm.h"
 #include "framework/window/sovbaseview.h"
+#include "framework/window/commands.h"
 #include "orvex/grpmod.h"
 
 namespace orvex::framework {
@@ -365,15 +366,9 @@ void CSovBaseView::OnInfoCommand(int id, int code) {
       auto* list = qobject_cast<QComboBox*>(infoBar_->Control(1801));
       if (!list || list->currentIndex() < 0) return;
       // The list may lack the quantities whose information is switched off: the entry
-      // names its type (its item data when given, else its text), not its position.
+      // names its type, not its position.
       const int position = list->currentIndex();
-      int type = -1;
-      bool ok = false;
-      const int data = list->itemData(position).toInt(&ok);
-      if (ok && data >= 0 && data < kAnalysisTypeCount) type = data;
-      const std::string text = list->itemText(position).toStdString();
-      for (int t = 0; type < 0 && t < kAnalysisTypeCount; ++t)
-        if (text == kTypeTexts[t]) type = t;
+      const int type = AnalysisTypeOfEntry(infoBar_.get(), position);
       SetAnalysisType(type < 0 ? position : type);
       return;
     }

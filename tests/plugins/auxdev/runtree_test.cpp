@@ -254,8 +254,11 @@ TEST_F(HostRunTree, ChoicesReachThePlugInAndComeBackAtTheNextStart) {
   ASSERT_EQ(Datapool_AllocGroup(g, &info), 1);
   tagSOVMES_MEASURE_ITEM item{0, 2, g, SOVMES_ROLE_SAMPLE, 1};
   ASSERT_EQ(host(OPMCMD_TYPE_SNAP, &item, 1, 0), 0);
-  ASSERT_TRUE(platform::pumpUntil([&] { return !app->IsMeasuring(); }, 600000));
-  EXPECT_NE(moduleText(m, "events").find("257:2:1;"), std::string::npos) << moduleText(m, "events");
+  // The host leaves its measuring state as the end notice reaches it, before the module has
+  // logged it: wait for both.
+  EXPECT_TRUE(platform::pumpUntil(
+      [&] { return !app->IsMeasuring() && moduleText(m, "events").find("257:2:1;") != std::string::npos; }, 600000))
+      << moduleText(m, "events");
   Datapool_DeleteGroupID(g);
 
   stop();
