@@ -61,3 +61,19 @@ BOOL BuildDiagramPoints(framework::CSovMesSbMem& pool, const CChromixSettingPara
                         std::vector<CColourDiagramPoint>* points, CColourDiagramPoint* current);
 
 }  // namespace orvex::colour
+
+namespace orvex::colour {
+
+// The y-series code of a position in the EL view's item list for the window's DAZU mode
+// (0 luminous, 1 EQE, 2 light distribution, 3 LED), the model (ModelNo 0 to 3), the
+// luminous-intensity flag and the reduced-items flag (codes 6, 7, 8 and 11 left out);
+// -1 for a position outside the list.
+int ElItemCode(int position, int mode, int model, bool luminousIntensity, bool reduced);
+// The same for the light-distribution view's list.
+int AdItemCode(int position, int model, bool reduced);
+// The analysis code of a position in the information bar's analysis list. switches: the
+// graph parameter's InfPeakCnt, InfPeakWavLen, InfPeakFWHM, InfArea, InfTroughCnt,
+// InfTroughWavLen, InfTroughFWHM; wavLenAt: InfWavLenAt. A position beyond the list gives 0.
+int AnalysisCode(int position, int mode, bool reduced, const bool switches[7], bool wavLenAt);
+
+}  // namespace orvex::colour

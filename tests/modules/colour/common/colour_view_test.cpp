@@ -233,3 +233,59 @@ TEST(ColourView, EachDiagramPointIsItsOwnFrame) {
 
 }  // namespace
 }  // namespace orvex::test
+
+namespace orvex::test {
+namespace {
+
+using namespace orvex::colour;
+
+TEST(ColourViewLists, ElAndLightDistributionItems) {
+  struct Case {
+    int mode, model;
+    bool intensity, reduced;
+    std::vector<int> codes;
+  } cases[] = {
+      {1, 3, false, false, {19, 22, 12, 13, 14, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 17, 18}},
+      {3, 2, false, false, {19, 2, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 17, 18}},
+      {1, 3, true, false, {19, 2, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 17, 18}},
+      {3, 0, false, false, {19, 22, 12, 2, 13, 14, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 17, 18}},
+      {2, 0, false, false, {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 17, 18}},
+      {0, 2, false, false, {19, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 17, 18}},
+      {2, 3, true, false, {19, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 17, 18}},
+      {0, 0, false, false, {0, 1, 2, 15, 13, 3, 4, 5, 6, 7, 8, 9, 10, 11, 17, 18}},
+      {2, 1, false, false, {19, 1, 2, 15, 13, 3, 4, 5, 6, 7, 8, 9, 10, 11, 17, 18}},
+      {0, 0, false, true, {0, 1, 2, 15, 13, 3, 4, 5, 9, 10, 17, 18}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> got;
+    for (int p = 0;; ++p) {
+      const int code = ElItemCode(p, c.mode, c.model, c.intensity, c.reduced);
+      if (code < 0) break;
+      got.push_back(code);
+    }
+    EXPECT_EQ(got, c.codes) << c.mode << " " << c.model << " " << c.intensity << " " << c.reduced;
+  }
+  EXPECT_EQ(AdItemCode(0, 0, false), 0);
+  EXPECT_EQ(AdItemCode(0, 2, false), 19);
+  EXPECT_EQ(AdItemCode(4, 1, true), 9);  // 19, 3, 4, 5, 9
+  EXPECT_EQ(AdItemCode(12, 1, false), -1);
+}
+
+TEST(ColourViewLists, AnalysisPositions) {
+  const bool off[7] = {false, false, false, false, false, false, false};
+  struct Case {
+    int position, mode;
+    bool reduced;
+    int code;
+  } cases[] = {{3, 0, true, 12}, {5, 0, true, 14}, {3, 1, true, 13}, {5, 1, true, 15}, {9, 1, true, 0},
+               {8, 1, true, 21}, {7, 0, false, 16}, {12, 0, false, 21}, {13, 0, false, 22}, {14, 0, false, 0}};
+  for (const Case& c : cases) EXPECT_EQ(AnalysisCode(c.position, c.mode, c.reduced, off, false), c.code) << c.position;
+  const bool some[7] = {true, false, true, false, false, false, true};
+  EXPECT_EQ(AnalysisCode(3, 1, false, some, false), 3);
+  EXPECT_EQ(AnalysisCode(4, 1, false, some, false), 5);
+  EXPECT_EQ(AnalysisCode(5, 1, false, some, false), 9);
+  EXPECT_EQ(AnalysisCode(6, 1, false, some, true), 10);
+}
+
+}  // namespace
+}  // namespace orvex::test
