@@ -1,4 +1,4 @@
-// The pieces of the colour text results ("DispMesData.txt", "AllMesData.txt"): numbers
+// The building blocks of the colour text results ("DispMesData.txt", "AllMesData.txt"): numbers
 // with exponents of at least three digits, the plus-minus sign as the two bytes 0x81 0x7D,
 // tables whose every heading and cell ends in a TAB and whose lines end in CR LF, and the
 // blocks of the displayed graphs grouped by their x axis.
