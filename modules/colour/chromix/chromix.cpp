@@ -1,8 +1,16 @@
 // Chromix: the colour measure module (the colour application on its own, without the DAZU
 // extension). Its measurement windows, data file and comparison join the application
 // through its window factory, file codec and comparison factory.
+#include <memory>
+
 #include "modules/colour/app/app.h"
+#include "modules/colour/common/colour_file.h"
 
 namespace {
 orvex::colour::CChromixApp g_app(orvex::colour::ChromixProfile());
-}
+// The colour data file ".COL".
+const bool g_codec = [] {
+  g_app.SetFileCodec(std::make_shared<orvex::colour::file::CChromixFileCodec>());
+  return true;
+}();
+}  // namespace
