@@ -314,6 +314,10 @@ int CSovBaseApp::OpenModule(const tagSOVMES_OPENMODULE* record) {
     ReadSettings();
     ready = SetupCapabilities() != 0 && PrepareModule() != 0;
   }
+  // The 3-D graph module is the module's choice, known only once its capabilities are set
+  // (the graph modules were loaded before, after the choice of an earlier open).
+  if (ready && m.bSel3D && !GraphBinding(kGraph3D)) ready = LoadGraphModule(kGraph3D) != 0;
+  if (ready && !m.bSel3D) FreeGraphModule(kGraph3D);
   if (!ready) {
     CloseModule(APLMOD_MODULE_NUMBER);
     return -1;

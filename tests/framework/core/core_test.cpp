@@ -266,6 +266,18 @@ TEST_F(FrameworkOpen, SettingsRoundTrip) {
   EXPECT_EQ(s.dThreshold, 1234.57);
 }
 
+TEST_F(FrameworkOpen, AModuleWithThe3DViewGetsTheStackGraph) {
+  app.with3D = 1;
+  ASSERT_EQ(open(), APLMOD_MODULE_NUMBER);
+  ASSERT_NE(app.GraphBinding(kGraph2D), nullptr);
+  ASSERT_NE(app.GraphBinding(kGraph3D), nullptr);
+  EXPECT_NE(app.CloseModule(APLMOD_MODULE_NUMBER), 0);
+  EXPECT_EQ(app.GraphBinding(kGraph3D), nullptr);
+  app.with3D = 0;
+  ASSERT_EQ(open(), APLMOD_MODULE_NUMBER);
+  EXPECT_EQ(app.GraphBinding(kGraph3D), nullptr);
+}
+
 TEST_F(FrameworkOpen, CloseReleasesEveryGraphBinding) {
   struct PairApp : TestApp {
     std::string GraphModuleFile(int type) const override { return type == 3 ? "Plotpair.dll" : TestApp::GraphModuleFile(type); }
