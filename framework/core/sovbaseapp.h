@@ -216,6 +216,8 @@ class CSovBaseApp {
 
  protected:
   void SetDataFileExt(const char* ext) { dataFileExt_.assign(ext ? ext : ""); }
+  // The module's title (windows without a unit name, message boxes).
+  void SetModuleTitle(const char* text) { titleText_.assign(text ? text : ""); }
   void SetIniPaths(const std::string& ini, const std::string& factory);
 
  private:
