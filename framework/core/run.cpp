@@ -69,6 +69,8 @@ BOOL CSovBaseApp::StartMeasurement(int number, HWND key, uint16_t kinds, uint16_
       ru->nCount = d > 0 ? count : 1;
       SetParamCount(r, ru->nCount);
       if (points <= 0) points = ru->nPoints;
+      // A run of the reference alone has the reference unit's one frame.
+      if (d <= 0) count = ru->nCount;
     }
     if (!(kinds & (kKindsData | kKindsReference))) {
       // Kinds 4 and 8 keep the units' parameters as they were last asked.

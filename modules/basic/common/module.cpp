@@ -54,6 +54,8 @@ BOOL CBasicModule::AddToComparison(int group, int frame) {
   return added;
 }
 
+int CBasicModule::CompareGroup() const { return compare_ ? compare_->GetGroupID() : -1; }
+
 int CBasicModule::SaveComparison(const std::string& path) { return compare_ && compare_->SaveFile(path.c_str()) ? 1 : 0; }
 
 BOOL CBasicModule::LoadComparison(const std::string& path) { return compare_ && compare_->LoadFile(path.c_str()); }

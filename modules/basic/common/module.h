@@ -35,6 +35,8 @@ class CBasicModule : public framework::CSovMesModule {
 
   const BasicProfile& Profile() const { return profile_; }
   framework::CCompareMng* CompareMng() { return compare_.get(); }
+  // The comparison's data-pool group; -1 without manager.
+  int CompareGroup() const;
 
   // 0 Transmittance, 1 Absorption, 2 Absorbance; read by the frames and the setup dialog.
   std::atomic<int> nResultType{0};
