@@ -74,6 +74,24 @@ TYPED_TEST(DataFiles, BytesMatchTheGoldenFile) {
   std::vector<uint8_t> bytes = this->compose(this->control(key)->nGroup);
   ASSERT_FALSE(bytes.empty());
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), std::string(this->app.Profile().fileTag) + "0110");
+  // The file names the window's group, whose number the data pool hands out: the same
+  // window on another group tells where, and the golden file holds 0 there.
+  framework::CSovMesControl* c = this->control(key);
+  const int first = c->nGroup;
+  const int other = this->app.DataPool().CreateGroupID();
+  ASSERT_TRUE(this->app.DataPool().CopyGroup(first, other));
+  c->nGroup = other;
+  std::vector<uint8_t> moved = this->compose(other);
+  c->nGroup = first;
+  ASSERT_EQ(moved.size(), bytes.size());
+  int differing = 0;
+  for (size_t i = 0; i < bytes.size(); ++i)
+    if (bytes[i] != moved[i]) {
+      ++differing;
+      bytes[i] = 0;
+    }
+  EXPECT_LE(differing, 4);
+  EXPECT_GE(differing, 1);
   if (std::getenv("ORVEX_WRITE_GOLDEN")) {
     std::ofstream(this->goldenPath(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                               static_cast<std::streamsize>(bytes.size()));
