@@ -151,6 +151,10 @@ BOOL CRefCompareMng::WriteData(CCompareFile& f, const CCompareSaveHeader& header
 }
 
 BOOL CRefCompareMng::ReadData(CCompareFile& f, CCompareSaveHeader& header, const CCompareSaveInfo& info) {
+  // The names line holds 2 + 3n fields; one that lost a name is refused before reading.
+  CCompareFile ahead = f;
+  std::string line;
+  if (!ahead.ReadLine(line) || SplitFields(line).size() < static_cast<size_t>(2 + 3 * header.blockCount)) return FALSE;
   return ReadSpectrumSection(f, header, info);
 }
 
