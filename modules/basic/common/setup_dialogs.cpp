@@ -137,6 +137,11 @@ void CAbsSetupDlg::ShowFormula(int type) {
     if (auto* l = findControl<QLabel>(this, id)) l->setText(QString::fromStdString(text));
   };
   set(kPrefix, type == 1 ? "1.0 -" : type == 2 ? "Log10" : "");
+  if (reflectance_) {  // the template's fixed words
+    set(kNumeratorWord, "Data");
+    set(kDenominatorWord, "Reference");
+    return;
+  }
   set(kNumeratorWord, word(type == 2 ? IDS_BASIC_REFERENCE : IDS_BASIC_DATA));
   set(kDenominatorWord, word(type == 2 ? IDS_BASIC_DATA : IDS_BASIC_REFERENCE));
 }
@@ -255,6 +260,9 @@ void CAbsSetupDlg::OnSourceChanged(bool numerator) {
   UpdateData(TRUE);
   QComboBox* box = Combo(numerator ? ids_.numerator : ids_.denominator);
   if (box && box->count() > n && box->currentIndex() >= 0 && box->currentIndex() < n) box->removeItem(n);
+  if (QComboBox* c = Combo(ids_.numerator)) m_nNumerator = c->currentIndex() >= 0 ? c->currentIndex() : m_nNumerator;
+  if (QComboBox* c = Combo(ids_.denominator))
+    m_nDenominator = c->currentIndex() >= 0 ? c->currentIndex() : m_nDenominator;
   ApplySourceSelection();
   if (CMeasUnit* e = current()) ClearUnitsInOtherEntries(entries_, e->nFirstUnit, e->nSecondUnit, m_nEntry);
 }
@@ -291,6 +299,8 @@ void CAbsSetupDlg::OnSourceFile(bool numerator) {
       box->setCurrentIndex(box->count() - 1);
     }
     ApplySourceFile(numerator ? 1 : 2, path);
+    if (QComboBox* n = Combo(ids_.numerator)) m_nNumerator = n->currentIndex();
+    if (QComboBox* d = Combo(ids_.denominator)) m_nDenominator = d->currentIndex();
   }
   UpdateData(FALSE);
 }
