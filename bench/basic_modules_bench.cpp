@@ -3,7 +3,7 @@
 //   points (blocks 11, 13 and 14 from 10, 12 and the calibration). Target: under 20 us.
 // BM_TwoUnitMonitorFrame: a monitor run of a window with data on unit 1 and reference on
 //   unit 2, one worker thread per unit, 10-ms exposures: the median time a frame spends in
-//   the hooks beside its 30-ms pause (hooks_ms_median, target under 0.2 ms), and the
+//   the hooks beside its 30-ms pause (the time the pause really took) (hooks_ms_median, target under 0.2 ms), and the
 //   process's processor time over the wall time while the units wait for each other
 //   (cpu_share, target under 0.5).
 #include <benchmark/benchmark.h>
@@ -18,6 +18,7 @@
 #include "modules/basic/common/app.h"
 #include "modules/basic/common/calc.h"
 #include "platform/binding.h"
+#include "platform/clock.h"
 #include "platform/dialogs/message_box.h"
 #include "platform/window.h"
 
@@ -85,6 +86,23 @@ void BM_OnGroupFrame1024(benchmark::State& state) {
 }
 BENCHMARK(BM_OnGroupFrame1024)->Unit(benchmark::kMicrosecond);
 
+// The real clock, keeping per thread the time its pauses really took (a pause of 30 ms
+// lasts a little longer; that is the pause's, not the hook's).
+thread_local double t_pausedMs = 0.0;
+class PauseClock : public orvex::platform::Clock {
+ public:
+  uint64_t nowMs() override {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+  }
+  void sleepMs(uint32_t ms) override {
+    const auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    t_pausedMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  }
+};
+
 double cpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -93,6 +111,8 @@ double cpuSeconds() {
 
 void BM_TwoUnitMonitorFrame(benchmark::State& state) {
   Opened o;
+  PauseClock clock;
+  orvex::platform::ScopedClock scoped(clock);
   constexpr int kFrames = 20;
   std::vector<double> hookMs;
   double cpu = 0.0, wall = 0.0;
@@ -109,10 +129,11 @@ void BM_TwoUnitMonitorFrame(benchmark::State& state) {
         for (int k = 0; k < kFrames; ++k) {
           std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the exposure
           const auto t0 = std::chrono::steady_clock::now();
+          t_pausedMs = 0.0;
           o.app.ProcessMeasureFrame(s.nUnit, 0);
           const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
           std::lock_guard<std::mutex> g(lock);
-          hookMs.push_back(std::max(0.0, ms - 30.0));  // beside the pause of 30 ms
+          hookMs.push_back(std::max(0.0, ms - t_pausedMs));  // beside the pause
         }
         o.app.ProcessMeasureEnd(s.nUnit, 1);
         ++done;
