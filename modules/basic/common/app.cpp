@@ -41,9 +41,24 @@ CBasicApp::CBasicApp(const BasicProfile& profile) : CSovBaseApp(FrameworkBuild::
 }
 
 CBasicApp::~CBasicApp() {
-  std::lock_guard<std::mutex> guard(framesLock_);
-  for (auto& f : frames_) delete f.second;
-  frames_.clear();
+  {
+    std::lock_guard<std::mutex> guard(framesLock_);
+    // Windows still there when the module unloads belong to the host's view, which deletes
+    // them with itself; at the process's exit the window system may be gone already.
+    frames_.clear();
+  }
+  // The comparison's manager uses the data-pool binding, which goes before the module
+  // object does.
+  if (CSovMesModule* m = Module()) m->DeleteCompareMng();
+}
+
+int CBasicApp::ReleaseModule() {
+  if (CSovMesModule* m = Module()) {
+    m->DeleteCompareMng();
+    m->Reset();
+    SetModule(nullptr);
+  }
+  return 1;
 }
 
 CAbsApp::CAbsApp() : CBasicApp(AbsorbanceProfile()) {}
@@ -55,7 +70,7 @@ CBasicControl* CBasicApp::BasicControl(HWND key) { return static_cast<CBasicCont
 CSovMesFrm* CBasicApp::Frame(HWND key) {
   std::lock_guard<std::mutex> guard(framesLock_);
   auto it = frames_.find(key);
-  return it == frames_.end() ? nullptr : it->second;
+  return it == frames_.end() ? nullptr : it->second.data();
 }
 
 BOOL CBasicApp::InitInstance() {

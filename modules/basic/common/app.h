@@ -15,6 +15,7 @@
 // its own (CBasicControl).
 #pragma once
 
+#include <QPointer>
 #include <functional>
 #include <map>
 #include <memory>
@@ -54,6 +55,8 @@ class CBasicApp : public framework::CSovBaseApp {
   std::unique_ptr<framework::CSovMesModule> CreateModuleObject() override;
   int SetupCapabilities() override;
   int PrepareModule() override { return 1; }
+  // Resets and deletes the module object (with its comparison); 1.
+  int ReleaseModule() override;
   void PrepareGroupInfo(tagGROUPINFO* info, int frames) override;
   int GetFileFilter(char* buffer, int length, int forOpen) override;
   int SaveModuleFile(const char* path, int group, int mask) override;
@@ -90,7 +93,9 @@ class CBasicApp : public framework::CSovBaseApp {
 
   const BasicProfile& profile_;
   std::mutex framesLock_;
-  std::map<HWND, CSovMesFrm*> frames_;
+  // A frame may go with its parent (the host's view) before the module is told: the
+  // pointer then reads null.
+  std::map<HWND, QPointer<CSovMesFrm>> frames_;
 };
 
 // The application classes of the three deliverables.

@@ -48,6 +48,7 @@ class BasicHost : public ::testing::Test {
     std::sort(keys.begin(), keys.end());
   }
   void TearDown() override {
+    platform::pumpFor(300);  // the last unit's end event
     app->CloseAll();
     QCoreApplication::sendPostedEvents();
     app.reset();
