@@ -5,7 +5,8 @@
 //   "Calibration", Data-k, Reference-k, Transmittance-k, Absorption-k, Absorbance-k) and
 //   one line per point (x axis, calibration, then the values of the kinds 10, 12, 11, 13
 //   and 14); no line ends with a TAB;
-// - "REF": the framework's spectrum section (kinds 10, 12 and 11, every field TAB-ended);
+// - "REF": the framework's spectrum section (kinds 10, 12 and 11, every title and value
+//   TAB-ended);
 // - "STD": a names line of 1 + n fields, a titles line (Wavelength, Data-k) and one line
 //   per point (x axis and the n values of kind 10); no line ends with a TAB.
 // Used on the user-interface thread only, like every comparison manager.

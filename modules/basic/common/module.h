@@ -27,8 +27,8 @@ class CBasicModule : public framework::CSovMesModule {
   // null binding.
   BOOL CreateCompareMng(framework::CSovMesSbMem* binding) override;
   int DeleteCompareMng() override;
-  // Adds frame arg... of the group to the comparison on the user-interface thread (the
-  // manager lives there); 0 without manager or when it refuses.
+  // Adds block frame of the group to the comparison as one entry, on the user-interface
+  // thread (the manager lives there); 0 without manager or when it refuses.
   BOOL AddToComparison(int group, int frame) override;
   int SaveComparison(const std::string& path) override;
   BOOL LoadComparison(const std::string& path) override;
