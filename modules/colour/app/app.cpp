@@ -218,6 +218,10 @@ HWND CChromixApp::CreateUI(int number, int, int mode) {
               : (m->bSelAngle && (m->bNewWindowsAngle || !profile_.dazu));
     if (on) c->CreateViewData(kind, &context);
   }
+  if (!frame->OnControlReady()) {
+    RemoveControl(c);
+    return 0;
+  }
   {
     std::lock_guard<std::mutex> guard(windowsLock_);
     windows_[key] = std::move(window);

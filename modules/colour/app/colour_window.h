@@ -17,6 +17,9 @@ namespace orvex::colour {
 
 class CColourWindow : public framework::CSovMesWindow {
  public:
+  // The window's control is registered with its view data: the window builds itself on
+  // it; false when it cannot (the application then drops the window and its control).
+  virtual bool OnControlReady() { return true; }
   // A frame of the window's run has arrived (FrameReceived): the window computes its
   // result block (CChromixApp::ComputeResultFrame does it for it).
   virtual void OnUnitFrame(int frame, int unit, bool reference) = 0;

@@ -5,12 +5,18 @@
 
 #include "modules/colour/app/app.h"
 #include "modules/colour/common/colour_file.h"
+#include "modules/colour/window/window_factory.h"
 
 namespace {
 orvex::colour::CChromixApp g_app(orvex::colour::ChromixProfile());
 // The colour data file ".COL".
 const bool g_codec = [] {
   g_app.SetFileCodec(std::make_shared<orvex::colour::file::CChromixFileCodec>());
+  return true;
+}();
+// The measurement windows.
+const bool g_windows = [] {
+  g_app.SetWindowFactory(orvex::colour::MakeColourWindowFactory());
   return true;
 }();
 }  // namespace

@@ -1,0 +1,264 @@
+#include "modules/colour/window/chromix_view.h"
+
+#include <algorithm>
+
+#include "framework/core/sovbaseapp.h"
+#include "framework/window/sovbasefrm.h"
+#include "modules/colour/app/app.h"
+#include "modules/colour/app/resource_ids.h"
+
+namespace orvex::colour {
+
+using framework::CSovMesGraphParameter;
+using framework::CSovMesGrpViewData;
+using framework::CSovMesSbGraph;
+using framework::CSovMesSbMem;
+
+namespace {
+
+int familyOf(uint16_t kind) { return kind == kKindChromaticity ? 0 : kind == kKindLightness ? 1 : -1; }
+
+// The graph module's observer code of an observer in degrees.
+int graphObserver(int degrees) { return degrees == 2 ? 0 : 1; }
+
+}  // namespace
+
+CChromixView::CChromixView(QWidget* parent) : CSovBaseView(parent) {}
+
+CChromixView::~CChromixView() = default;
+
+CChromixApp* CChromixView::ColourApp() const { return dynamic_cast<CChromixApp*>(App()); }
+
+CChromixGrpViewData* CChromixView::ColourData() const {
+  if (!IsColourKind()) return nullptr;
+  return dynamic_cast<CChromixGrpViewData*>(viewData_);
+}
+
+CSovColorInfoBar* CChromixView::ColourBar() const { return dynamic_cast<CSovColorInfoBar*>(infoBar_.get()); }
+
+int CChromixView::Diagram() const {
+  CChromixGrpViewData* d = ColourData();
+  const int type = d ? d->m_wDiagram : -1;
+  if (Kind() == kKindChromaticity) return type == kDiagramUvPrime ? kDiagramUvPrime : kDiagramXy;
+  if (Kind() == kKindLightness) return type == kDiagramLuv ? kDiagramLuv : kDiagramLab;
+  return type;
+}
+
+int CChromixView::Observer() const {
+  CChromixGrpViewData* d = ColourData();
+  return d && d->m_wObserver == 2 ? 2 : 10;
+}
+
+BOOL CChromixView::CreateGraph(CSovMesSbGraph* binding, uint16_t kind, int extra) {
+  const int family = familyOf(kind);
+  int type = extra;
+  if (family >= 0) {
+    auto* d = dynamic_cast<CChromixGrpViewData*>(viewData_);
+    const int stored = d ? d->m_wDiagram : -1;
+    if (family == 0) type = stored == 0 || stored == 1 ? stored : 0;
+    else type = stored == 2 || stored == 3 ? stored : 2;
+    if (d) d->m_wDiagram = static_cast<uint16_t>(type);
+  }
+  // The graph module keeps one diagram family per graph: another family gets a new graph.
+  if (graph_ && binding == binding_ && family != graphFamily_) {
+    DestroyGraph();
+    pointIds_.clear();
+    currentId_ = -1;
+  }
+  const BOOL made = CSovBaseView::CreateGraph(binding, kind, type);
+  graphFamily_ = made ? family : -1;
+  if (made && family >= 0) binding_->SetXYGraphStyle(graph_, type, graphObserver(Observer()));
+  return made;
+}
+
+BOOL CChromixView::CreateInfoBar(CSovMesGrpViewData* data) {
+  if (!data || familyOf(data->wKind) < 0) return CSovBaseView::CreateInfoBar(data);
+  const bool hadBar = infoBar_ != nullptr;
+  infoBar_.reset();
+  if (!hadBar && control_)
+    if (CSovMesGrpViewData* first = framework::GetViewDataAt(control_, 0)) data->param.nInfoPanel = first->param.nInfoPanel;
+  auto forward = [this](int id, int code) { OnInfoCommand(id, code); };
+  infoBar_ = std::make_unique<CSovColorInfoBar>(static_cast<int>(SelectColResourceID(209)), this, forward);
+  ShowInfoBar(1);
+  return 1;
+}
+
+BOOL CChromixView::CalcFrameColor(CSovMesSbMem* pool, tagCOLOR_RESULT* result, int group, int frame) {
+  CChromixApp* app = ColourApp();
+  if (!pool || !result || !app || !app->Settings() || !app->ColourModule()) return 0;
+  return colour::CalcFrameColor(*pool, *app->Settings(), app->ColourModule()->isoTable, result, group, frame);
+}
+
+BOOL CChromixView::SetGraphData(CSovMesSbMem* pool, int group, uint16_t kind, int frame,
+                                const CSovMesGraphParameter& param) {
+  const int family = familyOf(kind);
+  if (family < 0) return CSovBaseView::SetGraphData(pool, group, kind, frame, param);
+  CChromixApp* app = ColourApp();
+  if (!pool || !viewData_ || !app || !app->Settings() || !app->ColourModule()) return 0;
+  tagGROUPINFO info{};
+  if (!pool->GetGroupInformation(group, &info)) return 0;
+  const int count = framework::GetMaxBlockCount(&info);
+  if (static_cast<int>(points_.size()) != count) points_.assign(static_cast<size_t>(std::max(0, count)), {});
+  // Without an information bar: the 10-degree observer, the xy diagram, L*u*v* coordinates.
+  int diagram = family == 0 ? kDiagramXy : kDiagramLuv;
+  int observer = 10;
+  if (infoBar_) {
+    diagram = Diagram();
+    observer = Observer();
+  }
+  std::vector<int> flags(points_.size(), 0);
+  for (size_t i = 0; i < flags.size(); ++i) flags[i] = framework::GetFrameFlags(control_, static_cast<int>(i));
+  return BuildDiagramPoints(*pool, *app->Settings(), app->ColourModule()->isoTable, kind, diagram, observer, group,
+                            frame, flags, &points_, &current_);
+}
+
+void CChromixView::SetPointStyle(int id, int frame) {
+  if (id < 0 || !binding_ || !graph_) return;
+  framework::tagSOVMES_PLOT_ATTRIB style{};
+  if (!framework::GetFrameStyle(control_, frame, &style)) framework::InitLineStyle(&style);
+  binding_->SetGraphStyle(graph_, id, style.nPenStyle, std::max(1, style.nWidth), style.crColor);
+}
+
+void CChromixView::DeleteAllPoints() {
+  if (graph_ && binding_) binding_->DeleteAllGraph(graph_);
+  pointIds_.assign(points_.size(), -1);
+  currentId_ = -1;
+}
+
+BOOL CChromixView::DrawPoints(CSovMesSbMem* pool, int group, int frame, uint16_t kind) {
+  if (!SetGraphData(pool, group, kind, frame, viewData_ ? viewData_->param : CSovMesGraphParameter{})) return 0;
+  if (!graph_ || !binding_) return 0;
+  pointIds_.resize(points_.size(), -1);
+  auto add = [&](const CColourDiagramPoint& p) {
+    return kind == kKindLightness ? binding_->AddLuvGraph(graph_, p.lightness, p.first, p.second)
+                                  : binding_->AddXYGraph(graph_, p.first, p.second);
+  };
+  // The current point is drawn anew each time.
+  if (currentId_ >= 0) binding_->DeleteGraph(graph_, currentId_);
+  currentId_ = -1;
+  for (size_t i = 0; i < points_.size(); ++i) {
+    const int f = static_cast<int>(i);
+    if (f == frame) continue;
+    int& id = pointIds_[i];
+    if (framework::GetFrameFlags(control_, f) && points_[i].valid) {
+      if (id < 0) id = add(points_[i]);
+      SetPointStyle(id, f);
+    } else {
+      if (id >= 0) binding_->DeleteGraph(graph_, id);
+      id = -1;
+      if (!framework::GetFrameFlags(control_, f)) points_[i] = CColourDiagramPoint{};
+    }
+  }
+  if (frame >= 0 && static_cast<size_t>(frame) < pointIds_.size()) {
+    int& id = pointIds_[static_cast<size_t>(frame)];
+    if (id >= 0) binding_->DeleteGraph(graph_, id);
+    id = -1;
+    if (current_.valid) {
+      currentId_ = id = add(current_);
+      SetPointStyle(id, frame);
+    }
+  }
+  binding_->UpdateGraph(graph_, RECT{0, 0, 0, 0});
+  UpdateGraph(nullptr);
+  return 1;
+}
+
+BOOL CChromixView::BuildXyGraph(CSovMesSbMem* pool, int group, int frame) {
+  return DrawPoints(pool, group, frame, kKindChromaticity);
+}
+
+BOOL CChromixView::BuildLabGraph(CSovMesSbMem* pool, int group, int frame) {
+  return DrawPoints(pool, group, frame, kKindLightness);
+}
+
+void CChromixView::ResetGraph(CSovMesSbMem* pool, int group) {
+  ClearGraph(0);
+  if (viewData_) ApplyGraphParameter(binding_, graph_, viewData_->param);
+  tagGROUPINFO info{};
+  const int count = pool && pool->GetGroupInformation(group, &info) ? framework::GetMaxBlockCount(&info) : 0;
+  points_.assign(static_cast<size_t>(std::max(0, count)), {});
+  pointIds_.assign(points_.size(), -1);
+  currentId_ = -1;
+  current_ = CColourDiagramPoint{};
+  if (graph_ && binding_) {
+    binding_->SetXYGraphStyle(graph_, Diagram(), graphObserver(Observer()));
+    UpdateGraph(nullptr);
+  }
+}
+
+BOOL CChromixView::UpdateColorInfo() {
+  CChromixApp* app = ColourApp();
+  CSovColorInfoBar* bar = ColourBar();
+  if (!app || !bar || !viewData_ || !control_ || !app->Settings() || !app->ColourModule()) return 0;
+  result_ = tagCOLOR_RESULT{};
+  return colour::UpdateColorInfo(bar, app->DataPool(), *app->Settings(), app->ColourModule()->isoTable,
+                                 control_->nGroup, control_->nCurrentFrame);
+}
+
+BOOL CChromixView::UpdateLabInfo() {
+  CChromixApp* app = ColourApp();
+  CSovColorInfoBar* bar = ColourBar();
+  if (!app || !bar || !viewData_ || !control_ || !app->Settings() || !app->ColourModule()) return 0;
+  const int diagram = Diagram();
+  if (diagram != kDiagramLab && diagram != kDiagramLuv) return 0;
+  result_ = tagCOLOR_RESULT{};
+  return colour::UpdateLabInfo(bar, app->DataPool(), *app->Settings(), app->ColourModule()->isoTable, diagram,
+                               Observer(), control_->nGroup, control_->nCurrentFrame);
+}
+
+int CChromixView::UpdateData(int full) {
+  if (!IsColourKind()) return CSovBaseView::UpdateData(full);
+  CChromixApp* app = ColourApp();
+  if (!app || !control_ || !viewData_) return 0;
+  if (Kind() == kKindChromaticity) BuildXyGraph(&app->DataPool(), control_->nGroup, control_->nCurrentFrame);
+  else BuildLabGraph(&app->DataPool(), control_->nGroup, control_->nCurrentFrame);
+  UpdateInfoByKind();
+  viewData_->nUpdated = 1;
+  return 1;
+}
+
+int CChromixView::BuildByKind() {
+  if (!IsColourKind()) return CSovBaseView::BuildByKind();
+  CChromixApp* app = ColourApp();
+  if (!app || !control_ || !viewData_) return 0;
+  ResetGraph(&app->DataPool(), control_->nGroup);
+  return UpdateData(1);
+}
+
+void CChromixView::UpdateInfoByKind() {
+  if (Kind() == kKindChromaticity) UpdateColorInfo();
+  else if (Kind() == kKindLightness) UpdateLabInfo();
+  else CSovBaseView::UpdateInfoByKind();
+}
+
+void CChromixView::OnInfoCommand(int id, int code) {
+  CChromixGrpViewData* d = ColourData();
+  CSovColorInfoBar* bar = ColourBar();
+  if (!d || !bar || (id != 1900 && id != 1901 && id != 1902)) return CSovBaseView::OnInfoCommand(id, code);
+  WORD diagram = 0, observer = 0;
+  if (!bar->GetDiagramObserver(&diagram, &observer)) return;
+  const uint16_t type = Kind() == kKindChromaticity ? diagram : static_cast<uint16_t>(diagram + 2);
+  if (type == d->m_wDiagram && observer == d->m_wObserver) return;
+  d->m_wDiagram = type;
+  d->m_wObserver = observer;
+  if (graph_ && binding_) binding_->SetXYGraphStyle(graph_, type, graphObserver(observer));
+  BuildByKind();
+}
+
+LRESULT CChromixView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_GRPMOD_LBUTTONUP) return CSovBaseView::WindowProc(msg, wParam, lParam);
+  const bool dragged = viewData_ && viewData_->nCursorDrag != 0;
+  CSovBaseView::WindowProc(msg, wParam, lParam);
+  const uint16_t kind = Kind() & 0xFF00;
+  if (dragged || (kind != 0x100 && kind != 0x1000 && kind != 0x2000) || !viewData_ || !frame_) return 0;
+  // A click on the frame cursor of the view: its frame becomes the current one.
+  const int x = static_cast<int16_t>(lParam & 0xFFFF), y = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
+  if (HitTestCursor(x, y) < 0) return 0;
+  int index = -1;
+  if (!GetCursor(0, nullptr, &index, nullptr) || index < 0) return 0;
+  frame_->SetDataBarScroll(index + 1);
+  frame_->SelectFrame(index);
+  return 0;
+}
+
+}  // namespace orvex::colour

@@ -1,0 +1,257 @@
+#include "modules/colour/window/colour_frame.h"
+
+#include <QPushButton>
+#include <QSplitter>
+#include <algorithm>
+
+#include "framework/core/sovbaseapp.h"
+#include "modules/colour/window/window_factory.h"
+
+namespace orvex::colour {
+
+using namespace orvex::framework;
+
+namespace {
+
+constexpr uint16_t kSingleKinds[5] = {0x0001, 0x0002, 0x0004, 0x0008, 0x0010};
+constexpr uint16_t kColourKinds = kKindChromaticity | kKindLightness;
+constexpr uint16_t kSpecialKinds = kColourKinds | 0x1000 | 0x2000;
+
+bool oneBitIn(unsigned v) { return v && !(v & (v - 1)); }
+unsigned lowestBit(unsigned v) { return v & (~v + 1); }
+
+}  // namespace
+
+CSovMesFrm::CSovMesFrm(QWidget* parent, CChromixApp& app) : CSovBaseFrm(parent), app_(app) {}
+
+CSovMesFrm::~CSovMesFrm() {
+  if (link_) link_->FrameGone();
+}
+
+BOOL CSovMesFrm::OnCreateClient() {
+  int rows = 0;
+  if (module_) {
+    rows = (module_->bSelData ? 1 : 0) + (module_->bSelReference ? 1 : 0) + (module_->bSelResult ? 1 : 0);
+    auto* m = dynamic_cast<CChromixModule*>(module_);
+    const bool special = module_->bSelTime || module_->bSel3D || (m && (m->bSelXY || m->bSelLabLuv));
+    if (special) rows = std::max(rows, 2);
+  }
+  rows = std::max(rows, 1);
+  splitter_ = new QSplitter(Qt::Vertical, this);
+  splitter_->setObjectName(QString::number(kSplitterId));
+  splitter_->setChildrenCollapsible(true);
+  setCentralWidget(splitter_);
+  views_.clear();
+  QList<int> sizes;
+  for (int i = 0; i < rows; ++i) {
+    CSovBaseView* view = CreateView(splitter_);
+    if (!view) continue;
+    view->Attach(this, module_, control_, i);
+    splitter_->addWidget(view);
+    views_.push_back(view);
+    sizes << 1;
+  }
+  splitter_->setSizes(sizes);
+  return 1;
+}
+
+BOOL CSovMesFrm::CreateSelectBar() {
+  selectBar_ = new CCustomToolBar(this, kSelectBarId, [this](UINT id) { OnCommand(id); });
+  selectBar_->SetButtonHeight(20);
+  if (!selectBar_->SetButtons({2201, 2203, 2205, 2207, 0, 0, 2209, 2211, kSelectXy, kSelectLab, 2100})) return 0;
+  auto* m = dynamic_cast<CChromixModule*>(module_);
+  struct Entry {
+    UINT id;
+    int cap;
+  } entries[] = {{2201, module_ ? module_->bSelData : 0},
+                 {2203, module_ ? module_->bSelReference : 0},
+                 {2205, module_ ? module_->bSelResult : 0},
+                 {2207, module_ ? module_->bSelAbsorbance : 0},
+                 {0, 1},
+                 {0, 1},
+                 {2209, module_ ? module_->bSelTime : 0},
+                 {2211, module_ ? module_->bSel3D : 0},
+                 {kSelectXy, m ? m->bSelXY : 0},
+                 {kSelectLab, m ? m->bSelLabLuv : 0}};
+  BOOL ok = 1;
+  for (const Entry& e : entries) {
+    if (!e.cap) continue;
+    ok = (e.id == 0 ? selectBar_->AddControl("", 0, 0) : selectBar_->AddButton(e.id, e.id, 80)) && ok;
+  }
+  return ok;
+}
+
+int CSovMesFrm::OnGroupFrame(int group, int frame) {
+  CSovMesSbMem& pool = app_.DataPool();
+  CChromixControl* c = ColourControl();
+  tagGROUPINFO info{};
+  if (!c || !pool.GetGroupInformation(group, &info) || info.wPoints == 0) return 1;
+  const double* sample = pool.GetBlockDataPtr(group, frame, BLOCKKIND_SAMPLE);
+  const double* reference = pool.GetBlockDataPtr(group, frame, BLOCKKIND_REFERENCE);
+  double* result = pool.GetBlockDataPtr(group, frame, BLOCKKIND_RESULT);
+  if (!sample || !reference || !result) return 1;
+  const double* calibration = c->GetUnitValue() != 0 ? pool.GetGroupDataPtr(group, GROUPITEM_CALIB) : nullptr;
+  for (int i = 0; i < info.wPoints; ++i) {
+    tagSOVMES_POINT_RECORD point{};
+    point.dFactor = calibration ? calibration[i] : 0.0;
+    point.dData = sample[i];
+    point.dReference = reference[i];
+    if (c->CalcPoint(&point, 5, 0) == 0) result[i] = point.dResult;
+  }
+  return 1;
+}
+
+uint16_t CSovMesFrm::CalcDisplayMask(uint16_t mask, uint16_t add, uint16_t remove) {
+  if (!control_) return mask;
+  const unsigned first = lowestBit(mask & 0x00FF);
+  const unsigned m = mask & ~static_cast<unsigned>(remove);
+  unsigned result;
+  if (add & 0xFF00) result = first | add;
+  else if (add & 0x00FF) result = (m & 0xFF00) ? ((m & 0xFF00) | add) : (m | add);
+  else result = m;
+  // A mask with a single kind, or one that shows a colour diagram, stays.
+  if (!(result & 0x00FF) && !(result & kColourKinds)) result = 0;
+  return static_cast<uint16_t>(result);
+}
+
+void CSovMesFrm::ToggleSpecial(uint16_t kind) {
+  if (!control_) return;
+  const uint16_t mask = control_->wDisplayMask;
+  control_->wDisplayMask = CalcDisplayMask(mask, (mask & kind) ? 0 : kind, 0xFF00);
+  ApplyKindMask();
+}
+
+void CSovMesFrm::OnSelectCommand(UINT id) {
+  switch (id) {
+    case 2213: case 2214: ToggleXyView(); break;
+    case 2215: case 2216: ToggleLabView(); break;
+    default: CSovBaseFrm::OnSelectCommand(id); break;
+  }
+}
+
+BOOL CSovMesFrm::IsSelectButtonChecked(UINT id) {
+  QPushButton* b = selectBar_ ? selectBar_->GetControl(id, 0) : nullptr;
+  return b && b->isCheckable() && b->isChecked() ? 1 : 0;
+}
+
+BOOL CSovMesFrm::IsSelectButtonEnabled(UINT id) {
+  QPushButton* b = selectBar_ ? selectBar_->GetControl(id, 0) : nullptr;
+  return b && b->isEnabled() ? 1 : 0;
+}
+
+void CSovMesFrm::ApplyKindMask() {
+  const uint16_t mask = control_ ? control_->wDisplayMask : 0;
+  CheckSelectButton(2201, (mask & 0x0001) != 0);
+  CheckSelectButton(2203, (mask & 0x0002) != 0);
+  CheckSelectButton(2205, (mask & 0x0004) != 0);
+  CheckSelectButton(2207, (mask & 0x0010) != 0);
+  const std::pair<uint16_t, UINT> specials[] = {
+      {0x0100, 2209}, {0x0200, 2211}, {kKindChromaticity, kSelectXy}, {kKindLightness, kSelectLab}};
+  const uint16_t high = mask & 0xFF00;
+  const bool known = high == 0 || std::any_of(std::begin(specials), std::end(specials), [&](auto& s) { return s.first == high; }) ||
+                     high == 0x1000 || high == 0x2000;
+  if (known)
+    for (const auto& [kind, id] : specials) CheckSelectButton(static_cast<int>(id), high == kind);
+  // The lightness diagram needs a reference: object colour alone.
+  const CChromixSettingParam* s = app_.Settings();
+  EnableSelectButton(kSelectLab, s && s->ColorMeasType != 1);
+  EnableSelectButton(2203, 0);
+  EnableSelectButton(2205, 0);
+  const int dazu = (high == 0x1000 || high == 0x2000) ? 1 : 0;
+  if (dazuView_ || dazu)
+    if (dataBar_) dataBar_->SetPosition(0);
+  dazuView_ = dazu;
+  SetDisplayMask(mask);
+}
+
+BOOL CSovMesFrm::SetDisplayMask(uint16_t mask) {
+  if (!(mask & kSpecialKinds)) return CSovBaseFrm::SetDisplayMask(mask);
+  CChromixControl* c = ColourControl();
+  if (!c) return 0;
+  c->wDisplayMask = mask;
+  focusedRow_ = 0;
+  size_t row = 0;
+  CSovMesSbGraph* g2 = app_.GraphBinding(kGraph2D);
+  for (uint16_t kind : kSingleKinds) {
+    if (!(mask & kind) || row >= views_.size()) continue;
+    CSovBaseView* v = views_[row++];
+    CreateViewData(c, kind);
+    CSovMesGrpViewData* data = FindViewData(c, kind);
+    const uint16_t before = v->Kind();
+    const bool hadBar = v->InfoBar() != nullptr;
+    v->SetViewData(data);
+    v->CreateGraph(g2, kind, 0);
+    if (data && (before != kind || !hadBar)) v->CreateInfoBar(data);
+    EqualizePanes();
+    if (data) data->DeleteList(data->frames, 0);
+    v->BuildByKind();
+    v->UpdateData(1);
+    v->UpdateSpectrumInfo();
+  }
+  const uint16_t special = mask & kSpecialKinds;
+  if (oneBitIn(special) && (special & kColourKinds) && row < views_.size()) {
+    CSovBaseView* v = views_[row++];
+    DazuAxisContext context = app_.AxisContext(c);
+    c->CreateViewData(special, &context);
+    CChromixGrpViewData* data = c->FindViewData(special);
+    const uint16_t before = v->Kind();
+    const bool hadBar = v->InfoBar() != nullptr;
+    v->SetViewData(data);
+    v->CreateGraph(app_.GraphBinding(kGraphXY), special, 0);
+    if (data && (before != special || !hadBar || !v->InfoBar())) v->CreateInfoBar(data);
+    EqualizePanes();
+    special == kKindChromaticity ? FillXyInfoList() : FillLabInfoList();
+    v->BuildByKind();
+  }
+  for (; row < views_.size(); ++row) {
+    views_[row]->DestroyGraph();
+    views_[row]->SetViewData(nullptr);
+  }
+  EqualizePanes();
+  return 1;
+}
+
+BOOL CSovMesFrm::FillInfoList(uint16_t kind) {
+  auto* v = dynamic_cast<CChromixView*>(GetViewByKind(kind));
+  CSovColorInfoBar* bar = v ? v->ColourBar() : nullptr;
+  CChromixGrpViewData* d = v ? v->ColourData() : nullptr;
+  if (!bar || !d) return 0;
+  bar->ResetCombo(1900);
+  const bool xy = kind == kKindChromaticity;
+  bar->AddComboString(1900, xy ? "xy" : "Lab");
+  bar->AddComboString(1900, xy ? "uv" : "Luv");
+  bar->SetCurSel(1900, d->m_wDiagram == 1 || d->m_wDiagram == 3 ? 1 : 0);
+  bar->SetCheck(1901, d->m_wObserver == 2);
+  bar->SetCheck(1902, d->m_wObserver == 10);
+  return 1;
+}
+
+BOOL CSovMesFrm::FillXyInfoList() { return FillInfoList(kKindChromaticity); }
+BOOL CSovMesFrm::FillLabInfoList() { return FillInfoList(kKindLightness); }
+
+void CSovMesFrm::ResetDataBar() {
+  if (!dataBar_) return;
+  if (QWidget* w = dataBar_->Control(1503)) w->hide();
+  CSovBaseFrm::ResetDataBar();
+}
+
+void CSovMesFrm::ShowSetupDialog(QWidget* parent) {
+  if (setupRunner) setupRunner(*this, parent ? parent : this);
+}
+
+LRESULT CSovMesFrm::OnFrameReady(WPARAM wParam, LPARAM lParam) {
+  if (link_) link_->SetDrawing(true);
+  const LRESULT r = CSovBaseFrm::OnFrameReady(wParam, lParam);
+  if (link_) link_->SetDrawing(false);
+  return r;
+}
+
+LRESULT CSovMesFrm::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_SOVMES_TOGGLEXY) {
+    OnSelectCommand(kSelectXy);
+    return 0;
+  }
+  return CSovBaseFrm::WindowProc(msg, wParam, lParam);
+}
+
+}  // namespace orvex::colour

@@ -1,0 +1,75 @@
+// The colour measurement window (the colour module's CSovMesFrm): the framework's frame
+// with a colour view (CChromixView) in every pane, the chromaticity ("xy", 2213) and
+// lightness ("Lab/Luv", 2215) buttons on the select bar, the display rule of the colour
+// kinds, the colour setup dialog and the result block of each frame.
+//
+// The colour application owns a small window object per measurement window
+// (CColourFrameWindow, window_factory.h) that forwards to this frame; the frame itself is a
+// child widget of the host's view, deleted when the application lets its window object go
+// or, after a close request, by itself.
+//
+// Threads: the user-interface thread, except what CSovBaseFrm allows the worker threads.
+#pragma once
+
+#include <functional>
+
+#include "framework/window/sovbasefrm.h"
+#include "modules/colour/app/app.h"
+#include "modules/colour/window/chromix_view.h"
+
+namespace orvex::colour {
+
+class CColourFrameWindow;
+
+// Select-bar ids of the colour kinds and the message that toggles the chromaticity view.
+constexpr UINT kSelectXy = 2213;
+constexpr UINT kSelectLab = 2215;
+constexpr UINT WM_SOVMES_TOGGLEXY = 2130;
+
+class CSovMesFrm : public framework::CSovBaseFrm {
+ public:
+  CSovMesFrm(QWidget* parent, CChromixApp& app);
+  ~CSovMesFrm() override;
+
+  CChromixApp& ColourApp() const { return app_; }
+  CChromixControl* ColourControl() const { return static_cast<CChromixControl*>(control_); }
+  // The application's window object of this frame (null once it has gone).
+  void SetLink(CColourFrameWindow* link) { link_ = link; }
+  CColourFrameWindow* Link() const { return link_; }
+
+  framework::CSovBaseView* CreateView(QWidget* parent) override { return new CChromixView(parent); }
+  BOOL CreateSelectBar() override;
+  int OnGroupFrame(int group, int frame) override;
+  uint16_t CalcDisplayMask(uint16_t mask, uint16_t add, uint16_t remove) override;
+  BOOL SetDisplayMask(uint16_t mask) override;
+  void ApplyKindMask() override;
+  void ResetDataBar() override;
+  void OnSelectCommand(UINT id) override;
+  void ShowSetupDialog(QWidget* parent) override;
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  LRESULT OnFrameReady(WPARAM wParam, LPARAM lParam) override;
+
+  void ToggleXyView() { ToggleSpecial(kKindChromaticity); }
+  void ToggleLabView() { ToggleSpecial(kKindLightness); }
+  // The colour bar of the chromaticity (lightness) view: its list and observer radios.
+  BOOL FillXyInfoList();
+  BOOL FillLabInfoList();
+  BOOL IsSelectButtonChecked(UINT id);
+  BOOL IsSelectButtonEnabled(UINT id);
+
+  // The colour setup dialog (tests replace it; none: the colour setup dialog).
+  std::function<void(CSovMesFrm& frame, QWidget* parent)> setupRunner;
+
+ protected:
+  BOOL OnCreateClient() override;
+
+ private:
+  void ToggleSpecial(uint16_t kind);
+  BOOL FillInfoList(uint16_t kind);
+
+  CChromixApp& app_;
+  CColourFrameWindow* link_ = nullptr;
+  int dazuView_ = 0;
+};
+
+}  // namespace orvex::colour

@@ -1,0 +1,122 @@
+#include "modules/colour/window/window_factory.h"
+
+#include <QPushButton>
+#include <QSplitter>
+
+#include "platform/window.h"
+
+namespace orvex::colour {
+
+CColourFrameWindow::CColourFrameWindow(CChromixApp& app, CChromixControl& control, CSovMesFrm* frame)
+    : app_(app), control_(control), frame_(frame), hwnd_(frame ? frame->WindowHandle() : 0) {
+  if (frame_) frame_->SetLink(this);
+}
+
+CColourFrameWindow::~CColourFrameWindow() {
+  CSovMesFrm* frame = frame_;
+  if (!frame) return;
+  frame->SetLink(nullptr);
+  frame_ = nullptr;
+  // A frame that asked to close deletes itself; any other goes with its window object.
+  if (frame->IsClosing()) return;
+  if (frame->IsCreated()) frame->NotifyDestroyWnd();
+  delete frame;
+}
+
+bool CColourFrameWindow::OnControlReady() {
+  CChromixModule* m = app_.ColourModule();
+  if (!frame_ || !m) return false;
+  if (frame_->Create(m, &control_, app_.Profile().windowTitle) < 0) return false;
+  if (auto* compare = qobject_cast<QPushButton*>(frame_->DataBar() ? frame_->DataBar()->Control(3010) : nullptr)) {
+    sendToComparison_ = compare->isChecked();
+    QObject::connect(compare, &QPushButton::toggled, compare, [this](bool on) { sendToComparison_ = on; });
+  }
+  frame_->show();
+  frame_->EqualizePanes();
+  return true;
+}
+
+void CColourFrameWindow::ResetViews() {
+  if (frame_) frame_->ResetViews();
+}
+void CColourFrameWindow::SetTitleText(const char* text) {
+  if (frame_) frame_->SetTitleText(text);
+}
+BOOL CColourFrameWindow::SetDisplayMask(uint16_t mask) { return frame_ ? frame_->SetDisplayMask(mask) : 0; }
+void CColourFrameWindow::RecalcAndUpdate() {
+  if (frame_) frame_->RecalcAndUpdate();
+}
+void CColourFrameWindow::UpdateAllViews() {
+  if (frame_) frame_->UpdateAllViews();
+}
+int CColourFrameWindow::MakeAutoFileName() { return frame_ ? frame_->MakeAutoFileName() : 0; }
+void CColourFrameWindow::OnMeasureStart(uint16_t type) {
+  if (frame_) frame_->OnMeasureStart(type);
+}
+void CColourFrameWindow::OnMeasureEnd(uint16_t type) {
+  if (frame_) frame_->OnMeasureEnd(type);
+}
+int CColourFrameWindow::NextFileNumber() { return frame_ ? frame_->NextFileNumber() : 0; }
+int CColourFrameWindow::GetFileName(char* buffer, int size) { return frame_ ? frame_->GetFileName(buffer, size) : 0; }
+int CColourFrameWindow::SetFileName(const char* path, int size) { return frame_ ? frame_->SetFileName(path, size) : 0; }
+int CColourFrameWindow::PrintKind(QPainter& painter, uint16_t kind, const RECT& header, const RECT& band,
+                                  const RECT* footer) {
+  return frame_ ? frame_->PrintKind(painter, kind, header, band, footer) : 0;
+}
+void CColourFrameWindow::SaveBarState(const std::string& section) {
+  if (frame_) frame_->SaveBarState(section);
+}
+std::string CColourFrameWindow::GetTitleText() const { return frame_ ? frame_->GetTitleText() : std::string(); }
+BOOL CColourFrameWindow::HasDataBar() const { return frame_ ? frame_->HasDataBar() : 0; }
+void CColourFrameWindow::OnTableOpened() {
+  if (frame_) frame_->OnTableOpened();
+}
+
+void CColourFrameWindow::OnUnitFrame(int frame, int unit, bool) { app_.ComputeResultFrame(&control_, frame, unit); }
+
+void CColourFrameWindow::ShowSetupDialog() {
+  if (frame_) frame_->ShowSetupDialog(nullptr);
+}
+
+RECT CColourFrameWindow::ScreenRect() {
+  if (!frame_) return RECT{0, 0, 0, 0};
+  const QPoint tl = frame_->mapToGlobal(QPoint(0, 0));
+  return RECT{tl.x(), tl.y(), tl.x() + frame_->width(), tl.y() + frame_->height()};
+}
+
+void CColourFrameWindow::SetScreenRect(const RECT& r) {
+  if (!frame_ || r.right <= r.left || r.bottom <= r.top) return;
+  QPoint at(r.left, r.top);
+  if (QWidget* parent = frame_->parentWidget()) at = parent->mapFromGlobal(at);
+  frame_->setGeometry(at.x(), at.y(), r.right - r.left, r.bottom - r.top);
+}
+
+std::vector<int> CColourFrameWindow::PaneHeights() {
+  std::vector<int> heights;
+  if (frame_ && frame_->Splitter())
+    for (int h : frame_->Splitter()->sizes()) heights.push_back(h);
+  return heights;
+}
+
+void CColourFrameWindow::SetPaneHeights(const std::vector<int>& heights) {
+  if (!frame_ || !frame_->Splitter() || heights.empty()) return;
+  QList<int> sizes;
+  for (int h : heights) sizes << std::max(0, h);
+  frame_->Splitter()->setSizes(sizes);
+}
+
+void CColourFrameWindow::PostDAZUUpdate(int set) { platform::postMessage(hwnd_, 2126, 0, static_cast<LPARAM>(set)); }
+
+ColourWindowFactory MakeColourWindowFactory() {
+  return [](CChromixApp& app, CChromixControl& control, int) -> std::unique_ptr<CColourWindow> {
+    CChromixModule* m = app.ColourModule();
+    if (!m) return nullptr;
+    QWidget* parent = platform::windowWidget(m->hParentWnd);
+    auto* frame = new CSovMesFrm(parent, app);
+    if (parent) frame->resize(static_cast<int>(parent->width() * 0.6), static_cast<int>(parent->height() * 0.8));
+    else frame->resize(640, 480);
+    return std::make_unique<CColourFrameWindow>(app, control, frame);
+  };
+}
+
+}  // namespace orvex::colour

@@ -1,0 +1,70 @@
+// The window factory: CreateUI gives a colour frame that the application owns through its
+// window object, that measures (result blocks, frame messages, end of the run) and that
+// goes either way: the module's DestroyUI or the frame's own close request.
+#include <gtest/gtest.h>
+
+#include <QPointer>
+
+#include "colour_window_fixture.h"
+
+namespace orvex::test {
+namespace {
+
+using namespace orvex::colour;
+
+class ColourWindowFactory : public ColourWindowFixture {};
+
+TEST_F(ColourWindowFactory, CreateUIGivesAColourFrameThatMeasures) {
+  std::vector<HWND> keys = openWithWindows(1);
+  ASSERT_NE(keys[0], 0);
+  CSovMesFrm* f = frame(keys[0]);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->WindowHandle(), keys[0]);
+  EXPECT_TRUE(f->IsCreated());
+  EXPECT_TRUE(f->isVisible());
+  EXPECT_EQ(f->Control(), control(keys[0]));
+  for (int i = 0; i < f->GetViewCount(); ++i) EXPECT_NE(dynamic_cast<CChromixView*>(f->GetView(i)), nullptr);
+  ASSERT_NE(f->SelectBar(), nullptr);
+  EXPECT_NE(f->SelectBar()->GetControl(kSelectXy, 0), nullptr);
+  EXPECT_NE(f->SelectBar()->GetControl(kSelectLab, 0), nullptr);
+
+  measure(keys[0], {illuminant(0), illuminant(5), illuminant(6)});
+  CChromixControl* c = control(keys[0]);
+  EXPECT_EQ(c->wMeasureState, 0);
+  EXPECT_EQ(c->nFrameCount, 3);
+  EXPECT_EQ(app.Module()->GetStatusCount(), 0);
+  // The frame computed the result blocks (the stored reference is 0: results 0).
+  for (int b = 0; b < 3; ++b) EXPECT_NE(app.DataPool().GetBlockDataPtr(c->nGroup, b, BLOCKKIND_RESULT), nullptr);
+  EXPECT_EQ(app.DestroyUI(APLMOD_MODULE_NUMBER, keys[0], nullptr), 1);
+  EXPECT_EQ(app.Window(keys[0]), nullptr);
+  EXPECT_EQ(control(keys[0]), nullptr);
+}
+
+TEST_F(ColourWindowFactory, AFrameThatClosesItselfLeavesTheApplication) {
+  std::vector<HWND> keys = openWithWindows(2);
+  QPointer<CSovMesFrm> first = frame(keys[0]);
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->OnCloseRequest());
+  EXPECT_EQ(app.Window(keys[0]), nullptr);
+  EXPECT_EQ(control(keys[0]), nullptr);
+  drain();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(first.isNull());
+  // The other window stays, and goes with the module.
+  QPointer<CSovMesFrm> second = frame(keys[1]);
+  ASSERT_TRUE(second);
+  app.CloseModule(APLMOD_MODULE_NUMBER);
+  EXPECT_TRUE(second.isNull());
+}
+
+TEST_F(ColourWindowFactory, AMeasuringFrameRefusesToClose) {
+  std::vector<HWND> keys = openWithWindows(1);
+  CChromixControl* c = control(keys[0]);
+  c->wMeasureState = framework::kTypeSingle;
+  EXPECT_FALSE(frame(keys[0])->OnCloseRequest());
+  EXPECT_NE(app.Window(keys[0]), nullptr);
+  c->wMeasureState = 0;
+}
+
+}  // namespace
+}  // namespace orvex::test
