@@ -167,6 +167,14 @@ int CChromixApp::WriteSettings() {
   return CSovBaseApp::WriteSettings();
 }
 
+int CChromixApp::DazuSetOfGroup(int group) const {
+  if (!dazu_ || group < 0) return -1;
+  auto it = std::find(m_aGroupIds.begin(), m_aGroupIds.end(), group);
+  if (it == m_aGroupIds.end()) return -1;
+  const int index = static_cast<int>(it - m_aGroupIds.begin());
+  return index < dazu_->Count() ? index : -1;
+}
+
 DazuAxisContext CChromixApp::AxisContext(CChromixControl* control) {
   DazuAxisContext c;
   CChromixSettingParam* s = Settings();

@@ -62,6 +62,9 @@ class CChromixApp : public framework::CSovBaseApp {
   void SetWindowFactory(ColourWindowFactory f) { windowFactory_ = std::move(f); }
   void SetFileCodec(std::shared_ptr<IColourFileCodec> codec) { codec_ = std::move(codec); }
   void SetDazuSets(std::shared_ptr<IDazuSets> sets) { dazu_ = std::move(sets); }
+  IDazuSets* DazuSets() { return dazu_.get(); }
+  // The DAZU set of the window that shows a group; -1 when no set belongs to it.
+  int DazuSetOfGroup(int group) const;
   void SetComparisonFactory(ColourComparisonFactory f) { comparisonFactory_ = std::move(f); }
 
   // Framework slots.

@@ -3,6 +3,8 @@
 #include <new>
 
 #include "framework/core/sbmem.h"
+#include "modules/colour/common/dazu_file.h"
+#include "modules/colour/common/dazu_texts.h"
 
 namespace orvex::colour::file {
 
@@ -83,6 +85,74 @@ BOOL CChromixSave::ReadColorSaveParameter(CSovSaveCursor& in, CChromixSaveParame
   return 1;
 }
 
+// ---- the Lumivolt form ----
+
+size_t CChromixSave::SizeOfGroupInfo(const tagGROUPINFO* info) {
+  const size_t group = CSovSave::SizeOfGroupInfo(info);
+  if (!ole_) return group;
+  // The section of the named set; none when the set does not exist (the write then fails).
+  dazuBytes_.clear();
+  dazuReady_ = false;
+  const CDazuDataSet* set = sets_ && setIndex_ >= 0 && setIndex_ < sets_->Count() ? sets_->DataSet(setIndex_) : nullptr;
+  if (set) {
+    static const CChromixSettingParam defaults;
+    dazuBytes_ = ComposeDazuDataSet(*set, settings_ ? *settings_ : defaults);
+    dazuReady_ = true;
+  }
+  return group + dazuBytes_.size();
+}
+
+BOOL CChromixSave::WriteGroup(CSovSaveBuffer& out, framework::CSovMesSbMem* pool, int group, uint32_t* written) {
+  uint32_t groupBytes = 0;
+  if (!CSovSave::WriteGroup(out, pool, group, &groupBytes)) return 0;
+  if (ole_) {
+    if (!dazuReady_ || !out.put(dazuBytes_.data(), dazuBytes_.size())) return 0;
+    groupBytes += static_cast<uint32_t>(dazuBytes_.size());
+  }
+  if (written) *written = groupBytes;
+  return 1;
+}
+
+BOOL CChromixSave::ReadGroup(CSovSaveCursor& in, framework::CSovMesSbMem* pool, int* group) {
+  dazuRead_ = false;
+  dazuVersion_ = 0;
+  if (!CSovSave::ReadGroup(in, pool, group)) return 0;
+  if (!ole_) return 1;
+  // Into the set of the window made for the file; a set that does not exist is not
+  // touched, and a damaged section changes nothing. The load stands either way.
+  const CDazuDataSet* current =
+      sets_ && setIndex_ >= 0 && setIndex_ < sets_->Count() ? sets_->DataSet(setIndex_) : nullptr;
+  if (!current) return 1;
+  CDazuDataSet members = *current;
+  int32_t version = 0;
+  if (ReadDazuDataSet(in, &members, settings_, &version) && sets_->LoadDataSet(setIndex_, members)) {
+    dazuRead_ = true;
+    dazuVersion_ = version;
+  }
+  return 1;
+}
+
+int CChromixSave::Save(const char* path, CSovSaveParameter* record, framework::CSovMesSbMem* pool) {
+  const int result = CSovSave::Save(path, record, pool);
+  if (!ole_ || result != 0) return result;
+  const CDazuDataSet* set = sets_ ? sets_->DataSet(setIndex_) : nullptr;
+  if (!set) return framework::kSaveReadWrite;
+  static const CChromixSettingParam defaults;
+  CTextResultSource src;
+  src.sets = sets_;
+  src.setIndex = setIndex_;
+  src.settings = settings_ ? settings_ : &defaults;
+  src.pool = pool;
+  src.group = record->nGroup;
+  src.comment = record->strText1;
+  src.when = textTime;
+  const std::string disp = TextResultPath(path, "DispMesData.txt");
+  if (set->mode == 3) return WriteLedDispMesData(disp.c_str(), src) ? 0 : framework::kSaveReadWrite;
+  if (!WriteDispMesData(disp.c_str(), src)) return framework::kSaveReadWrite;
+  const std::string all = TextResultPath(path, "AllMesData.txt");
+  return WriteAllMesData(all.c_str(), src) ? 0 : framework::kSaveReadWrite;
+}
+
 // ---- the application's codec ----
 
 void CChromixFileCodec::ToFile(const colour::CChromixSaveParameter& from, CChromixSaveParameter* to) {
@@ -150,6 +220,26 @@ int CChromixFileCodec::Load(const char* path, colour::CChromixSaveParameter& rec
   CChromixSave save;
   const int result = save.Load(path, &r, &pool);
   if (result == 0) FromFile(r, &record);
+  record.nGroup = result == 0 ? r.nGroup : -1;
+  return result;
+}
+
+int CLumivoltFileCodec::Save(const char* path, const colour::CChromixSaveParameter& record,
+                             framework::CSovMesSbMem& pool) {
+  CChromixSaveParameter r;
+  CChromixFileCodec::ToFile(record, &r);
+  // The set of the window that shows the saved group.
+  const int set = setOfGroup_ ? setOfGroup_(record.nGroup) : -1;
+  CChromixSave save(sets_, set, settings_);
+  return save.Save(path, &r, &pool);
+}
+
+int CLumivoltFileCodec::Load(const char* path, colour::CChromixSaveParameter& record, framework::CSovMesSbMem& pool) {
+  CChromixSaveParameter r;
+  // The window created last, made for this file, owns the last set.
+  CChromixSave save(sets_, sets_ ? sets_->Count() - 1 : -1, settings_);
+  const int result = save.Load(path, &r, &pool);
+  if (result == 0) CChromixFileCodec::FromFile(r, &record);
   record.nGroup = result == 0 ? r.nGroup : -1;
   return result;
 }

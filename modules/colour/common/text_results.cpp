@@ -67,8 +67,10 @@ void AppendGraphBlocks(std::string& out, const std::vector<CDisplayedGraph>& gra
     for (size_t r = 0; r < first.x.size(); ++r) {
       out += FormatResultNumber("%.*g", precision, first.x[r]) + "\t";
       for (const CDisplayedGraph* j : same)
-        for (const double* curve : j->curves) {
-          if (curve) out += FormatResultNumber("%.4g", curve[r]);
+        for (size_t c = 0; c < j->curves.size(); ++c) {
+          const double* curve = j->curves[c];
+          const bool inside = c >= j->curveSizes.size() || r < j->curveSizes[c];
+          if (curve && inside) out += FormatResultNumber("%.4g", curve[r]);
           out += "\t";
         }
       out += kEnd;

@@ -35,6 +35,9 @@ struct CDisplayedGraph {
   std::vector<double> x;
   std::vector<std::string> curveTitles;     // one per curve, each written with a TAB after it
   std::vector<const double*> curves;        // one per curve; null for a curve without data
+  // The number of values of each curve (when given): a row past a curve's end is an empty
+  // cell, never a read past its data.
+  std::vector<size_t> curveSizes;
 };
 
 // The view-angle and tilt lines after the first block (light-distribution series codes 16,
