@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "modules/colour/bars/color_info_bar.h"
+
 namespace orvex::colour {
 
 namespace {
@@ -77,6 +79,14 @@ int ColourInfoBarTemplate(uint16_t kind, int japanese) {
   if (kind & 0x1000) return japanese ? 10017 : 1323;
   if (!(kind & 0x2000)) return japanese ? 209 : 210;
   return japanese ? 10019 : 10020;
+}
+
+std::unique_ptr<framework::CSovInfoBar> CreateColourInfoBar(uint16_t kind, int japanese, QWidget* owner,
+                                                            std::function<void(int, int)> forward) {
+  const int id = ColourInfoBarTemplate(kind, japanese);
+  if (kind & 0x1000) return std::make_unique<CSovELInfoBar>(id, owner, std::move(forward));
+  if (!(kind & 0x2000)) return std::make_unique<CSovColorInfoBar>(id, owner, std::move(forward));
+  return std::make_unique<CSovADInfoBar>(id, owner, std::move(forward));
 }
 
 }  // namespace orvex::colour

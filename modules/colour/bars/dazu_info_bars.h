@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "framework/window/info_bar.h"
 
@@ -30,5 +31,9 @@ class CSovADInfoBar : public framework::CSovInfoBar {
 // The dialog-bar id of the information bar of a colour view kind in the language (1
 // Japanese): 10017/1323 EL, 209/210 the colour bar, 10019/10020 light distribution.
 int ColourInfoBarTemplate(uint16_t kind, int japanese);
+// The information bar of a colour view kind (the colour view's CreateInfoBar):
+// CSovELInfoBar for 0x1000, CSovColorInfoBar for a kind without 0x2000, else CSovADInfoBar.
+std::unique_ptr<framework::CSovInfoBar> CreateColourInfoBar(uint16_t kind, int japanese, QWidget* owner,
+                                                            std::function<void(int, int)> forward);
 
 }  // namespace orvex::colour

@@ -431,6 +431,12 @@ TEST_F(LumivoltFlow, SetsAreMadeClosedAndSteppedInOrder) {
   DazuAxisContext axes = app.AxisContext(control(keys[1]));
   EXPECT_TRUE(axes.haveSets);
   EXPECT_EQ(axes.setIndex, 1);
+  // A saved group's set is its window's, whichever window was made or activated last.
+  EXPECT_EQ(app.m_nCurrentSet, 1);
+  EXPECT_EQ(app.DazuSetOfGroup(control(keys[0])->nGroup), 0);
+  EXPECT_EQ(app.DazuSetOfGroup(control(keys[1])->nGroup), 1);
+  EXPECT_EQ(app.DazuSetOfGroup(-1), -1);
+  EXPECT_EQ(app.DazuSetOfGroup(control(keys[1])->nGroup + 1000), -1);
   // The angular mode corrects the sample by the table's factor, the step runs locked.
   sets->calls.clear();
   sets->measuring = true;

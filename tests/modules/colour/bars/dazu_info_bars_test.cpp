@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 
+#include "modules/colour/bars/color_info_bar.h"
 #include "modules/colour/bars/dazu_info_bars.h"
 #include "platform/binding.h"
 #include "support/qt_app.h"
@@ -65,7 +66,15 @@ TEST(DazuInfoBars, ControlsTextsAndLanguages) {
     int japanese, id;
   } kinds[] = {{0x1000, 0, 1323}, {0x1000, 1, 10017}, {0x2000, 0, 10020}, {0x2000, 1, 10019},
                {0x0400, 0, 210},  {0x0800, 1, 209},   {0x3000, 0, 1323}};
-  for (const Kind& k : kinds) EXPECT_EQ(ColourInfoBarTemplate(k.kind, k.japanese), k.id) << k.kind;
+  for (const Kind& k : kinds) {
+    EXPECT_EQ(ColourInfoBarTemplate(k.kind, k.japanese), k.id) << k.kind;
+    auto bar = CreateColourInfoBar(k.kind, k.japanese, nullptr, [](int, int) {});
+    EXPECT_EQ(bar->TemplateId(), k.id);
+    const bool el = k.kind & 0x1000, colour = !el && !(k.kind & 0x2000);
+    EXPECT_EQ(dynamic_cast<CSovELInfoBar*>(bar.get()) != nullptr, el);
+    EXPECT_EQ(dynamic_cast<CSovColorInfoBar*>(bar.get()) != nullptr, colour);
+    EXPECT_EQ(dynamic_cast<CSovADInfoBar*>(bar.get()) != nullptr, !el && !colour);
+  }
 }
 
 TEST(DazuInfoBars, ElBarPicture) {

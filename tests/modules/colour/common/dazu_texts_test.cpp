@@ -111,6 +111,17 @@ TEST(DazuTexts, GoldenDisplayedDataFiles) {
     ASSERT_EQ(ok, 1) << c.golden;
     checkGolden(TempFolder::read(path), c.golden);
   }
+  // Both LED panels on the x y form: two x y panels, no spectrum table.
+  TextFixture f(3);
+  f.settings.LEDGraph[20] = 2;
+  f.settings.LEDGraph[21] = 1;
+  const std::string path = f.dir.file("xyDispMesData.txt");
+  ASSERT_EQ(colour::WriteLedDispMesData(path.c_str(), f.source()), 1);
+  const std::string text = TempFolder::read(path);
+  EXPECT_EQ(text.find("WaveLength"), std::string::npos);
+  const size_t first = text.find("x y GRAPH\t\r\n0.312\t0.329\t\r\n\r\n");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(text.find("x y GRAPH\t\r\n0.312\t0.329\t\r\n\r\n", first + 1), std::string::npos);
 }
 
 TEST(DazuTexts, GoldenAllDataFiles) {
