@@ -13,11 +13,21 @@ constexpr const char* kEnd = "\r\n";
 
 std::string FormatResultNumber(const char* format, ...) {
   char text[128];
-  va_list args;
+  va_list args, again;
   va_start(args, format);
+  va_copy(again, args);
   const int n = std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  std::string s(text, n > 0 ? std::min<size_t>(static_cast<size_t>(n), sizeof text - 1) : 0);
+  std::string s;
+  if (n > 0 && static_cast<size_t>(n) < sizeof text) {
+    s.assign(text, static_cast<size_t>(n));
+  } else if (n > 0) {
+    // A long number ("%f" of a large level) is written whole, never cut.
+    s.resize(static_cast<size_t>(n) + 1);
+    std::vsnprintf(s.data(), s.size(), format, again);
+    s.resize(static_cast<size_t>(n));
+  }
+  va_end(again);
   // Exponents of at least three digits.
   for (size_t i = 0; i + 2 < s.size(); ++i) {
     if ((s[i] == 'e' || s[i] == 'E') && (s[i + 1] == '+' || s[i + 1] == '-')) {

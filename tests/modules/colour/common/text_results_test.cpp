@@ -27,6 +27,11 @@ TEST(TextResults, NumberFormats) {
       {FormatPlusMinus(12.5), "\x81\x7D" "12.500"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+  // A number longer than the usual buffer is written whole.
+  const std::string big = FormatResultNumber("%f", 1e200);
+  EXPECT_EQ(big.size(), 200u + 7u);  // 200 digits (just below 1e200), ".000000"
+  EXPECT_EQ(big.substr(0, 2), "99");  // 1e200 is not exact in binary
+  EXPECT_EQ(big.substr(big.size() - 7), ".000000");
 }
 
 TEST(TextResults, ShortSeriesKeepTheirColumns) {
