@@ -399,8 +399,12 @@ BOOL CChromixApp::FillSaveParameter(CChromixSaveParameter* record, int group) {
   record->nReserved = 0;
   record->nGroup = c->nGroup;
   record->views.clear();
-  for (auto& v : c->viewData)
-    record->views.push_back({v->wKind, v->m_wObserver, v->m_wDiagram, v->m_nDazuItem, v->m_nAdItem});
+  CColourWindow* window = Window(c->hWndKey);
+  for (auto& v : c->viewData) {
+    CChromixViewParameter view{v->wKind, v->m_wObserver, v->m_wDiagram, v->m_nDazuItem, v->m_nAdItem, v->param};
+    if (window) window->GetViewGraphParameter(v->wKind, &view.graph);
+    record->views.push_back(view);
+  }
   return 1;
 }
 
@@ -438,6 +442,14 @@ BOOL CChromixApp::ApplySaveParameter(CChromixSaveParameter* record, int group) {
     }
     v.m_wObserver = r.wObserver;
     v.m_wDiagram = r.wDiagram;
+    // The graph settings of the file's view of the same kind; the lists of y units offered
+    // stay the kind's.
+    if (r.wKind != v.wKind) continue;
+    framework::CSovMesGraphParameter graph = r.graph;
+    graph.listA = v.param.listA;
+    graph.listB = v.param.listB;
+    v.param = graph;
+    if (CColourWindow* window = Window(c->hWndKey)) window->SetViewGraphParameter(v.wKind, graph);
   }
   // The lamp spectra follow the loaded colour fields.
   BuildLampSpectrum(s);

@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "framework/core/graph_parameter.h"
 #include "framework/core/window.h"
 
 namespace orvex::colour {
@@ -32,6 +33,10 @@ class CColourWindow : public framework::CSovMesWindow {
   virtual void SetScreenRect(const RECT&) {}
   virtual std::vector<int> PaneHeights() { return {}; }
   virtual void SetPaneHeights(const std::vector<int>&) {}
+  // The graph settings the window's views of a kind use, when the window keeps them apart
+  // from the control's view data (false: the control's are the window's); and back.
+  virtual bool GetViewGraphParameter(uint16_t kind, framework::CSovMesGraphParameter* param) { return false; }
+  virtual void SetViewGraphParameter(uint16_t kind, const framework::CSovMesGraphParameter& param) {}
   // The DAZU update of a set (message 2126, sent without waiting).
   virtual void PostDAZUUpdate(int set) {}
 };

@@ -12,10 +12,13 @@
 
 namespace orvex::colour {
 
+// One view of the window: its kind, its graph settings (the file's graph record) and the
+// colour views' choices.
 struct CChromixViewParameter {
   uint16_t wKind = 0;
   uint16_t wObserver = 10, wDiagram = 0;
   int32_t nDazuItem = 0, nAdItem = 0;
+  framework::CSovMesGraphParameter graph;
 };
 
 struct CChromixSaveParameter {

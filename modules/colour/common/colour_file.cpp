@@ -177,6 +177,7 @@ void CChromixFileCodec::ToFile(const colour::CChromixSaveParameter& from, CChrom
   for (const CChromixViewParameter& v : from.views) {
     auto view = std::make_unique<CSovSaveViewParameter>();
     view->wKind = v.wKind;
+    view->graph.CopyFrom(&v.graph);
     to->views.push_back(std::move(view));
   }
 }
@@ -203,6 +204,7 @@ void CChromixFileCodec::FromFile(const CChromixSaveParameter& from, colour::CChr
   for (const auto& v : from.views) {
     CChromixViewParameter view;
     view.wKind = v->wKind;
+    v->graph.CopyTo(&view.graph);
     to->views.push_back(view);
   }
 }

@@ -116,6 +116,9 @@ BOOL CalcFrameColor(framework::CSovMesSbMem& pool, const CChromixSettingParam& s
   const std::vector<double> reference = blockOf(pool, group, frame, BLOCKKIND_REFERENCE, n);
   const std::vector<double> ratio = blockOf(pool, group, frame, 11, n);
   if (sample.empty() || (!light && (reference.empty() || ratio.empty()))) return 0;
+  // A reference that was never measured holds only zeros: the frame has no reference, and
+  // its ratio of 0 everywhere is no colour.
+  if (!light && std::all_of(reference.begin(), reference.end(), [](double v) { return v == 0.0; })) return 0;
 
   ColourSpectrum s5, r5, q5, s1, r1, q1;
   if (!RebinColourSpectrum(sample.data(), x.data(), n, kGrid5nm, &s5)) return 0;

@@ -27,7 +27,8 @@ constexpr int kDiagramXy = 0, kDiagramUvPrime = 1, kDiagramLab = 2, kDiagramLuv 
 // also go onto the 1-nm grid; the reference is passed as the reference. The isotemperature
 // table of the observer comes from isoTables when its three columns hold 65 values or more.
 // FALSE for a null result, a group without points or frames, a first x value of 0, a
-// missing block or a spectrum that cannot be re-binned.
+// missing block, an object-colour frame whose reference holds only zeros (never measured)
+// or a spectrum that cannot be re-binned.
 BOOL CalcFrameColor(framework::CSovMesSbMem& pool, const CChromixSettingParam& settings,
                     const std::vector<double> (*isoTables)[3], tagCOLOR_RESULT* result, int group, int frame);
 

@@ -79,7 +79,7 @@ BOOL CChromixView::CreateInfoBar(CSovMesGrpViewData* data) {
     if (CSovMesGrpViewData* first = framework::GetViewDataAt(control_, 0)) data->param.nInfoPanel = first->param.nInfoPanel;
   auto forward = [this](int id, int code) { OnInfoCommand(id, code); };
   infoBar_ = std::make_unique<CSovColorInfoBar>(static_cast<int>(SelectColResourceID(209)), this, forward);
-  ShowInfoBar(1);
+  ShowInfoBar(data->param.nInfoPanel);
   return 1;
 }
 
@@ -158,7 +158,6 @@ BOOL CChromixView::DrawPoints(CSovMesSbMem* pool, int group, int frame, uint16_t
       SetPointStyle(id, frame);
     }
   }
-  binding_->UpdateGraph(graph_, RECT{0, 0, 0, 0});
   UpdateGraph(nullptr);
   return 1;
 }

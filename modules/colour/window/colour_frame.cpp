@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "framework/core/sovbaseapp.h"
+#include "modules/colour/window/setup_dialog.h"
 #include "modules/colour/window/window_factory.h"
 
 namespace orvex::colour {
@@ -58,8 +59,21 @@ BOOL CSovMesFrm::OnCreateClient() {
 BOOL CSovMesFrm::CreateSelectBar() {
   selectBar_ = new CCustomToolBar(this, kSelectBarId, [this](UINT id) { OnCommand(id); });
   selectBar_->SetButtonHeight(20);
-  if (!selectBar_->SetButtons({2201, 2203, 2205, 2207, 0, 0, 2209, 2211, kSelectXy, kSelectLab, 2100})) return 0;
   auto* m = dynamic_cast<CChromixModule*>(module_);
+  // The DAZU buttons exist by the settings' measurement-menu switches; their capabilities
+  // are taken in bar order.
+  const CChromixSettingParam* s = app_.Settings();
+  const bool el = app_.Profile().dazu && s && (s->LuminousModeEnabled || s->EQEModeEnabled);
+  const bool ad = app_.Profile().dazu && s && s->AngularModeEnabled;
+  std::vector<UINT> ids = {2201, 2203, 2205, 2207, 0, 0, 2209, 2211, kSelectXy, kSelectLab};
+  if (el) ids.push_back(kSelectEl);
+  if (ad) ids.push_back(kSelectAd);
+  ids.push_back(2100);
+  if (!selectBar_->SetButtons(ids)) return 0;
+  const int dazuCaps[2] = {m ? m->bSelEL : 0, m ? m->bSelAngle : 0};
+  int nextCap = 0;
+  const int elCap = el ? dazuCaps[nextCap++] : 0;
+  const int adCap = ad ? dazuCaps[nextCap++] : 0;
   struct Entry {
     UINT id;
     int cap;
@@ -72,7 +86,9 @@ BOOL CSovMesFrm::CreateSelectBar() {
                  {2209, module_ ? module_->bSelTime : 0},
                  {2211, module_ ? module_->bSel3D : 0},
                  {kSelectXy, m ? m->bSelXY : 0},
-                 {kSelectLab, m ? m->bSelLabLuv : 0}};
+                 {kSelectLab, m ? m->bSelLabLuv : 0},
+                 {kSelectEl, elCap},
+                 {kSelectAd, adCap}};
   BOOL ok = 1;
   for (const Entry& e : entries) {
     if (!e.cap) continue;
@@ -125,6 +141,8 @@ void CSovMesFrm::OnSelectCommand(UINT id) {
   switch (id) {
     case 2213: case 2214: ToggleXyView(); break;
     case 2215: case 2216: ToggleLabView(); break;
+    case 2223: case 2224: ToggleElView(); break;
+    case 2298: case 2301: ToggleAdView(); break;
     default: CSovBaseFrm::OnSelectCommand(id); break;
   }
 }
@@ -146,10 +164,11 @@ void CSovMesFrm::ApplyKindMask() {
   CheckSelectButton(2205, (mask & 0x0004) != 0);
   CheckSelectButton(2207, (mask & 0x0010) != 0);
   const std::pair<uint16_t, UINT> specials[] = {
-      {0x0100, 2209}, {0x0200, 2211}, {kKindChromaticity, kSelectXy}, {kKindLightness, kSelectLab}};
+      {0x0100, 2209}, {0x0200, 2211}, {kKindChromaticity, kSelectXy},
+      {kKindLightness, kSelectLab}, {0x1000, kSelectEl}, {0x2000, kSelectAd}};
   const uint16_t high = mask & 0xFF00;
-  const bool known = high == 0 || std::any_of(std::begin(specials), std::end(specials), [&](auto& s) { return s.first == high; }) ||
-                     high == 0x1000 || high == 0x2000;
+  const bool known =
+      high == 0 || std::any_of(std::begin(specials), std::end(specials), [&](auto& s) { return s.first == high; });
   if (known)
     for (const auto& [kind, id] : specials) CheckSelectButton(static_cast<int>(id), high == kind);
   // The lightness diagram needs a reference: object colour alone.
@@ -189,18 +208,21 @@ BOOL CSovMesFrm::SetDisplayMask(uint16_t mask) {
     v->UpdateSpectrumInfo();
   }
   const uint16_t special = mask & kSpecialKinds;
-  if (oneBitIn(special) && (special & kColourKinds) && row < views_.size()) {
+  if (oneBitIn(special) && row < views_.size()) {
     CSovBaseView* v = views_[row++];
     DazuAxisContext context = app_.AxisContext(c);
     c->CreateViewData(special, &context);
     CChromixGrpViewData* data = c->FindViewData(special);
     const uint16_t before = v->Kind();
     const bool hadBar = v->InfoBar() != nullptr;
+    const bool colour = (special & kColourKinds) != 0;
     v->SetViewData(data);
-    v->CreateGraph(app_.GraphBinding(kGraphXY), special, 0);
+    // The colour diagrams on the XY graph module, the DAZU results on the 2-D one.
+    v->CreateGraph(app_.GraphBinding(colour ? kGraphXY : kGraph2D), special, 0);
     if (data && (before != special || !hadBar || !v->InfoBar())) v->CreateInfoBar(data);
     EqualizePanes();
-    special == kKindChromaticity ? FillXyInfoList() : FillLabInfoList();
+    if (special == kKindChromaticity) FillXyInfoList();
+    else if (special == kKindLightness) FillLabInfoList();
     v->BuildByKind();
   }
   for (; row < views_.size(); ++row) {
@@ -237,6 +259,7 @@ void CSovMesFrm::ResetDataBar() {
 
 void CSovMesFrm::ShowSetupDialog(QWidget* parent) {
   if (setupRunner) setupRunner(*this, parent ? parent : this);
+  else RunColourSetupDialog(*this, parent ? parent : this);
 }
 
 LRESULT CSovMesFrm::OnFrameReady(WPARAM wParam, LPARAM lParam) {

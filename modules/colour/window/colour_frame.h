@@ -24,6 +24,8 @@ class CColourFrameWindow;
 // Select-bar ids of the colour kinds and the message that toggles the chromaticity view.
 constexpr UINT kSelectXy = 2213;
 constexpr UINT kSelectLab = 2215;
+constexpr UINT kSelectEl = 2223;
+constexpr UINT kSelectAd = 2298;
 constexpr UINT WM_SOVMES_TOGGLEXY = 2130;
 
 class CSovMesFrm : public framework::CSovBaseFrm {
@@ -51,6 +53,8 @@ class CSovMesFrm : public framework::CSovBaseFrm {
 
   void ToggleXyView() { ToggleSpecial(kKindChromaticity); }
   void ToggleLabView() { ToggleSpecial(kKindLightness); }
+  void ToggleElView() { ToggleSpecial(0x1000); }
+  void ToggleAdView() { ToggleSpecial(0x2000); }
   // The colour bar of the chromaticity (lightness) view: its list and observer radios.
   BOOL FillXyInfoList();
   BOOL FillLabInfoList();

@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QSplitter>
 
+#include "framework/window/viewdata_link.h"
 #include "platform/window.h"
 
 namespace orvex::colour {
@@ -106,6 +107,28 @@ void CColourFrameWindow::SetPaneHeights(const std::vector<int>& heights) {
 }
 
 void CColourFrameWindow::PostDAZUUpdate(int set) { platform::postMessage(hwnd_, 2126, 0, static_cast<LPARAM>(set)); }
+
+namespace {
+bool framesOwnKind(uint16_t kind) { return kind != 0 && kind < 0x400; }
+}  // namespace
+
+bool CColourFrameWindow::GetViewGraphParameter(uint16_t kind, framework::CSovMesGraphParameter* param) {
+  if (!param || !framesOwnKind(kind)) return false;
+  framework::CSovMesGrpViewData* d = framework::FindViewData(&control_, kind);
+  if (!d) return false;
+  *param = d->param;
+  return true;
+}
+
+void CColourFrameWindow::SetViewGraphParameter(uint16_t kind, const framework::CSovMesGraphParameter& param) {
+  if (!framesOwnKind(kind) || !framework::CreateViewData(&control_, kind)) return;
+  if (framework::CSovMesGrpViewData* d = framework::FindViewData(&control_, kind)) {
+    framework::CSovMesGraphParameter p = param;
+    p.listA = d->param.listA;
+    p.listB = d->param.listB;
+    d->param = p;
+  }
+}
 
 ColourWindowFactory MakeColourWindowFactory() {
   return [](CChromixApp& app, CChromixControl& control, int) -> std::unique_ptr<CColourWindow> {

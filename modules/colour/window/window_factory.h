@@ -57,6 +57,10 @@ class CColourFrameWindow : public CColourWindow {
   std::vector<int> PaneHeights() override;
   void SetPaneHeights(const std::vector<int>& heights) override;
   void PostDAZUUpdate(int set) override;
+  // The spectrum, time and 3-D views keep their graph settings in the frame's view data; the
+  // colour views use the control's.
+  bool GetViewGraphParameter(uint16_t kind, framework::CSovMesGraphParameter* param) override;
+  void SetViewGraphParameter(uint16_t kind, const framework::CSovMesGraphParameter& param) override;
 
  private:
   CChromixApp& app_;

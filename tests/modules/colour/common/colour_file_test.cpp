@@ -324,7 +324,8 @@ TEST(ColourFile, CodecCarriesTheApplicationRecord) {
   const std::string path = dir.file("a.COL");
   CChromixFileCodec codec;
   ASSERT_EQ(codec.Save(path.c_str(), app, pool()), 0);
-  // The same bytes as the file record made from it (its views carry the kinds).
+  // The same bytes as the file record it came from: kinds and graph records of its views too.
+  EXPECT_EQ(bytesOf(path), f.compose());
   CChromixSaveParameter expected;
   CChromixFileCodec::ToFile(app, &expected);
   std::vector<uint8_t> composed;
@@ -343,6 +344,9 @@ TEST(ColourFile, CodecCarriesTheApplicationRecord) {
   EXPECT_EQ(back.paneHeights, (std::vector<int>{200, 180}));
   ASSERT_EQ(back.views.size(), 2u);
   EXPECT_EQ(back.views[1].wKind, 0x400);
+  EXPECT_EQ(back.views[1].graph.strTitle, "Chromaticity");
+  EXPECT_EQ(back.views[1].graph.dScaleFixedMaxX, 0.8);
+  EXPECT_EQ(back.views[0].graph.strTitle, "Spectrum");
   pool().DeleteGroupID(back.nGroup);
   // A file of another module answers -2 and no group.
   std::vector<uint8_t> b = bytesOf(path);
