@@ -262,6 +262,15 @@ void CSovMesFrm::ShowSetupDialog(QWidget* parent) {
   else RunColourSetupDialog(*this, parent ? parent : this);
 }
 
+void CSovMesFrm::OnDeltaLambda() {
+  const int before = control_ ? control_->nGroup.load() : -1;
+  CSovBaseFrm::OnDeltaLambda();
+  const int after = control_ ? control_->nGroup.load() : -1;
+  if (before == after) return;
+  for (int& group : app_.m_aGroupIds)
+    if (group == before) group = after;
+}
+
 LRESULT CSovMesFrm::OnFrameReady(WPARAM wParam, LPARAM lParam) {
   if (link_) link_->SetDrawing(true);
   const LRESULT r = CSovBaseFrm::OnFrameReady(wParam, lParam);

@@ -48,6 +48,9 @@ class CSovMesFrm : public framework::CSovBaseFrm {
   void ResetDataBar() override;
   void OnSelectCommand(UINT id) override;
   void ShowSetupDialog(QWidget* parent) override;
+  // The framework's re-binning; the application's group table of the DAZU windows follows
+  // the window's new group.
+  void OnDeltaLambda() override;
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   LRESULT OnFrameReady(WPARAM wParam, LPARAM lParam) override;
 

@@ -111,6 +111,17 @@ TEST_F(ColourFrame, TogglesAndSelectButtons) {
   EXPECT_FALSE(f->IsSelectButtonChecked(kSelectXy));
   ASSERT_NE(view(key, kKindLightness), nullptr);
   EXPECT_EQ(view(key, kKindLightness)->Diagram(), kDiagramLab);
+  // The DAZU toggles: Chromix has neither their buttons nor their views; the panes stay sound.
+  EXPECT_EQ(f->SelectBar()->GetControl(kSelectEl, 0), nullptr);
+  EXPECT_EQ(f->SelectBar()->GetControl(kSelectAd, 0), nullptr);
+  f->OnSelectCommand(2224);
+  EXPECT_EQ(c->wDisplayMask, 0x1001);
+  EXPECT_EQ(view(key, kKindLightness), nullptr);
+  f->ToggleAdView();
+  EXPECT_EQ(c->wDisplayMask, 0x2001);
+  f->OnSelectCommand(2301);
+  EXPECT_EQ(c->wDisplayMask, 0x0001);
+  f->ToggleLabView();
   // Unknown select ids do nothing.
   f->OnSelectCommand(2299);
   EXPECT_EQ(c->wDisplayMask, 0x0801);

@@ -1,0 +1,82 @@
+// BM_ChromaticityView1000Frames: the chromaticity view of a colour measurement window over
+// 1000 frames of 1024-point spectra (350 to 850 nm), every frame shown, updated as after a
+// frame: each frame evaluated and its mark placed in the XY graph. Target: 100 ms.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <cstdlib>
+
+#include "colour_bench_group.h"
+#include "framework/window/viewdata_link.h"
+#include "modules/colour/window/window_factory.h"
+#include "platform/dialogs/message_box.h"
+#include "platform/files.h"
+
+namespace {
+
+using namespace orvex::colour;
+using namespace orvex::framework;
+
+constexpr int kFrames = 1000;
+
+int hostProc(HINSTANCE, int, uint16_t code, void*, int, int) {
+  switch (code) {
+    case OPMCMD_DEVICE_COUNT: return 1;
+    case OPMCMD_PARAM_CHANNEL: return 1024;
+    case OPMCMD_PARAM_GETCOUNT: return kFrames;
+    default: return 0;
+  }
+}
+
+class BenchApp : public CChromixApp {
+ public:
+  BenchApp() : CChromixApp(ChromixProfile()) {}
+  void UseIni(const std::string& ini) { SetIniPaths(ini, ""); }
+};
+
+void BM_ChromaticityView1000Frames(benchmark::State& state) {
+  orvex::platform::setMessageBoxHandler([](HWND, const std::string&, const std::string&, unsigned) { return 1; });
+  orvex::bench::benchPool();
+  BenchApp app;
+  app.UseIni(orvex::platform::makeTempDir("/tmp", "orvex-bench-") + "/Chromix.ini");
+  app.SetWindowFactory(MakeColourWindowFactory());
+  tagSOVMES_OPENMODULE record{1, 0, &hostProc};
+  if (app.OpenModule(&record) != APLMOD_MODULE_NUMBER) return state.SkipWithError("the module did not open");
+  HWND key = app.CreateUI(APLMOD_MODULE_NUMBER, 0, 0);
+  auto* window = dynamic_cast<CColourFrameWindow*>(app.Window(key));
+  CChromixControl* c = app.ColourControl(key);
+  if (!window || !c) return state.SkipWithError("no window");
+  const int group = orvex::bench::makeBenchGroup(kFrames);
+  app.DataPool().DeleteGroupID(c->nGroup);
+  c->nGroup = group;
+  c->nFrameCount = kFrames;
+  c->nCurrentFrame = kFrames - 1;
+  CSovMesFrm* frame = window->Frame();
+  frame->ApplyKindMask();
+  for (int f = 0; f < kFrames; ++f) SetFrameFlags(c, f, 1);
+  frame->ToggleXyView();
+  auto* view = dynamic_cast<CChromixView*>(frame->GetViewByKind(kKindChromaticity));
+  if (!view) return state.SkipWithError("no chromaticity view");
+  for (auto _ : state) {
+    view->UpdateData(0);
+    benchmark::DoNotOptimize(view->Points().data());
+  }
+  int marks = 0;
+  for (int id : view->PointIds()) marks += id >= 0 ? 1 : 0;
+  state.counters["marks"] = marks;
+  if (marks != kFrames) state.SkipWithError("a frame has no mark");
+  app.CloseModule(APLMOD_MODULE_NUMBER);
+  orvex::bench::benchPool().DeleteGroupID(group);
+}
+BENCHMARK(BM_ChromaticityView1000Frames)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication qt(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
