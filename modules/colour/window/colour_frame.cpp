@@ -271,6 +271,12 @@ void CSovMesFrm::OnDeltaLambda() {
     if (group == before) group = after;
 }
 
+bool CSovMesFrm::OnCloseRequest() {
+  if (!CSovBaseFrm::OnCloseRequest()) return false;
+  for (CSovBaseView* v : views_) v->SetViewData(nullptr);
+  return true;
+}
+
 LRESULT CSovMesFrm::OnFrameReady(WPARAM wParam, LPARAM lParam) {
   if (link_) link_->SetDrawing(true);
   const LRESULT r = CSovBaseFrm::OnFrameReady(wParam, lParam);

@@ -53,6 +53,8 @@ class CSovMesFrm : public framework::CSovBaseFrm {
   void OnDeltaLambda() override;
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   LRESULT OnFrameReady(WPARAM wParam, LPARAM lParam) override;
+  // The framework's close; the views forget the view data of the control that went with it.
+  bool OnCloseRequest() override;
 
   void ToggleXyView() { ToggleSpecial(kKindChromaticity); }
   void ToggleLabView() { ToggleSpecial(kKindLightness); }
