@@ -6,6 +6,7 @@
 #include "framework/window/sovbasefrm.h"
 #include "modules/colour/app/app.h"
 #include "modules/colour/app/resource_ids.h"
+#include "modules/colour/bars/dazu_info_bars.h"
 
 namespace orvex::colour {
 
@@ -72,13 +73,14 @@ BOOL CChromixView::CreateGraph(CSovMesSbGraph* binding, uint16_t kind, int extra
 }
 
 BOOL CChromixView::CreateInfoBar(CSovMesGrpViewData* data) {
-  if (!data || familyOf(data->wKind) < 0) return CSovBaseView::CreateInfoBar(data);
+  // The spectrum, time and 3-D kinds keep the framework's bars.
+  if (!data || data->wKind < kKindChromaticity) return CSovBaseView::CreateInfoBar(data);
   const bool hadBar = infoBar_ != nullptr;
   infoBar_.reset();
   if (!hadBar && control_)
     if (CSovMesGrpViewData* first = framework::GetViewDataAt(control_, 0)) data->param.nInfoPanel = first->param.nInfoPanel;
   auto forward = [this](int id, int code) { OnInfoCommand(id, code); };
-  infoBar_ = std::make_unique<CSovColorInfoBar>(static_cast<int>(SelectColResourceID(209)), this, forward);
+  infoBar_ = CreateColourInfoBar(data->wKind, ColourLanguage(), this, forward);
   ShowInfoBar(data->param.nInfoPanel);
   return 1;
 }

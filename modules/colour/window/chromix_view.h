@@ -28,7 +28,8 @@ class CChromixView : public framework::CSovBaseView {
   // Kind 0x400 creates the graph with its diagram type 0 or 1 (else 0), kind 0x800 with 2
   // or 3 (else 2); a graph of the other diagram family is made anew.
   BOOL CreateGraph(framework::CSovMesSbGraph* binding, uint16_t kind, int extra) override;
-  // The colour bar for the colour kinds, the framework's bars otherwise.
+  // The colour bar for the colour kinds, the EL and light-distribution bars for the DAZU
+  // kinds, the framework's bars otherwise.
   BOOL CreateInfoBar(framework::CSovMesGrpViewData* data) override;
   // The colour kinds: the diagram points, each shown frame evaluated on its own; other
   // kinds the framework's.

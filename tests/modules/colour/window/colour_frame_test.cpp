@@ -8,6 +8,7 @@
 
 #include "colour_window_fixture.h"
 #include "framework/window/viewdata_link.h"
+#include "modules/colour/bars/dazu_info_bars.h"
 #include "modules/colour/common/colour_file.h"
 #include "platform/window.h"
 
@@ -188,6 +189,36 @@ TEST_F(ColourFrame, GraphSettingsGoThroughTheDataFile) {
   tagGROUPINFO info{};
   ASSERT_TRUE(app.DataPool().GetGroupInformation(l->nGroup, &info));
   EXPECT_EQ(info.wSampleCount, 2);
+}
+
+class LumivoltFrame : public ColourWindowFixture {
+ protected:
+  LumivoltFrame() : ColourWindowFixture(LumivoltProfile()) {}
+};
+
+TEST_F(LumivoltFrame, TheDazuButtonsAndViews) {
+  std::vector<HWND> keys = openWithWindows(1);
+  CSovMesFrm* f = frame(keys[0]);
+  ASSERT_NE(f, nullptr);
+  // Model 0: the luminous and the angular menus are on, so both buttons exist.
+  ASSERT_NE(f->SelectBar()->GetControl(kSelectEl, 0), nullptr);
+  ASSERT_NE(f->SelectBar()->GetControl(kSelectAd, 0), nullptr);
+  CChromixControl* c = control(keys[0]);
+  f->OnSelectCommand(kSelectEl);
+  EXPECT_EQ(c->wDisplayMask, 0x1001);
+  EXPECT_TRUE(f->IsSelectButtonChecked(kSelectEl));
+  auto* el = f->GetViewByKind(0x1000);
+  ASSERT_NE(el, nullptr);
+  EXPECT_NE(dynamic_cast<CSovELInfoBar*>(el->InfoBar()), nullptr);
+  f->OnSelectCommand(kSelectAd);
+  EXPECT_EQ(c->wDisplayMask, 0x2001);
+  EXPECT_FALSE(f->IsSelectButtonChecked(kSelectEl));
+  EXPECT_TRUE(f->IsSelectButtonChecked(kSelectAd));
+  auto* ad = f->GetViewByKind(0x2000);
+  ASSERT_NE(ad, nullptr);
+  EXPECT_NE(dynamic_cast<CSovADInfoBar*>(ad->InfoBar()), nullptr);
+  f->ToggleAdView();
+  EXPECT_EQ(c->wDisplayMask, 0x0001);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ namespace orvex::test {
 
 class ColourWindowFixture : public ColourFixture {
  protected:
+  explicit ColourWindowFixture(const colour::ColourProfile& profile = colour::ChromixProfile())
+      : ColourFixture(profile) {}
   void SetUp() override {
     ColourFixture::SetUp();
     host.points = 95;
