@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QPointer>
+#include <QPushButton>
 
 #include "colour_window_fixture.h"
 
@@ -28,6 +29,14 @@ TEST_F(ColourWindowFactory, CreateUIGivesAColourFrameThatMeasures) {
   EXPECT_NE(f->SelectBar()->GetControl(kSelectXy, 0), nullptr);
   EXPECT_NE(f->SelectBar()->GetControl(kSelectLab, 0), nullptr);
 
+  // "Send to Comparison analysis" as the worker threads read it.
+  auto* compare = qobject_cast<QPushButton*>(f->DataBar()->Control(3010));
+  ASSERT_NE(compare, nullptr);
+  EXPECT_FALSE(link(keys[0])->IsSendToComparison());
+  compare->setChecked(true);
+  EXPECT_TRUE(link(keys[0])->IsSendToComparison());
+  compare->setChecked(false);
+  EXPECT_FALSE(link(keys[0])->IsSendToComparison());
   measure(keys[0], {illuminant(0), illuminant(5), illuminant(6)});
   CChromixControl* c = control(keys[0]);
   EXPECT_EQ(c->wMeasureState, 0);
