@@ -13,6 +13,7 @@
 #include "colour_window_fixture.h"
 #include "framework/window/viewdata_link.h"
 #include "modules/colour/app/resource_ids.h"
+#include "platform/clock.h"
 #include "platform/window.h"
 
 namespace orvex::test {
@@ -206,6 +207,39 @@ TEST_F(ColourViews, TheLightnessDiagramOfAnObjectColourRun) {
   EXPECT_EQ(lab->Diagram(), kDiagramLuv);
   EXPECT_DOUBLE_EQ(lab->Points()[0].first, colourOf(key, 0, false).uStar);
   EXPECT_NE(infoText(key, kKindLightness).find("CIELUV Color Space"), std::string::npos);
+}
+
+TEST_F(ColourViews, AMonitorRunMovesTheCurrentMark) {
+  platform::ManualClock clock;
+  platform::ScopedClock scoped(clock);
+  std::vector<HWND> keys = openWithWindows(1);
+  const HWND key = keys[0];
+  measure(key, {illuminant(5)});
+  platform::sendMessage(key, WM_SOVMES_TOGGLEXY, 0, 0);
+  CChromixControl* c = control(key);
+  CChromixView* xy = view(key, kKindChromaticity);
+  ASSERT_NE(xy, nullptr);
+  ASSERT_EQ(event(APLEV_MONITOR, nullptr, static_cast<int>(key)), 0);
+  std::vector<double> x = axis();
+  app.DataPool().SetGroupData(c->nGroup, GROUPITEM_XAXIS, x.data(), static_cast<int>(x.size() * sizeof(double)));
+  // Each live frame overwrites frame 0; the window shows each as it is announced.
+  for (int t : {0, 5, 2}) {
+    std::thread live([&] {
+      deliver(c->nGroup, 0, BLOCKKIND_SAMPLE, illuminant(t));
+      EXPECT_EQ(app.ProcessMeasureFrame(1, 0), 0);
+    });
+    live.join();
+    drain();
+    EXPECT_EQ(c->wMeasureState, framework::kTypeLive);
+    EXPECT_TRUE(xy->CurrentPoint().valid) << t;
+    EXPECT_DOUBLE_EQ(xy->CurrentPoint().first, colourOf(key, 0, true).x) << t;
+    EXPECT_GE(xy->PointIds()[0], 0);
+  }
+  std::thread end([&] { app.ProcessMeasureEnd(1, 3); });
+  end.join();
+  drain();
+  EXPECT_EQ(c->wMeasureState, 0);
+  EXPECT_EQ(clock.sleptMs(), 3u * 30u);
 }
 
 TEST_F(ColourViews, JapaneseBarsAndTexts) {
