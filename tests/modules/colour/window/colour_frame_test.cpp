@@ -204,7 +204,11 @@ TEST_F(LumivoltFrame, TheDazuButtonsAndViews) {
   ASSERT_NE(f->SelectBar()->GetControl(kSelectEl, 0), nullptr);
   ASSERT_NE(f->SelectBar()->GetControl(kSelectAd, 0), nullptr);
   CChromixControl* c = control(keys[0]);
+  // Entering and leaving a DAZU view puts the data bar on its first position.
+  f->DataBar()->SetCount(5);
+  f->DataBar()->SetPosition(4);
   f->OnSelectCommand(kSelectEl);
+  EXPECT_EQ(f->DataBar()->GetScrollPosition(nullptr), 1);
   EXPECT_EQ(c->wDisplayMask, 0x1001);
   EXPECT_TRUE(f->IsSelectButtonChecked(kSelectEl));
   auto* el = f->GetViewByKind(0x1000);
@@ -217,8 +221,15 @@ TEST_F(LumivoltFrame, TheDazuButtonsAndViews) {
   auto* ad = f->GetViewByKind(0x2000);
   ASSERT_NE(ad, nullptr);
   EXPECT_NE(dynamic_cast<CSovADInfoBar*>(ad->InfoBar()), nullptr);
+  f->DataBar()->SetCount(5);
+  f->DataBar()->SetPosition(3);
   f->ToggleAdView();
   EXPECT_EQ(c->wDisplayMask, 0x0001);
+  EXPECT_EQ(f->DataBar()->GetScrollPosition(nullptr), 1);
+  // Outside the DAZU views the position stays.
+  f->DataBar()->SetPosition(3);
+  f->ToggleXyView();
+  EXPECT_EQ(f->DataBar()->GetScrollPosition(nullptr), 3);
 }
 
 }  // namespace
