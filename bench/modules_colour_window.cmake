@@ -1,15 +1,19 @@
 # The colour measurement window: its chromaticity view rebuilt over a 1000-frame window of
 # 1024-point spectra, every frame shown (target 100 ms), with the data pool and the graph
-# modules beside the benchmark.
+# modules beside the benchmark (the links the other benchmarks make, when they are built).
 if(TARGET ColourWindow)
   add_executable(bench_colour_window ${CMAKE_CURRENT_LIST_DIR}/colour_window_bench.cpp)
   target_link_libraries(bench_colour_window PRIVATE ColourWindow benchmark::benchmark)
-  add_custom_target(BenchColourWindowLinks
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/bench/bin
-    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:Datapool> ${CMAKE_BINARY_DIR}/bench/bin/libDatapool.so
-    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:Plotline> ${CMAKE_BINARY_DIR}/bench/bin/libPlotline.so
-    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:Plotstack> ${CMAKE_BINARY_DIR}/bench/bin/libPlotstack.so
-    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:Plotpair> ${CMAKE_BINARY_DIR}/bench/bin/libPlotpair.so
-    DEPENDS Datapool Plotline Plotstack Plotpair VERBATIM)
-  add_dependencies(bench_colour_window BenchColourWindowLinks)
+  if(TARGET BenchFrameworkLinks AND TARGET BenchColourAppLinks)
+    add_dependencies(bench_colour_window BenchFrameworkLinks BenchColourAppLinks)
+  else()
+    add_custom_target(BenchColourWindowLinks
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/bench/bin
+      COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:Datapool> ${CMAKE_BINARY_DIR}/bench/bin/libDatapool.so
+      COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:Plotline> ${CMAKE_BINARY_DIR}/bench/bin/libPlotline.so
+      COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:Plotstack> ${CMAKE_BINARY_DIR}/bench/bin/libPlotstack.so
+      COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:Plotpair> ${CMAKE_BINARY_DIR}/bench/bin/libPlotpair.so
+      DEPENDS Datapool Plotline Plotstack Plotpair VERBATIM)
+    add_dependencies(bench_colour_window BenchColourWindowLinks)
+  endif()
 endif()
