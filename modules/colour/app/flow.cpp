@@ -322,9 +322,14 @@ int CChromixApp::ProcessMeasureEnd(int unit, int count) {
   CChromixSettingParam* settings = Settings();
   if (!settings) return -1;
   const bool isRef = s.wRole == kRoleReference;
-  if (!m->RemoveStatus(unit)) return 0;
   auto* c = static_cast<CChromixControl*>(FindControl(0, s.hWnd));
   if (!c) c = static_cast<CChromixControl*>(FindControlByUnit(unit));
+  // The run's type and kinds as they are while this unit still holds its status: once the
+  // window's last status is gone, the window may put its control back to idle (on its
+  // partner's end message) before this end has saved the run.
+  const uint16_t type = c ? c->wMeasureState.load() : uint16_t{0};
+  const uint16_t kinds = c ? c->wMeasureKinds.load() : uint16_t{0};
+  if (!m->RemoveStatus(unit)) return 0;
   if (!c) return 0;
   // Of two partnered units the sample unit's end writes the window's texts and marks, so
   // two workers never write them at once.
@@ -344,8 +349,6 @@ int CChromixApp::ProcessMeasureEnd(int unit, int count) {
   if (isRef)
     if (const double* block = DataPool().GetBlockDataPtr(c->nGroup, 0, BLOCKKIND_REFERENCE))
       c->SetStoredReference(block, info.wPoints);
-  const uint16_t type = c->wMeasureState;
-  const uint16_t kinds = c->wMeasureKinds;
   // The window's run is complete at the sample unit's end: only then is it compared and saved.
   const bool sampleEnd = s.wRole == kRoleData;
   CColourWindow* frame = Window(c->hWndKey);

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -43,6 +44,8 @@ struct ColourHost {
   std::map<std::string, File> files;
   std::vector<std::string> saves;  // "path:group:mask"
   int saveAnswer = 1;
+  // Called with every command before it is answered (on the caller's thread).
+  std::function<void(uint16_t code, int p2)> onCall;
 
   static ColourHost*& current() {
     static ColourHost* host = nullptr;
@@ -65,6 +68,7 @@ struct ColourHost {
       std::lock_guard<std::mutex> g(lock);
       calls += std::to_string(code) + ";";
     }
+    if (onCall) onCall(code, p2);
     framework::CSovBaseApp* app = framework::GetSovBaseApp();
     switch (code) {
       case OPMCMD_FILE_SAMPLENAME: return copy("Run", data, p1);

@@ -122,6 +122,45 @@ TEST_F(ChromixFlow, ObjectColourPartnersSaveAndCompareOnceAtTheSampleEnd) {
   EXPECT_EQ(window(keys[0])->endMessages, 2);
 }
 
+// The reference unit ends first; the window handles its end message while the sample
+// unit's end is under way, after the sample's status is gone (here: while that end asks
+// the host for the exposure text). The window then puts its control back to idle; the
+// sample's end still saves the run it was.
+TEST_F(ChromixFlow, PartnerEndHandledDuringTheSampleEndStillSaves) {
+  std::vector<HWND> keys = openWithWindows(1);
+  app.Settings()->ColorMeasType = 2;
+  app.Settings()->bAutoSave = 1;
+  CChromixControl* c = control(keys[0]);
+  c->SetSecondUnit(2);
+  window(keys[0])->sendToComparison = true;
+  ASSERT_EQ(event(APLEV_MEASURE, nullptr, static_cast<int>(keys[0])), 0);
+  auto frames = [&](int unit, int kind, double base) {
+    for (int b = 0; b < 3; ++b) {
+      deliver(c->nGroup, b, kind, ramp(host.points, base + b));
+      EXPECT_EQ(app.ProcessMeasureFrame(unit, b), 0);
+    }
+  };
+  std::thread sample(frames, 1, BLOCKKIND_SAMPLE, 10.0), reference(frames, 2, BLOCKKIND_REFERENCE, 40.0);
+  sample.join();
+  reference.join();
+  drain();
+  ASSERT_EQ(app.ProcessMeasureEnd(2, 3), 0);
+  int handledAt = -1;
+  host.onCall = [&](uint16_t code, int) {
+    if (code != OPMCMD_IMAGE_PARAMETERS || handledAt >= 0) return;
+    drain();  // the reference's end message, on this (the window's) thread
+    handledAt = window(keys[0])->endMessages;
+  };
+  ASSERT_EQ(app.ProcessMeasureEnd(1, 3), 0);
+  host.onCall = nullptr;
+  drain();
+  ASSERT_EQ(handledAt, 1);
+  EXPECT_EQ(host.saves.size(), 1u);
+  EXPECT_EQ(FakeComparison::log().size(), 1u);
+  EXPECT_EQ(window(keys[0])->endMessages, 2);
+  EXPECT_EQ(c->wMeasureState, 0);
+}
+
 TEST_F(ChromixFlow, ReferenceThenMeasureOnOneUnitUsesTheStoredReference) {
   std::vector<HWND> keys = openWithWindows(1);
   app.Settings()->ColorMeasType = 2;

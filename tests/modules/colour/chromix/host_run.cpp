@@ -1,0 +1,263 @@
+// Chromix in an install tree with the host and the device module's simulated detector
+// (debug mode, units at SCSI ids 0 and 2, the runnable tree's wavelength file of 300 to
+// 900 nm): a light-source run of three frames (one status, result blocks of CalcPoint bit
+// for bit, the comparison's entries "1" to "3", one auto-saved ".COL" that reads back bit
+// for bit with its colour fields), an object-colour run on two partnered units, the
+// reference and the sample of an object colour on one unit, and a live run of two units
+// that ends within two frames of Stop.
+#include <QApplication>
+#include <QMainWindow>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <set>
+
+#include "host/binding.h"
+#include "host/host_fixture.h"
+#include "orvex/datapool.h"
+#include "platform/dialogs/message_box.h"
+#include "platform/window.h"
+
+namespace orvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kResult = BLOCKKIND_RESULT;
+
+class ChromixHost : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (app) {
+      platform::pumpFor(300);  // the last unit's end event
+      app->CloseAll();
+      QCoreApplication::sendPostedEvents();
+      app.reset();
+    }
+    platform::setMessageBoxHandler(nullptr);
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_TRUE(boxes.empty()) << boxes[0];
+  }
+  // The tree with the module's factory settings, and the host started on it.
+  void start(const std::string& mainKeys) {
+    platform::setMessageBoxHandler([&](HWND, const std::string& text, const std::string&, unsigned) {
+      std::lock_guard<std::mutex> guard(lock);
+      boxes.push_back(text);
+      return platform::IDOK;
+    });
+    fs::copy_file(DETCORE_LIBRARY, tree.file("libDetcore.so"));
+    tree.addLibrary(CHROMIX_PROBE_DIR, "libChromixProbe.so");
+    for (const char* lib : {"libDatapool.so", "libPlotline.so", "libPlotstack.so", "libPlotpair.so"})
+      fs::create_symlink(std::string(ORVEX_BIN) + "/" + lib, tree.file(lib));
+    fs::copy_file(std::string(RUNTREE_DIR) + "/Simulated.wc", tree.file("Simulated.wc"));
+    tree.writeFactoryIni(
+        "[About]\r\nSoftwareName=Orvex\r\n[ORVEX_DEVICE]\r\nDetector=Detcore.dll\r\n"
+        "[ORVEX_APPLICATION]\r\nColor=ChromixProbe.dll\r\n[Main]\r\nMonitorStart=FALSE\r\nFileType=1\r\n");
+    tree.write("FactoryDefault/Detcore.ini", "[DebugMode]\r\nDebug=1\r\nUse SCSI ID=0,2\r\n");
+    tree.write("FactoryDefault/ChromixProbe.ini", "[Main]\r\nLanguage=ENGLISH\r\n" + mainKeys);
+    app = std::make_unique<host::COrvexApp>(ui, tree.exe());
+    ASSERT_TRUE(app->InitInstance());
+    m = app->settings().modules[0].hModule;
+    ASSERT_NE(m, 0u);
+    std::set<int> found;
+    for (QWidget* w : QApplication::allWidgets())
+      if (qobject_cast<QMainWindow*>(w))
+        if (HWND key = platform::windowHandleOf(w); key && groupOf(static_cast<int>(key)) > 0)
+          found.insert(static_cast<int>(key));
+    keys.assign(found.begin(), found.end());
+    ASSERT_EQ(keys.size(), 2u);
+  }
+  int groupOf(int key) { return host::apl::DoEventAction(m, APLMOD_MODULE_NUMBER, APLEV_WINDOW_CHECK, nullptr, key, 0); }
+  int event(uint16_t code, int key) { return host::apl::DoEventAction(m, APLMOD_MODULE_NUMBER, code, nullptr, key, 0); }
+  int hostCall(uint16_t code, void* data, int p1, int p2) { return app->HostCommand(m, APLMOD_MODULE_NUMBER, code, data, p1, p2); }
+  int probe(int key, const char* name) { return test::probe<int (*)(int, const char*)>(m, "ChromixProbe_Int")(key, name); }
+  void set(int key, const char* name, int value) {
+    test::probe<void (*)(int, const char*, int)>(m, "ChromixProbe_Set")(key, name, value);
+  }
+  std::string text(const char* entry) {
+    auto fn = test::probe<int (*)(char*, int)>(m, entry);
+    std::string t(4096, '\0');
+    t.resize(static_cast<size_t>(std::min(fn(t.data(), static_cast<int>(t.size())), 4095)));
+    return t;
+  }
+  std::vector<double> stored(int key) {
+    auto fn = test::probe<int (*)(int, double*, int)>(m, "ChromixProbe_StoredReference");
+    std::vector<double> v(static_cast<size_t>(std::max(0, fn(key, nullptr, 0))));
+    fn(key, v.data(), static_cast<int>(v.size()));
+    return v;
+  }
+  static bool waitFor(const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    platform::pumpUntil([&] { return done() || std::chrono::steady_clock::now() > deadline; }, UINT32_MAX);
+    return done();
+  }
+  // Until the host runs nothing, the module holds no status, the window has had the end
+  // message of each of its units (the comparison and the auto-save come before it) and is
+  // idle.
+  ::testing::AssertionResult settled(int key, int ends = 1) {
+    if (waitFor([&] {
+          return !app->IsMeasuring() && probe(0, "statuses") == 0 && probe(key, "endMessages") >= ends &&
+                 probe(key, "idle") == 1;
+        }))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "host measuring " << app->IsMeasuring() << ", statuses "
+                                         << probe(0, "statuses") << ", end messages " << probe(key, "endMessages")
+                                         << ", idle " << probe(key, "idle");
+  }
+  // Starts a run of the window and waits for its end.
+  ::testing::AssertionResult run(uint16_t code, int key, int ends = 1) {
+    set(key, "resetCounts", 0);
+    if (int answer = event(code, key); answer != 0) return ::testing::AssertionFailure() << code << " answered " << answer;
+    return settled(key, ends);
+  }
+  int points(int group) {
+    tagGROUPINFO info{};
+    return Datapool_GetGroupInformation(group, &info) == 1 ? info.wPoints : -1;
+  }
+  std::vector<double> block(int group, int frame, int kind) {
+    const int n = points(group);
+    auto* b = static_cast<const double*>(Datapool_GetBlockDataPtr(group, frame, kind));
+    return b && n > 0 ? std::vector<double>(b, b + n) : std::vector<double>();
+  }
+  // Every result value is the window's own CalcPoint of the data and reference values (and
+  // some of them not 0 where asked: a reference was measured or stored).
+  void expectResultsArePointResults(int key, int group, int frames, bool someNonZero) {
+    const int n = points(group);
+    ASSERT_GT(n, 0);
+    auto calc = test::probe<int (*)(int, double, double, double, double*)>(m, "ChromixProbe_CalcPoint");
+    auto* calibration = probe(key, "unitValue") ? static_cast<const double*>(Datapool_GetGroupDataPtr(group, GROUPITEM_CALIB))
+                                                : nullptr;
+    for (int b = 0; b < frames; ++b) {
+      std::vector<double> d = block(group, b, BLOCKKIND_SAMPLE), r = block(group, b, BLOCKKIND_REFERENCE),
+                          t = block(group, b, kResult);
+      ASSERT_EQ(t.size(), static_cast<size_t>(n)) << b;
+      int nonZero = 0;
+      for (int i = 0; i < n; ++i) {
+        double expected = 0;
+        ASSERT_EQ(calc(key, d[i], r[i], calibration ? calibration[i] : 0.0, &expected), 0);
+        ASSERT_EQ(std::memcmp(&expected, &t[i], sizeof(double)), 0) << b << ":" << i << " " << t[i] << " " << expected;
+        nonZero += t[i] != 0.0;
+      }
+      if (someNonZero) EXPECT_GT(nonZero, 0) << b;
+    }
+  }
+  std::vector<std::string> savedFiles() {
+    std::vector<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(tree.path()))
+      if (e.is_regular_file() && e.path().extension() == ".COL") files.push_back(e.path().string());
+    return files;
+  }
+  // The file read back into a group of its own: every block of kinds 10 to 12 as the
+  // window's, and the five colour fields as the settings'.
+  void expectFileHoldsTheGroup(const std::string& path, int group, int frames) {
+    auto load = test::probe<int (*)(const char*, char*, int)>(m, "ChromixProbe_LoadFile");
+    char fields[2048] = {};
+    const int copy = load(path.c_str(), fields, sizeof fields);
+    ASSERT_GT(copy, 0) << path;
+    EXPECT_EQ(std::string(fields), text("ChromixProbe_SettingFields"));
+    ASSERT_EQ(points(copy), points(group));
+    const int n = points(group);
+    for (int kind : {int(BLOCKKIND_SAMPLE), kResult, int(BLOCKKIND_REFERENCE)}) {
+      ASSERT_EQ(Datapool_GetBlockCount(copy, kind), frames) << kind;
+      for (int b = 0; b < frames; ++b) {
+        std::vector<double> a = block(group, b, kind), c = block(copy, b, kind);
+        ASSERT_EQ(c.size(), a.size());
+        EXPECT_EQ(std::memcmp(a.data(), c.data(), a.size() * sizeof(double)), 0) << kind << ":" << b;
+      }
+    }
+    std::vector<double> x(static_cast<size_t>(n)), y(static_cast<size_t>(n));
+    Datapool_GetGroupData(group, x.data(), n * static_cast<int>(sizeof(double)), GROUPITEM_XAXIS);
+    Datapool_GetGroupData(copy, y.data(), n * static_cast<int>(sizeof(double)), GROUPITEM_XAXIS);
+    EXPECT_EQ(x, y);
+    Datapool_DeleteGroupID(copy);
+  }
+
+  std::vector<std::string> boxes;
+  std::mutex lock;
+  InstallTree tree;
+  host::HeadlessUi ui;
+  std::unique_ptr<host::COrvexApp> app;
+  HINSTANCE m = 0;
+  std::vector<int> keys;
+};
+
+TEST_F(ChromixHost, LightSourceRunOnOneUnit) {
+  ASSERT_NO_FATAL_FAILURE(start("ColorMeasType=1\r\nAutoSave=TRUE\r\nUseDeltaColor=TRUE\r\nRenderingType=2\r\n"));
+  const int key = keys[0], group = groupOf(key);
+  ASSERT_EQ(probe(key, "first"), 1);
+  set(key, "send", 1);
+  hostCall(OPMCMD_PARAM_SETCOUNT, nullptr, 1, 3);
+  ASSERT_TRUE(run(APLEV_MEASURE, key));
+  // The simulated unit's axis is the wavelength file's.
+  ASSERT_EQ(points(group), 1024);
+  const auto* x = static_cast<const double*>(Datapool_GetGroupDataPtr(group, GROUPITEM_XAXIS));
+  ASSERT_NE(x, nullptr);
+  EXPECT_DOUBLE_EQ(x[0], 300.0);
+  EXPECT_DOUBLE_EQ(x[1023], 900.0);
+  EXPECT_EQ(probe(key, "maxStatuses"), 1);
+  EXPECT_EQ(probe(key, "partner"), 0);
+  EXPECT_EQ(probe(key, "unitFrames"), 4);  // frames 0 to 2 and the host's repeat of the last
+  EXPECT_EQ(probe(key, "endMessages"), 1);
+  EXPECT_EQ(Datapool_GetBlockCount(group, BLOCKKIND_SAMPLE), 3);
+  // No reference: the results are the point results of a reference of 0.
+  expectResultsArePointResults(key, group, 3, false);
+  EXPECT_EQ(text("ChromixProbe_ComparisonNames"), "1,2,3");
+  const std::vector<std::string> files = savedFiles();
+  ASSERT_EQ(files.size(), 1u);
+  expectFileHoldsTheGroup(files[0], group, 3);
+}
+
+TEST_F(ChromixHost, ObjectColourOnTwoPartneredUnits) {
+  ASSERT_NO_FATAL_FAILURE(start("ColorMeasType=2\r\nAutoSave=TRUE\r\n"));
+  const int key = keys[0], group = groupOf(key);
+  set(key, "second", 2);
+  set(key, "send", 1);
+  hostCall(OPMCMD_PARAM_SETCOUNT, nullptr, 1, 3);
+  hostCall(OPMCMD_PARAM_SETCOUNT, nullptr, 2, 3);
+  ASSERT_TRUE(run(APLEV_MEASURE, key, 2));
+  EXPECT_EQ(probe(key, "maxStatuses"), 2);
+  EXPECT_EQ(probe(key, "partner"), 2);  // the sample unit's last frame names its reference unit
+  EXPECT_EQ(probe(key, "endMessages"), 2);
+  ASSERT_EQ(Datapool_GetBlockCount(group, BLOCKKIND_REFERENCE), 3);
+  EXPECT_EQ(stored(key), block(group, 0, BLOCKKIND_REFERENCE));
+  expectResultsArePointResults(key, group, 3, true);
+  EXPECT_EQ(probe(0, "comparisonEntries"), 3);
+  const std::vector<std::string> files = savedFiles();
+  ASSERT_EQ(files.size(), 1u);
+  expectFileHoldsTheGroup(files[0], group, 3);
+}
+
+TEST_F(ChromixHost, ObjectColourReferenceThenSampleOnOneUnit) {
+  ASSERT_NO_FATAL_FAILURE(start("ColorMeasType=2\r\n"));
+  const int key = keys[0], group = groupOf(key);
+  ASSERT_EQ(probe(key, "second"), probe(key, "first"));
+  hostCall(OPMCMD_PARAM_SETCOUNT, nullptr, 1, 3);
+  // Without a stored reference the results are 0.
+  ASSERT_TRUE(run(APLEV_MEASURE, key));
+  for (int b = 0; b < 3; ++b) EXPECT_EQ(block(group, b, kResult), std::vector<double>(1024, 0.0)) << b;
+  ASSERT_TRUE(run(APLEV_REFERENCE, key));
+  const std::vector<double> reference = stored(key);
+  ASSERT_EQ(reference.size(), 1024u);
+  EXPECT_EQ(reference, block(group, 0, BLOCKKIND_REFERENCE));
+  ASSERT_TRUE(run(APLEV_MEASURE, key));
+  for (int b = 0; b < 3; ++b) EXPECT_EQ(block(group, b, BLOCKKIND_REFERENCE), reference) << b;
+  expectResultsArePointResults(key, group, 3, true);
+}
+
+TEST_F(ChromixHost, LiveTwoUnitsStopWithinTwoFrames) {
+  ASSERT_NO_FATAL_FAILURE(start("ColorMeasType=2\r\n"));
+  const int key = keys[0];
+  set(key, "second", 2);
+  ASSERT_EQ(event(APLEV_MONITOR, key), 0);
+  ASSERT_TRUE(waitFor([&] { return probe(key, "frameMessages") >= 3; }));
+  EXPECT_EQ(probe(key, "maxStatuses"), 2);
+  const int atStop = probe(key, "frameMessages");
+  event(APLEV_STOP, key);
+  ASSERT_TRUE(settled(key, 2));
+  EXPECT_LE(probe(key, "frameMessages") - atStop, 2);
+}
+
+}  // namespace
+}  // namespace orvex::test
