@@ -9,7 +9,8 @@
 //   it and without the wait for the partner: of the two units' hooks of a frame, the one
 //   of the unit that came second, which finds its partner's frame there and waits for
 //   nothing. with_partner_ms_median: the median of every hook beside its pause, the wait
-//   for the partner included (how far the two units' frames lie apart). cpu_share (target
+//   for the partner included (how far the two units' frames lie apart). beside_30ms_median:
+//   the same beside a pause of exactly 30 ms (what the pause's own overrun adds). cpu_share (target
 //   below 0.5): the process's processor time over the wall time while the units wait for
 //   each other.
 #include <benchmark/benchmark.h>
@@ -162,7 +163,7 @@ void BM_TwoUnitLiveFrame(benchmark::State& state) {
   PauseClock clock;
   orvex::platform::ScopedClock scoped(clock);
   constexpr int kLiveFrames = 20;
-  std::vector<double> own, withPartner;
+  std::vector<double> own, withPartner, nominal;
   double share = 0;
   int runs = 0;
   for (auto _ : state) {
@@ -170,7 +171,7 @@ void BM_TwoUnitLiveFrame(benchmark::State& state) {
     // Per unit and frame: when the hook began, and its time beside the pause.
     struct Hook {
       std::chrono::steady_clock::time_point begin;
-      double ms = 0;
+      double ms = 0, nominal = 0;
     };
     std::vector<Hook> hooks[2];
     auto wall0 = std::chrono::steady_clock::now();
@@ -182,7 +183,7 @@ void BM_TwoUnitLiveFrame(benchmark::State& state) {
         const auto t0 = std::chrono::steady_clock::now();
         a.ProcessMeasureFrame(u, 0);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        hooks[u - 1].push_back({t0, std::max(0.0, ms - t_pausedMs)});
+        hooks[u - 1].push_back({t0, std::max(0.0, ms - t_pausedMs), ms - 30.0});
       }
       a.ProcessMeasureEnd(u, kLiveFrames);
     };
@@ -196,12 +197,15 @@ void BM_TwoUnitLiveFrame(benchmark::State& state) {
       own.push_back(h1.begin >= h2.begin ? h1.ms : h2.ms);
       withPartner.push_back(h1.ms);
       withPartner.push_back(h2.ms);
+      nominal.push_back(h1.nominal);
+      nominal.push_back(h2.nominal);
     }
     share += cpu / wall;
     ++runs;
   }
   state.counters["hooks_ms_median"] = median(own);
   state.counters["with_partner_ms_median"] = median(withPartner);
+  state.counters["beside_30ms_median"] = median(nominal);
   state.counters["cpu_share"] = share / runs;
 }
 BENCHMARK(BM_TwoUnitLiveFrame)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -25,7 +25,7 @@ problem() {
   fail=1
 }
 
-for entry in Orvex FactoryDefault/Orvex.ini FactoryDefault/Detcore.ini Detcore.ini Setting \
+for entry in Orvex FactoryDefault/Orvex.ini FactoryDefault/Detcore.ini Detcore.ini Simulated.wc Setting \
              Portlink/libDetlink.so Portlink/libwnaspi32.so libDatapool.so libDetcore.so; do
   [ -e "$tree/$entry" ] || problem "missing $entry"
 done
