@@ -6,7 +6,7 @@
 // reference and the sample of an object colour on one unit, and a live run of two units
 // that ends within two frames of Stop.
 #include <QApplication>
-#include <QMainWindow>
+#include <QWidget>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +18,7 @@
 #include "host/host_fixture.h"
 #include "orvex/datapool.h"
 #include "platform/dialogs/message_box.h"
+#include "platform/files.h"
 #include "platform/window.h"
 
 namespace orvex::test {
@@ -52,9 +53,10 @@ class ChromixHost : public ::testing::Test {
     for (const char* lib : {"libDatapool.so", "libPlotline.so", "libPlotstack.so", "libPlotpair.so"})
       fs::create_symlink(std::string(ORVEX_BIN) + "/" + lib, tree.file(lib));
     fs::copy_file(std::string(RUNTREE_DIR) + "/Simulated.wc", tree.file("Simulated.wc"));
+    // File type 2: the module's first file type (".col"), the auto-save's extension.
     tree.writeFactoryIni(
         "[About]\r\nSoftwareName=Orvex\r\n[ORVEX_DEVICE]\r\nDetector=Detcore.dll\r\n"
-        "[ORVEX_APPLICATION]\r\nColor=ChromixProbe.dll\r\n[Main]\r\nMonitorStart=FALSE\r\nFileType=1\r\n");
+        "[ORVEX_APPLICATION]\r\nColor=ChromixProbe.dll\r\n[Main]\r\nMonitorStart=FALSE\r\nFileType=2\r\n");
     tree.write("FactoryDefault/Detcore.ini", "[DebugMode]\r\nDebug=1\r\nUse SCSI ID=0,2\r\n");
     tree.write("FactoryDefault/ChromixProbe.ini", "[Main]\r\nLanguage=ENGLISH\r\n" + mainKeys);
     app = std::make_unique<host::COrvexApp>(ui, tree.exe());
@@ -63,9 +65,8 @@ class ChromixHost : public ::testing::Test {
     ASSERT_NE(m, 0u);
     std::set<int> found;
     for (QWidget* w : QApplication::allWidgets())
-      if (qobject_cast<QMainWindow*>(w))
-        if (HWND key = platform::windowHandleOf(w); key && groupOf(static_cast<int>(key)) > 0)
-          found.insert(static_cast<int>(key));
+      if (HWND key = platform::windowHandleOf(w); key && groupOf(static_cast<int>(key)) > 0)
+        found.insert(static_cast<int>(key));
     keys.assign(found.begin(), found.end());
     ASSERT_EQ(keys.size(), 2u);
   }
@@ -93,24 +94,33 @@ class ChromixHost : public ::testing::Test {
     platform::pumpUntil([&] { return done() || std::chrono::steady_clock::now() > deadline; }, UINT32_MAX);
     return done();
   }
-  // Until the host runs nothing, the module holds no status, the window has had the end
-  // message of each of its units (the comparison and the auto-save come before it) and is
-  // idle.
-  ::testing::AssertionResult settled(int key, int ends = 1) {
-    if (waitFor([&] {
-          return !app->IsMeasuring() && probe(0, "statuses") == 0 && probe(key, "endMessages") >= ends &&
-                 probe(key, "idle") == 1;
-        }))
+  // Until the host runs nothing, the module holds no status and the window's control is
+  // idle, and then until more() holds (what the last unit's end does after it has left).
+  ::testing::AssertionResult settled(int key, const std::function<bool()>& more = [] { return true; }) {
+    if (waitFor([&] { return !app->IsMeasuring() && probe(0, "statuses") == 0 && probe(key, "idle") == 1 && more(); }))
       return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "host measuring " << app->IsMeasuring() << ", statuses "
-                                         << probe(0, "statuses") << ", end messages " << probe(key, "endMessages")
-                                         << ", idle " << probe(key, "idle");
+                                         << probe(0, "statuses") << ", idle " << probe(key, "idle") << ", files "
+                                         << savedFiles().size() << ", comparison entries "
+                                         << probe(0, "comparisonEntries") << ", messages " << messages();
   }
   // Starts a run of the window and waits for its end.
-  ::testing::AssertionResult run(uint16_t code, int key, int ends = 1) {
+  ::testing::AssertionResult run(uint16_t code, int key, const std::function<bool()>& more = [] { return true; }) {
     set(key, "resetCounts", 0);
     if (int answer = event(code, key); answer != 0) return ::testing::AssertionFailure() << code << " answered " << answer;
-    return settled(key, ends);
+    return settled(key, more);
+  }
+  std::string infoText(int key, const char* which) {
+    auto fn = test::probe<int (*)(int, const char*, char*, int)>(m, "ChromixProbe_InfoText");
+    std::string t(8192, '\0');
+    t.resize(static_cast<size_t>(std::min(fn(key, which, t.data(), static_cast<int>(t.size())), 8191)));
+    return t;
+  }
+  std::string messages() {
+    std::lock_guard<std::mutex> guard(lock);
+    std::string all;
+    for (const std::string& b : boxes) all += "[" + b + "]";
+    return all;
   }
   int points(int group) {
     tagGROUPINFO info{};
@@ -146,7 +156,8 @@ class ChromixHost : public ::testing::Test {
   std::vector<std::string> savedFiles() {
     std::vector<std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(tree.path()))
-      if (e.is_regular_file() && e.path().extension() == ".COL") files.push_back(e.path().string());
+      if (e.is_regular_file() && platform::equalsNoCase(e.path().extension().string(), ".col"))
+        files.push_back(e.path().string());
     return files;
   }
   // The file read back into a group of its own: every block of kinds 10 to 12 as the
@@ -188,8 +199,9 @@ TEST_F(ChromixHost, LightSourceRunOnOneUnit) {
   const int key = keys[0], group = groupOf(key);
   ASSERT_EQ(probe(key, "first"), 1);
   set(key, "send", 1);
+  set(key, "showXy", 1);
   hostCall(OPMCMD_PARAM_SETCOUNT, nullptr, 1, 3);
-  ASSERT_TRUE(run(APLEV_MEASURE, key));
+  ASSERT_TRUE(run(APLEV_MEASURE, key, [&] { return savedFiles().size() == 1 && probe(0, "comparisonEntries") == 3; }));
   // The simulated unit's axis is the wavelength file's.
   ASSERT_EQ(points(group), 1024);
   const auto* x = static_cast<const double*>(Datapool_GetGroupDataPtr(group, GROUPITEM_XAXIS));
@@ -199,8 +211,13 @@ TEST_F(ChromixHost, LightSourceRunOnOneUnit) {
   EXPECT_EQ(probe(key, "maxStatuses"), 1);
   EXPECT_EQ(probe(key, "partner"), 0);
   EXPECT_EQ(probe(key, "unitFrames"), 4);  // frames 0 to 2 and the host's repeat of the last
-  EXPECT_EQ(probe(key, "endMessages"), 1);
   EXPECT_EQ(Datapool_GetBlockCount(group, BLOCKKIND_SAMPLE), 3);
+  // The chromaticity bar shows the colour of the shown frame (its lines as the edit holds
+  // them: line feeds for the text's CR LF).
+  std::string own = infoText(key, "own");
+  std::erase(own, '\r');
+  EXPECT_NE(own.find("Chromaticity Coordinates\n x : "), std::string::npos) << own;
+  EXPECT_EQ(infoText(key, "bar"), own) << "shown frame " << probe(key, "shownFrame");
   // No reference: the results are the point results of a reference of 0.
   expectResultsArePointResults(key, group, 3, false);
   EXPECT_EQ(text("ChromixProbe_ComparisonNames"), "1,2,3");
@@ -216,10 +233,9 @@ TEST_F(ChromixHost, ObjectColourOnTwoPartneredUnits) {
   set(key, "send", 1);
   hostCall(OPMCMD_PARAM_SETCOUNT, nullptr, 1, 3);
   hostCall(OPMCMD_PARAM_SETCOUNT, nullptr, 2, 3);
-  ASSERT_TRUE(run(APLEV_MEASURE, key, 2));
+  ASSERT_TRUE(run(APLEV_MEASURE, key, [&] { return savedFiles().size() == 1 && probe(0, "comparisonEntries") == 3; }));
   EXPECT_EQ(probe(key, "maxStatuses"), 2);
   EXPECT_EQ(probe(key, "partner"), 2);  // the sample unit's last frame names its reference unit
-  EXPECT_EQ(probe(key, "endMessages"), 2);
   ASSERT_EQ(Datapool_GetBlockCount(group, BLOCKKIND_REFERENCE), 3);
   EXPECT_EQ(stored(key), block(group, 0, BLOCKKIND_REFERENCE));
   expectResultsArePointResults(key, group, 3, true);
@@ -251,12 +267,12 @@ TEST_F(ChromixHost, LiveTwoUnitsStopWithinTwoFrames) {
   const int key = keys[0];
   set(key, "second", 2);
   ASSERT_EQ(event(APLEV_MONITOR, key), 0);
-  ASSERT_TRUE(waitFor([&] { return probe(key, "frameMessages") >= 3; }));
+  ASSERT_TRUE(waitFor([&] { return probe(key, "sampleFrames") >= 3; }));
   EXPECT_EQ(probe(key, "maxStatuses"), 2);
-  const int atStop = probe(key, "frameMessages");
+  const int atStop = probe(key, "sampleFrames");
   event(APLEV_STOP, key);
-  ASSERT_TRUE(settled(key, 2));
-  EXPECT_LE(probe(key, "frameMessages") - atStop, 2);
+  ASSERT_TRUE(settled(key));
+  EXPECT_LE(probe(key, "sampleFrames") - atStop, 2);
 }
 
 }  // namespace

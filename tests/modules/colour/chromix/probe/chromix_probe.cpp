@@ -1,18 +1,22 @@
 // Chromix as the host's tests load it: the colour application with the Chromix profile, its
-// data file and its colour comparison, with a plain measurement window (a main window that
-// computes its result block, counts its messages and names its files in the save folder)
-// and probes through which the tests read what the module did.
-#include <QMainWindow>
+// data file, its colour measurement windows and its colour comparison, and probes through
+// which the tests read what the module did. The window object is the colour module's own,
+// only noting what the module holds while it handles a frame.
+#include <QPushButton>
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
 
+#include "colorimetry.h"
 #include "modules/colour/app/app.h"
+#include "modules/colour/bars/color_info_bar.h"
 #include "modules/colour/common/colour_file.h"
+#include "modules/colour/common/colour_view.h"
 #include "modules/colour/compare/colour_compare.h"
 #include "modules/colour/compare/colour_comparison_factory.h"
+#include "modules/colour/window/window_factory.h"
 #include "platform/cnumber.h"
 #include "platform/window.h"
 
@@ -23,33 +27,11 @@ using namespace orvex::colour;
 
 CChromixApp g_app(ChromixProfile());
 
-class ProbeWindow : public QMainWindow, public CColourWindow {
+class ProbeFrameWindow : public CColourFrameWindow {
  public:
-  ProbeWindow(CChromixApp& app, CChromixControl& control) : app_(app), control_(control) {
-    hwnd_ = platform::registerWindow(this, [this](HWND, UINT msg, WPARAM w, LPARAM l) { return proc(msg, w, l); });
-  }
-  ~ProbeWindow() override { platform::unregisterWindow(hwnd_); }
-  HWND WindowHandle() const override { return hwnd_; }
-  void ResetViews() override {}
-  void SetTitleText(const char* text) override { setWindowTitle(text ? text : ""); }
-  BOOL SetDisplayMask(uint16_t) override { return 1; }
-  void RecalcAndUpdate() override {}
-  void UpdateAllViews() override {}
-  int MakeAutoFileName() override { return 1; }
-  void OnMeasureStart(uint16_t) override { idle = 0; }
-  void OnMeasureEnd(uint16_t) override { idle = 1; }
-  int NextFileNumber() override { return ++fileNumber; }
-  int GetFileName(char* buffer, int size) override {
-    CChromixSettingParam* s = app_.Settings();
-    if (!buffer || !s) return 0;
-    std::string name = platform::strformatC("%s/%s%04d.COL", s->strSaveDirectory.c_str(), s->strSampleName.c_str(),
-                                            NextFileNumber());
-    if (name.size() >= static_cast<size_t>(size)) return 0;
-    std::memcpy(buffer, name.c_str(), name.size() + 1);
-    return static_cast<int>(name.size());
-  }
-  int SetFileName(const char*, int) override { return 1; }
-  void OnUnitFrame(int frame, int unit, bool) override {
+  ProbeFrameWindow(CChromixApp& app, CChromixControl& control, CSovMesFrm* frame)
+      : CColourFrameWindow(app, control, frame), app_(app) {}
+  void OnUnitFrame(int frame, int unit, bool reference) override {
     // What the module holds while a frame of this window's run is handled.
     framework::CSovMesModule* m = app_.Module();
     int statuses = m->GetStatusCount();
@@ -57,50 +39,77 @@ class ProbeWindow : public QMainWindow, public CColourWindow {
     while (statuses > seen && !maxStatuses.compare_exchange_weak(seen, statuses)) {
     }
     framework::tagSOVMES_DEVICE_STATUS s{};
-    if (m->GetStatus(unit, &s) && s.wRole == framework::kRoleData) partner = s.nPartner;
+    if (m->GetStatus(unit, &s) && s.wRole == framework::kRoleData) {
+      partner = s.nPartner;
+      ++sampleFrames;
+    }
     ++unitFrames;
-    app_.ComputeResultFrame(&control_, frame, unit);
+    CColourFrameWindow::OnUnitFrame(frame, unit, reference);
   }
-  bool IsSendToComparison() override { return sendToComparison; }
 
-  std::atomic<int> frameMessages{0}, endMessages{0}, unitFrames{0}, maxStatuses{0}, partner{-1};
-  std::atomic<int> idle{1};
-  std::atomic<bool> sendToComparison{false};
-  int fileNumber = 0;
+  std::atomic<int> unitFrames{0}, sampleFrames{0}, maxStatuses{0}, partner{-1};
 
  private:
-  LRESULT proc(UINT msg, WPARAM, LPARAM) {
-    if (msg == framework::WM_SOVMES_FRAMEREADY) {
-      SetDrawing(true);
-      ++frameMessages;
-      SetDrawing(false);
-    } else if (msg == framework::WM_SOVMES_MEASUREEND) {
-      ++endMessages;
-      bool running = false;
-      for (const auto& s : app_.Module()->Statuses()) running = running || s.hWnd == hwnd_;
-      if (!running) {
-        control_.wMeasureState = 0;
-        control_.wMeasureKinds = 0;
-        idle = 1;
-      }
-    }
-    return 0;
-  }
   CChromixApp& app_;
-  CChromixControl& control_;
-  HWND hwnd_ = 0;
 };
 
 const bool g_setup = [] {
   g_app.SetFileCodec(std::make_shared<file::CChromixFileCodec>());
   g_app.SetComparisonFactory([] { return MakeColourComparison(g_app.ColourModule()); });
-  g_app.SetWindowFactory([](CChromixApp& app, CChromixControl& control, int) {
-    return std::unique_ptr<CColourWindow>(std::make_unique<ProbeWindow>(app, control));
+  // The colour module's window factory, with the probe's window object.
+  g_app.SetWindowFactory([](CChromixApp& app, CChromixControl& control, int) -> std::unique_ptr<CColourWindow> {
+    CChromixModule* m = app.ColourModule();
+    if (!m) return nullptr;
+    QWidget* parent = platform::windowWidget(m->hParentWnd);
+    auto* frame = new CSovMesFrm(parent, app);
+    if (parent) frame->resize(static_cast<int>(parent->width() * 0.6), static_cast<int>(parent->height() * 0.8));
+    else frame->resize(640, 480);
+    return std::make_unique<ProbeFrameWindow>(app, control, frame);
   });
   return true;
 }();
 
-ProbeWindow* probeWindow(int key) { return static_cast<ProbeWindow*>(g_app.Window(static_cast<HWND>(key))); }
+ProbeFrameWindow* probeWindow(int key) {
+  return dynamic_cast<ProbeFrameWindow*>(g_app.Window(static_cast<HWND>(key)));
+}
+
+// The information bar of the window's chromaticity view.
+CSovColorInfoBar* chromaticityBar(int key) {
+  ProbeFrameWindow* w = probeWindow(key);
+  auto* v = w && w->Frame() ? dynamic_cast<CChromixView*>(w->Frame()->GetViewByKind(kKindChromaticity)) : nullptr;
+  return v ? v->ColourBar() : nullptr;
+}
+
+// The light-source text of the window's shown frame, computed here from its sample block:
+// the requests of the bar's diagram and observer, the spectrum on the 5-nm grid, the
+// colour data of the lamp spectrum and the observer's isotemperature table.
+std::string ownColourText(int key) {
+  CChromixControl* c = g_app.ColourControl(static_cast<HWND>(key));
+  CSovColorInfoBar* bar = chromaticityBar(key);
+  CChromixSettingParam* s = g_app.Settings();
+  CChromixModule* m = g_app.ColourModule();
+  WORD diagram = 0, observer = 0;
+  if (!c || !bar || !s || !m || !bar->GetDiagramObserver(&diagram, &observer)) return "(no bar)";
+  tagCOLOR_RESULT r{};
+  if (!ColorInfoRequests(diagram, observer, *s, &r)) return "(no requests)";
+  framework::CSovMesSbMem& pool = g_app.DataPool();
+  tagGROUPINFO info{};
+  if (!pool.GetGroupInformation(c->nGroup, &info)) return "(no group)";
+  const int n = info.wPoints;
+  std::vector<double> x(static_cast<size_t>(n));
+  pool.GetGroupData(c->nGroup, x.data(), n * static_cast<int>(sizeof(double)), GROUPITEM_XAXIS);
+  const double* y = pool.GetBlockDataPtr(c->nGroup, c->nCurrentFrame, BLOCKKIND_SAMPLE);
+  ColourSpectrum s5;
+  if (!y || !RebinColourSpectrum(y, x.data(), n, kGrid5nm, &s5)) return "(no spectrum)";
+  const std::vector<double>* cols = m->isoTable[r.observer == 10 ? 1 : 0];
+  tagISOTEMP_TABLE table{cols[0].data(), cols[1].data(), cols[2].data(), static_cast<int>(cols[0].size())};
+  const ColourSpectrum lamp = s->LampSpectrum;
+  if (!CalcColorData(&s5, nullptr, nullptr, &lamp, nullptr, &table, &r, nullptr, nullptr, nullptr))
+    return "(no colour)";
+  std::vector<char> text(8192);
+  if (!FormatColorInfo(text.data(), text.size(), r, *s, 0)) return "(no text)";
+  return text.data();
+}
 
 CColCompareMng* comparison() {
   CChromixModule* m = g_app.ColourModule();
@@ -122,10 +131,12 @@ int copyText(const std::string& text, char* buffer, int size) {
 
 extern "C" {
 
-// Of the window key: "frameMessages", "endMessages", "unitFrames", "maxStatuses" (the most
-// statuses the module held while a frame was handled), "partner" (the partner unit of the
-// status of the last sample frame), "idle", "measuring" (the control's measurement state), "group",
-// "first", "second" (units), "unitValue" (the calibration is applied). Of the module (key 0): "statuses", "comparisonEntries".
+// Of the window key: "unitFrames", "sampleFrames" (frames of the sample unit),
+// "maxStatuses" (the most statuses the module held while a frame was handled), "partner"
+// (the partner unit of the status of the last sample frame), "idle" (the control's
+// measurement state and kinds are 0), "group", "first", "second" (units), "unitValue" (the
+// calibration is applied), "shownFrame". Of the module (key 0): "statuses",
+// "comparisonEntries".
 ORVEX_EXPORT int ChromixProbe_Int(int key, const char* name) {
   std::string n = name ? name : "";
   CChromixModule* m = g_app.ColourModule();
@@ -134,33 +145,50 @@ ORVEX_EXPORT int ChromixProbe_Int(int key, const char* name) {
     CColCompareMng* mng = comparison();
     return mng ? static_cast<int>(mng->Names().size()) : -1;
   }
-  ProbeWindow* w = probeWindow(key);
+  ProbeFrameWindow* w = probeWindow(key);
   CChromixControl* c = g_app.ColourControl(static_cast<HWND>(key));
   if (!w || !c) return -99999;
-  if (n == "frameMessages") return w->frameMessages;
-  if (n == "endMessages") return w->endMessages;
   if (n == "unitFrames") return w->unitFrames;
+  if (n == "sampleFrames") return w->sampleFrames;
   if (n == "maxStatuses") return w->maxStatuses;
   if (n == "partner") return w->partner;
-  if (n == "idle") return w->idle;
-  if (n == "measuring") return c->wMeasureState;
+  if (n == "idle") return c->wMeasureState == 0 && c->wMeasureKinds == 0 ? 1 : 0;
   if (n == "group") return c->nGroup;
   if (n == "first") return c->GetFirstUnit();
   if (n == "second") return c->GetSecondUnit();
   if (n == "unitValue") return c->GetUnitValue();
+  if (n == "shownFrame") return c->nCurrentFrame;
   return -99999;
 }
 
-// "send" (Send to Comparison on or off), "first", "second" (units), "resetCounts".
+// "send" (the data bar's Send to Comparison button on or off), "first", "second" (units),
+// "showXy" (the chromaticity view shown), "resetCounts".
 ORVEX_EXPORT void ChromixProbe_Set(int key, const char* name, int value) {
   std::string n = name ? name : "";
-  ProbeWindow* w = probeWindow(key);
+  ProbeFrameWindow* w = probeWindow(key);
   CChromixControl* c = g_app.ColourControl(static_cast<HWND>(key));
   if (!w || !c) return;
-  if (n == "send") w->sendToComparison = value != 0;
+  if (n == "send" && w->Frame() && w->Frame()->DataBar())
+    if (auto* button = qobject_cast<QPushButton*>(w->Frame()->DataBar()->Control(3010))) button->setChecked(value != 0);
   if (n == "first") c->SetFirstUnit(value);
   if (n == "second") c->SetSecondUnit(value);
-  if (n == "resetCounts") w->frameMessages = w->endMessages = w->unitFrames = w->maxStatuses = 0, w->partner = -1;
+  if (n == "showXy" && w->Frame() && !w->Frame()->GetViewByKind(kKindChromaticity)) w->Frame()->ToggleXyView();
+  if (n == "resetCounts") w->unitFrames = w->sampleFrames = w->maxStatuses = 0, w->partner = -1;
+}
+
+// The window's chromaticity information text as its bar shows it ("bar"), and as computed
+// here for the shown frame ("own").
+ORVEX_EXPORT int ChromixProbe_InfoText(int key, const char* which, char* buffer, int size) {
+  std::string text;
+  if (std::string(which ? which : "") == "own") {
+    text = ownColourText(key);
+  } else if (CSovColorInfoBar* bar = chromaticityBar(key)) {
+    std::vector<char> shown(8192, '\0');
+    if (bar->GetInfoText(shown.data(), static_cast<int>(shown.size()))) text = shown.data();
+  } else {
+    text = "(no bar)";
+  }
+  return copyText(text, buffer, size);
 }
 
 // The comparison's entry names joined by ",".
