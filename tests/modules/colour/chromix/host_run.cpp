@@ -1,10 +1,11 @@
 // Chromix in an install tree with the host and the device module's simulated detector
 // (debug mode, units at SCSI ids 0 and 2, the runnable tree's wavelength file of 300 to
-// 900 nm): a light-source run of three frames (one status, result blocks of CalcPoint bit
-// for bit, the comparison's entries "1" to "3", one auto-saved ".COL" that reads back bit
-// for bit with its colour fields), an object-colour run on two partnered units, the
-// reference and the sample of an object colour on one unit, and a live run of two units
-// that ends within two frames of Stop.
+// 900 nm), in its own colour measurement frames: a light-source run of three frames (one
+// status, result blocks of CalcPoint bit for bit, the chromaticity bar's text as computed
+// apart for the shown frame, the comparison's entries "1" to "3", one auto-saved ".col"
+// that reads back bit for bit with its colour fields), an object-colour run on two
+// partnered units, the reference and the sample of an object colour on one unit, and a
+// live run of two units that ends within two frames of Stop.
 #include <QApplication>
 #include <QWidget>
 #include <chrono>
@@ -150,7 +151,9 @@ class ChromixHost : public ::testing::Test {
         ASSERT_EQ(std::memcmp(&expected, &t[i], sizeof(double)), 0) << b << ":" << i << " " << t[i] << " " << expected;
         nonZero += t[i] != 0.0;
       }
-      if (someNonZero) EXPECT_GT(nonZero, 0) << b;
+      if (someNonZero) {
+        EXPECT_GT(nonZero, 0) << b;
+      }
     }
   }
   std::vector<std::string> savedFiles() {
