@@ -43,23 +43,24 @@ class ChromixHost : public ::testing::Test {
     EXPECT_TRUE(boxes.empty()) << boxes[0];
   }
   // The tree with the module's factory settings, and the host started on it.
-  void start(const std::string& mainKeys) {
+  // name: the probe module, or the built Chromix itself.
+  void start(const std::string& mainKeys, const std::string& name = "ChromixProbe") {
     platform::setMessageBoxHandler([&](HWND, const std::string& text, const std::string&, unsigned) {
       std::lock_guard<std::mutex> guard(lock);
       boxes.push_back(text);
       return platform::IDOK;
     });
     fs::copy_file(DETCORE_LIBRARY, tree.file("libDetcore.so"));
-    tree.addLibrary(CHROMIX_PROBE_DIR, "libChromixProbe.so");
+    tree.addLibrary(name == "ChromixProbe" ? CHROMIX_PROBE_DIR : ORVEX_BIN, "lib" + name + ".so");
     for (const char* lib : {"libDatapool.so", "libPlotline.so", "libPlotstack.so", "libPlotpair.so"})
       fs::create_symlink(std::string(ORVEX_BIN) + "/" + lib, tree.file(lib));
     fs::copy_file(std::string(RUNTREE_DIR) + "/Simulated.wc", tree.file("Simulated.wc"));
     // File type 2: the module's first file type (".col"), the auto-save's extension.
     tree.writeFactoryIni(
         "[About]\r\nSoftwareName=Orvex\r\n[ORVEX_DEVICE]\r\nDetector=Detcore.dll\r\n"
-        "[ORVEX_APPLICATION]\r\nColor=ChromixProbe.dll\r\n[Main]\r\nMonitorStart=FALSE\r\nFileType=2\r\n");
+        "[ORVEX_APPLICATION]\r\nColor=" + name + ".dll\r\n[Main]\r\nMonitorStart=FALSE\r\nFileType=2\r\n");
     tree.write("FactoryDefault/Detcore.ini", "[DebugMode]\r\nDebug=1\r\nUse SCSI ID=0,2\r\n");
-    tree.write("FactoryDefault/ChromixProbe.ini", "[Main]\r\nLanguage=ENGLISH\r\n" + mainKeys);
+    tree.write("FactoryDefault/" + name + ".ini", "[Main]\r\nLanguage=ENGLISH\r\n" + mainKeys);
     app = std::make_unique<host::COrvexApp>(ui, tree.exe());
     ASSERT_TRUE(app->InitInstance());
     m = app->settings().modules[0].hModule;
@@ -276,6 +277,21 @@ TEST_F(ChromixHost, LiveTwoUnitsStopWithinTwoFrames) {
   event(APLEV_STOP, key);
   ASSERT_TRUE(settled(key));
   EXPECT_LE(probe(key, "sampleFrames") - atStop, 2);
+}
+
+// The built module itself (no probes): two colour frames, a run of three frames on unit 1
+// with its result blocks, and refusals of a second start while it runs.
+TEST_F(ChromixHost, TheBuiltModuleOpensItsFramesAndMeasures) {
+  ASSERT_NO_FATAL_FAILURE(start("ColorMeasType=1\r\n", "Chromix"));
+  const int key = keys[0], group = groupOf(key);
+  hostCall(OPMCMD_PARAM_SETCOUNT, nullptr, 1, 3);
+  ASSERT_EQ(event(APLEV_MEASURE, key), 0);
+  EXPECT_EQ(event(APLEV_MEASURE, key), -1);  // busy
+  ASSERT_TRUE(waitFor([&] { return !app->IsMeasuring() && Datapool_GetBlockCount(group, BLOCKKIND_SAMPLE) == 3; }));
+  platform::pumpFor(500);  // the unit's end event reaches the module after the host's list
+  ASSERT_EQ(points(group), 1024);
+  for (int b = 0; b < 3; ++b) EXPECT_EQ(block(group, b, kResult).size(), 1024u) << b;
+  EXPECT_GE(event(APLEV_WINDOW_CHECK, key), 1);
 }
 
 }  // namespace
