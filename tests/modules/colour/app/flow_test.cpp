@@ -305,7 +305,11 @@ TEST_F(ChromixFlow, LiveTwoUnitsStopWithinTwoFrames) {
     app.ProcessMeasureEnd(u, done[u - 1]);
   };
   std::thread t1(unit, 1), t2(unit, 2);
-  for (int i = 0; i < 5000 && (done[0] < 3 || done[1] < 3); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Three frames of each unit (each with its real 30-ms pause): a bound in real time that a
+  // loaded machine does not reach.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((done[0] < 3 || done[1] < 3) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(event(APLEV_STOP, nullptr, static_cast<int>(keys[0])), 0);
   EXPECT_EQ(host.stopItems.size(), 2u);
   int at = std::max(done[0].load(), done[1].load());
