@@ -11,6 +11,7 @@
 #include "modules/colour/app/resource_ids.h"
 #include "platform/cnumber.h"
 #include "platform/files.h"
+#include "platform/window.h"
 
 namespace orvex::colour {
 
@@ -484,6 +485,23 @@ int CChromixApp::Print(QPainter* painter, HWND key, const RECT* rect) {
   RECT page = rect ? *rect : RECT{w.left(), w.top(), w.left() + w.width(), w.top() + w.height()};
   dazu_->Print(m_nPrintSet, painter, page);
   return 1;
+}
+
+int CChromixApp::OpenComparison(int flag) {
+  if (!flag) return -1;
+  CChromixModule* m = ColourModule();
+  if (!m || !m->Comparison()) return 0;
+  ColourComparisonWindow w;
+  w.owner = platform::windowWidget(m->hParentWnd);
+  w.graph = GraphBinding(framework::kGraph2D);
+  w.xyGraph = GraphBinding(kGraphXY);
+  w.japanese = framework::IsJapaneseLanguage() != 0;
+  w.title = profile_.windowTitle;
+  w.callHost = [this](int code, WPARAM wParam, HWND window, int printFlag) -> LRESULT {
+    return HostCall(static_cast<uint16_t>(code), reinterpret_cast<void*>(window), static_cast<int>(wParam), printFlag);
+  };
+  if (HWND h = m->Comparison()->OpenWindow(w)) m->hCompareWnd = h;
+  return 0;
 }
 
 int CChromixApp::AddGroupToComparison(CChromixControl* control, int, int count) {

@@ -88,6 +88,8 @@ class CChromixApp : public framework::CSovBaseApp {
   int OnSaveAs(const char* path, HWND key) override;
   int OnExtraCommand(void* data, HWND key) override;
   int Print(QPainter* painter, HWND key, const RECT* rect) override;
+  // Event 2048: the colour comparison window, titled with the profile's window title.
+  int OpenComparison(int flag) override;
   BOOL StartMeasurement(int number, HWND key, uint16_t kinds, uint16_t type) override;
   BOOL StopMeasurement(int number, HWND key) override;
   int ProcessMeasureFrame(int unit, int frame) override;

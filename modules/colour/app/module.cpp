@@ -36,6 +36,9 @@ BOOL CChromixModule::CreateCompareMng(framework::CSovMesSbMem* binding) {
 }
 
 int CChromixModule::DeleteCompareMng() {
+  // The window reads the manager: it closes first.
+  if (hCompareWnd) platform::sendMessage(hCompareWnd, platform::WM_CLOSE, 0, 0);
+  hCompareWnd = 0;
   comparison_.reset();
   pCompareMng = nullptr;
   return 1;
