@@ -478,6 +478,13 @@ int CChromixApp::OnExtraCommand(void* data, HWND) {
 }
 
 int CChromixApp::Print(QPainter* painter, HWND key, const RECT* rect) {
+  // The host's print job of the comparison window's print command: that window's page.
+  if (bComparisonPrint && painter && ColourModule() && ColourModule()->Comparison()) {
+    QRect w = painter->window();
+    RECT page = rect ? *rect : RECT{w.left(), w.top(), w.left() + w.width(), w.top() + w.height()};
+    bComparisonPrinted = 1;
+    return ColourModule()->Comparison()->PrintWindow(painter, &page);
+  }
   if (!profile_.dazu || !dazu_ || bComparisonPrint) return CSovBaseApp::Print(painter, key, rect);
   if (!painter) return 0;
   if (m_nPrintSet < 0 || m_nPrintSet >= dazu_->Count()) return 0;
@@ -498,7 +505,9 @@ int CChromixApp::OpenComparison(int flag) {
   w.japanese = framework::IsJapaneseLanguage() != 0;
   w.title = profile_.windowTitle;
   w.callHost = [this](int code, WPARAM wParam, HWND window, int printFlag) -> LRESULT {
-    return HostCall(static_cast<uint16_t>(code), reinterpret_cast<void*>(window), static_cast<int>(wParam), printFlag);
+    // As a measurement window's print: the window's handle, then the comparison flag.
+    (void)wParam;
+    return HostCall(static_cast<uint16_t>(code), nullptr, static_cast<int>(window), printFlag);
   };
   if (HWND h = m->Comparison()->OpenWindow(w)) m->hCompareWnd = h;
   return 0;

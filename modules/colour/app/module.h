@@ -11,6 +11,7 @@
 #include "modules/colour/app/profile.h"
 #include "modules/colour/app/settings.h"
 
+class QPainter;
 class QWidget;
 
 namespace orvex::colour {
@@ -37,6 +38,8 @@ class IColourComparison {
   // Opens the comparison window, or activates the open one: its handle; 0 when none can
   // be made. The window closes before the comparison goes.
   virtual HWND OpenWindow(const ColourComparisonWindow&) { return 0; }
+  // The printed page of the open window (date line, graph, value table); 0 without one.
+  virtual int PrintWindow(QPainter*, const RECT*) { return 0; }
 };
 using ColourComparisonFactory = std::function<std::unique_ptr<IColourComparison>()>;
 

@@ -315,6 +315,11 @@ HWND CColourComparison::OpenWindow(const ColourComparisonWindow& w) {
   return f->Handle();
 }
 
+int CColourComparison::PrintWindow(QPainter* painter, const RECT* page) {
+  CColCompareFrm* f = frame_.data();
+  return f && painter && page ? f->Print(painter, page) : 0;
+}
+
 bool CColourComparison::SupportsKind(int which) const {
   if (!module_) return true;
   switch (which) {

@@ -115,6 +115,7 @@ class CColourComparison : public IColourComparison, public framework::CCompareHo
   bool Init(framework::CSovMesSbMem* binding) override;
   bool AddGroupFrames(int group, int frame, int count) override;
   HWND OpenWindow(const ColourComparisonWindow& w) override;
+  int PrintWindow(QPainter* painter, const RECT* page) override;
   CColCompareMng& Manager() { return mng_; }
   CColCompareFrm* Window() const;
 

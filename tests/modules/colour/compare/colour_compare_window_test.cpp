@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <atomic>
@@ -436,6 +437,20 @@ TEST_F(ModuleComparison, SentFramesBecomeNumberedEntries) {
   ASSERT_TRUE(module.AddToComparison(g, 3));
   ASSERT_EQ(list()->RowCount(), 6);
   EXPECT_EQ(list()->ItemText(5, 4), list()->ItemText(3, 4));
+  // The printed page: date line, diagram and the colour table.
+  QImage page(1240, 1754, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  {
+    QPainter painter(&page);
+    RECT r{0, 0, page.width(), page.height()};
+    EXPECT_EQ(module.Comparison()->PrintWindow(&painter, &r), 1);
+    EXPECT_EQ(module.Comparison()->PrintWindow(nullptr, &r), 0);
+  }
+  int inked = 0;
+  for (int y = 40; y < page.height() / 2; y += 4)
+    for (int x = 0; x < page.width(); x += 4) inked += page.pixel(x, y) != qRgb(255, 255, 255);
+  EXPECT_GT(inked, 100);
+  EXPECT_TRUE(page.save(IMAGE_DIR "/colour_compare_page.png"));
   // Opening again activates the same window.
   ColourComparisonWindow w;
   EXPECT_EQ(module.Comparison()->OpenWindow(w), module.hCompareWnd);
