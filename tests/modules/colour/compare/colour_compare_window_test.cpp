@@ -335,9 +335,36 @@ int makeGroup(const std::vector<int>& types) {
   return id;
 }
 
+// Object colours under D65 on the 1-nm axis: frame f reflects a bell around 450 + 50 f nm
+// over a grey base; data = reflectance x D65, reference = D65, result = reflectance.
+int makeObjectGroup(int frames) {
+  CSovMesSbMem& p = pool();
+  int id = p.CreateGroupID();
+  tagGROUPINFO info{};
+  info.wSampleCount = info.wReferenceCount = info.wResultCount = static_cast<uint16_t>(frames);
+  info.wPoints = kP;
+  info.bDark = info.bSensitivity = 1;
+  if (!p.AllocGroup(id, &info)) return -1;
+  const std::vector<double> d65 = colordOn1nm("CIE-D65.sp");
+  for (int f = 0; f < frames; ++f) {
+    std::vector<double> reflect(kP), data(kP);
+    for (int i = 0; i < kP; ++i) {
+      const double nm = 350.0 + i;
+      reflect[i] = 0.1 + 0.7 * std::exp(-0.5 * std::pow((nm - 450.0 - 50.0 * f) / 35.0, 2));
+      data[i] = reflect[i] * d65[i];
+    }
+    if (p.SetBlock(id, -1, kP, data.data(), reflect.data(), d65.data(), nullptr, nullptr, nullptr, nullptr, 0.1) < 0)
+      return -1;
+  }
+  std::vector<double> x(kP);
+  for (int i = 0; i < kP; ++i) x[i] = 350.0 + i;
+  p.SetGroupData(id, GROUPITEM_XAXIS, x.data(), kP * sizeof(double));
+  return id;
+}
+
 TEST_F(ColourCompareWindow, ObserverInformationBarAndButtons) {
   settings.ColorMeasType = 2;
-  const int g = makeGroup({0, 2, 3, 5, 6});
+  const int g = makeObjectGroup(5);
   ASSERT_TRUE(mng.AddGroupFrames(g, 0, 5));
   open();
   // Spectral kind: no information button; five curves.
@@ -376,6 +403,7 @@ TEST_F(ColourCompareWindow, ObserverInformationBarAndButtons) {
   EXPECT_NE(cell(0, "CIELAB Color Space:b"), b2);
   EXPECT_DOUBLE_EQ(e0->point[1], e0->GetColorResult(1)->b);
   EXPECT_GT(l2, 0);
+  EXPECT_LT(l2, 100);
   QImage shot = frame->grab().toImage();
   EXPECT_TRUE(shot.save(IMAGE_DIR "/colour_compare_lab.png"));
   // Neither observer: rows without values, the graph still with its points.
@@ -394,6 +422,23 @@ TEST_F(ColourCompareWindow, ObserverInformationBarAndButtons) {
   EXPECT_FALSE(frame->IsToolButtonEnabled(2003));
   EXPECT_EQ(list()->ColumnCount(), framework::kGridColumns);
   pool().DeleteGroupID(g);
+}
+
+TEST_F(ColourCompareWindow, JapaneseTextsOfTheColourKinds) {
+  frame = new CColCompareFrm(&host, &mng, nullptr, &graphXY(), platform::Language::Japanese);
+  framework::CCompareFrm::Open(&hostWindow, frame);
+  frame->OnSelectCommand(kSelectChromaticity);
+  pump();
+  CSovColorInfoBar* bar = frame->ColourGraphView()->InfoBar();
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->TemplateId(), 209);
+  auto* list = qobject_cast<QComboBox*>(bar->Control(1900));
+  ASSERT_EQ(list->count(), 2);
+  EXPECT_EQ(list->itemText(0).toStdString(), "xy色度系");
+  EXPECT_EQ(list->itemText(1).toStdString(), "uv色度系");
+  EXPECT_EQ(qobject_cast<QAbstractButton*>(bar->Control(1902))->text().toStdString(), "10ﾟ");
+  EXPECT_EQ(frame->SelectButton(kSelectColourSpace)->text().toStdString(), "Lab/Luv");
+  EXPECT_EQ(frame->GetGridView()->List()->ColumnTitle(1), "三刺激値:X");
 }
 
 // The module's comparison: event-side opening, frames sent from a measurement, adds from a
