@@ -208,8 +208,17 @@ BOOL CColCompareView::buildPoints(const CSovMesGraphParameter* param, bool light
   int ux = 0, uy = 0, uz = 0;
   std::string lx, ly, lz;
   GetAxisInfo(kind_, &ux, &uy, &uz, &lx, &ly, &lz);
-  if (copy.strLabelX.empty()) copy.strLabelX = lx;
-  if (copy.strLabelY.empty()) copy.strLabelY = ly;
+  // Empty labels come from the axes; so do the default labels of the other diagram (the
+  // kind's stored X and Y would name the axes of u'v' too).
+  auto isDefault = [](const std::string& l, int a, int b) {
+    const char* la = framework::GetUnitLabel(static_cast<UINT>(a));
+    const char* lb = framework::GetUnitLabel(static_cast<UINT>(b));
+    return (la && l == la) || (lb && l == lb);
+  };
+  if (copy.strLabelX.empty() || (kind_ == kCompareChromaticity && isDefault(copy.strLabelX, 13, 19)))
+    copy.strLabelX = lx;
+  if (copy.strLabelY.empty() || (kind_ == kCompareChromaticity && isDefault(copy.strLabelY, 14, 20)))
+    copy.strLabelY = ly;
   if (copy.strLabelZ.empty()) copy.strLabelZ = lz;
   const int analysis = vd->wAnalysis;
   for (int i = 0; i < vd->GetEntryCount(); ++i) {

@@ -252,6 +252,7 @@ TEST_F(ColourCompareWindow, HandMadeFileOfTheCieIlluminants) {
   EXPECT_EQ(colour(kCompareChromaticity)->wAnalysis, 1);
   EXPECT_EQ(frame->ColourGraphView()->DiagramType(), 1);
   ASSERT_EQ(list()->ColumnCount(), 1 + 3 + 4);
+  EXPECT_TRUE(frame->grab().toImage().save(IMAGE_DIR "/colour_compare_uv.png"));
   for (int r = 0; r < kLampCount; ++r) {
     SCOPED_TRACE(kLamps[r].name);
     EXPECT_GT(cell(r, "CCT"), 1000);
