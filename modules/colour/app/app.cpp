@@ -74,6 +74,11 @@ BOOL CChromixApp::LoadGraphModules() {
   return LoadGraphModule(kGraphXY);
 }
 
+BOOL CChromixApp::FreeGraphModules() {
+  if (CChromixModule* m = ColourModule(); m && m->Comparison()) m->Comparison()->CloseWindow();
+  return CSovBaseApp::FreeGraphModules();
+}
+
 int CChromixApp::SetupCapabilities() {
   CChromixModule* m = ColourModule();
   if (!m) return 0;

@@ -72,6 +72,8 @@ class CChromixApp : public framework::CSovBaseApp {
   std::unique_ptr<framework::CSovMesModule> CreateModuleObject() override;
   std::string GraphModuleFile(int type) const override;
   BOOL LoadGraphModules() override;
+  // The comparison window, which draws in the graph modules, is closed first.
+  BOOL FreeGraphModules() override;
   int SetupCapabilities() override;
   int PrepareModule() override;
   int ReleaseModule() override;

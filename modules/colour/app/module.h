@@ -38,6 +38,9 @@ class IColourComparison {
   // Opens the comparison window, or activates the open one: its handle; 0 when none can
   // be made. The window closes before the comparison goes.
   virtual HWND OpenWindow(const ColourComparisonWindow&) { return 0; }
+  // Closes and destroys the open window at once (before the graph modules or the
+  // manager it uses go).
+  virtual void CloseWindow() {}
   // The printed page of the open window (date line, graph, value table); 0 without one.
   virtual int PrintWindow(QPainter*, const RECT*) { return 0; }
 };

@@ -279,7 +279,9 @@ CColourComparison::CColourComparison(CChromixModule* module) : module_(module) {
   if (module) mng_.SetColourSource(module->Settings(), module->isoTable);
 }
 
-CColourComparison::~CColourComparison() {
+CColourComparison::~CColourComparison() { CloseWindow(); }
+
+void CColourComparison::CloseWindow() {
   // (At the process's exit the window system may be gone, and the window with it.)
   if (CColCompareFrm* f = frame_.data(); f && QCoreApplication::instance()) {
     f->close();

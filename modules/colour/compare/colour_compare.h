@@ -116,6 +116,7 @@ class CColourComparison : public IColourComparison, public framework::CCompareHo
   bool AddGroupFrames(int group, int frame, int count) override;
   HWND OpenWindow(const ColourComparisonWindow& w) override;
   int PrintWindow(QPainter* painter, const RECT* page) override;
+  void CloseWindow() override;
   CColCompareMng& Manager() { return mng_; }
   CColCompareFrm* Window() const;
 

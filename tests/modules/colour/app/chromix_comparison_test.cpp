@@ -1,6 +1,7 @@
 // The comparison of the Chromix module as the host reaches it: event 2048 opens one colour
 // comparison window titled "[Chromix]" with its colour kinds on the select bar, a second
-// event finds it again, and closing the module closes the window before the manager goes.
+// event finds it again, and closing the module destroys the window before the graph modules
+// and the manager it uses go.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,7 +17,7 @@ namespace {
 std::vector<QMainWindow*> comparisonWindows() {
   std::vector<QMainWindow*> out;
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* m = qobject_cast<QMainWindow*>(w); m && m->isVisible() && m->windowTitle() == "[Chromix]")
+    if (auto* m = qobject_cast<QMainWindow*>(w); m && m->windowTitle() == "[Chromix]")
       out.push_back(m);
   return out;
 }
@@ -47,9 +48,11 @@ TEST(ChromixComparison, EventOpensOneColourWindowThatClosesWithTheModule) {
   EXPECT_EQ(event(APLMOD_MODULE_NUMBER, APLEV_OPEN_COMPARISON, nullptr, 1, 0), 0);
   QApplication::processEvents();
   EXPECT_EQ(comparisonWindows().size(), 1u);
+  // Gone at once, before the graph modules it draws in are released (not left to a later
+  // turn of the event loop).
   EXPECT_EQ(close(APLMOD_MODULE_NUMBER), 1);
-  for (int i = 0; i < 5; ++i) QApplication::processEvents();
   EXPECT_TRUE(comparisonWindows().empty());
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
   ColourHost::current() = nullptr;
 }
 
