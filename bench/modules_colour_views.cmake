@@ -1,6 +1,6 @@
 # The colour views and the colour comparison: a 1000-frame chromaticity diagram of 1024-point
-# spectra rebuilt (target 100 ms) and 100 comparison entries coloured (target 50 ms), each
-# through the data pool beside the benchmark.
+# spectra rebuilt (target 100 ms) and 100 comparison entries coloured (target 50 ms), alone and
+# in the comparison window, each through the data pool beside the benchmark.
 if(TARGET ColourCommon AND TARGET ColourCompare)
   if(NOT TARGET BenchDatapoolLink)
     add_custom_target(BenchDatapoolLink
@@ -12,6 +12,11 @@ if(TARGET ColourCommon AND TARGET ColourCompare)
   target_link_libraries(bench_colour_views PRIVATE ColourCommon benchmark::benchmark benchmark::benchmark_main)
   add_dependencies(bench_colour_views BenchDatapoolLink)
   add_executable(bench_colour_compare ${CMAKE_CURRENT_LIST_DIR}/colour_compare_bench.cpp)
-  target_link_libraries(bench_colour_compare PRIVATE ColourCompare benchmark::benchmark benchmark::benchmark_main)
-  add_dependencies(bench_colour_compare BenchDatapoolLink)
+  target_link_libraries(bench_colour_compare PRIVATE ColourCompare benchmark::benchmark)
+  # The comparison window draws the colour kinds in the XY graph module beside the program.
+  add_custom_target(BenchPlotpairLink
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/bench/bin
+    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:Plotpair> ${CMAKE_BINARY_DIR}/bench/bin/libPlotpair.so
+    DEPENDS Plotpair VERBATIM)
+  add_dependencies(bench_colour_compare BenchDatapoolLink BenchPlotpairLink)
 endif()

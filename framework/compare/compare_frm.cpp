@@ -67,27 +67,15 @@ std::string compareText(int id, platform::Language language) {
 }
 
 CCompareFrm::CCompareFrm(CCompareHost* host, CCompareMng* mng, CSovMesSbGraph* graph, platform::Language language)
+    : CCompareFrm(host, mng, graph, language, Deferred{}) {
+  CreateClient();
+}
+
+CCompareFrm::CCompareFrm(CCompareHost* host, CCompareMng* mng, CSovMesSbGraph* graph, platform::Language language,
+                         Deferred)
     : host_(host), mng_(mng), graph_(graph), language_(language) {
   setAttribute(Qt::WA_DeleteOnClose);
-  hwnd_ = platform::registerWindow(this, [this](HWND, UINT m, WPARAM w, LPARAM l) { return windowProc(m, w, l); });
-  createToolBar();
-  createSelectBar();
-  statusBar()->showMessage(QString());
-  splitter_ = new QSplitter(Qt::Vertical, this);
-  splitter_->setChildrenCollapsible(false);
-  graphView_ = new CCompareView(splitter_);
-  gridView_ = new CGridView(splitter_);
-  gridView_->SetManager(mng_);
-  splitter_->addWidget(graphView_);
-  splitter_->addWidget(gridView_);
-  setCentralWidget(splitter_);
-  graphView_->onCursorDrag = [this](WPARAM w, LPARAM l) { PostCursorMove(w, l); };
-  graphView_->onDoubleClick = [this] { OnGraphSetup(nullptr); };
-  if (mng_) {
-    CCompareViewData* vd = mng_->FindViewData(mng_->DisplayKind());
-    graphView_->SetViewData(vd);
-    gridView_->SetViewData(vd);
-  }
+  hwnd_ = platform::registerWindow(this, [this](HWND, UINT m, WPARAM w, LPARAM l) { return WindowProc(m, w, l); });
   plotOptionsDialog = [this](tagSOVMES_PLOT_ATTRIB& s) {
     QColor c = QColorDialog::getColor(QColor(s.crColor & 0xFF, (s.crColor >> 8) & 0xFF, (s.crColor >> 16) & 0xFF), this);
     if (!c.isValid()) return false;
@@ -104,14 +92,46 @@ CCompareFrm::CCompareFrm(CCompareHost* host, CCompareMng* mng, CSovMesSbGraph* g
     order = o;
     return true;
   };
+}
+
+void CCompareFrm::CreateClient() {
+  createToolBar();
+  CreateSelectBar();
+  statusBar()->showMessage(QString());
+  OnCreateClient();
   UpdateButtons();
+}
+
+void CCompareFrm::OnCreateClient() { InstallPanes(new CCompareView(nullptr), new CGridView(nullptr)); }
+
+void CCompareFrm::InstallPanes(CCompareView* graph, CGridView* grid) {
+  splitter_ = new QSplitter(Qt::Vertical, this);
+  splitter_->setChildrenCollapsible(false);
+  graphView_ = graph;
+  gridView_ = grid;
+  gridView_->SetManager(mng_);
+  splitter_->addWidget(graphView_);
+  splitter_->addWidget(gridView_);
+  setCentralWidget(splitter_);
+  graphView_->onCursorDrag = [this](WPARAM w, LPARAM l) { PostCursorMove(w, l); };
+  graphView_->onDoubleClick = [this] { OnGraphSetup(nullptr); };
+  if (mng_) {
+    CCompareViewData* vd = mng_->FindViewData(mng_->DisplayKind());
+    graphView_->SetViewData(vd);
+    gridView_->SetViewData(vd);
+  }
 }
 
 CCompareFrm::~CCompareFrm() { platform::unregisterWindow(hwnd_); }
 
 CCompareFrm* CCompareFrm::Open(QWidget* hostWindow, CCompareHost* host, CCompareMng* mng, CSovMesSbGraph* graph,
                                platform::Language language) {
-  auto* f = new CCompareFrm(host, mng, graph, language);
+  return Open(hostWindow, new CCompareFrm(host, mng, graph, language));
+}
+
+CCompareFrm* CCompareFrm::Open(QWidget* hostWindow, CCompareFrm* f) {
+  if (!f) return nullptr;
+  CCompareMng* mng = f->mng_;
   // A pop-up owned by the host's window, without a maximize box.
   f->setParent(hostWindow, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                Qt::WindowCloseButtonHint);
@@ -147,20 +167,25 @@ void CCompareFrm::createToolBar() {
   }
 }
 
-void CCompareFrm::createSelectBar() {
+void CCompareFrm::CreateSelectBar() {
   addToolBarBreak();
   selectBar_ = addToolBar(QString());
   selectBar_->setObjectName(QString::number(kCompareSelectBarId));
   selectBar_->setMovable(false);
   for (int i = 0; i < 4; ++i) {
     if (host_ && !host_->SupportsKind(i)) continue;
-    const int id = kSelectIds[i];
-    auto* b = new QPushButton(QString::fromStdString(compareText(id, language_)), selectBar_);
-    b->setObjectName(QString::number(id));
-    b->setFixedSize(80, 20);
-    selectBar_->addWidget(b);
-    connect(b, &QPushButton::clicked, this, [this, id] { OnSelectCommand(static_cast<UINT>(id)); });
+    AddSelectButton(kSelectIds[i], compareText(kSelectIds[i], language_));
   }
+}
+
+QPushButton* CCompareFrm::AddSelectButton(int id, const std::string& text) {
+  if (!selectBar_) return nullptr;
+  auto* b = new QPushButton(QString::fromStdString(text), selectBar_);
+  b->setObjectName(QString::number(id));
+  b->setFixedSize(80, 20);
+  selectBar_->addWidget(b);
+  connect(b, &QPushButton::clicked, this, [this, id] { OnSelectCommand(static_cast<UINT>(id)); });
+  return b;
 }
 
 static QAction* findAction(QToolBar* bar, int id) {
@@ -264,7 +289,7 @@ void CCompareFrm::onCursorMove() {
   gridView_->UpdateValues();
 }
 
-LRESULT CCompareFrm::windowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CCompareFrm::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_SOVMES_CMPCURSOR:
       onCursorMove();
@@ -306,7 +331,7 @@ void CCompareFrm::OnToolCommand(UINT id) {
   switch (id) {
     case 2001: toggleFlag(&CSovMesGraphParameter::nZoomTracker, 2001); break;
     case 2002: graphView_->SetScale(FALSE, nullptr, FALSE, nullptr); break;
-    case 2003: break;
+    case 2003: OnInformation(); break;
     case 2004: toggleFlag(&CSovMesGraphParameter::nLabels, 2004); break;
     case 2005: toggleFlag(&CSovMesGraphParameter::nGrid, 2005); break;
     case 2006: toggleFlag(&CSovMesGraphParameter::nCursors, 2006); break;

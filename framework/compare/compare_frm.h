@@ -54,6 +54,8 @@ class CCompareFrm : public QMainWindow {
   // shown, panes equalised, the display kind shown.
   static CCompareFrm* Open(QWidget* hostWindow, CCompareHost* host, CCompareMng* mng, CSovMesSbGraph* graph,
                            platform::Language language);
+  // The same opening for a frame made already (a module's own frame class).
+  static CCompareFrm* Open(QWidget* hostWindow, CCompareFrm* frame);
 
   int GetViewCount() const { return 2; }
   CCompareView* GetGraphView() const { return graphView_; }
@@ -70,17 +72,19 @@ class CCompareFrm : public QMainWindow {
   bool IsSelectButtonChecked(int id) const;
   QPushButton* SelectButton(int id) const;
   BOOL ScrollGraph(int direction) { return graphView_ ? graphView_->ScrollGraph(direction) : FALSE; }
-  BOOL SetDisplayKind(WORD kind, BOOL keep);
+  virtual BOOL SetDisplayKind(WORD kind, BOOL keep);
   void UpdateGraphView();
   void UpdateGridView(BOOL redrawAxes);
   void ClearGraph() {
     if (graphView_) graphView_->ClearGraph();
   }
   void OnToolCommand(UINT id);
-  void OnSelectCommand(UINT id);
+  // Tool button 2003: nothing here (a module's frame shows its information bar).
+  virtual void OnInformation() {}
+  virtual void OnSelectCommand(UINT id);
   void SelectKind(WORD kind);
-  void UpdateGraphButtons();
-  void UpdateDataKindButtons();
+  virtual void UpdateGraphButtons();
+  virtual void UpdateDataKindButtons();
   void UpdateButtons() {
     UpdateGraphButtons();
     UpdateDataKindButtons();
@@ -99,6 +103,7 @@ class CCompareFrm : public QMainWindow {
   HWND Handle() const { return hwnd_; }
   CCompareMng* Manager() const { return mng_; }
   QToolBar* SelectBar() const { return selectBar_; }
+  platform::Language Language() const { return language_; }
 
   // The dialogs of the window's commands; each answers false on cancel. Tests replace them.
   std::function<bool(tagSOVMES_PLOT_ATTRIB& style)> plotOptionsDialog;
@@ -108,16 +113,30 @@ class CCompareFrm : public QMainWindow {
   int cursorMovesHandled() const { return cursorMoves_; }
 
  protected:
+  // A module's frame class builds its bars and panes itself (CreateClient in its own
+  // constructor, where its overrides are in place).
+  struct Deferred {};
+  CCompareFrm(CCompareHost* host, CCompareMng* mng, CSovMesSbGraph* graph, platform::Language language, Deferred);
+  // Tool bar, select bar, status bar, the two panes and the buttons' first state.
+  void CreateClient();
   void closeEvent(QCloseEvent* e) override;
-
- private:
-  LRESULT windowProc(UINT msg, WPARAM wParam, LPARAM lParam);
-  void createToolBar();
-  void createSelectBar();
-  void onCursorMove();
-  void toggleFlag(int CSovMesGraphParameter::*field, int id);
+  // The messages of the window's handle.
+  virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
+  virtual void CreateSelectBar();
+  // The two panes: CCompareView and CGridView here (InstallPanes puts them in place).
+  virtual void OnCreateClient();
+  void InstallPanes(CCompareView* graph, CGridView* grid);
+  // Adds a select-bar push button (80 x 20) that runs OnSelectCommand(id).
+  QPushButton* AddSelectButton(int id, const std::string& text);
   CSovMesGraphParameter* kindParam() const;
 
+ private:
+  void createToolBar();
+  void onCursorMove();
+  void toggleFlag(int CSovMesGraphParameter::*field, int id);
+
+
+ protected:
   CCompareHost* host_;
   CCompareMng* mng_;
   CSovMesSbGraph* graph_;
@@ -127,6 +146,8 @@ class CCompareFrm : public QMainWindow {
   QSplitter* splitter_ = nullptr;
   CCompareView* graphView_ = nullptr;
   CGridView* gridView_ = nullptr;
+
+ private:
   HWND hwnd_ = 0;
   bool cursorQueued_ = false;
   int cursorMoves_ = 0;

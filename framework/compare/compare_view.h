@@ -37,27 +37,30 @@ class CCompareView : public QWidget {
   void SetViewData(CCompareViewData* vd) { vd_ = vd; }
   CCompareViewData* ViewData() const { return vd_; }
   HWND Graph() const { return graph_; }
+  CSovMesSbGraph* Binding() const { return binding_; }
   HWND Handle() const { return hwnd_; }
   // Each mouse move while a cursor is dragged (the frame posts WM_SOVMES_CMPCURSOR).
   std::function<void(WPARAM, LPARAM)> onCursorDrag;
   // A double-click in the graph (the frame opens its graph setup).
   std::function<void()> onDoubleClick;
 
-  BOOL CreateGraph(CSovMesSbGraph* binding, WORD kind, int extra);
-  int DestroyGraph();
-  BOOL RedrawGraph(const CSovMesGraphParameter* param) { return vd_ && vd_->kind ? BuildEntryGraphs(param) : FALSE; }
-  BOOL RedrawCursors(const CSovMesGraphParameter* param) { return vd_ && vd_->kind ? BuildCurrentGraph(param) : FALSE; }
+  virtual BOOL CreateGraph(CSovMesSbGraph* binding, WORD kind, int extra);
+  virtual int DestroyGraph();
+  virtual BOOL RedrawGraph(const CSovMesGraphParameter* param) { return vd_ && vd_->kind ? BuildEntryGraphs(param) : FALSE; }
+  virtual BOOL RedrawCursors(const CSovMesGraphParameter* param) { return vd_ && vd_->kind ? BuildCurrentGraph(param) : FALSE; }
   BOOL ClearGraph();
   BOOL BuildEntryGraphs(const CSovMesGraphParameter* param);
   BOOL BuildCurrentGraph(const CSovMesGraphParameter* param);
   BOOL BuildEntryGraphs3(const CSovMesGraphParameter* param);
   BOOL UpdateGraph(const RECT* rect);
   BOOL ApplyGraphParameter(const CSovMesGraphParameter* param);
-  BOOL GetAxisInfo(WORD kind, int* x, int* y, int* z, std::string* lx, std::string* ly, std::string* lz) const;
+  virtual BOOL GetAxisInfo(WORD kind, int* x, int* y, int* z, std::string* lx, std::string* ly, std::string* lz) const;
   int HitTestCursor(int x, int y);
   BOOL AnalyzeEntries(const CSovMesGraphParameter* param);
   BOOL SetZoomTracker(BOOL on);
   BOOL SetScale(BOOL xFixed, const double* xRange, BOOL yFixed, const double* yRange);
+  // The information bar: none here (a module's view shows its own).
+  virtual BOOL ShowInfoBar(BOOL) { return 1; }
   BOOL ShowLabels(BOOL on);
   BOOL ShowGrid(BOOL on);
   BOOL ShowCursors(BOOL on);
@@ -97,17 +100,19 @@ class CGridView : public QWidget {
 
   void SetViewData(CCompareViewData* vd) { vd_ = vd; }
   void SetManager(CCompareMng* m) { mng_ = m; }
+  CCompareViewData* ViewData() const { return vd_; }
+  CCompareMng* Manager() const { return mng_; }
   CListViewEx* List() const { return list_; }
   HWND Handle() const { return hwnd_; }
   // The rename dialog: shows the name, answers false on cancel (tests replace it).
   std::function<bool(std::string& name)> renameDialog;
 
-  int InitColumnWidths(int kind);
-  BOOL CreateList(int kind);
-  BOOL ClearList();
-  BOOL InsertColumns();
-  BOOL AddNewRows();
-  BOOL UpdateValues();
+  virtual int InitColumnWidths(int kind);
+  virtual BOOL CreateList(int kind);
+  virtual BOOL ClearList();
+  virtual BOOL InsertColumns();
+  virtual BOOL AddNewRows();
+  virtual BOOL UpdateValues();
   int GetSelectedItem(BOOL visibleOnly) const;
   int GetSelection(BOOL visibleOnly, int* flags, int count) const;
   BOOL Print(QPainter* painter, const RECT* rect);
@@ -121,9 +126,9 @@ class CGridView : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  std::vector<int> widths_;
 
  private:
-  std::vector<int> widths_;
   CCompareViewData* vd_ = nullptr;
   CCompareMng* mng_ = nullptr;
   CListViewEx* list_ = nullptr;

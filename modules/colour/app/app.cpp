@@ -11,6 +11,7 @@
 #include "modules/colour/app/resource_ids.h"
 #include "platform/cnumber.h"
 #include "platform/files.h"
+#include "platform/window.h"
 
 namespace orvex::colour {
 
@@ -71,6 +72,11 @@ std::string CChromixApp::GraphModuleFile(int type) const {
 BOOL CChromixApp::LoadGraphModules() {
   if (!CSovBaseApp::LoadGraphModules()) return 0;
   return LoadGraphModule(kGraphXY);
+}
+
+BOOL CChromixApp::FreeGraphModules() {
+  if (CChromixModule* m = ColourModule(); m && m->Comparison()) m->Comparison()->CloseWindow();
+  return CSovBaseApp::FreeGraphModules();
 }
 
 int CChromixApp::SetupCapabilities() {
@@ -477,6 +483,13 @@ int CChromixApp::OnExtraCommand(void* data, HWND) {
 }
 
 int CChromixApp::Print(QPainter* painter, HWND key, const RECT* rect) {
+  // The host's print job of the comparison window's print command: that window's page.
+  if (bComparisonPrint && painter && ColourModule() && ColourModule()->Comparison()) {
+    QRect w = painter->window();
+    RECT page = rect ? *rect : RECT{w.left(), w.top(), w.left() + w.width(), w.top() + w.height()};
+    bComparisonPrinted = 1;
+    return ColourModule()->Comparison()->PrintWindow(painter, &page);
+  }
   if (!profile_.dazu || !dazu_ || bComparisonPrint) return CSovBaseApp::Print(painter, key, rect);
   if (!painter) return 0;
   if (m_nPrintSet < 0 || m_nPrintSet >= dazu_->Count()) return 0;
@@ -484,6 +497,25 @@ int CChromixApp::Print(QPainter* painter, HWND key, const RECT* rect) {
   RECT page = rect ? *rect : RECT{w.left(), w.top(), w.left() + w.width(), w.top() + w.height()};
   dazu_->Print(m_nPrintSet, painter, page);
   return 1;
+}
+
+int CChromixApp::OpenComparison(int flag) {
+  if (!flag) return -1;
+  CChromixModule* m = ColourModule();
+  if (!m || !m->Comparison()) return 0;
+  ColourComparisonWindow w;
+  w.owner = platform::windowWidget(m->hParentWnd);
+  w.graph = GraphBinding(framework::kGraph2D);
+  w.xyGraph = GraphBinding(kGraphXY);
+  w.japanese = framework::IsJapaneseLanguage() != 0;
+  w.title = profile_.windowTitle;
+  w.callHost = [this](int code, WPARAM wParam, HWND window, int printFlag) -> LRESULT {
+    // As a measurement window's print: the window's handle, then the comparison flag.
+    (void)wParam;
+    return HostCall(static_cast<uint16_t>(code), nullptr, static_cast<int>(window), printFlag);
+  };
+  if (HWND h = m->Comparison()->OpenWindow(w)) m->hCompareWnd = h;
+  return 0;
 }
 
 int CChromixApp::AddGroupToComparison(CChromixControl* control, int, int count) {

@@ -72,6 +72,8 @@ class CChromixApp : public framework::CSovBaseApp {
   std::unique_ptr<framework::CSovMesModule> CreateModuleObject() override;
   std::string GraphModuleFile(int type) const override;
   BOOL LoadGraphModules() override;
+  // The comparison window, which draws in the graph modules, is closed first.
+  BOOL FreeGraphModules() override;
   int SetupCapabilities() override;
   int PrepareModule() override;
   int ReleaseModule() override;
@@ -88,6 +90,8 @@ class CChromixApp : public framework::CSovBaseApp {
   int OnSaveAs(const char* path, HWND key) override;
   int OnExtraCommand(void* data, HWND key) override;
   int Print(QPainter* painter, HWND key, const RECT* rect) override;
+  // Event 2048: the colour comparison window, titled with the profile's window title.
+  int OpenComparison(int flag) override;
   BOOL StartMeasurement(int number, HWND key, uint16_t kinds, uint16_t type) override;
   BOOL StopMeasurement(int number, HWND key) override;
   int ProcessMeasureFrame(int unit, int frame) override;

@@ -12,6 +12,8 @@ CChromixModule::~CChromixModule() {
 }
 
 void CChromixModule::Reset() {
+  // The comparison window goes now, not when the event loop next runs.
+  if (comparison_) comparison_->CloseWindow();
   CSovMesModule::Reset();
   bCanMeasure = bCanMonitor = bCanReference = bCanDark = bCanSetup = 1;
   bSelData = bSelReference = bSelResult = 1;
@@ -36,6 +38,10 @@ BOOL CChromixModule::CreateCompareMng(framework::CSovMesSbMem* binding) {
 }
 
 int CChromixModule::DeleteCompareMng() {
+  // The window reads the manager: it closes first.
+  if (comparison_) comparison_->CloseWindow();
+  if (hCompareWnd) platform::sendMessage(hCompareWnd, platform::WM_CLOSE, 0, 0);
+  hCompareWnd = 0;
   comparison_.reset();
   pCompareMng = nullptr;
   return 1;

@@ -4,20 +4,45 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "framework/core/model.h"
+#include "framework/kit/graph_binding.h"
 #include "modules/colour/app/profile.h"
 #include "modules/colour/app/settings.h"
 
+class QPainter;
+class QWidget;
+
 namespace orvex::colour {
 
-// The colour comparison as the module reaches it (the comparison manager).
+// What the comparison window opens with: the host's window that parents the module's
+// windows, the 2-D and the XY graph modules' bindings, the language, the caption and the
+// host call-back (print: code 900, 0, the window's handle, flag 1).
+struct ColourComparisonWindow {
+  QWidget* owner = nullptr;
+  framework::CSovMesSbGraph* graph = nullptr;
+  framework::CSovMesSbGraph* xyGraph = nullptr;
+  bool japanese = false;
+  std::string title;
+  std::function<LRESULT(int code, WPARAM wParam, HWND window, int flag)> callHost;
+};
+
+// The colour comparison as the module reaches it (the comparison manager and its window).
 class IColourComparison {
  public:
   virtual ~IColourComparison() = default;
   virtual bool Init(framework::CSovMesSbMem* binding) = 0;
   // Copies count frames of group from frame on into the comparison; false when refused.
   virtual bool AddGroupFrames(int group, int frame, int count) = 0;
+  // Opens the comparison window, or activates the open one: its handle; 0 when none can
+  // be made. The window closes before the comparison goes.
+  virtual HWND OpenWindow(const ColourComparisonWindow&) { return 0; }
+  // Closes and destroys the open window at once (before the graph modules or the
+  // manager it uses go).
+  virtual void CloseWindow() {}
+  // The printed page of the open window (date line, graph, value table); 0 without one.
+  virtual int PrintWindow(QPainter*, const RECT*) { return 0; }
 };
 using ColourComparisonFactory = std::function<std::unique_ptr<IColourComparison>()>;
 
@@ -37,6 +62,8 @@ class CChromixModule : public framework::CSovMesModule {
   // application calls the same through AddFramesToComparison). 0 without a manager or
   // when it refuses.
   BOOL AddFramesToComparison(int group, int frame, int count);
+  // "Send to Comparison analysis" of the spectrum view: the frame as one new entry.
+  BOOL AddToComparison(int group, int frame) override { return AddFramesToComparison(group, frame, 1); }
 
   CChromixSettingParam* Settings() { return static_cast<CChromixSettingParam*>(pSetting.get()); }
   IColourComparison* Comparison() { return comparison_.get(); }

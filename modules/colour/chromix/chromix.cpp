@@ -5,6 +5,7 @@
 
 #include "modules/colour/app/app.h"
 #include "modules/colour/common/colour_file.h"
+#include "modules/colour/compare/colour_comparison_factory.h"
 #include "modules/colour/window/window_factory.h"
 
 namespace {
@@ -17,6 +18,11 @@ const bool g_codec = [] {
 // The measurement windows.
 const bool g_windows = [] {
   g_app.SetWindowFactory(orvex::colour::MakeColourWindowFactory());
+  return true;
+}();
+// The colour comparison and its window.
+const bool g_comparison = [] {
+  g_app.SetComparisonFactory([] { return orvex::colour::MakeColourComparison(g_app.ColourModule()); });
   return true;
 }();
 }  // namespace

@@ -8,6 +8,7 @@
 #include "framework/numeric/spectrum.h"
 #include "framework/core/sbmem.h"
 #include "modules/colour/compare/colour_comparison_factory.h"
+#include "modules/colour/compare/colour_compare_frm.h"
 #include "platform/window.h"
 
 namespace orvex::colour {
@@ -274,14 +275,72 @@ BOOL CColCompareMng::addFrames(int sourceGroup, int blockIndex, int count) {
 
 // ---- CColourComparison
 
-CColourComparison::CColourComparison(CChromixModule* module) {
+CColourComparison::CColourComparison(CChromixModule* module) : module_(module) {
   if (module) mng_.SetColourSource(module->Settings(), module->isoTable);
+}
+
+CColourComparison::~CColourComparison() { CloseWindow(); }
+
+void CColourComparison::CloseWindow() {
+  // (At the process's exit the window system may be gone, and the window with it.)
+  if (CColCompareFrm* f = frame_.data(); f && QCoreApplication::instance()) {
+    f->close();
+    delete f;
+  }
 }
 
 bool CColourComparison::Init(framework::CSovMesSbMem* binding) { return mng_.Init(binding) != 0; }
 
 bool CColourComparison::AddGroupFrames(int group, int frame, int count) {
   return mng_.AddGroupFrames(group, frame, count) != 0;
+}
+
+CColCompareFrm* CColourComparison::Window() const { return frame_.data(); }
+
+HWND CColourComparison::OpenWindow(const ColourComparisonWindow& w) {
+  if (CColCompareFrm* f = frame_.data()) {
+    f->raise();
+    f->activateWindow();
+    return f->Handle();
+  }
+  callHost_ = w.callHost;
+  CColCompareFrm* f = nullptr;
+  try {
+    f = new CColCompareFrm(this, &mng_, w.graph, w.xyGraph,
+                           w.japanese ? platform::Language::Japanese : platform::Language::English);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  f->SetTitleText(w.title.c_str());
+  frame_ = f;
+  framework::CCompareFrm::Open(w.owner, f);
+  return f->Handle();
+}
+
+int CColourComparison::PrintWindow(QPainter* painter, const RECT* page) {
+  CColCompareFrm* f = frame_.data();
+  return f && painter && page ? f->Print(painter, page) : 0;
+}
+
+bool CColourComparison::SupportsKind(int which) const {
+  if (!module_) return true;
+  switch (which) {
+    case 0: return module_->bSelData != 0;
+    case 1: return module_->bSelReference != 0;
+    case 2: return module_->bSelResult != 0;
+    case 3: return module_->bSelAbsorbance != 0;
+    case 4: return module_->bSelXY != 0;
+    case 5: return module_->bSelLabLuv != 0;
+    default: return false;
+  }
+}
+
+void CColourComparison::ComparisonClosed(framework::CCompareFrm* frame) {
+  if (module_ && frame && module_->hCompareWnd == frame->Handle()) module_->hCompareWnd = 0;
+}
+
+LRESULT CColourComparison::CallHost(int code, WPARAM wParam, HWND window, int flag) {
+  return callHost_ ? callHost_(code, wParam, window, flag) : 0;
 }
 
 }  // namespace orvex::colour

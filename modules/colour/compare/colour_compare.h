@@ -9,10 +9,13 @@
 // reads the entries.
 #pragma once
 
+#include <QPointer>
+#include <functional>
 #include <mutex>
 #include <vector>
 
 #include "colorimetry.h"
+#include "framework/compare/compare_frm.h"
 #include "framework/compare/compare_mng.h"
 #include "modules/colour/app/module.h"
 #include "modules/colour/app/settings.h"
@@ -63,6 +66,7 @@ class CColCompareMng : public framework::CCompareMng {
     settings_ = settings;
     isoTables_ = isoTables;
   }
+  const CChromixSettingParam* ColourSettings() const { return settings_; }
   // The lock of the entries: the add takes it, and the window while it reads them.
   std::recursive_mutex& Lock() { return lock_; }
 
@@ -100,16 +104,33 @@ class CColCompareMng : public framework::CCompareMng {
   std::recursive_mutex lock_;
 };
 
-// The module's comparison on the colour comparison manager.
-class CColourComparison : public IColourComparison {
+class CColCompareFrm;
+
+// The module's comparison on the colour comparison manager, and its one window.
+class CColourComparison : public IColourComparison, public framework::CCompareHost {
  public:
   explicit CColourComparison(CChromixModule* module);
+  // The window goes before the manager it reads.
+  ~CColourComparison() override;
   bool Init(framework::CSovMesSbMem* binding) override;
   bool AddGroupFrames(int group, int frame, int count) override;
+  HWND OpenWindow(const ColourComparisonWindow& w) override;
+  int PrintWindow(QPainter* painter, const RECT* page) override;
+  void CloseWindow() override;
   CColCompareMng& Manager() { return mng_; }
+  CColCompareFrm* Window() const;
+
+  // The window's module: the kinds offered (0 data, 1 reference, 2 result, 3 absorbance,
+  // 4 chromaticity, 5 colour space), the close, the host call-back.
+  bool SupportsKind(int which) const override;
+  void ComparisonClosed(framework::CCompareFrm* frame) override;
+  LRESULT CallHost(int code, WPARAM wParam, HWND window, int flag) override;
 
  private:
+  CChromixModule* module_;
   CColCompareMng mng_;
+  QPointer<CColCompareFrm> frame_;
+  std::function<LRESULT(int, WPARAM, HWND, int)> callHost_;
 };
 
 }  // namespace orvex::colour
