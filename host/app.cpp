@@ -65,6 +65,7 @@ COrvexApp::COrvexApp(HostUi& ui, std::string executablePath) : ui_(ui), exePath_
 }
 
 COrvexApp::~COrvexApp() {
+  alive_.reset();  // calls still queued for the user-interface thread are dropped
   COrvexApp* self = this;
   g_app.compare_exchange_strong(self, nullptr);
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -160,6 +162,9 @@ class COrvexApp {
   int frameEvent(int channel, int frame, void** io, uint16_t doneEvent, int doneIndex);
   void writeGroupFlags(int group, int channel, int frames, bool writeEmpty);
   void endOfRun();
+  // Queues fn to the user-interface thread; it is dropped when the application has gone
+  // by the time its turn comes (a run's end notice can come just before the exit).
+  void postToUi(std::function<void()> fn);
   void stateReport(int msg, const char* text, int on, int unit);
   // The module windows the host made, and the one whose group a file command names (the
   // focused window when none says so).
@@ -172,6 +177,7 @@ class COrvexApp {
   void selectStartModule(int createFlag);
 
   HostUi& ui_;
+  std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);  // what postToUi's calls look at
   std::string exePath_, dir_, base_;
   std::string hostIni_, factoryFolder_, settingRoot_, settingRegister_;
   std::string chosenCondition_, currentCondition_, commandLineFile_;

@@ -37,7 +37,7 @@ void COrvexApp::stateReport(int msg, const char* text, int on, int unit) {
     if (on) saturated_.push_back(unit);
     else if (it != saturated_.end()) saturated_.erase(it);
     else return;
-    platform::postToUiThread([this, units = saturated_] { ui_.showSaturation(units); });
+    postToUi([this, units = saturated_] { ui_.showSaturation(units); });
     return;
   }
   auto it = std::find_if(adjusting_.begin(), adjusting_.end(), [&](auto& u) { return u.first == unit; });
@@ -54,7 +54,7 @@ void COrvexApp::stateReport(int msg, const char* text, int on, int unit) {
   }
   std::vector<std::string> lines;
   for (auto& u : adjusting_) lines.push_back(u.second);
-  platform::postToUiThread([this, heading = adjustingHeading_, lines = std::move(lines), caption = settings_.softwareName] {
+  postToUi([this, heading = adjustingHeading_, lines = std::move(lines), caption = settings_.softwareName] {
     ui_.showExposure(heading, lines, caption);
   });
 }
@@ -69,7 +69,7 @@ int COrvexApp::OnDeviceMessage(int msg, void* buffer, int p1, int p2) {
         std::string text = buffer ? std::string(static_cast<const char*>(buffer),
                                                 strnlen(static_cast<const char*>(buffer), DEVMSG_TEXT_SIZE))
                                   : std::string();
-        platform::postToUiThread([this, text, caption = settings_.softwareName] {
+        postToUi([this, text, caption = settings_.softwareName] {
           ui_.messageBox(text, caption, MB_OK | MB_ICONEXCLAMATION);
         });
         break;
@@ -116,6 +116,12 @@ void COrvexApp::writeGroupFlags(int group, int channel, int frames, bool setCoun
   Datapool_SetGroupInformation(group, &info);
 }
 
+void COrvexApp::postToUi(std::function<void()> fn) {
+  platform::postToUiThread([alive = std::weak_ptr<const bool>(alive_), fn = std::move(fn)] {
+    if (!alive.expired()) fn();
+  });
+}
+
 void COrvexApp::endOfRun() {
   if (running_.IsMeasuring()) return;
   // The saturation a run reported ends with it: the window closes with the measurement.
@@ -123,10 +129,10 @@ void COrvexApp::endOfRun() {
     std::lock_guard<std::mutex> guard(stateLock_);
     if (!saturated_.empty()) {
       saturated_.clear();
-      platform::postToUiThread([this] { ui_.showSaturation({}); });
+      postToUi([this] { ui_.showSaturation({}); });
     }
   }
-  platform::postToUiThread([this] { ui_.measurementIdle(); });
+  postToUi([this] { ui_.measurementIdle(); });
 }
 
 int COrvexApp::frameEvent(int channel, int frame, void** io, uint16_t doneEvent, int doneIndex) {

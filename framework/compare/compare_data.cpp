@@ -16,49 +16,11 @@ CCompareData::CCompareData() { Reset(TRUE); }
 CCompareData::~CCompareData() { Reset(TRUE); }
 
 BOOL CCompareData::FindPeaks(std::vector<int>& out, int maxCount, int index1, int index2, double threshold) {
-  return findExtremes(out, maxCount, index1, index2, threshold, true);
+  return FindExtremes(x, y, out, maxCount, index1, index2, threshold, true);
 }
 
 BOOL CCompareData::FindTroughs(std::vector<int>& out, int maxCount, int index1, int index2, double threshold) {
-  return findExtremes(out, maxCount, index1, index2, threshold, false);
-}
-
-BOOL CCompareData::findExtremes(std::vector<int>& out, int maxCount, int index1, int index2, double threshold,
-                                bool peaks) {
-  int lo = std::min(index1, index2), hi = std::max(index1, index2);
-  out.clear();
-  const int n = static_cast<int>(y.size());
-  if (lo == hi) {
-    // An index outside the points (a cursor the graph has not placed) finds nothing.
-    if (lo >= 0 && lo < n && (peaks ? threshold <= y[lo] : threshold >= y[lo])) out.push_back(lo);
-    return TRUE;
-  }
-  if (x.empty()) return FALSE;
-  if (n < 3) return FALSE;
-  lo = std::clamp(lo, 0, n - 1);
-  hi = std::clamp(hi, lo, n - 1);
-  maxCount = std::min(maxCount, hi - lo);
-  const std::vector<double> v = y;  // the search works on a copy
-  auto rises = [&](int j) { return v[j + 1] - v[j] > 0; };
-  std::vector<int> candidates;
-  if (lo < hi && (peaks ? !rises(lo) : rises(lo))) candidates.push_back(lo);
-  for (int i = lo + 1; i < hi; ++i) {
-    bool in = rises(i - 1), outStep = rises(i);
-    if (peaks ? (in && !outStep) : (!in && outStep)) candidates.push_back(i);
-  }
-  if (hi > lo && (peaks ? rises(hi - 1) : !rises(hi - 1))) candidates.push_back(hi);
-  for (int pass = 0; pass < maxCount; ++pass) {
-    int best = -1;
-    for (size_t c = 0; c < candidates.size(); ++c) {
-      double value = v[candidates[c]];
-      if (peaks ? value < threshold : value > threshold) continue;
-      if (best < 0 || (peaks ? value > v[candidates[best]] : value < v[candidates[best]])) best = static_cast<int>(c);
-    }
-    if (best < 0) continue;
-    out.push_back(candidates[best]);
-    candidates.erase(candidates.begin() + best);
-  }
-  return TRUE;
+  return FindExtremes(x, y, out, maxCount, index1, index2, threshold, false);
 }
 
 BOOL CCompareData::SetY(const double* values, int count) {

@@ -53,7 +53,6 @@ class CCompareData {
   tagSOVMES_RANGE_ANALYSIS analysis{};
 
  private:
-  BOOL findExtremes(std::vector<int>& out, int maxCount, int index1, int index2, double threshold, bool peaks);
   int flags_ = 0;
   tagSOVMES_PLOT_ATTRIB style_{};
 };

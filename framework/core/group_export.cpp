@@ -25,17 +25,6 @@ int blockKindOf(unsigned bit) {
   }
 }
 
-int countOf(const tagGROUPINFO& info, int kind) {
-  switch (kind) {
-    case BLOCKKIND_SAMPLE: return info.wSampleCount;
-    case BLOCKKIND_RESULT: return info.wResultCount;
-    case BLOCKKIND_REFERENCE: return info.wReferenceCount;
-    case BLOCKKIND_RESULT2: return info.wResult2Count;
-    case BLOCKKIND_RESULT3: return info.wResult3Count;
-    default: return 0;
-  }
-}
-
 }  // namespace
 
 int CSovBaseApp::SaveModuleFile(const char* path, int group, int mask) {
@@ -62,7 +51,7 @@ int CSovBaseApp::SaveGroupByExtension(const char* path, int group, int mask) {
   if (std::popcount(low) == 1) {
     // One kind: every frame of it, headed by the frame times.
     const int kind = blockKindOf(low);
-    const int count = countOf(info, kind);
+    const int count = KindBlockCount(info, kind);
     std::vector<double> times(static_cast<size_t>(count), 0.0);
     if (count > 0)
       pool.GetGroupData(group, times.data(), count * static_cast<int>(sizeof(double)), GROUPITEM_BLOCKVALUES);
@@ -80,7 +69,7 @@ int CSovBaseApp::SaveGroupByExtension(const char* path, int group, int mask) {
     for (unsigned bit = 1; bit <= 0x10; bit <<= 1) {
       if (low && !(low & bit)) continue;
       const int kind = blockKindOf(bit);
-      if (frame < 0 || frame >= countOf(info, kind)) continue;
+      if (frame < 0 || frame >= KindBlockCount(info, kind)) continue;
       const double* block = pool.GetBlockDataPtr(group, frame, kind);
       if (!block) continue;
       DoubleArray y(block, block + points);

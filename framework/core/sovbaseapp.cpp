@@ -654,6 +654,19 @@ int GetMaxBlockCount(const tagGROUPINFO* info) {
                    info->wResult3Count, info->wEmissionCount, info->wDarkCount});
 }
 
+int KindBlockCount(const tagGROUPINFO& info, int kind) {
+  switch (kind) {
+    case 10: return info.wSampleCount;
+    case 11: return info.wResultCount;
+    case 12: return info.wReferenceCount;
+    case 13: return info.wResult2Count;
+    case 14: return info.wResult3Count;
+    case 15: return info.wEmissionCount;
+    case 16: return info.wDarkCount;
+    default: return 0;
+  }
+}
+
 std::string JoinTextLines(const std::string& text) {
   std::string out;
   bool first = true;

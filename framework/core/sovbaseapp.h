@@ -247,6 +247,8 @@ void SetUse1nmColorData(int flag);
 int Use1nmColorData();
 // The largest block count of the kinds 10 to 16; 0 for a null pointer.
 int GetMaxBlockCount(const tagGROUPINFO* info);
+// The block count of data-pool kind 10 to 16 in a group's information; 0 for other kinds.
+int KindBlockCount(const tagGROUPINFO& info, int kind);
 // Block 0 of kind 10 of a spectrum file, through a temporary group; 0 on failure.
 BOOL LoadSpectrumFromFile(std::vector<double>& out, const char* path, int index);
 // The first CR LF becomes CR, every later CR LF ", "; blanks and lone CRs are dropped.

@@ -244,4 +244,43 @@ BOOL AnalyzeTimeProfile(const double* x, const double* y, int n, int index, BOOL
   return 1;
 }
 
+BOOL FindExtremes(const std::vector<double>& x, const std::vector<double>& y, std::vector<int>& out, int maxCount,
+                  int index1, int index2, double threshold, bool peaks) {
+  int lo = std::min(index1, index2), hi = std::max(index1, index2);
+  out.clear();
+  const int n = static_cast<int>(y.size());
+  if (lo == hi) {
+    // An index outside the points (a cursor the graph has not placed) finds nothing.
+    if (lo >= 0 && lo < n && (peaks ? threshold <= y[static_cast<size_t>(lo)] : threshold >= y[static_cast<size_t>(lo)]))
+      out.push_back(lo);
+    return 1;
+  }
+  if (x.empty() || n < 3) return 0;
+  lo = std::clamp(lo, 0, n - 1);
+  hi = std::clamp(hi, lo, n - 1);
+  maxCount = std::min(maxCount, hi - lo);
+  auto at = [&](int j) { return y[static_cast<size_t>(j)]; };
+  auto rises = [&](int j) { return at(j + 1) - at(j) > 0; };
+  std::vector<int> candidates;
+  if (lo < hi && (peaks ? !rises(lo) : rises(lo))) candidates.push_back(lo);
+  for (int i = lo + 1; i < hi; ++i) {
+    const bool in = rises(i - 1), outStep = rises(i);
+    if (peaks ? (in && !outStep) : (!in && outStep)) candidates.push_back(i);
+  }
+  if (hi > lo && (peaks ? rises(hi - 1) : !rises(hi - 1))) candidates.push_back(hi);
+  for (int pass = 0; pass < maxCount; ++pass) {
+    int best = -1;
+    for (size_t c = 0; c < candidates.size(); ++c) {
+      const double value = at(candidates[c]);
+      if (peaks ? value < threshold : value > threshold) continue;
+      if (best < 0 || (peaks ? value > at(candidates[static_cast<size_t>(best)]) : value < at(candidates[static_cast<size_t>(best)])))
+        best = static_cast<int>(c);
+    }
+    if (best < 0) continue;
+    out.push_back(candidates[static_cast<size_t>(best)]);
+    candidates.erase(candidates.begin() + best);
+  }
+  return 1;
+}
+
 }  // namespace orvex::framework

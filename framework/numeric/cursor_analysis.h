@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "orvex/wintypes.h"
 
@@ -85,5 +86,15 @@ double InterpolateCrossing(double x1, double y1, double x2, double y2, double le
 // in 0 .. n-1; the result is cleared.
 BOOL AnalyzeTimeProfile(const double* x, const double* y, int n, int index, BOOL levelMode, double percent,
                         int extra1, int extra2, tagSOVMES_TIME_ANALYSIS* result);
+
+// The peak search of a curve (the comparison's curves and the views' line 0): the indices
+// of y between index1 and index2 (either order, clamped to the points) where the curve
+// turns down, highest first, at most maxCount and none below the threshold; the two ends
+// count when the curve falls away from them (a flat step falls). Equal indices give that
+// index when it lies on the points and reaches the threshold, else nothing. With peaks
+// false, the mirror image: troughs, lowest first, none above the threshold. out is
+// cleared; 0 without x values or with fewer than 3 points (unless the indices are equal).
+BOOL FindExtremes(const std::vector<double>& x, const std::vector<double>& y, std::vector<int>& out, int maxCount,
+                  int index1, int index2, double threshold, bool peaks);
 
 }  // namespace orvex::framework

@@ -529,6 +529,21 @@ T getLE(const uint8_t*& p) {
   return value;
 }
 
+// The six bytes that open a binary table (the marker, the point and the column count)
+// against the table's size: why the table is refused, empty when it is sound; the counts
+// go to n and c.
+std::string binaryHeadFault(const uint8_t* head, uint64_t size, int* n, int* c) {
+  if (getLE<int16_t>(head) != -1) return "not a spectrum table (no binary marker)";
+  *n = getLE<int16_t>(head);
+  *c = getLE<int16_t>(head);
+  if (*n <= 0 || *c <= 0) return platform::strformatC("bad counts: %d points, %d columns", *n, *c);
+  const uint64_t need = 6 + 4ull * *n + 4ull * *c + 4ull * *n * *c;
+  if (size != need)
+    return platform::strformatC("size %llu bytes does not match %d points and %d columns (%llu bytes)",
+                                static_cast<unsigned long long>(size), *n, *c, static_cast<unsigned long long>(need));
+  return {};
+}
+
 }  // namespace
 
 bool HasExtension(std::string_view path, std::string_view ext) {
@@ -672,16 +687,8 @@ BOOL CColumnData::loadBinary(int fd, size_t size, const char* path, ColumnSink* 
   if (size < 6) return fail("not a spectrum table (too short)");
   uint8_t head[6];
   if (!readAt(head, sizeof head, 0)) return unreadable();
-  const uint8_t* h = head;
-  if (getLE<int16_t>(h) != -1) return fail("not a spectrum table (no binary marker)");
-  const int n = getLE<int16_t>(h);
-  const int c = getLE<int16_t>(h);
-  if (n <= 0 || c <= 0) return fail(platform::strformatC("bad counts: %d points, %d columns", n, c));
-  const uint64_t need = 6 + 4ull * n + 4ull * c + 4ull * n * c;
-  if (size != need)
-    return fail(platform::strformatC("size %llu bytes does not match %d points and %d columns (%llu bytes)",
-                                     static_cast<unsigned long long>(size), n, c,
-                                     static_cast<unsigned long long>(need)));
+  int n = 0, c = 0;
+  if (std::string why = binaryHeadFault(head, size, &n, &c); !why.empty()) return fail(why);
   try {
     Clear();
     const size_t columnBytes = 4 * static_cast<size_t>(n);
@@ -787,15 +794,9 @@ BOOL CColumnData::ParseBinary(const void* image, size_t size, ColumnSink* sink) 
   error_.clear();
   if (!image || size < 6) return fail("not a spectrum table (too short)");
   const auto* p = static_cast<const uint8_t*>(image);
-  if (getLE<int16_t>(p) != -1) return fail("not a spectrum table (no binary marker)");
-  const int n = getLE<int16_t>(p);
-  const int c = getLE<int16_t>(p);
-  if (n <= 0 || c <= 0) return fail(platform::strformatC("bad counts: %d points, %d columns", n, c));
-  const uint64_t need = 6 + 4ull * n + 4ull * c + 4ull * n * c;
-  if (size != need)
-    return fail(platform::strformatC("size %llu bytes does not match %d points and %d columns (%llu bytes)",
-                                     static_cast<unsigned long long>(size), n, c,
-                                     static_cast<unsigned long long>(need)));
+  int n = 0, c = 0;
+  if (std::string why = binaryHeadFault(p, size, &n, &c); !why.empty()) return fail(why);
+  p += 6;
   try {
     Clear();
     auto take = [&p](DoubleArray& into, int count) {

@@ -66,19 +66,6 @@ int AnalysisTypeOfEntry(CSovInfoBar* bar, int position) {
   return -1;
 }
 
-int KindBlockCount(const tagGROUPINFO& info, int kind) {
-  switch (kind) {
-    case 10: return info.wSampleCount;
-    case 11: return info.wResultCount;
-    case 12: return info.wReferenceCount;
-    case 13: return info.wResult2Count;
-    case 14: return info.wResult3Count;
-    case 15: return info.wEmissionCount;
-    case 16: return info.wDarkCount;
-    default: return 0;
-  }
-}
-
 int CSovBaseFrm::SwitchFlag(int CSovMesGraphParameter::*flag, int button, BOOL (CSovBaseView::*apply)(BOOL)) {
   if (!control_) return 0;
   bool on = false;

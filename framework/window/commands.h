@@ -26,7 +26,4 @@ int RunCommandDialog(CSovDialog& dialog);
 // type whose list text it shows; -1 without such an entry.
 int AnalysisTypeOfEntry(CSovInfoBar* bar, int position);
 
-// The block count of data-pool kind 10 to 16 in a group's information; 0 for other kinds.
-int KindBlockCount(const tagGROUPINFO& info, int kind);
-
 }  // namespace orvex::framework

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/core/sovbaseapp.h"
+#include "framework/numeric/cursor_analysis.h"
 #include "framework/numeric/spectrum.h"
 #include "framework/window/sovbasefrm.h"
 #include "framework/window/sovbaseview.h"
@@ -56,55 +57,16 @@ BOOL copyOut(const std::string& text, char* buffer, int size) {
   return 1;
 }
 
-// The peak search of the comparison's curves (the same indices in the same order).
-BOOL findExtremes(const std::vector<double>& x, const std::vector<double>& y, std::vector<int>& out, int maxCount,
-                  int index1, int index2, double threshold, bool peaks) {
-  int lo = std::min(index1, index2), hi = std::max(index1, index2);
-  out.clear();
-  const int n = static_cast<int>(y.size());
-  if (lo == hi) {
-    if (lo >= 0 && lo < n && (peaks ? threshold <= y[static_cast<size_t>(lo)] : threshold >= y[static_cast<size_t>(lo)]))
-      out.push_back(lo);
-    return 1;
-  }
-  if (x.empty() || n < 3) return 0;
-  lo = std::clamp(lo, 0, n - 1);
-  hi = std::clamp(hi, lo, n - 1);
-  maxCount = std::min(maxCount, hi - lo);
-  auto rises = [&](int j) { return y[static_cast<size_t>(j + 1)] - y[static_cast<size_t>(j)] > 0; };
-  std::vector<int> candidates;
-  if (lo < hi && (peaks ? !rises(lo) : rises(lo))) candidates.push_back(lo);
-  for (int i = lo + 1; i < hi; ++i) {
-    const bool in = rises(i - 1), outStep = rises(i);
-    if (peaks ? (in && !outStep) : (!in && outStep)) candidates.push_back(i);
-  }
-  if (hi > lo && (peaks ? rises(hi - 1) : !rises(hi - 1))) candidates.push_back(hi);
-  for (int pass = 0; pass < maxCount; ++pass) {
-    int best = -1;
-    for (size_t c = 0; c < candidates.size(); ++c) {
-      const double value = y[static_cast<size_t>(candidates[c])];
-      if (peaks ? value < threshold : value > threshold) continue;
-      if (best < 0 || (peaks ? value > y[static_cast<size_t>(candidates[static_cast<size_t>(best)])]
-                             : value < y[static_cast<size_t>(candidates[static_cast<size_t>(best)])]))
-        best = static_cast<int>(c);
-    }
-    if (best < 0) continue;
-    out.push_back(candidates[static_cast<size_t>(best)]);
-    candidates.erase(candidates.begin() + best);
-  }
-  return 1;
-}
-
 }  // namespace
 
 BOOL FindLinePeaks(const std::vector<double>& x, const std::vector<double>& y, std::vector<int>& out, int maxCount,
                    int index1, int index2, double threshold) {
-  return findExtremes(x, y, out, maxCount, index1, index2, threshold, true);
+  return FindExtremes(x, y, out, maxCount, index1, index2, threshold, true);
 }
 
 BOOL FindLineTroughs(const std::vector<double>& x, const std::vector<double>& y, std::vector<int>& out,
                      int maxCount, int index1, int index2, double threshold) {
-  return findExtremes(x, y, out, maxCount, index1, index2, threshold, false);
+  return FindExtremes(x, y, out, maxCount, index1, index2, threshold, false);
 }
 
 void CSovBaseView::UpdateInfoByKind() {

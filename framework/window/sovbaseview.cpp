@@ -409,18 +409,11 @@ BOOL CSovBaseView::ShowSpectrum(CSovMesSbMem* pool, int group, int frame) {
   if (!pool->GetGroupInformation(group, &info)) return 0;
   const int points = info.wPoints;
   const int count = GetMaxBlockCount(&info);
-  int ux = copy.nUnitTypeX, uy = copy.nUnitTypeY, uz = copy.nUnitTypeZ;
-  std::string nx = copy.strLabelX, ny = copy.strLabelY, nz = copy.strLabelZ;
-  GetAxisInfo(control_, viewData_->wKind, &ux, &uy, &uz, &nx, &ny, &nz);
-  copy.nUnitTypeX = ux;
-  copy.nUnitTypeY = uy;
-  copy.nUnitTypeZ = uz;
-  copy.strLabelX = nx;
-  copy.strLabelY = ny;
+  ApplyAxisInfo(control_, viewData_->wKind, &copy);
   CGrpLineData* line = viewData_->GetLine(0);
   const double* groupX = pool->GetGroupDataPtr(group, GROUPITEM_XAXIS);
   if (!line || static_cast<int>(line->x.size()) != points || !groupX) return 0;
-  int xUnit = frame >= 0 && !info.bWavelength ? AXISUNIT_CHANNEL : ux;
+  int xUnit = frame >= 0 && !info.bWavelength ? AXISUNIT_CHANNEL : copy.nUnitTypeX;
   if (!FillXValues(line->x, groupX, points, xUnit, copy.dShiftExX)) {
     xUnit = AXISUNIT_CHANNEL;
     FillChannelNumbers(line->x.data(), points);
@@ -457,7 +450,7 @@ BOOL CSovBaseView::ShowSpectrum(CSovMesSbMem* pool, int group, int frame) {
   const CSovMesGraphParameter& p = viewData_->param;
   binding_->SetUnit(graph_, GRPMOD_AXIS_X, unitText(xUnit));
   binding_->SetLabel(graph_, GRPMOD_AXIS_X, copy.strLabelX.c_str());
-  binding_->SetUnit(graph_, GRPMOD_AXIS_Y, unitText(uy));
+  binding_->SetUnit(graph_, GRPMOD_AXIS_Y, unitText(copy.nUnitTypeY));
   binding_->SetLabel(graph_, GRPMOD_AXIS_Y, copy.strLabelY.c_str());
   binding_->SetShowGraphs(graph_, 1);
   binding_->SetShowGrid(graph_, p.nGrid);

@@ -23,18 +23,6 @@ constexpr const char* kTypeTexts[kAnalysisTypeCount] = {
     "Cursor1",       "Cursor2",           "Cursor_1and2",      "Peak Counts",     "Peak Wavelength",   "FWHM(Peak)",
     "Area",          "Trough Counts",     "Trough Wavelength", "FWHM(Trough)",    "Wavelength at [1]", "Wavelength at [2]"};
 
-// The block count of a data-pool block kind.
-int blockCountOf(const tagGROUPINFO& info, int kind) {
-  switch (kind) {
-    case 10: return info.wSampleCount;
-    case 11: return info.wResultCount;
-    case 12: return info.wReferenceCount;
-    case 13: return info.wResult2Count;
-    case 14: return info.wResult3Count;
-    default: return 0;
-  }
-}
-
 // Types whose values are positions or widths on the x axis.
 bool isPositionType(int type) { return type == 4 || type == 5 || (type >= 8 && type <= 11); }
 
@@ -163,15 +151,7 @@ BOOL CSovBaseView::BuildTimeProfile(CSovMesSbMem* pool, int group, int, int) {
   ClearGraph(0);
   tagGROUPINFO info{};
   if (!pool->GetGroupInformation(group, &info)) return 0;
-  int ux = copy.nUnitTypeX, uy = copy.nUnitTypeY, uz = copy.nUnitTypeZ;
-  std::string nx = copy.strLabelX, ny = copy.strLabelY, nz = copy.strLabelZ;
-  GetAxisInfo(control_, viewData_->wKind, &ux, &uy, &uz, &nx, &ny, &nz);
-  copy.nUnitTypeX = ux;
-  copy.nUnitTypeY = uy;
-  copy.nUnitTypeZ = uz;
-  copy.strLabelX = nx;
-  copy.strLabelY = ny;
-  copy.strLabelZ = nz;
+  ApplyAxisInfo(control_, viewData_->wKind, &copy);
   ApplyGraphParameter(binding_, graph_, copy);
   const int frames = GetMaxBlockCount(&info);
   if (!viewData_->SetSize(3, 0)) return 0;
@@ -224,7 +204,7 @@ BOOL CSovBaseView::UpdateTimeProfile(CSovMesSbMem* pool, int group, int index1, 
   const bool known1 = block != BLOCKKIND_REFERENCE && has1, known2 = block != BLOCKKIND_SAMPLE && has2;
   tagGROUPINFO info{};
   if (!pool->GetGroupInformation(group, &info)) return 0;
-  const int blocks = blockCountOf(info, block);
+  const int blocks = KindBlockCount(info, block);
   int points = 0;
   if (known1 && known2) points = std::min(f1, f2);
   else if (known1) points = f1;
@@ -393,15 +373,7 @@ BOOL CSovBaseView::Show3DGraph(CSovMesSbMem* pool, int group) {
   CSovMesGraphParameter copy = viewData_->param;
   const int block = KindToBlock(viewData_->wKind);
   ClearGraph(0);
-  int ux = copy.nUnitTypeX, uy = copy.nUnitTypeY, uz = copy.nUnitTypeZ;
-  std::string nx = copy.strLabelX, ny = copy.strLabelY, nz = copy.strLabelZ;
-  GetAxisInfo(control_, viewData_->wKind, &ux, &uy, &uz, &nx, &ny, &nz);
-  copy.nUnitTypeX = ux;
-  copy.nUnitTypeY = uy;
-  copy.nUnitTypeZ = uz;
-  copy.strLabelX = nx;
-  copy.strLabelY = ny;
-  copy.strLabelZ = nz;
+  ApplyAxisInfo(control_, viewData_->wKind, &copy);
   tagGROUPINFO info{};
   if (!pool->GetGroupInformation(group, &info)) return 0;
   const int points = info.wPoints;

@@ -110,6 +110,11 @@ BOOL GetAxisInfo(CSovMesControl* control, uint16_t kind, int* x, int* y, int* z,
   return 1;
 }
 
+void ApplyAxisInfo(CSovMesControl* control, uint16_t kind, CSovMesGraphParameter* param) {
+  GetAxisInfo(control, kind, &param->nUnitTypeX, &param->nUnitTypeY, &param->nUnitTypeZ, &param->strLabelX,
+              &param->strLabelY, &param->strLabelZ);
+}
+
 int GetFrameFlags(CSovMesControl* control, int frame) {
   if (!control || frame < 0 || frame >= control->nFrameCount) return 0;
   for (unsigned kind = 1; kind <= 0x8000; kind <<= 1)

@@ -21,6 +21,9 @@ CSovMesGrpViewData* GetViewDataAt(CSovMesControl* control, int index);
 uint16_t CreateViewData(CSovMesControl* control, uint16_t kind);
 BOOL GetAxisInfo(CSovMesControl* control, uint16_t kind, int* x, int* y, int* z, std::string* xName,
                  std::string* yName, std::string* zName);
+// GetAxisInfo into graph settings: the units and labels of the kind in place of their own;
+// a kind that GetAxisInfo leaves alone keeps them.
+void ApplyAxisInfo(CSovMesControl* control, uint16_t kind, CSovMesGraphParameter* param);
 int GetFrameFlags(CSovMesControl* control, int frame);
 void SetFrameFlags(CSovMesControl* control, int frame, int value);
 BOOL GetFrameStyle(CSovMesControl* control, int frame, tagSOVMES_PLOT_ATTRIB* style);

@@ -405,11 +405,23 @@ void StackPlot::drawSlices(QPainter& p, double xMin, double xMax, double yMin, d
   const double sy = yMax - yMin != 0 ? (front_.bottom - front_.top) / (yMax - yMin) : 0.0;
   const double ox = front_.left - sx * xMin, oy = front_.bottom + sy * yMin;
   const QColor background = p.background().color();
-  const QPen curvePen(Qt::black, 0);
+  // Each curve is drawn with its slice's pen; slices mostly share one, made once.
+  QPen curvePen;
+  bool stroke = true, reduceStroke = true;
+  int penStyle = -1, penWidth = -1;
+  COLORREF penColour = 0;
   const double* columnsOf = nullptr;
   for (auto it = slices_.rbegin(); it != slices_.rend(); ++it) {
     const Slice& s = *it;
     if (!s.shown || s.count < 1) continue;
+    if (s.penStyle != penStyle || s.penWidth != penWidth || s.penColour != penColour) {
+      penStyle = s.penStyle, penWidth = s.penWidth, penColour = s.penColour;
+      curvePen = kit::penFromStyle(penStyle, penWidth, penColour);
+      stroke = curvePen.style() != Qt::NoPen;
+      // The stroke's reduction draws the same pixels only with a solid line one pixel wide:
+      // a dash pattern runs on along every step, and a wide pen joins and caps them.
+      reduceStroke = curvePen.style() == Qt::SolidLine && penWidth <= 1;
+    }
     const double d = s.depth - depthMin_;
     const double dx = d * shiftRight_, dy = d * shiftUp_;
     points_.resize(s.count);
@@ -425,14 +437,16 @@ void StackPlot::drawSlices(QPainter& p, double xMin, double xMax, double yMin, d
     for (int i = 0; i < s.count; ++i)
       pts[i] = QPoint(trunc(column[i] + dx), trunc(trunc(limitPixel(oy - s.y[i] * sy)) - dy));
     const int baseline = trunc(trunc(limitPixel(oy - yMin * sy)) - dy);
-    const QPoint* line = polygon_.data() + 1;
+    const QPoint* line = pts;
     int fillCount = s.count, lineCount = s.count;
     if (reduce_) {
       line_.resize(s.count);
       const Reduced n = reduceColumns(pts, s.count, polygon_.data(), line_.data());
       fillCount = n.fill;
-      lineCount = n.line;
-      line = line_.data();
+      if (reduceStroke) {
+        lineCount = n.line;
+        line = line_.data();
+      }
     }
     QPoint* fill = polygon_.data();
     fill[0] = QPoint(pts[0].x(), baseline);
@@ -440,8 +454,10 @@ void StackPlot::drawSlices(QPainter& p, double xMin, double xMax, double yMin, d
     p.setPen(Qt::NoPen);
     p.setBrush(background);
     p.drawPolygon(fill, fillCount + 2, Qt::WindingFill);
-    p.setPen(curvePen);
-    p.drawPolyline(line, lineCount);
+    if (stroke) {
+      p.setPen(curvePen);
+      p.drawPolyline(line, lineCount);
+    }
   }
   p.setBrush(Qt::NoBrush);
 }

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLayout>
 #include <QLibraryInfo>
+#include <QPointer>
 #include <QTranslator>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -297,7 +298,9 @@ void CMainFrame::refreshMeasurementBar() {
 }
 
 void CMainFrame::requestClose() {
-  platform::postToUiThread([this] { close(); });
+  platform::postToUiThread([frame = QPointer<CMainFrame>(this)] {
+    if (frame) frame->close();
+  });
 }
 
 void CMainFrame::waitCursor(bool on) {

@@ -1,6 +1,7 @@
 // Measurements through the host: the start and stop codes, the device call-backs relayed
 // to the measure module that started the run, the group information at the end, the
 // auto-save of a finished group and the message call-back's reports.
+#include <QCoreApplication>
 #include <thread>
 
 #include "framework/tables/columndata.h"
@@ -28,6 +29,7 @@ class Relay : public ::testing::Test {
     setDevice("refuseStart", 0);
   }
   void TearDown() override {
+    if (!app) return;
     if (app->IsMeasuring()) stop({1, 2});
     join();
     app->CloseAll();
@@ -307,6 +309,20 @@ TEST_F(Relay, DataEventsWithoutRunningEntryTouchNothing) {
   for (const Case& c : cases) EXPECT_EQ(app->OnDeviceData(c.event, 1, c.index, c.io), c.answer) << c.event;
   EXPECT_EQ(events(), "");
   EXPECT_EQ(ui.idleCount, 0);
+}
+
+// What the devices' reports leave for the user-interface thread (the saturation window, an
+// error box) is dropped when the host has gone before its turn comes: a report on its way
+// as the host exits.
+TEST_F(Relay, CallsQueuedForTheUserInterfaceDoNotOutliveTheHost) {
+  app->CloseAll();
+  app->OnDeviceMessage(DEVMSG_SATURATION, nullptr, 1, 1);
+  app->OnDeviceMessage(DEVMSG_PROGRESS, const_cast<char*>("Measurement failed"), DEVMSG_PROGRESS_FAILED, 1);
+  app.reset();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_TRUE(ui.saturated.empty());
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_TRUE(ui.threadMessages.empty());
 }
 
 TEST_F(Relay, JudgementOfARawFrameGoesToTheModuleWithACopy) {

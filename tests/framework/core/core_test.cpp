@@ -420,6 +420,20 @@ TEST(FrameworkModel, StatusOperations) {
   EXPECT_EQ(JoinTextLines("A: 1\r\nB: 2\r\nC 3\rD"), "A:1\rB:2, C3D");
 }
 
+// The block counts of a group's information by data-pool kind, and the largest of them.
+TEST(FrameworkModel, BlockCountsByKind) {
+  tagGROUPINFO info{};
+  info.wSampleCount = 1, info.wResultCount = 2, info.wReferenceCount = 3, info.wResult2Count = 4;
+  info.wResult3Count = 5, info.wEmissionCount = 6, info.wDarkCount = 7;
+  const int kinds[] = {BLOCKKIND_SAMPLE, BLOCKKIND_RESULT, BLOCKKIND_REFERENCE, BLOCKKIND_RESULT2,
+                       BLOCKKIND_RESULT3, BLOCKKIND_EMISSION, BLOCKKIND_DARK};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(KindBlockCount(info, kinds[i]), i + 1) << kinds[i];
+  EXPECT_EQ(KindBlockCount(info, 9), 0);
+  EXPECT_EQ(KindBlockCount(info, 17), 0);
+  EXPECT_EQ(GetMaxBlockCount(&info), 7);
+  EXPECT_EQ(GetMaxBlockCount(nullptr), 0);
+}
+
 // Many threads on the status array at once: every operation sees it whole.
 TEST(FrameworkModel, StatusesUnderConcurrentHooks) {
   CSovMesModule m;

@@ -13,13 +13,14 @@
 
 #include "framework/core/sovbaseapp.h"
 #include "platform/dialogs/message_box.h"
+#include "support/host_callback.h"
 #include "support/qt_app.h"
 #include "support/temp_folder.h"
 #include "test_app.h"
 
 namespace orvex::test {
 
-struct FakeHost {
+struct FakeHost : HostCallback<FakeHost> {
   int units = 2;
   int points = 8;
   int repeat = 3;
@@ -39,18 +40,6 @@ struct FakeHost {
   int savedGroup = 0, savedMask = -1, saveAnswer = 1;
   std::string savedPath;
 
-  static FakeHost*& current() {
-    static FakeHost* host = nullptr;
-    return host;
-  }
-  static int proc(HINSTANCE, int, uint16_t code, void* data, int p1, int p2) {
-    return current() ? current()->answer(code, data, p1, p2) : 0;
-  }
-  static int copy(const std::string& text, void* data, int size) {
-    if (!data || text.size() >= static_cast<size_t>(size)) return -1;
-    std::memcpy(data, text.c_str(), text.size() + 1);
-    return static_cast<int>(text.size());
-  }
   int answer(uint16_t code, void* data, int p1, int p2) {
     calls += std::to_string(code) + ";";
     framework::CSovBaseApp* app = framework::GetSovBaseApp();

@@ -3,6 +3,7 @@
 // point count, so that a read past either end shows under the address sanitizer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "framework/numeric/cursor_analysis.h"
@@ -225,6 +226,53 @@ TEST(TimeProfile, ValuesAtTheIndexTheMaximumAndTheExtras) {
   EXPECT_EQ(AnalyzeTimeProfile(nullptr, v.data(), 5, 0, 0, 0, 0, 0, &r), 0);
   EXPECT_EQ(AnalyzeTimeProfile(t.data(), v.data(), 0, 0, 0, 0, 0, 0, &r), 0);
   EXPECT_EQ(AnalyzeTimeProfile(t.data(), v.data(), 5, 0, 0, 0, 0, 0, nullptr), 0);
+}
+
+// The search of the turning points between two cursors that the comparison's curves and
+// the views' line 0 share.
+TEST(ExtremeSearch, PeaksByHeightTroughsByDepth) {
+  const Values x = range(5), y = {1, 3, 2, 5, 4};
+  std::vector<int> out{42};
+  EXPECT_EQ(FindExtremes(x, y, out, 2, 0, 4, 0.0, true), 1);
+  EXPECT_EQ(out, (std::vector<int>{3, 1}));  // the step into 4 falls: 4 is no peak
+  EXPECT_EQ(FindExtremes(x, y, out, 9, 4, 0, 1e9, false), 1);
+  EXPECT_EQ(out, (std::vector<int>{0, 2, 4}));
+  EXPECT_EQ(FindExtremes(x, y, out, 2, 0, 4, 4.0, true), 1);
+  EXPECT_EQ(out, (std::vector<int>{3}));
+  // Equal indices: the point itself when it reaches the threshold; nothing off the points.
+  EXPECT_EQ(FindExtremes(x, y, out, 2, 3, 3, 5.0, true), 1);
+  EXPECT_EQ(out, (std::vector<int>{3}));
+  EXPECT_EQ(FindExtremes(x, y, out, 2, 3, 3, 4.0, false), 1);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(FindExtremes(x, y, out, 2, -1, -1, 0.0, true), 1);
+  EXPECT_TRUE(out.empty());
+  // Without x values, or with fewer than three points, a range finds nothing.
+  out = {42};
+  EXPECT_EQ(FindExtremes({}, y, out, 2, 0, 4, 0.0, true), 0);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(FindExtremes({0, 1}, {1, 2}, out, 2, 0, 1, 0.0, false), 0);
+}
+
+// Troughs are the peaks of the mirrored curve, for every range, count and threshold (a flat
+// step counts as falling for both, so plateaus are left out of the mirror).
+TEST(ExtremeSearch, TroughsMirrorPeaks) {
+  const Values curves[] = {{0, 4, 1, 7, 2, 9, 3, 3.5, 8, 6, 0.5, 5}, {9, 1, 8, 2, 7, 3, 6, 4, 5}, {1, 2, 3, 4, 5}};
+  for (const Values& y : curves) {
+    Values mirrored;
+    for (double v : y) mirrored.push_back(-v);
+    const Values x = range(static_cast<int>(y.size()));
+    const int n = static_cast<int>(y.size());
+    for (int i1 = -2; i1 <= n + 1; ++i1)
+      for (int i2 = -2; i2 <= n + 1; ++i2)
+        for (int count : {0, 1, 3, 20})
+          for (double threshold : {-1.0, 3.0, 6.5}) {
+            std::vector<int> peaks, troughs;
+            EXPECT_EQ(FindExtremes(x, y, peaks, count, i1, i2, threshold, true),
+                      FindExtremes(x, mirrored, troughs, count, i1, i2, -threshold, false));
+            EXPECT_EQ(peaks, troughs) << i1 << ".." << i2 << " count " << count << " threshold " << threshold;
+            EXPECT_LE(static_cast<int>(peaks.size()), std::max(count, i1 == i2 ? 1 : 0));
+          }
+  }
 }
 
 }  // namespace

@@ -18,16 +18,6 @@
 
 namespace orvex::test {
 
-inline bool InitPool() {
-  static auto lib = platform::Library::load(platform::moduleFolderOf(reinterpret_cast<const void*>(&FakeHost::proc)),
-                                            "Datapool.dll");
-  static const bool ok = [] {
-    auto init = lib ? lib->entryAs<int (*)()>("Datapool_Initialize") : nullptr;
-    return init && init() == 1;
-  }();
-  return ok;
-}
-
 // A spectrum of the test device: two bands that move with the frame and the kind.
 inline double TestSpectrum(int kind, int frame, int i, int points) {
   double x = static_cast<double>(i) / points;
@@ -40,7 +30,7 @@ class WindowFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     qtApp();
-    ASSERT_TRUE(InitPool());
+    ASSERT_TRUE(InitialiseDataPool());
     FakeHost::current() = &host;
     platform::setMessageBoxHandler([this](HWND, const std::string& text, const std::string&, unsigned) {
       messages += text + "\n";

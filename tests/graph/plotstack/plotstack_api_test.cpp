@@ -161,4 +161,17 @@ TEST_F(Plotstack, FiftySliceWaterfall) {
   PS(GRPMOD_DestroyGraph)(g);
 }
 
+// The pen of GRPMOD_SetGraphStyle draws the curves: a dark blue line two pixels wide.
+TEST_F(Plotstack, GraphStyleDrawsTheCurves) {
+  HWND g = create(480, 360);
+  graphtest::Waterfall data(12, 400);
+  for (int s = 0; s < 12; ++s) ASSERT_EQ(PS(GRPMOD_Add3DGraph)(g, data.x.data(), data.y[s].data(), 400, 0.5 * s), s);
+  EXPECT_EQ(PS(GRPMOD_SetGraphStyle)(g, 0, GRPMOD_PS_SOLID, 2, RGB(0, 0, 160)), 1);
+  PS(GRPMOD_SetTitle)(g, "Frames");
+  PS(GRPMOD_SetLabel)(g, GRPMOD_AXIS_X, "Wavelength");
+  PS(GRPMOD_SetLabel)(g, GRPMOD_AXIS_Z, "Time");
+  graphtest::expectGolden(graphtest::screenPicture(g), ORVEX_GOLDEN_DIR, "waterfall_pen");
+  PS(GRPMOD_DestroyGraph)(g);
+}
+
 }  // namespace

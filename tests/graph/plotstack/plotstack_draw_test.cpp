@@ -214,6 +214,53 @@ TEST(PlotstackDraw, PrintingDrawsInPlace) {
   EXPECT_EQ(textsOf(plot, DrawnText::XLabel).size(), 5u);
 }
 
+// Pixels of exactly one colour.
+int pixelsOf(const QImage& image, QRgb colour) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFFu) == (colour & 0xFFFFFFu);
+  return n;
+}
+
+// The curves are drawn with the slice pen: its colour, its width and its style; the null pen
+// draws no curve. Black stays for the frame, the ticks and the texts alone.
+TEST(PlotstackDraw, CurvesUseTheSlicePen) {
+  double x[64], y[2][64];
+  for (int i = 0; i < 64; ++i) {
+    x[i] = i;
+    y[0][i] = std::sin(0.2 * i) * 10;
+    y[1][i] = std::cos(0.15 * i) * 8;
+  }
+  auto picture = [&](bool setPen, int style, int width, COLORREF colour) {
+    StackPlot plot;
+    plot.addSlice(x, y[0], 64, 0);
+    if (setPen) plot.setSlicePen(style, width, colour);
+    plot.addSlice(x, y[1], 64, 1);  // a later slice takes the pen as it is then
+    return render(plot, 480, 360);
+  };
+  const QRgb red = qRgb(255, 0, 0);
+  const QImage plain = picture(false, 0, 0, 0);
+  const int black = pixelsOf(plain, qRgb(0, 0, 0));
+  const int thin = pixelsOf(picture(true, GRPMOD_PS_SOLID, 0, RGB(255, 0, 0)), red);
+  ASSERT_GT(thin, 200);
+  // The curves leave black: what stays black is the frame, the ticks and the texts.
+  EXPECT_EQ(pixelsOf(picture(true, GRPMOD_PS_SOLID, 0, RGB(255, 0, 0)), qRgb(0, 0, 0)), black - thin);
+  EXPECT_EQ(pixelsOf(picture(true, GRPMOD_PS_SOLID, 1, RGB(255, 0, 0)), red), thin);  // width 1 is one pixel too
+  EXPECT_GT(pixelsOf(picture(true, GRPMOD_PS_SOLID, 3, RGB(255, 0, 0)), red), 2 * thin);
+  const int dashed = pixelsOf(picture(true, GRPMOD_PS_DASH, 0, RGB(255, 0, 0)), red);
+  const int dotted = pixelsOf(picture(true, GRPMOD_PS_DOT, 0, RGB(255, 0, 0)), red);
+  EXPECT_GT(dashed, thin / 3);
+  EXPECT_LT(dashed, thin * 9 / 10);
+  EXPECT_GT(dotted, thin / 4);
+  EXPECT_LT(dotted, thin * 3 / 4);
+  EXPECT_EQ(pixelsOf(picture(true, GRPMOD_PS_DASH, 0, RGB(0, 0, 255)), qRgb(0, 0, 255)), dashed);  // the colour's order
+  const QImage none = picture(true, GRPMOD_PS_NULL, 3, RGB(255, 0, 0));
+  EXPECT_EQ(pixelsOf(none, red), 0);
+  EXPECT_EQ(pixelsOf(none, qRgb(0, 0, 0)), black - thin);
+  // The default pen is the black one-pixel line.
+  EXPECT_TRUE(picture(true, GRPMOD_PS_SOLID, 0, RGB(0, 0, 0)) == plain);
+}
+
 // Curves drawn with only the points that change each pixel column give the same picture as
 // with every point: dense and sparse curves, noise that turns within a column, NaN and
 // infinite values, flat and vertical runs, a curve beyond the frame, and printing.
@@ -252,6 +299,21 @@ TEST(PlotstackDraw, ColumnReductionDrawsTheSamePixels) {
     plot.setColumnReduction(false);
     const QImage full = render(plot, c.width, c.height);
     ASSERT_TRUE(reduced == full);
+    // Every slice pen: dashes, wide lines and the null pen, on the smaller cases (a wide pen
+    // draws slowly).
+    const struct {
+      int style, width;
+    } pens[] = {{GRPMOD_PS_SOLID, 1}, {GRPMOD_PS_DASH, 0}, {GRPMOD_PS_DOT, 2}, {GRPMOD_PS_SOLID, 3}, {GRPMOD_PS_NULL, 0}};
+    for (const auto& pen : pens) {
+      if (c.slices * c.points > 30000) break;
+      SCOPED_TRACE(::testing::Message() << "pen " << pen.style << " width " << pen.width);
+      plot.setSlicePen(pen.style, pen.width, RGB(0, 96, 192));
+      plot.setColumnReduction(true);
+      const QImage penReduced = render(plot, c.width, c.height);
+      plot.setColumnReduction(false);
+      ASSERT_TRUE(penReduced == render(plot, c.width, c.height));
+    }
+    plot.setSlicePen(GRPMOD_PS_SOLID, 0, RGB(0, 0, 0));
     for (bool reduce : {true, false}) {  // printing draws straight into the painter
       plot.setColumnReduction(reduce);
       QImage page(c.width + 20, c.height + 20, QImage::Format_RGB32);

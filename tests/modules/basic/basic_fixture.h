@@ -18,12 +18,13 @@
 #include "platform/dialogs/message_box.h"
 #include "platform/files.h"
 #include "platform/window.h"
+#include "support/host_callback.h"
 #include "support/qt_app.h"
 #include "support/temp_folder.h"
 
 namespace orvex::test {
 
-struct BasicHost {
+struct BasicHost : HostCallback<BasicHost> {
   int units = 2;
   int points = 5;
   int repeat = 1;
@@ -39,18 +40,6 @@ struct BasicHost {
   std::map<std::string, File> files;
   std::map<int, std::vector<double>> acquisitions;  // unit -> spectrum of OPMCMD_ACQUIRE_MEASUREMENT
 
-  static BasicHost*& current() {
-    static BasicHost* host = nullptr;
-    return host;
-  }
-  static int proc(HINSTANCE, int, uint16_t code, void* data, int p1, int p2) {
-    return current() ? current()->answer(code, data, p1, p2) : 0;
-  }
-  static int copy(const std::string& text, void* data, int size) {
-    if (!data || text.size() >= static_cast<size_t>(size)) return -1;
-    std::memcpy(data, text.c_str(), text.size() + 1);
-    return static_cast<int>(text.size());
-  }
   int answer(uint16_t code, void* data, int p1, int p2) {
     framework::CSovBaseApp* app = framework::GetSovBaseApp();
     switch (code) {
@@ -105,16 +94,6 @@ class TestBasicApp : public App {
  public:
   void UseIni(const std::string& ini) { this->SetIniPaths(ini, ""); }
 };
-
-inline bool InitialiseDataPool() {
-  static const bool ok = [] {
-    static auto lib = platform::Library::load(
-        platform::moduleFolderOf(reinterpret_cast<const void*>(&BasicHost::proc)), "Datapool.dll");
-    auto init = lib ? lib->entryAs<int (*)()>("Datapool_Initialize") : nullptr;
-    return init && init() == 1;
-  }();
-  return ok;
-}
 
 template <typename App>
 class BasicFixture : public ::testing::Test {

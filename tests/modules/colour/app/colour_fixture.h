@@ -21,12 +21,13 @@
 #include "platform/binding.h"
 #include "platform/dialogs/message_box.h"
 #include "platform/window.h"
+#include "support/host_callback.h"
 #include "support/qt_app.h"
 #include "support/temp_folder.h"
 
 namespace orvex::test {
 
-struct ColourHost {
+struct ColourHost : HostCallback<ColourHost> {
   int units = 2;
   int points = 8;
   int repeat = 3;
@@ -47,18 +48,6 @@ struct ColourHost {
   // Called with every command before it is answered (on the caller's thread).
   std::function<void(uint16_t code, int p2)> onCall;
 
-  static ColourHost*& current() {
-    static ColourHost* host = nullptr;
-    return host;
-  }
-  static int proc(HINSTANCE, int, uint16_t code, void* data, int p1, int p2) {
-    return current() ? current()->answer(code, data, p1, p2) : 0;
-  }
-  static int copy(const std::string& text, void* data, int size) {
-    if (!data || text.size() >= static_cast<size_t>(size)) return -1;
-    std::memcpy(data, text.c_str(), text.size() + 1);
-    return static_cast<int>(text.size());
-  }
   std::string Calls() {
     std::lock_guard<std::mutex> g(lock);
     return calls;
@@ -207,17 +196,6 @@ struct FakeComparison : colour::IColourComparison {
     return true;
   }
 };
-
-// The data pool is the host's to initialise; the tests do it once.
-inline bool InitialiseDataPool() {
-  static const bool ok = [] {
-    static auto lib = platform::Library::load(
-        platform::moduleFolderOf(reinterpret_cast<const void*>(&ColourHost::proc)), "Datapool.dll");
-    auto init = lib ? lib->entryAs<int (*)()>("Datapool_Initialize") : nullptr;
-    return init && init() == 1;
-  }();
-  return ok;
-}
 
 class ColourFixture : public ::testing::Test {
  protected:
