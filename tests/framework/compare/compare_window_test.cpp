@@ -394,6 +394,17 @@ TEST(ListViewEx, RowsColoursShortTextsAndKeys) {
   EXPECT_EQ((clicks[0].second >> 16) & 0xFFFF, inParent.y());
   QImage shot = parent.grab().toImage();
   shot.save(IMAGE_DIR "/list_view.png");
+
+  // The grid goes on below the last row: row lines one row height apart and the column
+  // lines down to the bottom, in the button-face colour.
+  QImage area = list.viewport()->grab().toImage();
+  const QColor grid = list.palette().color(QPalette::Button);
+  const int rh = row.height(), below = 6 * rh - 1, column = list.columnWidth(0) - 1;
+  ASSERT_LT(below, area.height());
+  EXPECT_EQ(area.pixelColor(column + 20, below), grid);
+  EXPECT_EQ(area.pixelColor(column, below - rh / 2), grid);
+  EXPECT_EQ(area.pixelColor(column, area.height() - 2), grid);
+  EXPECT_NE(area.pixelColor(column + 20, below - rh / 2), grid);
 }
 
 }  // namespace
