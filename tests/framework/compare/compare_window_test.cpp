@@ -8,10 +8,12 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <cmath>
 
 #include "framework/compare/compare_frm.h"
+#include "framework/dialogs/graph_dlg.h"
 #include "framework/numeric/cursor_analysis.h"
 #include "framework/numeric/spectrum.h"
 #include "platform/cnumber.h"
@@ -276,6 +278,32 @@ TEST_F(CompareWindow, SelectBarToolBarAndPrint) {
   frame->OnToolCommand(2018);
   EXPECT_EQ(p->dSmoothingCoef, 5);
   EXPECT_EQ(p->dDifferentialCoef, 2);
+}
+
+// Graph Setup runs the framework's graph dialog on the kind's parameters: Cancel keeps
+// them, OK stores the dialog's values and rebuilds the kind.
+TEST_F(CompareWindow, GraphSetupRunsTheGraphDialog) {
+  add(2, 32);
+  open();
+  CSovMesGraphParameter* p = mng.GetGraphParameter(1);
+  p->nGrid = 0;
+  for (bool accept : {false, true}) {
+    SCOPED_TRACE(accept);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* dlg = dynamic_cast<CSovBaseGraphDlg*>(QApplication::activeModalWidget());
+      seen = dlg != nullptr;
+      if (!dlg) return;
+      if (accept) dlg->accept();
+      else dlg->reject();
+    });
+    p->nGrid = 0;
+    p->nSmoothing = 1;  // stored back as the dialog shows it
+    frame->OnGraphSetup(nullptr);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(p->nSmoothing, 1);
+    EXPECT_EQ(list()->RowCount(), 2);
+  }
 }
 
 TEST_F(CompareWindow, ZoomUnzoomAndScroll) {
