@@ -1,4 +1,5 @@
-// Frame writes into the pool against a plain copy, and block look-ups among many groups.
+// Frame writes into the pool against a plain copy, block look-ups among many groups, and a
+// group grown by one block and cut back.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -75,5 +76,24 @@ void BM_GetBlockDataPtr1000Groups(benchmark::State& state) {
   Datapool_Terminate();
 }
 BENCHMARK(BM_GetBlockDataPtr1000Groups);
+
+// A group of N blocks in three kinds of 2048 points grown by one block (the comparison's
+// add) and cut back again: amortised, the cost of the new blocks, not of the N held.
+void BM_ReshapeByOneBlock(benchmark::State& state) {
+  Datapool_Initialize();
+  const auto n = static_cast<uint16_t>(state.range(0));
+  tagGROUPINFO info = shape(n, kPoints);
+  info.wReferenceCount = info.wResultCount = n;
+  int g = Datapool_CreateGroupID();
+  Datapool_AllocGroup(g, &info);
+  tagGROUPINFO grown = info;
+  grown.wSampleCount = grown.wReferenceCount = grown.wResultCount = static_cast<uint16_t>(n + 1);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Datapool_SetGroupInformation(g, &grown));
+    benchmark::DoNotOptimize(Datapool_SetGroupInformation(g, &info));
+  }
+  Datapool_Terminate();
+}
+BENCHMARK(BM_ReshapeByOneBlock)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

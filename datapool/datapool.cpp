@@ -2,10 +2,16 @@
 //
 // Every group record is allocated on its own and found through a table indexed by the
 // 16-bit group number; the creation order is kept in a separate list. Arrays are
-// allocated once per allocation of a group and never move or grow while they exist: a
-// deletion of a block index moves the later blocks down inside the same memory and only
-// lowers the number of blocks the array holds, so pointers that the pool hands out stay
-// valid until the group is cleared, deleted, allocated again or reshaped.
+// allocated once per allocation of a group and never move while the group keeps its
+// shape: a deletion of a block index moves the later blocks down inside the same memory
+// and only lowers the number of blocks the array holds, so pointers that the pool hands
+// out stay valid until the group is cleared, deleted, allocated again or reshaped.
+//
+// A reshape that keeps the point count (the counts grow or shrink, as when the framework
+// appends one entry to a comparison or the host cuts a group to the frames measured)
+// reuses the arrays: each array keeps spare room (it grows by half of what it holds), so
+// that adding blocks one at a time costs the new blocks only, not a copy of every block
+// held. A reshape to another point count rebuilds the group from a copy.
 //
 // The table is guarded by one lock; the block data itself is not, since callers write
 // frames straight into borrowed block pointers.
@@ -14,11 +20,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "orvex/datapool.h"
@@ -70,25 +78,59 @@ char* textField(tagGROUPINFO& info, int item) {
   }
 }
 
-// A zero-filled array of doubles. `size` is the number of doubles it holds now; the
-// allocation itself never changes while the array exists. An array of no doubles is
-// no array at all.
+// A zero-filled array of doubles. `size` is the number of doubles it holds now and
+// `capacity` the number its allocation has room for; the allocation moves only when a
+// reshape grows the array beyond that room or gives back room it no longer needs. An
+// array of no doubles is no array at all.
 struct Array {
   double* data = nullptr;
   size_t size = 0;
+  size_t capacity = 0;
 
   bool allocate(size_t n) {
     release();
     if (n == 0) return true;
     data = static_cast<double*>(std::calloc(n, sizeof(double)));
     if (!data) return false;
-    size = n;
+    size = capacity = n;
     return true;
   }
   void release() {
     std::free(data);
     data = nullptr;
-    size = 0;
+    size = capacity = 0;
+  }
+  // Room for n doubles, with half as much again to spare when the array has to grow; the
+  // doubles held keep their values. False (nothing changed) when memory runs out.
+  bool reserve(size_t n) {
+    if (n <= capacity) return true;
+    if (n > SIZE_MAX / sizeof(double)) return false;
+    size_t grown = capacity + capacity / 2;
+    if (grown < n || grown > SIZE_MAX / sizeof(double)) grown = n;
+    void* p = std::realloc(data, grown * sizeof(double));
+    if (!p && grown > n) {
+      grown = n;
+      p = std::realloc(data, grown * sizeof(double));
+    }
+    if (!p) return false;
+    data = static_cast<double*>(p);
+    capacity = grown;
+    return true;
+  }
+  // Holds n doubles (n within the room reserved): the first `keep` keep their values, the
+  // rest read as zeros. Room beyond twice what is held is given back.
+  void resize(size_t n, size_t keep) {
+    keep = std::min({keep, size, n});
+    if (n > keep) std::memset(data + keep, 0, (n - keep) * sizeof(double));
+    size = n;
+    if (n == 0) {
+      release();
+    } else if (n < capacity / 2) {
+      if (void* p = std::realloc(data, n * sizeof(double))) {
+        data = static_cast<double*>(p);
+        capacity = n;
+      }
+    }
   }
 };
 
@@ -111,6 +153,22 @@ struct Group {
       held[s] = 0;
     }
     points = 0;
+  }
+
+  // Takes over the information, counts and arrays of `from`, which is left without arrays.
+  void takeOver(Group& from) {
+    releaseArrays();
+    info = from.info;
+    largest = from.largest;
+    std::copy(std::begin(from.fill), std::end(from.fill), std::begin(fill));
+    points = from.points;
+    for (int i = 0; i < 3; ++i) std::swap(items[i], from.items[i]);
+    for (int s = 0; s < kSlotCount; ++s) {
+      std::swap(kinds[s], from.kinds[s]);
+      held[s] = from.held[s];
+      from.held[s] = 0;
+    }
+    from.points = 0;
   }
 
   Array& item(int it) { return items[it - GROUPITEM_CALIB]; }
@@ -318,6 +376,33 @@ class Pool {
     return reshapeCopy(s, d, shape);
   }
 
+  // The reshape copy done on the group's own arrays, for a new shape of the same point
+  // count: the same blocks, values, fill counts and zeros as a copy into fresh arrays would
+  // give. Every array first gets the room it needs, so that a failure changes nothing.
+  static bool reserveInPlace(Group* g, const tagGROUPINFO& shape) {
+    const size_t points = g->points;
+    if (!g->item(GROUPITEM_BLOCKVALUES).reserve(maxCountOf(shape))) return false;
+    for (int s = 0; s < kSlotCount; ++s)
+      if (!g->kinds[s].reserve(countOf(shape, s) * points)) return false;
+    return true;
+  }
+  static void reshapeInPlace(Group* g, const tagGROUPINFO& shape) {
+    const size_t points = g->points;
+    const size_t newLargest = maxCountOf(shape);
+    const size_t carriedBlocks = std::min<size_t>(maxCountOf(g->info), newLargest);
+    g->item(GROUPITEM_BLOCKVALUES).resize(newLargest, carriedBlocks);
+    for (int s = 0; s < kSlotCount; ++s) {
+      const size_t oldCount = countOf(g->info, s), newCount = countOf(shape, s);
+      // Blocks beyond the old count (or beyond the old array) read as zeros.
+      const size_t kept = std::min({oldCount, newCount, g->held[s]});
+      g->kinds[s].resize(newCount * points, kept * points);
+      g->held[s] = newCount;
+      g->fill[s] = static_cast<uint16_t>(std::min(oldCount, newCount));
+    }
+    g->largest = static_cast<uint16_t>(newLargest);
+    g->info = shape;
+  }
+
   int setGroupInformation(int group, const tagGROUPINFO* info) {
     Group* g = find(group);
     if (!info || !g) return 0;
@@ -326,10 +411,15 @@ class Pool {
       return 1;
     }
     tagGROUPINFO shape = *info;
+    const bool inPlace = g->points > 0 && g->points == shape.wPoints;
+    if (inPlace && !reserveInPlace(g, shape)) return 0;
     int fresh = create();
     if (fresh < 0) return 0;
     Group* n = byNumber_[fresh];
-    if (!reshapeCopy(g, n, shape)) {
+    if (inPlace) {
+      reshapeInPlace(g, shape);
+      n->takeOver(*g);
+    } else if (!reshapeCopy(g, n, shape)) {
       removeGroup(n);  // the half-built group never reaches a caller
       return 0;
     }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "framework/dialogs/graph_dlg.h"
 #include "platform/window.h"
 
 namespace orvex::framework {
@@ -90,6 +91,17 @@ CCompareFrm::CCompareFrm(CCompareHost* host, CCompareMng* mng, CSovMesSbGraph* g
     if (!ok) return false;
     width = w;
     order = o;
+    return true;
+  };
+  graphSetupDialog = [](QWidget* parent, CSovMesGraphParameter& param, const std::vector<double>* x) {
+    CSovBaseGraphDlg dlg(parent);
+    dlg.LoadFromViewData(&param);
+    if (x && !x->empty()) {
+      const int n = static_cast<int>(x->size());
+      dlg.FillScaleValues(x->data(), n, n);
+    }
+    if (dlg.DoModal() != IDC_OK) return false;
+    dlg.SaveToViewData(&param);
     return true;
   };
 }

@@ -4,7 +4,9 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include "platform/window.h"
@@ -205,6 +207,28 @@ std::string CListViewEx::ItemText(int row, int column) const {
 BOOL CListViewEx::DeleteAllRows() {
   clear();
   return TRUE;
+}
+
+void CListViewEx::paintEvent(QPaintEvent* e) {
+  // The grid first, over the whole client area, so that it continues below the last row;
+  // the rows then draw themselves (and their own grid lines) over it.
+  if (columnCount() > 0) {
+    QPainter p(viewport());
+    p.setPen(QPen(palette().color(QPalette::Button), 0));
+    const int width = viewport()->width(), height = viewport()->height();
+    int x = -horizontalScrollBar()->value();
+    for (int c = 0; c < columnCount(); ++c) {
+      x += columnWidth(c);
+      const bool last = c == columnCount() - 1;
+      if (x >= width) break;
+      const int at = last ? x : x - 1;
+      p.drawLine(at, 0, at, height);
+    }
+    const int rowHeight = RowCount() > 0 ? visualItemRect(topLevelItem(0)).height() : header()->height() - 3;
+    if (rowHeight > 0)
+      for (int k = 1; k <= height / rowHeight; ++k) p.drawLine(0, k * rowHeight - 1, width, k * rowHeight - 1);
+  }
+  QTreeWidget::paintEvent(e);
 }
 
 void CListViewEx::keyPressEvent(QKeyEvent* e) {

@@ -60,6 +60,7 @@ class CListViewEx : public QTreeWidget {
   bool ShowSelectionAlways() const { return showSelectionAlways_; }
 
  protected:
+  void paintEvent(QPaintEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
 

@@ -123,7 +123,9 @@ BOOL CSovMesModule::CreateSettings() {
 BOOL CSovMesModule::AddToComparison(int, int) { return 0; }
 int CSovMesModule::SaveComparison(const std::string&) { return 0; }
 BOOL CSovMesModule::LoadComparison(const std::string&) { return 0; }
-BOOL CSovMesModule::CreateCompareMng(CSovMesSbMem* binding) { return 0; }
+BOOL CSovMesModule::CreateCompareMng(CSovMesSbMem*) { return 0; }
+BOOL CSovMesModule::OpenCompareWindow(HWND, CSovMesSbGraph*, const std::string&, BOOL) { return 0; }
+BOOL CSovMesModule::PrintCompareWindow(QPainter*, const RECT*) { return 0; }
 int CSovMesModule::DeleteCompareMng() {
   pCompareMng = nullptr;
   return 1;

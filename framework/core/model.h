@@ -13,9 +13,12 @@
 #include "framework/numeric/judge.h"
 #include "orvex/aplmod.h"
 
+class QPainter;
+
 namespace orvex::framework {
 
 class CSovMesSbMem;
+class CSovMesSbGraph;
 
 // One device unit as the host reported it when the module opened.
 class CDevUnit {
@@ -85,12 +88,22 @@ class CSovMesModule {
   virtual CDevUnit* GetDevUnit(int unit);
   virtual void Reset();
   virtual BOOL CreateSettings();
-  // The comparison (its manager comes with the comparison issue): refused until then.
+  // The comparison. Its manager and window live in the comparison's own library, whose
+  // module class (CCompareModule) overrides these; a module object without it has no
+  // comparison and every one of them refuses (0, no window).
   virtual BOOL AddToComparison(int group, int arg);
   virtual int SaveComparison(const std::string& path);
   virtual BOOL LoadComparison(const std::string& path);
   virtual BOOL CreateCompareMng(CSovMesSbMem* binding);
   virtual int DeleteCompareMng();
+  // Shows the comparison window: an open one is brought to the front, else it is made as
+  // a pop-up owned by hostWindow with the title and the language given, and recorded in
+  // hCompareWnd. 0 when there is none and none could be made.
+  virtual BOOL OpenCompareWindow(HWND hostWindow, CSovMesSbGraph* graph, const std::string& title, BOOL japanese);
+  // The open comparison window draws its printed page; 0 without one.
+  virtual BOOL PrintCompareWindow(QPainter* painter, const RECT* rect);
+  // The multiplier of the comparison's y processing (the settings' "Equivalent").
+  virtual void SetCompareFactor(double factor) {}
   // The delta-lambda re-binning comes with the spectrum processing: refused until then.
   virtual BOOL Rebin(const double* x, const double* y, std::vector<double>& newX, std::vector<double>& newY,
                      double step);
@@ -109,7 +122,7 @@ class CSovMesModule {
   HINSTANCE hHostInstance = 0;
   HWND hParentWnd = 0;
   OPMCMDPROC hostProc = nullptr;
-  void* pCompareMng = nullptr;  // the comparison's manager, with the comparison issue
+  void* pCompareMng = nullptr;  // the comparison's manager (a CCompareMng), null without one
   HWND hCompareWnd = 0;
   int nControlCounter = 0;
   int bCanMeasure = 0, bCanMonitor = 0, bCanReference = 0, bCanDark = 0, bCanSetup = 0;

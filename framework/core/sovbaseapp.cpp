@@ -324,9 +324,7 @@ int CSovBaseApp::OpenModule(const tagSOVMES_OPENMODULE* record) {
   }
   if (m.pSetting->strSaveDirectory.empty()) m.pSetting->strSaveDirectory = defaultDir;
   m.pSetting->strSampleName = sampleName;
-  if (m.CreateCompareMng(&dataPool_)) {
-    // The manager takes the "Equivalent" value with the comparison issue.
-  }
+  if (m.CreateCompareMng(&dataPool_)) m.SetCompareFactor(m.pSetting->dEquivalent);
   return m.nModuleNumber;
 }
 
@@ -528,6 +526,12 @@ int CSovBaseApp::OpenTable(HWND key) {
   return c ? c->OpenTable(&dataPool_, c->nGroup) : -1;
 }
 
+int CSovBaseApp::OpenComparison(int flag) {
+  if (!flag) return -1;
+  if (module_) module_->OpenCompareWindow(module_->hParentWnd, GraphBinding(kGraph2D), titleText_, IsJapaneseLanguage());
+  return 0;
+}
+
 int CSovBaseApp::AddToComparison(CSovMesControl* control, int arg) {
   if (!control) return 0;
   module_->AddToComparison(control->nGroup, arg);
@@ -558,7 +562,8 @@ int CSovBaseApp::Print(QPainter* painter, HWND key, const RECT* rect) {
     page = RECT{w.left(), w.top(), w.left() + w.width(), w.top() + w.height()};
   }
   if (bComparisonPrint) {
-    // The comparison window prints itself with the comparison issue.
+    // The host's print job asked for by the comparison window: its page, once.
+    if (!bComparisonPrinted && module_ && module_->hCompareWnd) module_->PrintCompareWindow(painter, &page);
     bComparisonPrinted = 1;
     return 1;
   }

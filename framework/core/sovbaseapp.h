@@ -136,7 +136,9 @@ class CSovBaseApp {
   virtual int GetLoadState(HWND key);
   virtual int Print(QPainter* painter, HWND key, const RECT* rect);
   virtual int OpenTable(HWND key);
-  virtual int OpenComparison(int flag) { return flag ? 0 : -1; }
+  // Event 2048: -1 for flag 0; otherwise the module's comparison window is shown (made when
+  // none is open) and the answer is 0, also when the module has no comparison.
+  virtual int OpenComparison(int flag);
   // The eight module hooks; the framework's answer -1.
   virtual int ProcessMeasureFrame(int unit, int frame) { return -1; }
   virtual int ProcessMeasureEnd(int unit, int count) { return -1; }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <map>
 
 #include "pool_fixture.h"
 
@@ -260,6 +262,126 @@ TEST_F(PoolTest, ReshapeShrinksKeepsNumberAndMovesToTheEnd) {
   EXPECT_EQ(Datapool_SetBlockData(g, 3, more.data(), 40, 10), 3);
   // The reshape made a group of its own: the counter moved on by two.
   EXPECT_EQ(Datapool_CreateGroupID(), other + 2);
+}
+
+// A reshape that keeps the point count works on the group's own arrays; what a caller sees
+// afterwards is what the copy into a new group gives: blocks below both counts (and held
+// before) keep their values, every other block reads as zeros, appends carry on after the
+// carried blocks, item 9 keeps its carried values, and the group moves to the end with the
+// counter moved on.
+TEST_F(PoolTest, ReshapeWithTheSamePointsKeepsWhatACopyKeeps) {
+  constexpr int P = 6;
+  const int kinds[] = {10, 12, 100};
+  struct Case {
+    const char* name;
+    std::initializer_list<std::pair<int, int>> before, after;
+    std::function<void(int)> prepare;
+  };
+  const Case cases[] = {
+      {"grow one kind", {{10, 3}, {12, 2}}, {{10, 5}, {12, 2}}, nullptr},
+      {"shrink, a kind goes", {{10, 5}, {12, 2}}, {{10, 1}}, nullptr},
+      {"a kind comes", {{10, 3}}, {{10, 3}, {100, 3}}, nullptr},
+      {"count raised beyond the array", {{10, 3}}, {{10, 8}}, [](int g) { Datapool_SetBlockCount(g, 10, 6); }},
+      {"count lowered below the array", {{10, 4}}, {{10, 4}}, [](int g) { Datapool_SetBlockCount(g, 10, 1); }},
+      {"after a deletion", {{10, 4}, {12, 4}}, {{10, 5}, {12, 3}}, [](int g) { Datapool_DeleteBlockData(g, 1); }},
+      {"every count to 0", {{10, 2}, {12, 1}}, {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int g = newGroup(makeShape(c.before, P));
+    int other = newGroup(makeShape({{10, 1}}, P));
+    for (int k : kinds)
+      for (int b = 0; b < Datapool_GetBlockCount(g, k); ++b) {
+        auto v = ramp(P, 1000.0 * k + 10.0 * b);
+        ASSERT_EQ(Datapool_SetBlockData(g, -1, v.data(), P * 8, k), b);
+      }
+    std::vector<double> values(64, 0.0);
+    for (int b = 0; b < Datapool_GetBlockMaxCount(g); ++b) values[static_cast<size_t>(b)] = 0.5 + b;
+    Datapool_SetGroupData(g, values.data(), Datapool_GetBlockMaxCount(g) * 8, GROUPITEM_BLOCKVALUES);
+    auto x = ramp(P, 300.0);
+    Datapool_SetGroupData(g, x.data(), P * 8, GROUPITEM_XAXIS);
+    if (c.prepare) c.prepare(g);
+
+    // What the group holds before, as a caller reads it.
+    tagGROUPINFO before{};
+    Datapool_GetGroupInformation(g, &before);
+    std::map<int, std::vector<std::vector<double>>> old;  // an empty block: none held
+    for (int k : kinds)
+      for (int b = 0; b < Datapool_GetBlockCount(g, k); ++b) {
+        auto* p = static_cast<const double*>(Datapool_GetBlockDataPtr(g, b, k));
+        old[k].push_back(p ? std::vector<double>(p, p + P) : std::vector<double>());
+      }
+    const int oldLargest = Datapool_GetBlockMaxCount(g);
+    std::vector<double> oldValues(static_cast<size_t>(std::max(oldLargest, 1)), 0.0);
+    Datapool_GetGroupData(g, oldValues.data(), static_cast<int>(oldValues.size()) * 8, GROUPITEM_BLOCKVALUES);
+    int oldMax = 0;
+    for (int k : kinds) oldMax = std::max(oldMax, Datapool_GetBlockCount(g, k));
+
+    tagGROUPINFO shape = makeShape(c.after, P);
+    std::strcpy(shape.szTextB, "after");
+    ASSERT_EQ(Datapool_SetGroupInformation(g, &shape), 1);
+
+    tagGROUPINFO out{};
+    Datapool_GetGroupInformation(g, &out);
+    EXPECT_EQ(std::memcmp(&out, &shape, sizeof shape), 0);
+    EXPECT_EQ(Datapool_GetGroupIDFromIndex(Datapool_GetGroupCount() - 1), g);
+    int newMax = 0;
+    for (int k : kinds) {
+      const int oldCount = static_cast<int>(old[k].size());
+      const int newCount = Datapool_GetBlockCount(g, k);
+      newMax = std::max(newMax, newCount);
+      for (int b = 0; b < newCount; ++b) {
+        auto* p = static_cast<const double*>(Datapool_GetBlockDataPtr(g, b, k));
+        ASSERT_NE(p, nullptr) << k << " " << b;
+        const bool carried = b < oldCount && !old[k][static_cast<size_t>(b)].empty();
+        for (int i = 0; i < P; ++i)
+          ASSERT_EQ(p[i], carried ? old[k][static_cast<size_t>(b)][static_cast<size_t>(i)] : 0.0) << k << " " << b;
+      }
+      EXPECT_EQ(Datapool_GetBlockDataPtr(g, newCount, k), nullptr);
+      // Appends go after the carried blocks.
+      auto v = ramp(P, -1.0);
+      const int next = std::min(oldCount, newCount);
+      EXPECT_EQ(Datapool_SetBlockData(g, -1, v.data(), P * 8, k), next < newCount ? next : -1) << k;
+    }
+    EXPECT_EQ(Datapool_GetBlockMaxCount(g), newMax);
+    if (newMax == 0) {
+      EXPECT_EQ(Datapool_GetGroupDataPtr(g, GROUPITEM_BLOCKVALUES), nullptr);
+    } else {
+      std::vector<double> now(static_cast<size_t>(newMax), -1.0);
+      ASSERT_EQ(Datapool_GetGroupData(g, now.data(), newMax * 8, GROUPITEM_BLOCKVALUES), 1);
+      for (int b = 0; b < newMax; ++b)
+        EXPECT_EQ(now[static_cast<size_t>(b)], b < std::min(oldMax, newMax) && b < oldLargest ? oldValues[static_cast<size_t>(b)] : 0.0) << b;
+    }
+    EXPECT_EQ(static_cast<double*>(Datapool_GetGroupDataPtr(g, GROUPITEM_XAXIS))[P - 1], 305.0);
+    EXPECT_EQ(Datapool_CreateGroupID(), other + 2);
+  }
+}
+
+// The comparison's way of growing: one block more at a time, each written after the
+// growth; nothing written earlier is lost, and shrinking back keeps the first blocks.
+TEST_F(PoolTest, GrowingByOneBlockAtATimeKeepsEveryBlock) {
+  constexpr int P = 300;
+  int g = newGroup(makeShape({{10, 1}, {12, 1}}, P));
+  for (int n = 1; n <= 400; ++n) {
+    if (n > 1) {
+      tagGROUPINFO shape = makeShape({{10, n}, {12, n}}, P);
+      ASSERT_EQ(Datapool_SetGroupInformation(g, &shape), 1) << n;
+    }
+    auto v = ramp(P, 10.0 * n);
+    ASSERT_EQ(Datapool_SetBlockData(g, n - 1, v.data(), P * 8, 10), -1);  // not written yet: no place
+    ASSERT_EQ(Datapool_SetBlockData(g, -1, v.data(), P * 8, 10), n - 1);
+    ASSERT_EQ(Datapool_SetBlockData(g, -1, v.data(), P * 8, 12), n - 1);
+  }
+  tagGROUPINFO smaller = makeShape({{10, 7}}, P);
+  ASSERT_EQ(Datapool_SetGroupInformation(g, &smaller), 1);
+  for (int b = 0; b < 7; ++b) {
+    auto* p = static_cast<const double*>(Datapool_GetBlockDataPtr(g, b, 10));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[0], 10.0 * (b + 1));
+    EXPECT_EQ(p[P - 1], 10.0 * (b + 1) + P - 1);
+  }
+  EXPECT_EQ(Datapool_GetBlockDataPtr(g, 0, 12), nullptr);
+  EXPECT_EQ(Datapool_GetBlockMaxCount(g), 7);
 }
 
 TEST_F(PoolTest, ReshapeToMorePointsZeroFillsTheRest) {

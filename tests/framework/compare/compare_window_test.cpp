@@ -8,10 +8,12 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <cmath>
 
 #include "framework/compare/compare_frm.h"
+#include "framework/dialogs/graph_dlg.h"
 #include "framework/numeric/cursor_analysis.h"
 #include "framework/numeric/spectrum.h"
 #include "platform/cnumber.h"
@@ -278,6 +280,32 @@ TEST_F(CompareWindow, SelectBarToolBarAndPrint) {
   EXPECT_EQ(p->dDifferentialCoef, 2);
 }
 
+// Graph Setup runs the framework's graph dialog on the kind's parameters: Cancel keeps
+// them, OK stores the dialog's values and rebuilds the kind.
+TEST_F(CompareWindow, GraphSetupRunsTheGraphDialog) {
+  add(2, 32);
+  open();
+  CSovMesGraphParameter* p = mng.GetGraphParameter(1);
+  p->nGrid = 0;
+  for (bool accept : {false, true}) {
+    SCOPED_TRACE(accept);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* dlg = dynamic_cast<CSovBaseGraphDlg*>(QApplication::activeModalWidget());
+      seen = dlg != nullptr;
+      if (!dlg) return;
+      if (accept) dlg->accept();
+      else dlg->reject();
+    });
+    p->nGrid = 0;
+    p->nSmoothing = 1;  // stored back as the dialog shows it
+    frame->OnGraphSetup(nullptr);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(p->nSmoothing, 1);
+    EXPECT_EQ(list()->RowCount(), 2);
+  }
+}
+
 TEST_F(CompareWindow, ZoomUnzoomAndScroll) {
   add(2, 100);
   open();
@@ -394,6 +422,17 @@ TEST(ListViewEx, RowsColoursShortTextsAndKeys) {
   EXPECT_EQ((clicks[0].second >> 16) & 0xFFFF, inParent.y());
   QImage shot = parent.grab().toImage();
   shot.save(IMAGE_DIR "/list_view.png");
+
+  // The grid goes on below the last row: row lines one row height apart and the column
+  // lines down to the bottom, in the button-face colour.
+  QImage area = list.viewport()->grab().toImage();
+  const QColor grid = list.palette().color(QPalette::Button);
+  const int rh = row.height(), below = 6 * rh - 1, column = list.columnWidth(0) - 1;
+  ASSERT_LT(below, area.height());
+  EXPECT_EQ(area.pixelColor(column + 20, below), grid);
+  EXPECT_EQ(area.pixelColor(column, below - rh / 2), grid);
+  EXPECT_EQ(area.pixelColor(column, area.height() - 2), grid);
+  EXPECT_NE(area.pixelColor(column + 20, below - rh / 2), grid);
 }
 
 }  // namespace
