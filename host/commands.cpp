@@ -1,5 +1,6 @@
 // The measurement codes of the host command call-back: start, stop, the synchronous
 // acquisition and the end-point signal.
+#include <chrono>
 #include <cstring>
 
 #include "host/app.h"
@@ -62,16 +63,20 @@ int COrvexApp::StopMeasurement(const tagSOVMES_MEASURE_ITEM* items, int count) {
       if (tagTOOL_PARAM* d = deviceOfChannel(items[i].unit))
         dev::Parameter(d->hModule, d->nHandle, SOVAPI_PARAM_STOP, 0, nullptr, 0, items[i].unit);
   const uint64_t deadline = platform::nowMs() + kStopWaitMs;
+  // The wait is given up when its time has passed on the platform clock and in real time
+  // both: a replaced clock that others' pauses move ahead does not cut it short.
+  const auto realDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopWaitMs);
   int i = 0;
+  // A channel has ended when it has left the list and the module has handled its end.
   while (i < count) {
-    if (!running_.HasChannel(items[i].unit)) {
+    if (!running_.HasChannel(items[i].unit) && !running_.EndsPending()) {
       ++i;
-    } else if (platform::nowMs() >= deadline) {
+    } else if (platform::nowMs() >= deadline && std::chrono::steady_clock::now() >= realDeadline) {
       std::string names;
       for (int k = i; k < count; ++k)
         if (running_.HasChannel(items[k].unit))
           names += (names.empty() ? "" : ", ") + std::to_string(items[k].unit);
-      message(IDS_STOP_TIMEOUT, MB_OK | MB_ICONEXCLAMATION, names);
+      if (!names.empty()) message(IDS_STOP_TIMEOUT, MB_OK | MB_ICONEXCLAMATION, names);
       break;
     }
     PumpFor(100);

@@ -91,6 +91,11 @@ void RunningList::EndDelivered() {
   if (ending_ > 0) --ending_;
 }
 
+bool RunningList::EndsPending() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return ending_ > 0;
+}
+
 bool RunningList::IsMeasuring() const {
   std::lock_guard<std::mutex> guard(lock_);
   return !list_.empty() || ending_ > 0;

@@ -44,6 +44,8 @@ class RunningList {
   bool RemoveForEnd(int channel);
   void RemoveAllForEnd();
   void EndDelivered();
+  // An end removed from the list is still being handled by its module.
+  bool EndsPending() const;
   bool IsMeasuring() const;
   bool HasChannel(int channel) const { return FindRunning(channel).has_value(); }
   // Sets the abort flag of the first entry of the channel; false without one.
