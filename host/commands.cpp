@@ -63,20 +63,21 @@ int COrvexApp::StopMeasurement(const tagSOVMES_MEASURE_ITEM* items, int count) {
       if (tagTOOL_PARAM* d = deviceOfChannel(items[i].unit))
         dev::Parameter(d->hModule, d->nHandle, SOVAPI_PARAM_STOP, 0, nullptr, 0, items[i].unit);
   const uint64_t deadline = platform::nowMs() + kStopWaitMs;
-  // The wait is given up when its time has passed on the platform clock and in real time
-  // both: a replaced clock that others' pauses move ahead does not cut it short.
+  // A channel that has left the list may still have its end in the module's hands: that
+  // wait ends when its time has passed on the platform clock and in real time both (a
+  // replaced clock that others' pauses move ahead does not cut the module's end short).
   const auto realDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopWaitMs);
   int i = 0;
-  // A channel has ended when it has left the list and the module has handled its end.
   while (i < count) {
-    if (!running_.HasChannel(items[i].unit) && !running_.EndsPending()) {
-      ++i;
-    } else if (platform::nowMs() >= deadline && std::chrono::steady_clock::now() >= realDeadline) {
+    if (!running_.HasChannel(items[i].unit)) {
+      if (!running_.EndsPending()) ++i;
+      else if (platform::nowMs() >= deadline && std::chrono::steady_clock::now() >= realDeadline) break;
+    } else if (platform::nowMs() >= deadline) {
       std::string names;
       for (int k = i; k < count; ++k)
         if (running_.HasChannel(items[k].unit))
           names += (names.empty() ? "" : ", ") + std::to_string(items[k].unit);
-      if (!names.empty()) message(IDS_STOP_TIMEOUT, MB_OK | MB_ICONEXCLAMATION, names);
+      message(IDS_STOP_TIMEOUT, MB_OK | MB_ICONEXCLAMATION, names);
       break;
     }
     PumpFor(100);
