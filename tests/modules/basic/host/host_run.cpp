@@ -273,14 +273,16 @@ TEST_F(BasicHost, OneUnitForBothUsesTheStoredReferenceOfItsLastReferenceRun) {
   EXPECT_TRUE(boxes.empty()) << boxes[0];
 }
 
-// A long single run stopped after its third frame has delivered at most two more.
+// A long single run stopped after its third frame has delivered at most two more (on one
+// unit, after its reference run).
 TEST_F(BasicHost, StopEndsASingleRunWithinTwoFrames) {
-  const int key = keys[0];
+  const int key = keys[1];
   const int group = groupOf(key);
-  chooseSources(key, 1, 2);
+  ASSERT_EQ(event(APLEV_REFERENCE, key), 0);
+  ASSERT_TRUE(waitIdle());
   constexpr int kFrames = 1000;
-  hostCall(OPMCMD_PARAM_SETCOUNT, nullptr, 1, kFrames);
-  ASSERT_EQ(event(APLEV_MEASURE, key), 0);
+  hostCall(OPMCMD_PARAM_SETCOUNT, nullptr, 2, kFrames);
+  ASSERT_EQ(event(APLEV_MEASURE, key), 0) << (boxes.empty() ? "" : boxes[0]);
   int written = 0;
   ASSERT_TRUE(waitFor([&] { return (written = framesWritten(group, kFrames)) >= 3 || !app->IsMeasuring(); }));
   ASSERT_TRUE(app->IsMeasuring());
