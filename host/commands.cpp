@@ -1,5 +1,6 @@
 // The measurement codes of the host command call-back: start, stop, the synchronous
 // acquisition and the end-point signal.
+#include <chrono>
 #include <cstring>
 
 #include "host/app.h"
@@ -62,10 +63,15 @@ int COrvexApp::StopMeasurement(const tagSOVMES_MEASURE_ITEM* items, int count) {
       if (tagTOOL_PARAM* d = deviceOfChannel(items[i].unit))
         dev::Parameter(d->hModule, d->nHandle, SOVAPI_PARAM_STOP, 0, nullptr, 0, items[i].unit);
   const uint64_t deadline = platform::nowMs() + kStopWaitMs;
+  // A channel that has left the list may still have its end in the module's hands: that
+  // wait ends when its time has passed on the platform clock and in real time both (a
+  // replaced clock that others' pauses move ahead does not cut the module's end short).
+  const auto realDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopWaitMs);
   int i = 0;
   while (i < count) {
     if (!running_.HasChannel(items[i].unit)) {
-      ++i;
+      if (!running_.EndsPending()) ++i;
+      else if (platform::nowMs() >= deadline && std::chrono::steady_clock::now() >= realDeadline) break;
     } else if (platform::nowMs() >= deadline) {
       std::string names;
       for (int k = i; k < count; ++k)

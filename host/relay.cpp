@@ -167,7 +167,7 @@ int COrvexApp::OnDeviceData(int event, int channel, int index, void* io) {
       if (running_.GroupOf(channel) == -1 || !activeDevice()) return 3;
       std::optional<tagDEVICEIDTABLE> entry = running_.FindRunning(channel);
       bool shared = running_.SharesGroup(channel);
-      running_.RemoveRunning(channel);
+      const bool listed = running_.RemoveForEnd(channel);
       if (index > 0) runningEvent(entry, APLEV_MEASURE_FRAME, nullptr, channel, index - 1);
       // A single run's end carries the number of frames it delivered (a live run's is always
       // 0): one that delivered none leaves its group with no blocks, not with allocated
@@ -175,6 +175,7 @@ int COrvexApp::OnDeviceData(int event, int channel, int index, void* io) {
       const bool single = entry && entry->wCommand != OPMCMD_TYPE_LIVE;
       if (!shared && entry && (index > 0 || single)) writeGroupFlags(entry->nGroup, channel, index, true);
       runningEvent(entry, APLEV_MEASURE_END, nullptr, channel, index);
+      if (listed) running_.EndDelivered();
       endOfRun();
       return 0;
     }
@@ -209,9 +210,10 @@ int COrvexApp::OnDeviceData(int event, int channel, int index, void* io) {
       if (running_.GroupOf(channel) == -1 || !activeDevice()) return 3;
       std::optional<tagDEVICEIDTABLE> entry = running_.FindRunning(channel);
       bool shared = running_.SharesGroup(channel);
-      running_.RemoveAllRunning();
+      running_.RemoveAllForEnd();
       if (!shared && entry && index >= 0) writeGroupFlags(entry->nGroup, channel, index, true);
       runningEvent(entry, APLEV_SEQUENCE_END, nullptr, channel, index);
+      running_.EndDelivered();
       endOfRun();
       return 0;
     }

@@ -71,9 +71,34 @@ void RunningList::RemoveAllRunning() {
   list_.clear();
 }
 
+bool RunningList::RemoveForEnd(int channel) {
+  std::lock_guard<std::mutex> guard(lock_);
+  auto it = find(channel);
+  if (it == list_.end()) return false;
+  list_.erase(it);
+  ++ending_;
+  return true;
+}
+
+void RunningList::RemoveAllForEnd() {
+  std::lock_guard<std::mutex> guard(lock_);
+  list_.clear();
+  ++ending_;
+}
+
+void RunningList::EndDelivered() {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (ending_ > 0) --ending_;
+}
+
+bool RunningList::EndsPending() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return ending_ > 0;
+}
+
 bool RunningList::IsMeasuring() const {
   std::lock_guard<std::mutex> guard(lock_);
-  return !list_.empty();
+  return !list_.empty() || ending_ > 0;
 }
 
 bool RunningList::Abort(int channel) {

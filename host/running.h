@@ -38,6 +38,14 @@ class RunningList {
   bool SharesGroup(int channel) const;
   bool RemoveRunning(int channel);
   void RemoveAllRunning();
+  // The end of a channel (or of a synchronised run): its entries leave the list, and the
+  // run still counts as measuring until EndDelivered says that the module has handled
+  // the end event, so that nobody sees the system idle before the module's end step.
+  bool RemoveForEnd(int channel);
+  void RemoveAllForEnd();
+  void EndDelivered();
+  // An end removed from the list is still being handled by its module.
+  bool EndsPending() const;
   bool IsMeasuring() const;
   bool HasChannel(int channel) const { return FindRunning(channel).has_value(); }
   // Sets the abort flag of the first entry of the channel; false without one.
@@ -53,6 +61,7 @@ class RunningList {
   std::vector<tagDEVICEIDTABLE>::const_iterator find(int channel) const;
   mutable std::mutex lock_;
   std::vector<tagDEVICEIDTABLE> list_;
+  int ending_ = 0;  // ends removed from the list whose end event is still being handled
 };
 
 }  // namespace orvex::host

@@ -421,7 +421,17 @@ int CSovBaseApp::OnMeasure(HWND key) {
 }
 int CSovBaseApp::OnReference(HWND key) {
   if (!module_->bCanReference) return -1;
-  return StartMeasurement(0, key, kKindsReference, kTypeSingle) ? 0 : -1;
+  // The run takes one frame on each reference unit; each window gives its unit back the
+  // repeat count it had when the run ends (or at once when nothing starts).
+  std::vector<std::pair<CSovMesControl*, int>> counts;
+  for (CSovMesControl* c : chosenControls(0, key))
+    if (const int r = c->GetSecondUnit(); r > 0) {
+      counts.emplace_back(c, GetParamCount(r));
+      if (c->pFrame) c->pFrame->RememberReferenceCount(counts.back().second);
+    }
+  if (StartMeasurement(0, key, kKindsReference, kTypeSingle)) return 0;
+  for (auto& [c, count] : counts) SetParamCount(c->GetSecondUnit(), count);
+  return -1;
 }
 int CSovBaseApp::OnMeasureKind4(HWND key) { return StartMeasurement(0, key, 4, kTypeSingle) ? 0 : -1; }
 int CSovBaseApp::OnMeasureKind8(HWND key) { return StartMeasurement(0, key, 8, kTypeSingle) ? 0 : -1; }

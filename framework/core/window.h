@@ -36,6 +36,9 @@ class CSovMesWindow {
   // for a run without units).
   virtual void OnMeasureEnd(uint16_t type) = 0;
   virtual int NextFileNumber() = 0;
+  // The reference unit's repeat count before a reference-only run, given back to the unit
+  // when that run ends.
+  virtual void RememberReferenceCount(int count) {}
   // Copies the automatic file name into buffer; its length, or 0 when it needs size
   // characters or more or buffer is null.
   virtual int GetFileName(char* buffer, int size) = 0;

@@ -77,6 +77,7 @@ class CSovBaseFrm : public QMainWindow, public CSovMesWindow {
   int FocusedRow() const { return focusedRow_; }
   void SetFocusedRow(int row) { focusedRow_ = row; }
   int SavedReferenceCount() const { return savedReferenceCount_; }
+  void RememberReferenceCount(int count) override { savedReferenceCount_ = count; }
 
   // CSovMesWindow.
   HWND WindowHandle() const override { return hwnd_; }

@@ -113,6 +113,23 @@ TEST_F(Relay, SingleRunOfThreeFramesRelaysEveryStepAndCompletesTheGroup) {
   EXPECT_GE(ui.idleCount, 1);  // the measurement bar went idle
 }
 
+// The host counts a run as measuring until the module has handled its end: a start or a
+// query in between finds the system busy, not idle before the module's end step.
+TEST_F(Relay, TheRunEndsForTheHostOnlyAfterTheModulesEndStep) {
+  setModuleInt(module, "holdEnd", 1);
+  int g = group(3);
+  auto list = items({{1, g}});
+  ASSERT_EQ(command(OPMCMD_TYPE_SNAP, list), 0);
+  ASSERT_TRUE(waitForEvent("257:1:3;"));
+  EXPECT_TRUE(app->running().Channels().empty());
+  EXPECT_TRUE(app->IsMeasuring());
+  EXPECT_EQ(ui.idleCount, 0);
+  setModuleInt(module, "holdEnd", 0);
+  ASSERT_TRUE(waitIdle());
+  join();
+  EXPECT_TRUE(platform::pumpUntil([&] { return ui.idleCount >= 1; }, 60000));
+}
+
 // A single run that delivers no frame leaves its group without blocks, and a save of it is
 // refused with its message instead of writing columns of zeros.
 TEST_F(Relay, ARunWithoutFramesLeavesNothingToSave) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "orvex/aplmod.h"
@@ -36,8 +37,9 @@ int host(uint16_t code, void* data, int p1, int p2) {
 #ifndef TEST_MODULE_NO_EVENTS
 // The relayed measurement events, as the framework handles them on the worker thread:
 // each is logged ("event:p1:p2;"); "frameAnswer" answers 256, "stepAnswer" 260,
-// "judgeAnswer" 263; at 257 the group "autoSaveGroup" is saved through the host to the
-// path "autoSave" (when set) with the kind mask "autoSaveMask", answer in "autoSaveAnswer".
+// "judgeAnswer" 263; at 257 the event waits while "holdEnd" is set, then the group
+// "autoSaveGroup" is saved through the host to the path "autoSave" (when set) with the
+// kind mask "autoSaveMask", answer in "autoSaveAnswer".
 int measurementEvent(int module, uint16_t event, void* data, int p1, int p2) {
   std::string path;
   int group = 0, mask = 0, answer = 0;
@@ -55,6 +57,15 @@ int measurementEvent(int module, uint16_t event, void* data, int p1, int p2) {
       mask = value("autoSaveMask");
     }
   }
+  // "holdEnd" keeps the end event in hand until the test clears it.
+  if (event == APLEV_MEASURE_END)
+    for (;;) {
+      {
+        std::lock_guard<std::recursive_mutex> guard(g_lock);
+        if (!value("holdEnd")) break;
+      }
+      std::this_thread::yield();
+    }
   // The host is called without the module's lock: its message boxes wait for the
   // user-interface thread, which may be reading the probes meanwhile.
   if (!path.empty()) {

@@ -330,9 +330,13 @@ int CBasicApp::ProcessMeasureEnd(int unit, int frames) {
   CSovMesModule* m = Module();
   if (!m || unit <= 0 || !m->pSetting) return -1;
   tagSOVMES_DEVICE_STATUS s{};
-  if (!m->GetStatus(unit, &s) || !m->RemoveStatus(unit)) return 0;
+  if (!m->GetStatus(unit, &s)) return 0;
   const bool reference = s.wRole == kRoleReference;
   auto* c = static_cast<CBasicControl*>(FindControl(0, s.hWnd));
+  // The reference is stored before the unit leaves the running units: a data run asked
+  // for as soon as nothing runs any more finds it.
+  if (reference && c) c->StoreReferenceFrom(DataPool(), s.nGroup, 0);
+  if (!m->RemoveStatus(unit)) return 0;
   if (!c) return 0;
   std::vector<char> text(16384, '\0');
   HostCall(OPMCMD_IMAGE_PARAMETERS, text.data(), static_cast<int>(text.size()), c->GetFirstUnit());
@@ -356,7 +360,10 @@ int CBasicApp::ProcessMeasureEnd(int unit, int frames) {
       else platform::callOnUiThread(ask);
     }
   }
-  if (reference) c->StoreReferenceFrom(DataPool(), s.nGroup, 0);
+  // A monitor frame taken while the run was being stopped is written without its frame
+  // event: the results are computed once more from the last spectra of the group.
+  if (s.wType == kTypeLive && profile_.kind != BasicKind::Standard)
+    if (CSovMesFrm* f = Frame(s.hWnd)) f->OnGroupFrame(s.nGroup, 0);
   if (c->pFrame) {
     c->pFrame->PostMeasureEnd(static_cast<WPARAM>(frames), UnitParam(reference, unit));
   } else {

@@ -1,6 +1,7 @@
 // The module data files ".ABS", ".REF" and ".STD" of a fixed 2-frame, 5-point group: the
 // bytes against golden files, save then load bit for bit with the entry's sources as
 // files (Basix "NOT USED"), the tag rules, and a table of malformed files.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -16,6 +17,107 @@ using framework::CSovSaveParameter;
 std::vector<uint8_t> readBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// Where each section and record of a module data file begins, found by walking the
+// file's layout field by field.
+struct FileLayout {
+  std::vector<std::pair<std::string, size_t>> marks;
+  size_t views = 0;
+  size_t end = 0;
+};
+
+FileLayout walkLayout(const std::vector<uint8_t>& b) {
+  FileLayout l;
+  size_t at = 0;
+  auto mark = [&](const std::string& name) { l.marks.emplace_back(name, at); };
+  auto int32 = [&] {
+    int32_t v = 0;
+    std::memcpy(&v, b.data() + at, 4);
+    at += 4;
+    return v;
+  };
+  auto text = [&](const std::string& name) {
+    mark(name);
+    const int32_t n = int32();
+    if (n > 0) at += static_cast<size_t>(n);
+  };
+  mark("tag");
+  at = 4;
+  mark("version");
+  at = 8;
+  for (const char* name : {"header text 1", "header text 2"}) {
+    mark(name);
+    at += 4 + static_cast<size_t>(std::stoi(std::string(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at) + 4)));
+  }
+  text("settings text 1");
+  text("settings text 2");
+  mark("use default");
+  at += 4;
+  mark("display mask");
+  at += 4;
+  mark("measure unit");
+  at += 4;
+  text("first file");
+  at += 4 + 2;
+  mark("second unit");
+  at += 4;
+  text("second file");
+  at += 4 + 2;
+  mark("calibration flag");
+  at += 4;
+  text("calibration file");
+  mark("judge set");
+  const int32_t conditions = int32();
+  text("judge comment");
+  at += 44 * static_cast<size_t>(conditions);
+  mark("group number");
+  at += 4;
+  mark("window size");
+  at += 16;
+  at += 4 * static_cast<size_t>(int32());
+  mark("reserved");
+  at += 4;
+  mark("view count");
+  l.views = static_cast<size_t>(int32());
+  for (size_t v = 0; v < l.views; ++v) {
+    mark("view " + std::to_string(v));
+    at += 2 + 4;
+    text(v == 0 ? "view reserved text" : "view reserved text " + std::to_string(v));
+    mark("graph record " + std::to_string(v));
+    // The graph record's five texts among its 268 fixed bytes.
+    at += 160;
+    text("label x " + std::to_string(v));
+    at += 40;
+    text("label y " + std::to_string(v));
+    at += 48;
+    text("third label " + std::to_string(v));
+    at += 4;
+    text("title " + std::to_string(v));
+    text("comment " + std::to_string(v));
+    at += 16 + 8;
+  }
+  mark("group information");
+  tagGROUPINFO info{};
+  std::memcpy(&info, b.data() + at, sizeof info);
+  at += sizeof info;
+  const size_t points = info.wPoints;
+  const uint16_t counts[7] = {info.wSampleCount,  info.wResultCount,   info.wReferenceCount, info.wResult2Count,
+                              info.wResult3Count, info.wEmissionCount, info.wDarkCount};
+  const size_t frames = *std::max_element(counts, counts + 7);
+  mark("calibration item");
+  at += 8 * points;
+  mark("x axis");
+  at += 8 * points;
+  mark("frame times");
+  at += 8 * frames;
+  for (int k = 0; k < 7; ++k)
+    for (int j = 0; j < counts[k]; ++j) {
+      mark("kind " + std::to_string(10 + k) + " block " + std::to_string(j));
+      at += 8 * points;
+    }
+  l.end = at;
+  return l;
 }
 
 template <typename App>
@@ -165,46 +267,99 @@ TEST_F(AbsFiles, TagsAndMalformedFiles) {
   std::vector<uint8_t> other = good;
   std::memcpy(other.data(), "REF ", 4);
   EXPECT_EQ(parse(other), -2);
-  // Cut everywhere: at the header, inside the texts and records, at and inside the group.
-  for (size_t cut = 0; cut < good.size(); cut += (cut < 64 ? 1 : 7)) {
-    int r = parse(std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(cut)));
-    EXPECT_TRUE(r == -4 || r == -2) << "cut at " << cut << ": " << r;
-  }
-  struct Patch {
-    const char* name;
-    size_t at;
-    std::vector<uint8_t> bytes;
+  // The golden file's layout, walked field by field: where each section and record
+  // begins. The walk ends exactly at the end of the file.
+  const FileLayout layout = walkLayout(good);
+  ASSERT_EQ(layout.end, good.size());
+  auto at = [&](const std::string& name) {
+    for (const auto& [n, offset] : layout.marks)
+      if (n == name) return offset;
+    ADD_FAILURE() << "no " << name;
+    return size_t{0};
   };
+  // Cut at every section and record boundary, one byte after it, inside every part of the
+  // group section and one byte short of the end: the read stops with -4 and leaves no
+  // group. (The parse works on an exact-size heap copy: the sanitizer build catches a
+  // read past its end.)
+  std::vector<size_t> cuts{good.size() - 1};
+  for (size_t k = 0; k < layout.marks.size(); ++k) {
+    const size_t from = layout.marks[k].second;
+    const size_t to = k + 1 < layout.marks.size() ? layout.marks[k + 1].second : layout.end;
+    cuts.push_back(from);
+    cuts.push_back(from + 1);
+    if (from >= at("group information")) cuts.push_back((from + to) / 2);
+  }
+  for (size_t cut : cuts) {
+    ASSERT_LT(cut, good.size());
+    EXPECT_EQ(parse(std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(cut))), -4) << "cut at " << cut;
+  }
+  // Damaged fields: each answers its own code; none reads past the end.
   auto int32 = [](int32_t v) {
     std::vector<uint8_t> b(4);
     std::memcpy(b.data(), &v, 4);
     return b;
   };
-  const size_t firstRecordText = 8 + 4 + 7 + 4 + 13;  // after tag, version and both header texts
+  auto word = [](uint16_t v) { return std::vector<uint8_t>{static_cast<uint8_t>(v & 0xFF), static_cast<uint8_t>(v >> 8)}; };
+  auto digits = [](const char* d) { return std::vector<uint8_t>(d, d + 4); };
+  struct Patch {
+    const char* name;
+    std::string field;
+    size_t offset;  // bytes after the field's start
+    std::vector<uint8_t> bytes;
+    int result;
+  };
   const Patch patches[] = {
-      {"length digits 12x4", 8, {'1', '2', 'x', '4'}},
-      {"comment length 0", 8, {'0', '0', '0', '0'}},
-      {"comment length 9999", 8, {'9', '9', '9', '9'}},
-      {"record text length 16384", firstRecordText, int32(16384)},
-      {"record text length -1", firstRecordText, int32(-1)},
-      {"record text length huge", firstRecordText, int32(0x7fffffff)},
+      // Header lengths that are not 1 to 16383 in four digits give an empty text whose
+      // bytes are not skipped: the records then start inside the text and fail.
+      {"header length digits 12x4", "header text 1", 0, digits("12x4"), -4},
+      {"header length 0000", "header text 1", 0, digits("0000"), -4},
+      {"header length 9999 past the end", "header text 2", 0, digits("9999"), -4},
+      {"header length one short", "header text 1", 0, digits("0006"), -4},
+      // Record texts: 0 and negative lengths are empty texts, 16384 is longer than what
+      // is left of the file.
+      {"record text length 0", "settings text 1", 0, int32(0), -4},
+      {"record text length -1", "calibration file", 0, int32(-1), -4},
+      {"record text length 16384", "settings text 1", 0, int32(16384), -4},
+      {"record text length huge", "view reserved text", 0, int32(0x7fffffff), -4},
+      // Counts beyond the slots or the bytes that follow.
+      {"judge conditions 4", "judge set", 0, int32(4), -4},
+      {"judge conditions huge", "judge set", 0, int32(0x7fffffff), -4},
+      {"judge conditions negative", "judge set", 0, int32(-1), -4},
+      {"pane count huge", "window size", 16, int32(0x7fffffff), -4},
+      {"pane count negative", "window size", 16, int32(-2), -4},
+      {"view count huge", "view count", 0, int32(0x7fffffff), -4},
+      {"view count one more", "view count", 0, int32(static_cast<int32_t>(layout.views + 1)), -4},
+      // Too few views: the reader takes the view records' bytes for the group section,
+      // which here happens to describe a small whole group.
+      {"view count 0", "view count", 0, int32(0), 0},
+      {"points huge", "group information", offsetof(tagGROUPINFO, wPoints), word(0xFFFF), -4},
+      {"sample blocks huge", "group information", offsetof(tagGROUPINFO, wSampleCount), word(0xFFFF), -4},
+      {"dark blocks huge", "group information", offsetof(tagGROUPINFO, wDarkCount), word(0xFFFF), -4},
+      {"extra blocks above the frames", "group information", offsetof(tagGROUPINFO, wExtraCount), word(3), -4},
+      {"points 0", "group information", offsetof(tagGROUPINFO, wPoints), word(0), -4},
   };
   for (const Patch& p : patches) {
     std::vector<uint8_t> bad = good;
-    std::copy(p.bytes.begin(), p.bytes.end(), bad.begin() + static_cast<long>(p.at));
-    int r = parse(bad);
-    EXPECT_TRUE(r == -4 || r == -5 || r == 0) << p.name << ": " << r;
+    const size_t where = at(p.field) + p.offset;
+    ASSERT_LE(where + p.bytes.size(), bad.size()) << p.name;
+    std::copy(p.bytes.begin(), p.bytes.end(), bad.begin() + static_cast<long>(where));
+    EXPECT_EQ(parse(bad), p.result) << p.name;
   }
-  // Huge counts in the group information (the last record before the items).
-  tagGROUPINFO shape{};
-  ASSERT_TRUE(app.DataPool().GetGroupInformation(control(key)->nGroup, &shape));
-  const size_t groupAt = good.size() - save.SizeOfGroupInfo(&shape);
-  for (size_t field = 0; field < 26; field += 2) {
-    std::vector<uint8_t> bad = good;
-    bad[groupAt + field] = 0xFF;
-    bad[groupAt + field + 1] = 0xFF;
-    int r = parse(bad);
-    EXPECT_TRUE(r == -4 || r == -5) << "count field " << field << ": " << r;
+  // A record text of exactly 16384 bytes that are there is read whole.
+  {
+    std::vector<uint8_t> longer(good.begin(), good.begin() + static_cast<long>(at("settings text 1")));
+    const std::vector<uint8_t> length = int32(16384);
+    longer.insert(longer.end(), length.begin(), length.end());
+    longer.insert(longer.end(), 16384, 'x');
+    int32_t old = 0;
+    std::memcpy(&old, good.data() + at("settings text 1"), 4);
+    longer.insert(longer.end(), good.begin() + static_cast<long>(at("settings text 1") + 4 + static_cast<size_t>(old)),
+                  good.end());
+    CSovSaveParameter record;
+    ASSERT_EQ(save.Parse(longer.data(), longer.size(), "/x.ABS", &record, &app.DataPool()), 0);
+    EXPECT_EQ(record.strSetting1, std::string(16384, 'x'));
+    EXPECT_GT(record.nGroup, 0);
+    app.DataPool().DeleteGroupID(record.nGroup);
   }
 }
 

@@ -34,6 +34,13 @@ class Hooks : public BasicFixture<App> {
       if (started) ++*started;
     }
     if (!this->live) this->event(APLEV_MEASURE_FRAME, nullptr, unit, frames - 1);
+    // A monitor frame taken while the run is being stopped: the host answers its frame
+    // notice with the stop and sends no frame event for it.
+    if (this->live && this->stoppedFrame)
+      if (double* b = this->app.DataPool().GetBlockDataPtr(group, 0, kind)) {
+        std::vector<double> v = kind == BLOCKKIND_SAMPLE ? dataOf(frames) : referenceOf(frames);
+        std::memcpy(b, v.data(), v.size() * sizeof(double));
+      }
     this->event(APLEV_MEASURE_END, nullptr, unit, this->live ? 1 : frames);
   }
   // Runs the items the host was given, one thread per unit, pumping the user-interface
@@ -52,6 +59,7 @@ class Hooks : public BasicFixture<App> {
     this->drain();
   }
   bool live = false;
+  bool stoppedFrame = false;
 };
 
 class AbsHooks : public Hooks<CAbsApp> {};
@@ -174,6 +182,18 @@ TEST_F(AbsHooks, MonitorRunsEndWithoutAHangAndTakeTheStoredReference) {
   ASSERT_TRUE(r && t);
   EXPECT_EQ(std::vector<double>(r, r + 5), after);
   EXPECT_EQ(t[0], dataOf(2)[0] / after[0]);
+  // Stopped with a frame written after the last frame event: the end computes the results
+  // of the spectra the group holds.
+  ASSERT_TRUE(platform::pumpUntil([&] { return c->wMeasureState == 0; }, 5000));
+  stoppedFrame = true;
+  host.startItems.clear();
+  ASSERT_EQ(event(512, nullptr, static_cast<int>(keys[0])), 0);
+  runItems(3);
+  const double* d = app.DataPool().GetBlockDataPtr(c->nGroup, 0, 10);
+  t = app.DataPool().GetBlockDataPtr(c->nGroup, 0, 11);
+  ASSERT_TRUE(d && t);
+  EXPECT_EQ(std::vector<double>(d, d + 5), dataOf(3));
+  EXPECT_EQ(t[0], dataOf(3)[0] / after[0]);
 }
 
 class StdHooks : public Hooks<CStdApp> {};

@@ -1,24 +1,77 @@
 // Densimod in an install tree with the host and the device module's simulated detector
-// (SCSI 0 and 2): one window per channel, data and reference on each window's own unit. A
-// data run before any reference run shows the message and starts nothing; after a
-// reference run every data frame's block 12 is the stored reference and blocks 11, 13 and
-// 14 are D / R, 1 - D / R and the clamped log10 (R / D) of blocks 10 and 12, bit for bit; a
-// monitor run ends on Stop.
+// (SCSI 0 and 2, units 1 and 2): one window per channel.
+// - Data on unit 1 and reference on unit 2 (chosen in the setup dialog): single and
+//   monitor runs give blocks 11, 13 and 14 equal, bit for bit, to D / R, 1 - D / R and the
+//   clamped log10 (R / D) of the frame's blocks 10 and 12.
+// - Both on one unit: a data run before any reference run shows the message and starts
+//   nothing; the host's Reference command gives the unit its repeat count back; a data run
+//   asked for as soon as the host is idle finds the stored reference, and every data frame's
+//   block 12 is that reference.
+// - Monitor runs of 20 frames end on Stop; a run goes on for at most two frames after Stop.
+// Frames of a single run are counted from the group; monitor frames by the module's one
+// pause per monitor frame, which the test clock counts per worker thread.
 #include <QApplication>
+#include <QComboBox>
 #include <QMainWindow>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
 
 #include "host/binding.h"
 #include "host/host_fixture.h"
 #include "orvex/datapool.h"
+#include "platform/clock.h"
 #include "platform/dialogs/message_box.h"
 #include "platform/window.h"
 
 namespace orvex::test {
 namespace {
+
+// The system's time, with the pauses of worker threads counted: the measure module pauses
+// 30 ms once per monitor frame it handles (the simulated detector's own waits are shorter
+// than its 19 ms exposure).
+class CountingClock : public platform::Clock {
+ public:
+  uint64_t nowMs() override {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+  }
+  void sleepMs(uint32_t ms) override {
+    if (ms == 30 && !platform::isUiThread()) {
+      std::lock_guard<std::mutex> guard(lock_);
+      ++frames_[std::this_thread::get_id()];
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
+  // Monitor frames handled so far, per worker thread, in no particular order.
+  std::vector<int> frames() {
+    std::lock_guard<std::mutex> guard(lock_);
+    std::vector<int> out;
+    for (auto& [id, n] : frames_) out.push_back(n);
+    return out;
+  }
+  int total() {
+    int n = 0;
+    for (int f : frames()) n += f;
+    return n;
+  }
+  void reset() {
+    std::lock_guard<std::mutex> guard(lock_);
+    frames_.clear();
+  }
+
+ private:
+  std::mutex lock_;
+  std::map<std::thread::id, int> frames_;
+};
 
 class BasicHost : public ::testing::Test {
  protected:
@@ -34,7 +87,8 @@ class BasicHost : public ::testing::Test {
     tree.writeFactoryIni(
         "[About]\r\nSoftwareName=Orvex\r\n[ORVEX_DEVICE]\r\nDetector=Detcore.dll\r\n"
         "[ORVEX_APPLICATION]\r\nAbsorbance=Densimod.dll\r\n[Main]\r\nMonitorStart=FALSE\r\nFileType=1\r\n");
-    tree.write("FactoryDefault/Detcore.ini", "[DebugMode]\r\nDebug=1\r\nUse SCSI ID=0,2\r\n");
+    // The simulated units open their shutters without the pause a real shutter needs.
+    tree.write("FactoryDefault/Detcore.ini", "[Main]\r\nShutterSleep=0\r\n[DebugMode]\r\nDebug=1\r\nUse SCSI ID=0,2\r\n");
     tree.write("FactoryDefault/Densimod.ini", "[Main]\r\nLanguage=ENGLISH\r\n");
     app = std::make_unique<host::COrvexApp>(ui, tree.exe());
     ASSERT_TRUE(app->InitInstance());
@@ -46,9 +100,13 @@ class BasicHost : public ::testing::Test {
         if (HWND key = platform::windowHandleOf(w); key && groupOf(static_cast<int>(key)) > 0)
           keys.push_back(static_cast<int>(key));
     std::sort(keys.begin(), keys.end());
+    ASSERT_EQ(keys.size(), 2u);
   }
   void TearDown() override {
-    platform::pumpFor(300);  // the last unit's end event
+    if (app->IsMeasuring()) {
+      event(APLEV_STOP, 0);
+      waitIdle();
+    }
     app->CloseAll();
     QCoreApplication::sendPostedEvents();
     app.reset();
@@ -62,7 +120,88 @@ class BasicHost : public ::testing::Test {
     platform::pumpUntil([&] { return done() || std::chrono::steady_clock::now() > deadline; }, UINT32_MAX);
     return done();
   }
+  // Idle: no unit runs and the module has handled every end; the windows' end messages
+  // posted meanwhile are delivered too.
+  bool waitIdle() {
+    const bool idle = waitFor([&] { return !app->IsMeasuring(); });
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return idle;
+  }
+  // Window key's sources chosen in the module's setup dialog (result type Transmittance:
+  // the upper combo is the data source, the lower the reference; item index = unit id).
+  void chooseSources(int key, int data, int reference) {
+    bool answered = false;
+    std::function<void()> answer = [&] {
+      QWidget* dlg = QApplication::activeModalWidget();
+      if (!dlg) {
+        QTimer::singleShot(0, answer);
+        return;
+      }
+      for (auto [id, index] : {std::pair{3402, data}, std::pair{3403, reference}}) {
+        auto* box = dlg->findChild<QComboBox*>(QString::number(id));
+        ASSERT_NE(box, nullptr) << id;
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+      }
+      dlg->findChild<QPushButton*>("1")->click();
+      answered = true;
+    };
+    QTimer::singleShot(0, answer);
+    host::apl::SetupPlugIn(m, APLMOD_MODULE_NUMBER, key);
+    ASSERT_TRUE(answered);
+  }
+  const double* block(int group, int frame, int kind) {
+    return static_cast<const double*>(Datapool_GetBlockDataPtr(group, frame, kind));
+  }
+  int points(int group) {
+    tagGROUPINFO info{};
+    return Datapool_GetGroupInformation(group, &info) == 1 ? info.wPoints : 0;
+  }
+  // Blocks 11, 13 and 14 of a frame against its blocks 10 and 12, bit for bit.
+  void expectResults(int group, int frame) {
+    const int n = points(group);
+    ASSERT_GT(n, 0);
+    const double *d = block(group, frame, 10), *r = block(group, frame, 12), *t = block(group, frame, 11),
+                 *a = block(group, frame, 13), *o = block(group, frame, 14);
+    ASSERT_TRUE(d && r && t && a && o) << frame;
+    for (int i = 0; i < n; ++i) {
+      const bool rOk = std::fabs(r[i]) > 1e-6, dOk = std::fabs(d[i]) > 1e-6;
+      ASSERT_EQ(t[i], rOk ? d[i] / r[i] : 0.0) << frame << ":" << i;
+      ASSERT_EQ(a[i], rOk ? 1.0 - d[i] / r[i] : 0.0) << frame << ":" << i;
+      const double q = dOk ? r[i] / d[i] : 0.0;
+      ASSERT_EQ(o[i], q > 0.0 ? std::min(100.0, std::log10(q)) : 0.0) << frame << ":" << i;
+    }
+  }
+  // Frames of a single run written so far (blocks of kind 10 with data, in order).
+  int framesWritten(int group, int capacity) {
+    const int n = points(group);
+    int k = 0;
+    for (; k < capacity; ++k) {
+      const double* d = block(group, k, BLOCKKIND_SAMPLE);
+      if (!d || std::all_of(d, d + n, [](double v) { return v == 0.0; })) break;
+    }
+    return k;
+  }
+  // A monitor run on window key: 20 frames per unit, then Stop, which ends the run after
+  // at most two more frames.
+  void monitorTwentyFramesThenStop(int key) {
+    clock.reset();
+    ASSERT_EQ(event(APLEV_MONITOR, key), 0);
+    ASSERT_TRUE(waitFor([&] {
+      auto f = clock.frames();
+      return !f.empty() && *std::min_element(f.begin(), f.end()) >= 20;
+    })) << clock.total();
+    const std::vector<int> before = clock.frames();
+    event(APLEV_STOP, key);
+    ASSERT_TRUE(waitIdle());
+    const std::vector<int> after = clock.frames();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t u = 0; u < after.size(); ++u) EXPECT_LE(after[u] - before[u], 2) << u;
+  }
 
+  CountingClock clock;
+  platform::ScopedClock scoped{clock};
   std::vector<std::string> boxes;
   InstallTree tree;
   host::HeadlessUi ui;
@@ -71,55 +210,89 @@ class BasicHost : public ::testing::Test {
   std::vector<int> keys;
 };
 
-TEST_F(BasicHost, ReferenceFirstThenDataFramesUseTheStoredReference) {
-  ASSERT_EQ(keys.size(), 2u);
+TEST_F(BasicHost, DataOnOneUnitAndReferenceOnAnotherGiveTheResultsOfTheirBlocks) {
   const int key = keys[0];
   const int group = groupOf(key);
+  chooseSources(key, 1, 2);
   hostCall(OPMCMD_PARAM_SETCOUNT, nullptr, 1, 3);
+  ASSERT_EQ(event(APLEV_MEASURE, key), 0) << (boxes.empty() ? "" : boxes[0]);
+  ASSERT_TRUE(waitIdle());
+  tagGROUPINFO info{};
+  ASSERT_EQ(Datapool_GetGroupInformation(group, &info), 1);
+  ASSERT_EQ(info.wSampleCount, 3);
+  ASSERT_EQ(info.wReferenceCount, 3);
+  const int n = info.wPoints;
+  for (int k = 0; k < 3; ++k) {
+    expectResults(group, k);
+    // The reference is unit 2's own spectrum of that frame.
+    EXPECT_NE(std::vector<double>(block(group, k, 12), block(group, k, 12) + n),
+              std::vector<double>(block(group, k, 10), block(group, k, 10) + n));
+  }
+  // Monitor: both units hand their frames over; at the end the results are those of the
+  // last data and reference spectra.
+  monitorTwentyFramesThenStop(key);
+  EXPECT_EQ(clock.frames().size(), 2u);
+  expectResults(group, 0);
+  EXPECT_TRUE(boxes.empty()) << boxes[0];
+}
+
+TEST_F(BasicHost, OneUnitForBothUsesTheStoredReferenceOfItsLastReferenceRun) {
+  const int key = keys[1];
+  const int group = groupOf(key);
+  hostCall(OPMCMD_PARAM_SETCOUNT, nullptr, 2, 3);
   // No reference yet: the message, nothing started.
   EXPECT_EQ(event(APLEV_MEASURE, key), -1);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], "Please get a reference data first.");
   EXPECT_FALSE(app->IsMeasuring());
   boxes.clear();
+  // The host's Reference command: one frame, and the unit keeps its repeat count.
   ASSERT_EQ(event(APLEV_REFERENCE, key), 0);
-  ASSERT_TRUE(waitFor([&] { return !app->IsMeasuring(); }));
-  // The host leaves its running list before the unit's end event reaches the module.
-  platform::pumpFor(500);
-  const int points = Datapool_GetBlockCount(group, BLOCKKIND_REFERENCE) > 0 ? 1 : 0;
-  ASSERT_EQ(points, 1);
+  ASSERT_TRUE(waitIdle());
+  EXPECT_EQ(hostCall(OPMCMD_PARAM_GETCOUNT, nullptr, 2, 0), 3);
   tagGROUPINFO info{};
   ASSERT_EQ(Datapool_GetGroupInformation(group, &info), 1);
+  ASSERT_EQ(info.wReferenceCount, 1);
   const int n = info.wPoints;
   ASSERT_GT(n, 0);
-  const double* r0 = static_cast<const double*>(Datapool_GetBlockDataPtr(group, 0, BLOCKKIND_REFERENCE));
-  ASSERT_NE(r0, nullptr);
-  const std::vector<double> stored(r0, r0 + n);
-  hostCall(OPMCMD_PARAM_SETCOUNT, nullptr, 1, 3);
+  const std::vector<double> stored(block(group, 0, 12), block(group, 0, 12) + n);
+  // Measure at once: the reference is there.
   ASSERT_EQ(event(APLEV_MEASURE, key), 0) << (boxes.empty() ? "" : boxes[0]);
-  ASSERT_TRUE(waitFor([&] { return !app->IsMeasuring(); }));
-  platform::pumpFor(500);
-  ASSERT_EQ(Datapool_GetBlockCount(group, BLOCKKIND_SAMPLE), 3);
+  ASSERT_TRUE(waitIdle());
+  ASSERT_EQ(Datapool_GetGroupInformation(group, &info), 1);
+  ASSERT_EQ(info.wSampleCount, 3);
   for (int k = 0; k < 3; ++k) {
-    auto block = [&](int kind) { return static_cast<const double*>(Datapool_GetBlockDataPtr(group, k, kind)); };
-    const double *d = block(10), *r = block(12), *t = block(11), *a = block(13), *o = block(14);
-    ASSERT_TRUE(d && r && t && a && o) << k;
-    EXPECT_EQ(std::vector<double>(r, r + n), stored) << k;
-    for (int i = 0; i < n; ++i) {
-      const bool rOk = std::fabs(r[i]) > 1e-6, dOk = std::fabs(d[i]) > 1e-6;
-      ASSERT_EQ(t[i], rOk ? d[i] / r[i] : 0.0) << k << ":" << i;
-      ASSERT_EQ(a[i], rOk ? 1.0 - d[i] / r[i] : 0.0) << k << ":" << i;
-      const double q = dOk ? r[i] / d[i] : 0.0;
-      ASSERT_EQ(o[i], q > 0.0 ? std::min(100.0, std::log10(q)) : 0.0) << k << ":" << i;
-    }
+    EXPECT_EQ(std::vector<double>(block(group, k, 12), block(group, k, 12) + n), stored) << k;
+    expectResults(group, k);
   }
-  // A monitor run ends on Stop.
-  ASSERT_EQ(event(APLEV_MONITOR, key), 0);
-  ASSERT_TRUE(waitFor([&] { return app->IsMeasuring(); }));
-  platform::pumpFor(300);
-  event(APLEV_STOP, key);
-  ASSERT_TRUE(waitFor([&] { return !app->IsMeasuring(); }));
+  // Monitor: every frame has the stored reference.
+  monitorTwentyFramesThenStop(key);
+  EXPECT_EQ(clock.frames().size(), 1u);
+  EXPECT_EQ(std::vector<double>(block(group, 0, 12), block(group, 0, 12) + n), stored);
+  expectResults(group, 0);
   EXPECT_TRUE(boxes.empty()) << boxes[0];
+}
+
+// A long single run stopped after its third frame has delivered at most two more (on one
+// unit, after its reference run).
+TEST_F(BasicHost, StopEndsASingleRunWithinTwoFrames) {
+  const int key = keys[1];
+  const int group = groupOf(key);
+  ASSERT_EQ(event(APLEV_REFERENCE, key), 0);
+  ASSERT_TRUE(waitIdle());
+  constexpr int kFrames = 1000;
+  hostCall(OPMCMD_PARAM_SETCOUNT, nullptr, 2, kFrames);
+  ASSERT_EQ(event(APLEV_MEASURE, key), 0) << (boxes.empty() ? "" : boxes[0]);
+  int written = 0;
+  ASSERT_TRUE(waitFor([&] { return (written = framesWritten(group, kFrames)) >= 3 || !app->IsMeasuring(); }));
+  ASSERT_TRUE(app->IsMeasuring());
+  event(APLEV_STOP, key);
+  ASSERT_TRUE(waitIdle());
+  tagGROUPINFO info{};
+  ASSERT_EQ(Datapool_GetGroupInformation(group, &info), 1);
+  EXPECT_GE(info.wSampleCount, written);
+  EXPECT_LE(info.wSampleCount, written + 2);
+  for (int k = 0; k < info.wSampleCount; ++k) expectResults(group, k);
 }
 
 }  // namespace
