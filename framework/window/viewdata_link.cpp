@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <new>
 
 #include "framework/numeric/spectrum.h"
 
@@ -12,8 +13,12 @@ struct Registry {
   std::mutex lock;
   std::map<const CSovMesControl*, std::vector<std::unique_ptr<CSovMesGrpViewData>>> entries;
 };
+// Never destroyed (a frame may release its view data while a module's statics go), and kept
+// in the library's own storage rather than on the heap, so a module that is unloaded leaves
+// no allocation behind.
 Registry& registry() {
-  static Registry* r = new Registry;
+  alignas(Registry) static unsigned char storage[sizeof(Registry)];
+  static Registry* r = new (storage) Registry;
   return *r;
 }
 std::vector<std::unique_ptr<CSovMesGrpViewData>>& listOf(const CSovMesControl* c) {
