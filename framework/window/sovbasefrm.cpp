@@ -123,7 +123,10 @@ BOOL CSovBaseFrm::OnCreateClient() {
   int rows = 0;
   if (module_) rows = (module_->bSelData ? 1 : 0) + (module_->bSelReference ? 1 : 0) + (module_->bSelResult ? 1 : 0);
   if (module_ && (module_->bSelTime || module_->bSel3D)) rows = std::max(rows, 2);
-  rows = std::max(rows, 1);
+  return CreateRows(std::max(rows, 1));
+}
+
+BOOL CSovBaseFrm::CreateRows(int rows) {
   splitter_ = new QSplitter(Qt::Vertical, this);
   splitter_->setObjectName(QString::number(kSplitterId));
   splitter_->setChildrenCollapsible(true);
@@ -346,17 +349,14 @@ void CSovBaseFrm::ToggleDisplayKind(uint16_t kind) {
   ApplyKindMask();
 }
 
-void CSovBaseFrm::ToggleTimeView() {
-  if (!control_) return;
-  uint16_t mask = control_->wDisplayMask;
-  control_->wDisplayMask = CalcDisplayMask(mask, (mask & 0x100) ? 0 : 0x100, 0xFF00);
-  ApplyKindMask();
-}
+void CSovBaseFrm::ToggleTimeView() { ToggleSpecialKind(0x100); }
 
-void CSovBaseFrm::Toggle3DView() {
+void CSovBaseFrm::Toggle3DView() { ToggleSpecialKind(0x200); }
+
+void CSovBaseFrm::ToggleSpecialKind(uint16_t kind) {
   if (!control_) return;
-  uint16_t mask = control_->wDisplayMask;
-  control_->wDisplayMask = CalcDisplayMask(mask, (mask & 0x200) ? 0 : 0x200, 0xFF00);
+  const uint16_t mask = control_->wDisplayMask;
+  control_->wDisplayMask = CalcDisplayMask(mask, (mask & kind) ? 0 : kind, 0xFF00);
   ApplyKindMask();
 }
 
@@ -379,24 +379,7 @@ BOOL CSovBaseFrm::SetDisplayMask(uint16_t mask) {
   if (!app || !control_) return 0;
   control_->wDisplayMask = mask;
   focusedRow_ = 0;
-  size_t row = 0;
-  CSovMesSbGraph* g2 = app->GraphBinding(kGraph2D);
-  for (uint16_t kind : kSingleKinds) {
-    if (!(mask & kind) || row >= views_.size()) continue;
-    CSovBaseView* v = views_[row++];
-    CreateViewData(control_, kind);
-    CSovMesGrpViewData* data = FindViewData(control_, kind);
-    const uint16_t before = v->Kind();
-    const bool hadBar = v->InfoBar() != nullptr;
-    v->SetViewData(data);
-    v->CreateGraph(g2, kind, 0);
-    if (data && (before != kind || !hadBar)) v->CreateInfoBar(data);
-    EqualizePanes();
-    if (data) data->DeleteList(data->frames, 0);
-    v->BuildByKind();
-    v->UpdateData(1);
-    v->UpdateSpectrumInfo();
-  }
+  size_t row = ShowSingleKinds(control_, mask, app->GraphBinding(kGraph2D));
   if (control_->bDispCmpAna && row < views_.size()) {
     CSovBaseView* v = views_[row++];
     CreateViewData(control_, 0x80);
@@ -424,12 +407,37 @@ BOOL CSovBaseFrm::SetDisplayMask(uint16_t mask) {
     v->UpdateData(0);
     break;
   }
+  ClearRowsFrom(row);
+  return UpdateCursorInfo();
+}
+
+size_t CSovBaseFrm::ShowSingleKinds(CSovMesControl* control, uint16_t mask, CSovMesSbGraph* graph) {
+  size_t row = 0;
+  for (uint16_t kind : kSingleKinds) {
+    if (!(mask & kind) || row >= views_.size()) continue;
+    CSovBaseView* v = views_[row++];
+    CreateViewData(control, kind);
+    CSovMesGrpViewData* data = FindViewData(control, kind);
+    const uint16_t before = v->Kind();
+    const bool hadBar = v->InfoBar() != nullptr;
+    v->SetViewData(data);
+    v->CreateGraph(graph, kind, 0);
+    if (data && (before != kind || !hadBar)) v->CreateInfoBar(data);
+    EqualizePanes();
+    if (data) data->DeleteList(data->frames, 0);
+    v->BuildByKind();
+    v->UpdateData(1);
+    v->UpdateSpectrumInfo();
+  }
+  return row;
+}
+
+void CSovBaseFrm::ClearRowsFrom(size_t row) {
   for (; row < views_.size(); ++row) {
     views_[row]->DestroyGraph();
     views_[row]->SetViewData(nullptr);
   }
   EqualizePanes();
-  return UpdateCursorInfo();
 }
 
 void CSovBaseFrm::UpdateAllViews() {

@@ -224,6 +224,16 @@ class CSovBaseFrm : public QMainWindow, public CSovMesWindow {
   void focusInEvent(QFocusEvent* e) override;
   // The client area: the splitter with the rows the select-bar capabilities call for.
   virtual BOOL OnCreateClient();
+  // The splitter with rows views of CreateView, of even heights.
+  BOOL CreateRows(int rows);
+  // The single kinds of mask, one a row from the top on graph (2-D), each with its view data
+  // of control and its info bar; answers the number of rows used.
+  size_t ShowSingleKinds(CSovMesControl* control, uint16_t mask, CSovMesSbGraph* graph);
+  // The rows from row on left without graph and data; the panes laid out again.
+  void ClearRowsFrom(size_t row);
+  // A kind of the upper byte (time, 3-D, a module's own) on alone with the first single kind
+  // shown, or off again; the buttons follow.
+  void ToggleSpecialKind(uint16_t kind);
   CSovBaseApp* App() const;
   CSovMesGraphParameter* KindParam(uint16_t kind);
   // The rule for switches: on when the settings of any single kind have the flag on; the

@@ -1,7 +1,6 @@
 #include "modules/colour/window/colour_frame.h"
 
 #include <QPushButton>
-#include <QSplitter>
 #include <algorithm>
 
 #include "framework/core/sovbaseapp.h"
@@ -14,7 +13,6 @@ using namespace orvex::framework;
 
 namespace {
 
-constexpr uint16_t kSingleKinds[5] = {0x0001, 0x0002, 0x0004, 0x0008, 0x0010};
 constexpr uint16_t kColourKinds = kKindChromaticity | kKindLightness;
 constexpr uint16_t kSpecialKinds = kColourKinds | 0x1000 | 0x2000;
 
@@ -37,23 +35,7 @@ BOOL CSovMesFrm::OnCreateClient() {
     const bool special = module_->bSelTime || module_->bSel3D || (m && (m->bSelXY || m->bSelLabLuv));
     if (special) rows = std::max(rows, 2);
   }
-  rows = std::max(rows, 1);
-  splitter_ = new QSplitter(Qt::Vertical, this);
-  splitter_->setObjectName(QString::number(kSplitterId));
-  splitter_->setChildrenCollapsible(true);
-  setCentralWidget(splitter_);
-  views_.clear();
-  QList<int> sizes;
-  for (int i = 0; i < rows; ++i) {
-    CSovBaseView* view = CreateView(splitter_);
-    if (!view) continue;
-    view->Attach(this, module_, control_, i);
-    splitter_->addWidget(view);
-    views_.push_back(view);
-    sizes << 1;
-  }
-  splitter_->setSizes(sizes);
-  return 1;
+  return CreateRows(std::max(rows, 1));
 }
 
 BOOL CSovMesFrm::CreateSelectBar() {
@@ -130,13 +112,6 @@ uint16_t CSovMesFrm::CalcDisplayMask(uint16_t mask, uint16_t add, uint16_t remov
   return static_cast<uint16_t>(result);
 }
 
-void CSovMesFrm::ToggleSpecial(uint16_t kind) {
-  if (!control_) return;
-  const uint16_t mask = control_->wDisplayMask;
-  control_->wDisplayMask = CalcDisplayMask(mask, (mask & kind) ? 0 : kind, 0xFF00);
-  ApplyKindMask();
-}
-
 void CSovMesFrm::OnSelectCommand(UINT id) {
   switch (id) {
     case 2213: case 2214: ToggleXyView(); break;
@@ -189,24 +164,7 @@ BOOL CSovMesFrm::SetDisplayMask(uint16_t mask) {
   if (!c) return 0;
   c->wDisplayMask = mask;
   focusedRow_ = 0;
-  size_t row = 0;
-  CSovMesSbGraph* g2 = app_.GraphBinding(kGraph2D);
-  for (uint16_t kind : kSingleKinds) {
-    if (!(mask & kind) || row >= views_.size()) continue;
-    CSovBaseView* v = views_[row++];
-    CreateViewData(c, kind);
-    CSovMesGrpViewData* data = FindViewData(c, kind);
-    const uint16_t before = v->Kind();
-    const bool hadBar = v->InfoBar() != nullptr;
-    v->SetViewData(data);
-    v->CreateGraph(g2, kind, 0);
-    if (data && (before != kind || !hadBar)) v->CreateInfoBar(data);
-    EqualizePanes();
-    if (data) data->DeleteList(data->frames, 0);
-    v->BuildByKind();
-    v->UpdateData(1);
-    v->UpdateSpectrumInfo();
-  }
+  size_t row = ShowSingleKinds(c, mask, app_.GraphBinding(kGraph2D));
   const uint16_t special = mask & kSpecialKinds;
   if (oneBitIn(special) && row < views_.size()) {
     CSovBaseView* v = views_[row++];
@@ -225,11 +183,7 @@ BOOL CSovMesFrm::SetDisplayMask(uint16_t mask) {
     else if (special == kKindLightness) FillLabInfoList();
     v->BuildByKind();
   }
-  for (; row < views_.size(); ++row) {
-    views_[row]->DestroyGraph();
-    views_[row]->SetViewData(nullptr);
-  }
-  EqualizePanes();
+  ClearRowsFrom(row);
   return 1;
 }
 

@@ -56,10 +56,10 @@ class CSovMesFrm : public framework::CSovBaseFrm {
   // The framework's close; the views forget the view data of the control that went with it.
   bool OnCloseRequest() override;
 
-  void ToggleXyView() { ToggleSpecial(kKindChromaticity); }
-  void ToggleLabView() { ToggleSpecial(kKindLightness); }
-  void ToggleElView() { ToggleSpecial(0x1000); }
-  void ToggleAdView() { ToggleSpecial(0x2000); }
+  void ToggleXyView() { ToggleSpecialKind(kKindChromaticity); }
+  void ToggleLabView() { ToggleSpecialKind(kKindLightness); }
+  void ToggleElView() { ToggleSpecialKind(0x1000); }
+  void ToggleAdView() { ToggleSpecialKind(0x2000); }
   // The colour bar of the chromaticity (lightness) view: its list and observer radios.
   BOOL FillXyInfoList();
   BOOL FillLabInfoList();
@@ -73,7 +73,6 @@ class CSovMesFrm : public framework::CSovBaseFrm {
   BOOL OnCreateClient() override;
 
  private:
-  void ToggleSpecial(uint16_t kind);
   BOOL FillInfoList(uint16_t kind);
 
   CChromixApp& app_;
