@@ -28,6 +28,36 @@ enum : int {
   IDC_SETUP_THRESHOLD_LABEL = 3007,
 };
 
+// The measuring entries a setup dialog edits (copies of the module's) and the device's units
+// its source lists offer; Entry is CMeasUnit or a module's kind of it.
+template <class Entry>
+class CSetupEntryList {
+ public:
+  // 0 for an empty list (nothing copied), else 1.
+  BOOL SetEntries(const std::vector<Entry>& entries, const std::vector<CDevUnit>& units) {
+    if (entries.empty() || units.empty()) return 0;
+    entries_ = entries;
+    units_ = units;
+    return 1;
+  }
+  // 0 for an empty list; else entry k of the dialog into entry k of the list.
+  BOOL GetEntries(std::vector<Entry>& entries) const {
+    if (entries.empty()) return 0;
+    for (size_t k = 0; k < entries.size() && k < entries_.size(); ++k) entries[k].Copy(entries_[k]);
+    return 1;
+  }
+  const std::vector<Entry>& Entries() const { return entries_; }
+
+ protected:
+  // The entry at index; none outside the list.
+  Entry* EntryAt(int index) {
+    return index >= 0 && index < static_cast<int>(entries_.size()) ? &entries_[static_cast<size_t>(index)] : nullptr;
+  }
+
+  std::vector<Entry> entries_;
+  std::vector<CDevUnit> units_;
+};
+
 class CSovBaseSetupDlg : public CSovDialog {
  public:
   // The module's template id (its Japanese twin; the language's twin is taken).

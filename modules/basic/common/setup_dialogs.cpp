@@ -97,24 +97,6 @@ QComboBox* CAbsSetupDlg::Combo(int id) const { return findControl<QComboBox>(thi
 
 std::string CAbsSetupDlg::word(int id) const { return LoadBasicString(dialogProfile(reflectance_), id, IsJapaneseLanguage()); }
 
-BOOL CAbsSetupDlg::SetEntries(const std::vector<CMeasUnit>& entries, const std::vector<CDevUnit>& units) {
-  if (entries.empty() || units.empty()) return 0;
-  entries_ = entries;
-  units_ = units;
-  return 1;
-}
-
-BOOL CAbsSetupDlg::GetEntries(std::vector<CMeasUnit>& entries) const {
-  if (entries.empty()) return 0;
-  for (size_t k = 0; k < entries.size() && k < entries_.size(); ++k) entries[k].Copy(entries_[k]);
-  return 1;
-}
-
-CMeasUnit* CAbsSetupDlg::current() {
-  return m_nEntry >= 0 && m_nEntry < static_cast<int>(entries_.size()) ? &entries_[static_cast<size_t>(m_nEntry)]
-                                                                        : nullptr;
-}
-
 void CAbsSetupDlg::DoDataExchange(bool save) {
   CSovBaseSetupDlg::DoDataExchange(save);
   ddxCheck(save, kUseCalibration, m_bUseCalibration);

@@ -25,14 +25,11 @@ struct SourceDialogIds {
   int entry, numerator, denominator, numeratorFile, denominatorFile;
 };
 
-class CAbsSetupDlg : public framework::CSovBaseSetupDlg {
+class CAbsSetupDlg : public framework::CSovBaseSetupDlg,
+                     public framework::CSetupEntryList<framework::CMeasUnit> {
  public:
   explicit CAbsSetupDlg(QWidget* parent = nullptr, bool reflectance = false);
   ~CAbsSetupDlg() override;
-
-  BOOL SetEntries(const std::vector<framework::CMeasUnit>& entries, const std::vector<framework::CDevUnit>& units);
-  BOOL GetEntries(std::vector<framework::CMeasUnit>& entries) const;
-  const std::vector<framework::CMeasUnit>& Entries() const { return entries_; }
 
   BOOL OnInitDialog() override;
   void ShowFormula(int type);
@@ -65,14 +62,12 @@ class CAbsSetupDlg : public framework::CSovBaseSetupDlg {
 
  private:
   bool dataOnNumerator() const { return m_nResultType != 2; }
-  framework::CMeasUnit* current();
+  framework::CMeasUnit* current() { return EntryAt(m_nEntry); }
   void fillCombo(QComboBox* box, int source, const std::string& path);
   void enableCalibration();
   std::string word(int id) const;
   const bool reflectance_;
   const SourceDialogIds ids_;
-  std::vector<framework::CMeasUnit> entries_;
-  std::vector<framework::CDevUnit> units_;
 };
 
 class CRefSetupDlg : public CAbsSetupDlg {

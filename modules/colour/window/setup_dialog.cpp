@@ -149,24 +149,6 @@ bool CDlgSovMesSetupMes::IsShown(int id) const {
   return w && w->isEnabled() && !w->isHidden();
 }
 
-BOOL CDlgSovMesSetupMes::SetEntries(const std::vector<CMeasColUnit>& entries, const std::vector<CDevUnit>& units) {
-  if (entries.empty() || units.empty()) return 0;
-  entries_ = entries;
-  units_ = units;
-  return 1;
-}
-
-BOOL CDlgSovMesSetupMes::GetEntries(std::vector<CMeasColUnit>& entries) const {
-  if (entries.empty()) return 0;
-  for (size_t k = 0; k < entries.size() && k < entries_.size(); ++k) entries[k].Copy(entries_[k]);
-  return 1;
-}
-
-CMeasColUnit* CDlgSovMesSetupMes::current() {
-  return m_nEntry >= 0 && m_nEntry < static_cast<int>(entries_.size()) ? &entries_[static_cast<size_t>(m_nEntry)]
-                                                                        : nullptr;
-}
-
 int CDlgSovMesSetupMes::FindUnitIndex(int id) const {
   for (size_t i = 0; i < units_.size(); ++i)
     if (units_[i].nIndex == id) return static_cast<int>(i);

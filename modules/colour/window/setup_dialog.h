@@ -51,16 +51,12 @@ enum : int {
 // A text of the colour setup by its Japanese id, in the user-interface language.
 std::string ColourSetupText(int japaneseId);
 
-class CDlgSovMesSetupMes : public framework::CSovBaseSetupDlg {
+class CDlgSovMesSetupMes : public framework::CSovBaseSetupDlg,
+                           public framework::CSetupEntryList<CMeasColUnit> {
  public:
   explicit CDlgSovMesSetupMes(QWidget* parent = nullptr);
   ~CDlgSovMesSetupMes() override;
 
-  // 0 for an empty list (nothing copied), else 1.
-  BOOL SetEntries(const std::vector<CMeasColUnit>& entries, const std::vector<framework::CDevUnit>& units);
-  // 0 for an empty list; else entry k of the dialog into entry k of the list.
-  BOOL GetEntries(std::vector<CMeasColUnit>& entries) const;
-  const std::vector<CMeasColUnit>& Entries() const { return entries_; }
   framework::CSovMesControl* SetMesControl(framework::CSovMesControl* control) override {
     control_ = control;
     return CSovBaseSetupDlg::SetMesControl(control);
@@ -103,12 +99,10 @@ class CDlgSovMesSetupMes : public framework::CSovBaseSetupDlg {
   void DoDataExchange(bool save) override;
 
  private:
-  CMeasColUnit* current();
+  CMeasColUnit* current() { return EntryAt(m_nEntry); }
   void fillSource(QComboBox* box, int unit, const std::string& path, bool fullPath);
   void fillSourceLists(bool fullPath);
   void showControl(int id, bool on);
-  std::vector<CMeasColUnit> entries_;
-  std::vector<framework::CDevUnit> units_;
   framework::CSovMesControl* control_ = nullptr;
 };
 
