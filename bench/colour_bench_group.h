@@ -7,21 +7,11 @@
 
 #include "framework/core/sbmem.h"
 #include "platform/binding.h"
+#include "support/data_pool.h"
 
 namespace orvex::bench {
 
-inline framework::CSovMesSbMem& benchPool() {
-  static framework::CSovMesSbMem* p = [] {
-    static auto lib = platform::Library::load(platform::moduleFolderOf(reinterpret_cast<const void*>(&benchPool)),
-                                              "Datapool.dll");
-    if (lib)
-      if (auto init = lib->entryAs<int (*)()>("Datapool_Initialize")) init();
-    auto* b = new framework::CSovMesSbMem;
-    b->Load("Datapool.dll");
-    return b;
-  }();
-  return *p;
-}
+inline framework::CSovMesSbMem& benchPool() { return test::LoadedDataPool(); }
 
 inline int makeBenchGroup(int frames, int points = 1024) {
   auto& p = benchPool();

@@ -10,9 +10,11 @@ if(TARGET ColourCommon AND TARGET ColourCompare)
   endif()
   add_executable(bench_colour_views ${CMAKE_CURRENT_LIST_DIR}/colour_views_bench.cpp)
   target_link_libraries(bench_colour_views PRIVATE ColourCommon benchmark::benchmark benchmark::benchmark_main)
+  target_include_directories(bench_colour_views PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   add_dependencies(bench_colour_views BenchDatapoolLink)
   add_executable(bench_colour_compare ${CMAKE_CURRENT_LIST_DIR}/colour_compare_bench.cpp)
   target_link_libraries(bench_colour_compare PRIVATE ColourCompare benchmark::benchmark)
+  target_include_directories(bench_colour_compare PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   # The comparison window draws the colour kinds in the XY graph module beside the program.
   add_custom_target(BenchPlotpairLink
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/bench/bin

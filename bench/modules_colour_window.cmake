@@ -4,6 +4,7 @@
 if(TARGET ColourWindow)
   add_executable(bench_colour_window ${CMAKE_CURRENT_LIST_DIR}/colour_window_bench.cpp)
   target_link_libraries(bench_colour_window PRIVATE ColourWindow benchmark::benchmark)
+  target_include_directories(bench_colour_window PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   if(TARGET BenchFrameworkLinks AND TARGET BenchColourAppLinks)
     add_dependencies(bench_colour_window BenchFrameworkLinks BenchColourAppLinks)
   else()

@@ -11,6 +11,7 @@
 #include "modules/colour/bars/color_info_bar.h"
 #include "modules/colour/app/resource_ids.h"
 #include "platform/binding.h"
+#include "support/data_pool.h"
 #include "support/qt_app.h"
 
 namespace orvex::test {
@@ -18,18 +19,7 @@ namespace {
 
 using namespace orvex::colour;
 
-framework::CSovMesSbMem& pool() {
-  static framework::CSovMesSbMem* p = [] {
-    static auto lib = platform::Library::load(platform::moduleFolderOf(reinterpret_cast<const void*>(&pool)),
-                                              "Datapool.dll");
-    if (lib)
-      if (auto init = lib->entryAs<int (*)()>("Datapool_Initialize")) init();
-    auto* b = new framework::CSovMesSbMem;
-    b->Load("Datapool.dll");
-    return b;
-  }();
-  return *p;
-}
+framework::CSovMesSbMem& pool() { return test::LoadedDataPool(); }
 
 int illuminantGroup(int type) {
   const int id = pool().CreateGroupID();

@@ -12,6 +12,7 @@
 #include "modules/colour/app/resource_ids.h"
 #include "modules/colour/common/colour_view.h"
 #include "platform/binding.h"
+#include "support/data_pool.h"
 
 namespace orvex::test {
 namespace {
@@ -19,18 +20,7 @@ namespace {
 using namespace orvex::colour;
 using framework::CSovMesSbMem;
 
-CSovMesSbMem& pool() {
-  static CSovMesSbMem* p = [] {
-    static auto lib = platform::Library::load(platform::moduleFolderOf(reinterpret_cast<const void*>(&pool)),
-                                              "Datapool.dll");
-    if (lib)
-      if (auto init = lib->entryAs<int (*)()>("Datapool_Initialize")) init();
-    auto* b = new CSovMesSbMem;
-    b->Load("Datapool.dll");
-    return b;
-  }();
-  return *p;
-}
+CSovMesSbMem& pool() { return LoadedDataPool(); }
 
 constexpr int kP = 95;  // 360 to 830 nm at 5 nm
 

@@ -6,21 +6,11 @@
 
 #include "framework/core/sbmem.h"
 #include "platform/binding.h"
+#include "support/data_pool.h"
 
 namespace orvex::test {
 
-inline framework::CSovMesSbMem& dazuPool() {
-  static framework::CSovMesSbMem* p = [] {
-    static auto lib = platform::Library::load(platform::moduleFolderOf(reinterpret_cast<const void*>(&dazuPool)),
-                                              "Datapool.dll");
-    if (lib)
-      if (auto init = lib->entryAs<int (*)()>("Datapool_Initialize")) init();
-    auto* b = new framework::CSovMesSbMem;
-    b->Load("Datapool.dll");
-    return b;
-  }();
-  return *p;
-}
+inline framework::CSovMesSbMem& dazuPool() { return LoadedDataPool(); }
 
 // spectra frames of three points (400, 550, 700 nm); sample values 100 k + 10 i + 0.5.
 inline int makeSpectraGroup(int spectra) {

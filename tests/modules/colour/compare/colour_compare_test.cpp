@@ -10,6 +10,7 @@
 #include "modules/colour/compare/colour_compare.h"
 #include "platform/binding.h"
 #include "platform/window.h"
+#include "support/data_pool.h"
 #include "support/qt_app.h"
 
 namespace orvex::test {
@@ -18,18 +19,7 @@ namespace {
 using namespace orvex::colour;
 using framework::CSovMesSbMem;
 
-CSovMesSbMem& pool() {
-  static CSovMesSbMem* p = [] {
-    static auto lib = platform::Library::load(platform::moduleFolderOf(reinterpret_cast<const void*>(&pool)),
-                                              "Datapool.dll");
-    if (lib)
-      if (auto init = lib->entryAs<int (*)()>("Datapool_Initialize")) init();
-    auto* b = new CSovMesSbMem;
-    b->Load("Datapool.dll");
-    return b;
-  }();
-  return *p;
-}
+CSovMesSbMem& pool() { return LoadedDataPool(); }
 
 constexpr int kP = 501;  // 350 to 850 nm at 1 nm
 

@@ -26,6 +26,7 @@
 #include "platform/binding.h"
 #include "platform/cnumber.h"
 #include "platform/window.h"
+#include "support/data_pool.h"
 #include "support/qt_app.h"
 
 namespace orvex::test {
@@ -35,18 +36,7 @@ using namespace orvex::colour;
 using framework::CSovMesSbGraph;
 using framework::CSovMesSbMem;
 
-CSovMesSbMem& pool() {
-  static CSovMesSbMem* p = [] {
-    static auto lib = platform::Library::load(platform::moduleFolderOf(reinterpret_cast<const void*>(&pool)),
-                                              "Datapool.dll");
-    if (lib)
-      if (auto init = lib->entryAs<int (*)()>("Datapool_Initialize")) init();
-    auto* b = new CSovMesSbMem;
-    b->Load("Datapool.dll");
-    return b;
-  }();
-  return *p;
-}
+CSovMesSbMem& pool() { return LoadedDataPool(); }
 
 void pump() {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
