@@ -12,6 +12,7 @@
 #include "framework/viewdata/view_data.h"
 #include "modules/colour/common/colour_file.h"
 #include "platform/binding.h"
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
 namespace orvex::test {
@@ -109,17 +110,6 @@ void fillRecord(CChromixSaveParameter& r, int group) {
   }
 }
 
-std::vector<uint8_t> bytesOf(const std::string& path) {
-  std::string s = TempFolder::read(path);
-  return std::vector<uint8_t>(s.begin(), s.end());
-}
-int32_t intAt(const std::vector<uint8_t>& b, size_t at) {
-  int32_t v;
-  std::memcpy(&v, b.data() + at, 4);
-  return v;
-}
-void putInt(std::vector<uint8_t>& b, size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); }
-
 // Offsets inside a file of the record, computed from the record's parts.
 struct Offsets {
   size_t parameter, colour, group, section;
@@ -155,7 +145,7 @@ TEST(ColourFile, GoldenFileByteForByte) {
   const std::string path = dir.file("golden.COL");
   CChromixSave save;
   ASSERT_EQ(save.Save(path.c_str(), &f.record, &pool()), 0);
-  std::vector<uint8_t> bytes = bytesOf(path);
+  std::vector<uint8_t> bytes = fileBytes(path);
   const Offsets o = offsetsOf(f.record);
   tagGROUPINFO info{};
   ASSERT_TRUE(pool().GetGroupInformation(f.group, &info));
@@ -176,7 +166,7 @@ TEST(ColourFile, GoldenFileByteForByte) {
   if (std::getenv("ORVEX_WRITE_GOLDEN"))
     std::ofstream(kGolden, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  EXPECT_EQ(bytes, bytesOf(kGolden));
+  EXPECT_EQ(bytes, fileBytes(kGolden));
 }
 
 TEST(ColourFile, SaveThenLoadRestoresEveryField) {
@@ -325,12 +315,12 @@ TEST(ColourFile, CodecCarriesTheApplicationRecord) {
   CChromixFileCodec codec;
   ASSERT_EQ(codec.Save(path.c_str(), app, pool()), 0);
   // The same bytes as the file record it came from: kinds and graph records of its views too.
-  EXPECT_EQ(bytesOf(path), f.compose());
+  EXPECT_EQ(fileBytes(path), f.compose());
   CChromixSaveParameter expected;
   CChromixFileCodec::ToFile(app, &expected);
   std::vector<uint8_t> composed;
   ASSERT_EQ(CChromixSave().Compose(&expected, &pool(), &composed), 0);
-  EXPECT_EQ(bytesOf(path), composed);
+  EXPECT_EQ(fileBytes(path), composed);
   colour::CChromixSaveParameter back;
   ASSERT_EQ(codec.Load(path.c_str(), back, pool()), 0);
   ASSERT_GT(back.nGroup, 0);
@@ -349,7 +339,7 @@ TEST(ColourFile, CodecCarriesTheApplicationRecord) {
   EXPECT_EQ(back.views[0].graph.strTitle, "Spectrum");
   pool().DeleteGroupID(back.nGroup);
   // A file of another module answers -2 and no group.
-  std::vector<uint8_t> b = bytesOf(path);
+  std::vector<uint8_t> b = fileBytes(path);
   std::memcpy(b.data(), "ABS ", 4);
   const std::string other = dir.write("b.COL", std::string(b.begin(), b.end()));
   colour::CChromixSaveParameter none;

@@ -17,6 +17,7 @@
 #include "framework/viewdata/view_data.h"
 #include "modules/colour/common/colour_file.h"
 #include "modules/colour/common/dazu_file.h"
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
 namespace orvex::test {
@@ -31,17 +32,6 @@ using colour::file::ComposeDazuDataSet;
 using colour::file::ReadDazuDataSet;
 
 const std::string kGoldenOle = std::string(GOLDEN_DIR) + "/sweep.OLE";
-
-std::vector<uint8_t> fileBytes(const std::string& path) {
-  std::string s = TempFolder::read(path);
-  return std::vector<uint8_t>(s.begin(), s.end());
-}
-int32_t intAt(const std::vector<uint8_t>& b, size_t at) {
-  int32_t v;
-  std::memcpy(&v, b.data() + at, 4);
-  return v;
-}
-void putInt(std::vector<uint8_t>& b, size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); }
 
 std::tm fixedTime() {
   std::tm t{};
