@@ -338,7 +338,7 @@ uint16_t CSovBaseFrm::CalcDisplayMask(uint16_t mask, uint16_t add, uint16_t remo
   if (add & 0xFF00) result = first | add;
   else if (add & 0x00FF) result = (m & 0xFF00) ? ((m & 0xFF00) | add) : (m | add);
   else result = m;
-  if (!(result & 0x00FF)) result = 0;
+  if (!(result & KeepingKinds())) result = 0;
   return static_cast<uint16_t>(result);
 }
 

@@ -231,6 +231,9 @@ class CSovBaseFrm : public QMainWindow, public CSovMesWindow {
   size_t ShowSingleKinds(CSovMesControl* control, uint16_t mask, CSovMesSbGraph* graph);
   // The rows from row on left without graph and data; the panes laid out again.
   void ClearRowsFrom(size_t row);
+  // The kinds of which a display mask must show one to stay (CalcDisplayMask clears any
+  // other): the single kinds; a module's frame may add its own.
+  virtual uint16_t KeepingKinds() const { return 0x00FF; }
   // A kind of the upper byte (time, 3-D, a module's own) on alone with the first single kind
   // shown, or off again; the buttons follow.
   void ToggleSpecialKind(uint16_t kind);

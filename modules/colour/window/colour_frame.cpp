@@ -17,7 +17,6 @@ constexpr uint16_t kColourKinds = kKindChromaticity | kKindLightness;
 constexpr uint16_t kSpecialKinds = kColourKinds | 0x1000 | 0x2000;
 
 bool oneBitIn(unsigned v) { return v && !(v & (v - 1)); }
-unsigned lowestBit(unsigned v) { return v & (~v + 1); }
 
 }  // namespace
 
@@ -97,19 +96,6 @@ int CSovMesFrm::OnGroupFrame(int group, int frame) {
     if (c->CalcPoint(&point, 5, 0) == 0) result[i] = point.dResult;
   }
   return 1;
-}
-
-uint16_t CSovMesFrm::CalcDisplayMask(uint16_t mask, uint16_t add, uint16_t remove) {
-  if (!control_) return mask;
-  const unsigned first = lowestBit(mask & 0x00FF);
-  const unsigned m = mask & ~static_cast<unsigned>(remove);
-  unsigned result;
-  if (add & 0xFF00) result = first | add;
-  else if (add & 0x00FF) result = (m & 0xFF00) ? ((m & 0xFF00) | add) : (m | add);
-  else result = m;
-  // A mask with a single kind, or one that shows a colour diagram, stays.
-  if (!(result & 0x00FF) && !(result & kColourKinds)) result = 0;
-  return static_cast<uint16_t>(result);
 }
 
 void CSovMesFrm::OnSelectCommand(UINT id) {

@@ -42,7 +42,6 @@ class CSovMesFrm : public framework::CSovBaseFrm {
   framework::CSovBaseView* CreateView(QWidget* parent) override { return new CChromixView(parent); }
   BOOL CreateSelectBar() override;
   int OnGroupFrame(int group, int frame) override;
-  uint16_t CalcDisplayMask(uint16_t mask, uint16_t add, uint16_t remove) override;
   BOOL SetDisplayMask(uint16_t mask) override;
   void ApplyKindMask() override;
   void ResetDataBar() override;
@@ -71,6 +70,8 @@ class CSovMesFrm : public framework::CSovBaseFrm {
 
  protected:
   BOOL OnCreateClient() override;
+  // A mask with a single kind, or one that shows a colour diagram, stays.
+  uint16_t KeepingKinds() const override { return 0x00FF | kKindChromaticity | kKindLightness; }
 
  private:
   BOOL FillInfoList(uint16_t kind);
