@@ -5,13 +5,17 @@
 // allocated once per allocation of a group and never move while the group keeps its
 // shape: a deletion of a block index moves the later blocks down inside the same memory
 // and only lowers the number of blocks the array holds, so pointers that the pool hands
-// out stay valid until the group is cleared, deleted, allocated again or reshaped.
+// out stay valid until the group is cleared, deleted, allocated again or reshaped beyond
+// its room.
 //
 // A reshape that keeps the point count (the counts grow or shrink, as when the framework
 // appends one entry to a comparison or the host cuts a group to the frames measured)
 // reuses the arrays: each array keeps spare room (it grows by half of what it holds), so
 // that adding blocks one at a time costs the new blocks only, not a copy of every block
-// held. A reshape to another point count rebuilds the group from a copy.
+// held. A shrink keeps every array where it is, so a block pointer borrowed before it
+// (by a worker still in the last frame of a stopped run) can still be written and read;
+// only a growth beyond an array's room moves it. A reshape to another point count
+// rebuilds the group from a copy.
 //
 // The table is guarded by one lock; the block data itself is not, since callers write
 // frames straight into borrowed block pointers.
@@ -80,8 +84,8 @@ char* textField(tagGROUPINFO& info, int item) {
 
 // A zero-filled array of doubles. `size` is the number of doubles it holds now and
 // `capacity` the number its allocation has room for; the allocation moves only when a
-// reshape grows the array beyond that room or gives back room it no longer needs. An
-// array of no doubles is no array at all.
+// reshape grows the array beyond that room, and a shrink keeps it (down to no doubles at
+// all); it is freed only when the group is cleared, deleted or allocated again.
 struct Array {
   double* data = nullptr;
   size_t size = 0;
@@ -118,20 +122,17 @@ struct Array {
     return true;
   }
   // Holds n doubles (n within the room reserved): the first `keep` keep their values, the
-  // rest read as zeros. Room beyond twice what is held is given back.
+  // rest read as zeros. The allocation stays where it is, however few doubles are held, so
+  // that a block pointer handed out before a shrink stays valid: another thread may still
+  // be writing or reading through it (the host cuts a group to the frames measured while
+  // the other unit of the run is still in its last frame).
   void resize(size_t n, size_t keep) {
     keep = std::min({keep, size, n});
     if (n > keep) std::memset(data + keep, 0, (n - keep) * sizeof(double));
     size = n;
-    if (n == 0) {
-      release();
-    } else if (n < capacity / 2) {
-      if (void* p = std::realloc(data, n * sizeof(double))) {
-        data = static_cast<double*>(p);
-        capacity = n;
-      }
-    }
   }
+  // The doubles held, or none when the array holds no doubles (its room may remain).
+  double* heldData() const { return size ? data : nullptr; }
 };
 
 struct Group {
@@ -541,7 +542,7 @@ int Datapool_GetGroupData(int group, void* buffer, int bytes, int item) {
     case GROUPITEM_XAXIS:
     case GROUPITEM_BLOCKVALUES: {
       Array& a = grp->item(item);
-      if (!a.data) return 0;
+      if (!a.heldData()) return 0;
       size_t want = item == GROUPITEM_BLOCKVALUES ? grp->largest : grp->info.wPoints;
       if (static_cast<size_t>(bytes) < want * 8) return 0;
       size_t have = std::min(want, a.size);
@@ -560,7 +561,7 @@ void* Datapool_GetGroupDataPtr(int group, int item) {
   Group* grp = p.find(group);
   if (!grp) return nullptr;
   if (char* t = textField(grp->info, item)) return t;
-  if (item >= GROUPITEM_CALIB && item <= GROUPITEM_BLOCKVALUES) return grp->item(item).data;
+  if (item >= GROUPITEM_CALIB && item <= GROUPITEM_BLOCKVALUES) return grp->item(item).heldData();
   return nullptr;
 }
 
@@ -577,7 +578,7 @@ int Datapool_SetGroupData(int group, const void* source, int bytes, int item) {
   }
   if (item < GROUPITEM_CALIB || item > GROUPITEM_BLOCKVALUES) return 0;
   Array& a = grp->item(item);
-  if (!a.data) return 0;
+  if (!a.heldData()) return 0;
   size_t limit = item == GROUPITEM_BLOCKVALUES ? maxCountOf(grp->info) : grp->info.wPoints;
   if (static_cast<size_t>(bytes) > limit * 8 || static_cast<size_t>(bytes) > a.size * 8) return 0;
   std::memcpy(a.data, source, static_cast<size_t>(bytes));

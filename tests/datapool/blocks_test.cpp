@@ -95,6 +95,59 @@ TEST_F(PoolTest, BorrowedPointers) {
   EXPECT_EQ(p1[3], 42.0);
 }
 
+// The host cuts a stopped run's group to the frames measured while the other unit of the
+// run may still be in its last frame, writing and reading through block pointers it
+// borrowed. A shrink of the counts (well below half of what the arrays hold, and a kind
+// down to none) keeps every array where it is: the borrowed pointers still reach their
+// blocks (under ASan a moved array shows as a use after free), and the blocks still
+// counted are the same memory. Growing back within the room keeps them too.
+TEST_F(PoolTest, ShrinkingTheCountsKeepsBorrowedBlocksValid) {
+  constexpr int P = 512;
+  int g = newGroup(makeShape({{10, 1000}, {12, 1000}, {11, 1000}}, P));
+  for (int b = 0; b < 5; ++b) {
+    auto v = ramp(P, 100.0 * b);
+    ASSERT_EQ(Datapool_SetBlock(g, -1, P, v.data(), nullptr, v.data(), nullptr, nullptr, nullptr, nullptr, b), b);
+  }
+  auto* sample = static_cast<double*>(Datapool_GetBlockDataPtr(g, 4, 10));
+  auto* reference = static_cast<double*>(Datapool_GetBlockDataPtr(g, 5, 12));  // the frame in progress
+  auto* result = static_cast<double*>(Datapool_GetBlockDataPtr(g, 0, 11));
+  auto* values = static_cast<double*>(Datapool_GetGroupDataPtr(g, GROUPITEM_BLOCKVALUES));
+  ASSERT_TRUE(sample && reference && result && values);
+
+  // Cut to the five frames written; the result kind goes altogether.
+  tagGROUPINFO cut = makeShape({{10, 5}, {12, 5}}, P);
+  ASSERT_EQ(Datapool_SetGroupInformation(g, &cut), 1);
+  ASSERT_EQ(Datapool_GetBlockMaxCount(g), 5);
+  EXPECT_EQ(Datapool_GetBlockDataPtr(g, 4, 10), sample);
+  EXPECT_EQ(Datapool_GetBlockDataPtr(g, 5, 12), nullptr);  // beyond the count now
+  EXPECT_EQ(Datapool_GetBlockDataPtr(g, 0, 11), nullptr);
+  EXPECT_EQ(Datapool_GetGroupDataPtr(g, GROUPITEM_BLOCKVALUES), values);
+  // The other unit's worker finishes its frame through the pointers it holds.
+  EXPECT_EQ(sample[P - 1], 400.0 + P - 1);
+  reference[0] = 7.0;
+  reference[P - 1] = 8.0;
+  result[0] = sample[0] / 2;
+  EXPECT_EQ(reference[P - 1], 8.0);
+  EXPECT_EQ(result[0], 200.0);
+  EXPECT_EQ(values[4], 4.0);
+  double out[P];
+  ASSERT_EQ(Datapool_GetBlockData(g, 4, out, sizeof out, 12), 1);
+  EXPECT_EQ(out[1], 401.0);
+
+  // Every count to none, then back to six blocks: the room is reused in place.
+  tagGROUPINFO none = makeShape({}, P);
+  ASSERT_EQ(Datapool_SetGroupInformation(g, &none), 1);
+  EXPECT_EQ(Datapool_GetGroupDataPtr(g, GROUPITEM_BLOCKVALUES), nullptr);
+  EXPECT_EQ(Datapool_GetBlockDataPtr(g, 0, 10), nullptr);
+  EXPECT_EQ(Datapool_SetBlockData(g, -1, out, sizeof out, 10), -1);
+  sample[0] = 1.0;  // still the group's memory
+  tagGROUPINFO six = makeShape({{10, 6}}, P);
+  ASSERT_EQ(Datapool_SetGroupInformation(g, &six), 1);
+  EXPECT_EQ(Datapool_GetBlockDataPtr(g, 4, 10), sample);
+  EXPECT_EQ(sample[0], 0.0);  // blocks beyond the carried ones read as zeros
+  EXPECT_EQ(Datapool_SetBlockData(g, -1, out, sizeof out, 10), 0);
+}
+
 TEST_F(PoolTest, SetBlockAndGetBlock) {
   int g = newGroup(makeShape({{10, 2}, {12, 2}, {16, 1}}, 4));
   auto s = ramp(4, 10), r = ramp(4, 20);

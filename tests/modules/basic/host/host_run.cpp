@@ -273,26 +273,40 @@ TEST_F(BasicHost, OneUnitForBothUsesTheStoredReferenceOfItsLastReferenceRun) {
   EXPECT_TRUE(boxes.empty()) << boxes[0];
 }
 
-// A long single run stopped after its third frame has delivered at most two more (on one
-// unit, after its reference run).
+// A long single run stopped after its third frame has delivered at most two more: on one
+// unit after its reference run, and with data on one unit and reference on another (the
+// last unit to end cuts the group to its frames while the other unit's worker may still
+// hold its last frame's blocks).
 TEST_F(BasicHost, StopEndsASingleRunWithinTwoFrames) {
-  const int key = keys[1];
-  const int group = groupOf(key);
-  ASSERT_EQ(event(APLEV_REFERENCE, key), 0);
-  ASSERT_TRUE(waitIdle());
-  constexpr int kFrames = 1000;
-  hostCall(OPMCMD_PARAM_SETCOUNT, nullptr, 2, kFrames);
-  ASSERT_EQ(event(APLEV_MEASURE, key), 0) << (boxes.empty() ? "" : boxes[0]);
-  int written = 0;
-  ASSERT_TRUE(waitFor([&] { return (written = framesWritten(group, kFrames)) >= 3 || !app->IsMeasuring(); }));
-  ASSERT_TRUE(app->IsMeasuring());
-  event(APLEV_STOP, key);
-  ASSERT_TRUE(waitIdle());
-  tagGROUPINFO info{};
-  ASSERT_EQ(Datapool_GetGroupInformation(group, &info), 1);
-  EXPECT_GE(info.wSampleCount, written);
-  EXPECT_LE(info.wSampleCount, written + 2);
-  for (int k = 0; k < info.wSampleCount; ++k) expectResults(group, k);
+  struct Case {
+    const char* name;
+    int window;
+    bool twoUnits;
+  };
+  for (const Case& c : {Case{"one unit", 1, false}, Case{"two units", 0, true}}) {
+    SCOPED_TRACE(c.name);
+    const int key = keys[static_cast<size_t>(c.window)];
+    const int group = groupOf(key);
+    if (c.twoUnits) {
+      chooseSources(key, 1, 2);
+    } else {
+      ASSERT_EQ(event(APLEV_REFERENCE, key), 0);
+      ASSERT_TRUE(waitIdle());
+    }
+    constexpr int kFrames = 1000;
+    hostCall(OPMCMD_PARAM_SETCOUNT, nullptr, c.twoUnits ? 1 : 2, kFrames);
+    ASSERT_EQ(event(APLEV_MEASURE, key), 0) << (boxes.empty() ? "" : boxes[0]);
+    int written = 0;
+    ASSERT_TRUE(waitFor([&] { return (written = framesWritten(group, kFrames)) >= 3 || !app->IsMeasuring(); }));
+    ASSERT_TRUE(app->IsMeasuring());
+    event(APLEV_STOP, key);
+    ASSERT_TRUE(waitIdle());
+    tagGROUPINFO info{};
+    ASSERT_EQ(Datapool_GetGroupInformation(group, &info), 1);
+    EXPECT_GE(info.wSampleCount, written);
+    EXPECT_LE(info.wSampleCount, written + 2);
+    for (int k = 0; k < info.wSampleCount; ++k) expectResults(group, k);
+  }
 }
 
 }  // namespace
