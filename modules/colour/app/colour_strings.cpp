@@ -11,6 +11,8 @@ namespace {
 const std::map<int, std::string>& common() {
   static const std::map<int, std::string> t = {
       {2086, "RT"},
+      {2223, "EL"},
+      {2224, "EL"},
       {2113, "ソースメータ制御"},
       {2114, "SourceMeter Control"},
       {2267, "電流効率 [cd/A]"},

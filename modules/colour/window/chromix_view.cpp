@@ -1,5 +1,6 @@
 #include "modules/colour/window/chromix_view.h"
 
+#include <QComboBox>
 #include <algorithm>
 
 #include "framework/core/sovbaseapp.h"
@@ -7,6 +8,8 @@
 #include "modules/colour/app/app.h"
 #include "modules/colour/app/resource_ids.h"
 #include "modules/colour/bars/dazu_info_bars.h"
+#include "modules/colour/common/text_results.h"
+#include "orvex/grpmod.h"
 
 namespace orvex::colour {
 
@@ -14,6 +17,7 @@ using framework::CSovMesGraphParameter;
 using framework::CSovMesGrpViewData;
 using framework::CSovMesSbGraph;
 using framework::CSovMesSbMem;
+using framework::tagSOVMES_CURSOR_ATTRIB;
 
 namespace {
 
@@ -21,6 +25,12 @@ int familyOf(uint16_t kind) { return kind == kKindChromaticity ? 0 : kind == kKi
 
 // The graph module's observer code of an observer in degrees.
 int graphObserver(int degrees) { return degrees == 2 ? 0 : 1; }
+
+// The selected position of a list of a bar (-1 without list or selection).
+int listPosition(framework::CSovInfoBar* bar, int id) {
+  auto* list = bar ? qobject_cast<QComboBox*>(bar->Control(id)) : nullptr;
+  return list ? list->currentIndex() : -1;
+}
 
 }  // namespace
 
@@ -208,6 +218,13 @@ BOOL CChromixView::UpdateLabInfo() {
 }
 
 int CChromixView::UpdateData(int full) {
+  if (IsDazuKind()) {
+    if (!viewData_) return 0;
+    UpdateELData();
+    UpdateELInfo();
+    viewData_->nUpdated = 1;
+    return 1;
+  }
   if (!IsColourKind()) return CSovBaseView::UpdateData(full);
   CChromixApp* app = ColourApp();
   if (!app || !control_ || !viewData_) return 0;
@@ -219,6 +236,7 @@ int CChromixView::UpdateData(int full) {
 }
 
 int CChromixView::BuildByKind() {
+  if (IsDazuKind()) return UpdateData(1);
   if (!IsColourKind()) return CSovBaseView::BuildByKind();
   CChromixApp* app = ColourApp();
   if (!app || !control_ || !viewData_) return 0;
@@ -227,12 +245,26 @@ int CChromixView::BuildByKind() {
 }
 
 void CChromixView::UpdateInfoByKind() {
-  if (Kind() == kKindChromaticity) UpdateColorInfo();
+  if (IsDazuKind()) UpdateELInfo();
+  else if (Kind() == kKindChromaticity) UpdateColorInfo();
   else if (Kind() == kKindLightness) UpdateLabInfo();
   else CSovBaseView::UpdateInfoByKind();
 }
 
 void CChromixView::OnInfoCommand(int id, int code) {
+  // The item lists of the DAZU bars and the analysis list take the list position.
+  if (((id == 3561 && Kind() == kKindEl) || (id == 3593 && Kind() == kKindLightDistribution)) && code == 1) {
+    const int position = listPosition(infoBar_.get(), id);
+    if (position < 0) return;
+    if (id == 3561) SelectElItem(position);
+    else SelectAdItem(position);
+    return;
+  }
+  if (id == 1801 && code == 1 && infoBar_ && ColourApp() && ColourApp()->DazuSets()) {
+    const int position = listPosition(infoBar_.get(), 1801);
+    if (position >= 0) SetAnalysisType(position);
+    return;
+  }
   CChromixGrpViewData* d = ColourData();
   CSovColorInfoBar* bar = ColourBar();
   if (!d || !bar || (id != 1900 && id != 1901 && id != 1902)) return CSovBaseView::OnInfoCommand(id, code);
@@ -244,6 +276,135 @@ void CChromixView::OnInfoCommand(int id, int code) {
   d->m_wObserver = observer;
   if (graph_ && binding_) binding_->SetXYGraphStyle(graph_, type, graphObserver(observer));
   BuildByKind();
+}
+
+CChromixGrpViewData* CChromixView::DazuData() const {
+  if (!IsDazuKind()) return nullptr;
+  return dynamic_cast<CChromixGrpViewData*>(viewData_);
+}
+
+int CChromixView::DazuSetIndex() const {
+  CChromixApp* app = ColourApp();
+  auto* c = dynamic_cast<CChromixControl*>(control_);
+  if (!app || !c || !app->DazuSets()) return -1;
+  return app->AxisContext(c).setIndex;
+}
+
+void CChromixView::SetAnalysisType(int position) {
+  CChromixApp* app = ColourApp();
+  if (!app || !app->DazuSets()) return CSovBaseView::SetAnalysisType(position);
+  if (!viewData_) return;
+  CSovMesGrpViewData* kindView =
+      control_ ? framework::FindViewData(control_, static_cast<uint16_t>(viewData_->wKind & 0xFF)) : nullptr;
+  if (colour::SetAnalysisType(viewData_, kindView, app->DazuSets(), DazuSetIndex(), position)) UpdateData(0);
+}
+
+void CChromixView::SelectElItem(int position) {
+  CChromixApp* app = ColourApp();
+  if (!app || !app->Settings() || Kind() != kKindEl) return;
+  if (colour::SelectElItem(DazuData(), app->DazuSets(), DazuSetIndex(), *app->Settings(), position)) UpdateData(0);
+}
+
+void CChromixView::SelectAdItem(int position) {
+  CChromixApp* app = ColourApp();
+  if (!app || !app->Settings() || Kind() != kKindLightDistribution) return;
+  if (colour::SelectAdItem(DazuData(), app->DazuSets(), DazuSetIndex(), *app->Settings(), position)) UpdateData(0);
+}
+
+void CChromixView::RefreshDazuViews() {
+  CChromixApp* app = ColourApp();
+  const int index = DazuSetIndex();
+  if (!app || !app->DazuSets() || index < 0 || index >= app->DazuSets()->Count()) return;
+  app->DazuSets()->UpdateViews(index);
+}
+
+void CChromixView::MarkFrame(int frame) {
+  if (!IsDazuKind() || frame < 0) return;
+  markedFrame_ = frame;
+  if (!viewData_ || viewData_->cursors.empty() || viewData_->cursors[0].nID < 0) return;
+  tagSOVMES_CURSOR_ATTRIB& marker = viewData_->cursors[0];
+  if (dazuX_.empty() || frame >= static_cast<int>(dazuX_[0].size())) return;
+  marker.nPoint = frame;
+  marker.dPosition = dazuX_[0][static_cast<size_t>(frame)];
+  if (graph_ && binding_) {
+    binding_->UpdateCursorIndex(graph_, marker.nID, frame);
+    UpdateGraph(nullptr);
+  }
+}
+
+BOOL CChromixView::UpdateELData() {
+  if (!viewData_) return 0;
+  if (graph_ && binding_) {
+    binding_->DeleteAllGraph(graph_);
+    binding_->DeleteAllCursor(graph_);
+  }
+  dazuIds_.clear();
+  dazuX_.clear();
+  dazuY_.clear();
+  if (viewData_->cursors.empty()) viewData_->cursors.resize(1, tagSOVMES_CURSOR_ATTRIB{-1, 0, 0.0, 0});
+  viewData_->cursors[0].nID = -1;
+  CChromixApp* app = ColourApp();
+  CChromixGrpViewData* d = DazuData();
+  const int index = DazuSetIndex();
+  IDazuSets* sets = app ? app->DazuSets() : nullptr;
+  const CDazuDataSet* set = sets && index >= 0 && index < sets->Count() ? sets->DataSet(index) : nullptr;
+  if (!d || !set) {
+    if (graph_ && binding_) UpdateGraph(nullptr);
+    return 0;
+  }
+  // EL results over the current density, light distribution over the angle.
+  const bool el = Kind() == kKindEl;
+  const int code = el ? d->m_nDazuItem : d->m_nAdItem;
+  const int xKind = el ? 0 : 7;
+  const std::vector<double>& x = set->series[el ? kSeriesCurrentDensity : kSeriesAngle];
+  for (const std::vector<double>* y : sets->YData(index, xKind, code)) {
+    if (!y) continue;
+    const size_t n = std::min(x.size(), y->size());
+    if (n == 0) continue;
+    dazuX_.emplace_back(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n));
+    dazuY_.emplace_back(y->begin(), y->begin() + static_cast<std::ptrdiff_t>(n));
+  }
+  if (!graph_ || !binding_) return 1;
+  binding_->SetLabel(graph_, GRPMOD_AXIS_X, sets->XAxisTitle(index, xKind).c_str());
+  binding_->SetLabel(graph_, GRPMOD_AXIS_Y, sets->YAxisTitle(index, code).c_str());
+  static const COLORREF colours[] = {RGB(0, 0, 255), RGB(255, 0, 0), RGB(0, 128, 0), RGB(128, 0, 128)};
+  for (size_t i = 0; i < dazuX_.size(); ++i) {
+    const int id = binding_->AddGraph(graph_, dazuX_[i].data(), dazuY_[i].data(), static_cast<int>(dazuX_[i].size()));
+    dazuIds_.push_back(id);
+    if (id >= 0) binding_->SetGraphStyle(graph_, id, 0, 2, colours[i % 4]);
+  }
+  // The frame cursor on the first curve at the marked frame (the window's current frame).
+  if (control_) markedFrame_ = control_->nCurrentFrame;
+  if (!dazuIds_.empty() && dazuIds_[0] >= 0 && markedFrame_ >= 0 &&
+      markedFrame_ < static_cast<int>(dazuX_[0].size())) {
+    tagSOVMES_CURSOR_ATTRIB& marker = viewData_->cursors[0];
+    marker.nPoint = markedFrame_;
+    marker.dPosition = dazuX_[0][static_cast<size_t>(markedFrame_)];
+    marker.nID = binding_->AddCursor(graph_, dazuIds_[0], GRPMOD_AXIS_X, marker.dPosition);
+    if (marker.nID >= 0) binding_->UpdateCursorIndex(graph_, marker.nID, markedFrame_);
+  }
+  UpdateGraph(nullptr);
+  return 1;
+}
+
+BOOL CChromixView::UpdateELInfo() {
+  if (!infoBar_ || !IsDazuKind()) return 0;
+  CChromixApp* app = ColourApp();
+  CChromixGrpViewData* d = DazuData();
+  const int index = DazuSetIndex();
+  if (!app || !d || index < 0 || dazuX_.empty() || markedFrame_ < 0 ||
+      markedFrame_ >= static_cast<int>(dazuX_[0].size())) {
+    infoBar_->SetInfoText("");
+    return 0;
+  }
+  const bool el = Kind() == kKindEl;
+  const int code = el ? d->m_nDazuItem : d->m_nAdItem;
+  IDazuSets* sets = app->DazuSets();
+  std::string text = sets->XAxisTitle(index, el ? 0 : 7) + "\r\n : " +
+                     FormatResultNumber("%g", dazuX_[0][static_cast<size_t>(markedFrame_)]) + "\r\n" +
+                     sets->YAxisTitle(index, code) + "\r\n";
+  for (const auto& y : dazuY_) text += " : " + FormatResultNumber("%g", y[static_cast<size_t>(markedFrame_)]) + "\r\n";
+  return infoBar_->SetInfoText(text.c_str());
 }
 
 LRESULT CChromixView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {

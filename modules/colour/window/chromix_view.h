@@ -15,6 +15,7 @@
 #include "modules/colour/app/control.h"
 #include "modules/colour/bars/color_info_bar.h"
 #include "modules/colour/common/colour_view.h"
+#include "modules/colour/common/dazu_items.h"
 
 namespace orvex::colour {
 
@@ -40,6 +41,28 @@ class CChromixView : public framework::CSovBaseView {
   void UpdateInfoByKind() override;
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void OnInfoCommand(int id, int code) override;
+  // The analysis item of the position in the information bar's analysis list, read
+  // against the window's DAZU data set; then UpdateData. A window without a set changes
+  // nothing; a module without DAZU sets keeps the framework's analysis types.
+  void SetAnalysisType(int position) override;
+
+  // The DAZU result views (kinds 0x1000 EL, 0x2000 light distribution): the item of the
+  // position in the bar's list (3561, 3593) into the view data, then UpdateData; a
+  // position outside the item list or a window without a set changes nothing.
+  void SelectElItem(int position);
+  void SelectAdItem(int position);
+  // Has the DAZU result views of the window's data set redraw.
+  void RefreshDazuViews();
+  // The frame marked in a DAZU view (its frame cursor); the frame's SelectFrame sets it.
+  void MarkFrame(int frame);
+  int MarkedFrame() const { return markedFrame_; }
+  bool IsDazuKind() const { return Kind() == kKindEl || Kind() == kKindLightDistribution; }
+  // The view data of a DAZU kind (null for other kinds) and the window's data set index.
+  CChromixGrpViewData* DazuData() const;
+  int DazuSetIndex() const;
+  // The curves the DAZU view draws (x and y of each, cut to the shorter).
+  const std::vector<std::vector<double>>& DazuX() const { return dazuX_; }
+  const std::vector<std::vector<double>>& DazuY() const { return dazuY_; }
 
   // The colour of one frame of a group (the window's settings and isotemperature tables).
   BOOL CalcFrameColor(framework::CSovMesSbMem* pool, tagCOLOR_RESULT* result, int group, int frame);
@@ -70,6 +93,9 @@ class CChromixView : public framework::CSovBaseView {
   BOOL DrawPoints(framework::CSovMesSbMem* pool, int group, int frame, uint16_t kind);
   void SetPointStyle(int id, int frame);
   void DeleteAllPoints();
+  // The DAZU view's curves of its item and its information text.
+  BOOL UpdateELData();
+  BOOL UpdateELInfo();
 
   tagCOLOR_RESULT result_{};
   std::vector<CColourDiagramPoint> points_;
@@ -77,6 +103,9 @@ class CChromixView : public framework::CSovBaseView {
   CColourDiagramPoint current_;
   int currentId_ = -1;
   int graphFamily_ = -1;  // 0 chromaticity, 1 lightness, -1 no colour graph
+  std::vector<std::vector<double>> dazuX_, dazuY_;  // borrowed by the graph while drawn
+  std::vector<int> dazuIds_;
+  int markedFrame_ = 0;
 };
 
 }  // namespace orvex::colour

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "framework/core/sovbaseapp.h"
+#include "modules/colour/app/colour_strings.h"
 #include "modules/colour/window/setup_dialog.h"
 #include "modules/colour/window/window_factory.h"
 
@@ -73,7 +74,12 @@ BOOL CSovMesFrm::CreateSelectBar() {
   BOOL ok = 1;
   for (const Entry& e : entries) {
     if (!e.cap) continue;
-    ok = (e.id == 0 ? selectBar_->AddControl("", 0, 0) : selectBar_->AddButton(e.id, e.id, 80)) && ok;
+    // The DAZU buttons' texts are the colour module's own.
+    const bool dazu = e.id == kSelectEl || e.id == kSelectAd;
+    ok = (e.id == 0    ? selectBar_->AddControl("", 0, 0)
+          : dazu       ? selectBar_->AddControl(LoadColourString(static_cast<int>(e.id)).c_str(), e.id, e.id == kSelectAd ? 120 : 80)
+                       : selectBar_->AddButton(e.id, e.id, 80)) &&
+         ok;
   }
   return ok;
 }
@@ -229,7 +235,28 @@ LRESULT CSovMesFrm::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     OnSelectCommand(kSelectXy);
     return 0;
   }
+  if (msg == WM_SOVMES_DAZUUPDATE) {
+    OnDazuUpdate(static_cast<int>(lParam));
+    return 0;
+  }
   return CSovBaseFrm::WindowProc(msg, wParam, lParam);
+}
+
+void CSovMesFrm::SelectFrame(int frame) {
+  if (!control_ || frame < 0 || frame >= control_->nFrameCount || frame == control_->nCurrentFrame) return;
+  for (uint16_t kind : {kKindEl, kKindLightDistribution})
+    if (auto* v = dynamic_cast<CChromixView*>(GetViewByKind(kind))) v->MarkFrame(frame);
+  CSovBaseFrm::SelectFrame(frame);
+}
+
+void CSovMesFrm::OnDazuUpdate(int set) {
+  IDazuSets* sets = app_.DazuSets();
+  if (!sets || set < 0 || set >= sets->Count()) return;
+  if (link_) link_->SetDrawing(true);
+  sets->UpdateViews(set);
+  for (uint16_t kind : {kKindEl, kKindLightDistribution})
+    if (auto* v = dynamic_cast<CChromixView*>(GetViewByKind(kind)); v && v->DazuSetIndex() == set) v->UpdateData(0);
+  if (link_) link_->SetDrawing(false);
 }
 
 }  // namespace orvex::colour

@@ -27,6 +27,7 @@ constexpr UINT kSelectLab = 2215;
 constexpr UINT kSelectEl = 2223;
 constexpr UINT kSelectAd = 2298;
 constexpr UINT WM_SOVMES_TOGGLEXY = 2130;
+constexpr UINT WM_SOVMES_DAZUUPDATE = 2126;
 
 class CSovMesFrm : public framework::CSovBaseFrm {
  public:
@@ -51,6 +52,11 @@ class CSovMesFrm : public framework::CSovBaseFrm {
   // the window's new group.
   void OnDeltaLambda() override;
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // The framework's frame selection; the EL and light-distribution views mark the frame.
+  void SelectFrame(int frame) override;
+  // A DAZU data set changed (message 2126, its index): the set's result views redraw, and
+  // this window's DAZU views when the set is its own. An index outside the sets does nothing.
+  void OnDazuUpdate(int set);
   LRESULT OnFrameReady(WPARAM wParam, LPARAM lParam) override;
   // The framework's close; the views forget the view data of the control that went with it.
   bool OnCloseRequest() override;
