@@ -13,7 +13,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "framework/core/model.h"
 #include "framework/dialogs/graph_dlg.h"
+#include "framework/window/sovbasefrm.h"
 #include "platform/window.h"
 
 namespace orvex::framework {
@@ -56,7 +58,8 @@ const IdText kTexts[] = {
 // The tool bar's buttons in order; 0 a separator.
 const int kToolOrder[] = {2001, 2002, 0, 2019, 0, 2003, 2004, 2005, 2006, 2007, 0, 2008, 2009, 0,
                           2010, 2011, 2012, 2013, 0, 2014, 0, 2015, 0, 2016, 2017, 2018};
-constexpr int kSelectIds[4] = {2201, 2203, 2205, 2207};
+constexpr UINT kSelectIds[4] = {2201, 2203, 2205, 2207};
+constexpr UINT kSelectLastSlot = 2100;
 const WORD kSelectKinds[4] = {1, 2, 4, 16};
 
 }  // namespace
@@ -181,22 +184,34 @@ void CCompareFrm::createToolBar() {
 
 void CCompareFrm::CreateSelectBar() {
   addToolBarBreak();
-  selectBar_ = addToolBar(QString());
-  selectBar_->setObjectName(QString::number(kCompareSelectBarId));
+  selectBar_ = new CCustomToolBar(this, kCompareSelectBarId, [this](UINT id) {
+    platform::sendMessage(hwnd_, platform::WM_COMMAND, platform::commandWParam(id, 0), 0);
+  });
   selectBar_->setMovable(false);
+  selectBar_->SetButtonHeight(20);
+  addToolBar(selectBar_);
+  selectBar_->SetButtons({kSelectIds[0], kSelectIds[1], kSelectIds[2], kSelectIds[3], kSelectLastSlot});
   for (int i = 0; i < 4; ++i) {
     if (host_ && !host_->SupportsKind(i)) continue;
-    AddSelectButton(kSelectIds[i], compareText(kSelectIds[i], language_));
+    hostSelectButton(kSelectIds[i], compareText(kSelectIds[i], language_));
   }
 }
 
 QPushButton* CCompareFrm::AddSelectButton(int id, const std::string& text) {
-  if (!selectBar_) return nullptr;
-  auto* b = new QPushButton(QString::fromStdString(text), selectBar_);
-  b->setObjectName(QString::number(id));
-  b->setFixedSize(80, 20);
-  selectBar_->addWidget(b);
-  connect(b, &QPushButton::clicked, this, [this, id] { OnSelectCommand(static_cast<UINT>(id)); });
+  if (!selectBar_ || id <= 0) return nullptr;
+  // The last slot stays an empty button: a button beyond the free slots gets its own.
+  const int next = selectBar_->HostedCount();
+  if (next + 1 >= selectBar_->SlotCount() &&
+      !selectBar_->InsertSlot(std::max(next, selectBar_->SlotCount() - 1), static_cast<UINT>(id)))
+    return nullptr;
+  return hostSelectButton(static_cast<UINT>(id), text);
+}
+
+QPushButton* CCompareFrm::hostSelectButton(UINT id, const std::string& text) {
+  if (!selectBar_->AddControl(text.c_str(), id, 80)) return nullptr;
+  QPushButton* b = selectBar_->GetControl(id, 0);
+  // Named by its id, so that code without the frame's type finds it among the children.
+  if (b) b->setObjectName(QString::number(id));
   return b;
 }
 
@@ -223,7 +238,7 @@ bool CCompareFrm::IsToolButtonEnabled(int id) const {
 }
 
 QPushButton* CCompareFrm::SelectButton(int id) const {
-  return selectBar_ ? selectBar_->findChild<QPushButton*>(QString::number(id)) : nullptr;
+  return selectBar_ && id > 0 ? selectBar_->GetControl(static_cast<UINT>(id), 0) : nullptr;
 }
 void CCompareFrm::EnableSelectButton(int id, BOOL on) {
   if (QPushButton* b = SelectButton(id)) b->setEnabled(on);
@@ -237,6 +252,21 @@ void CCompareFrm::CheckSelectButton(int id, BOOL on) {
 bool CCompareFrm::IsSelectButtonChecked(int id) const {
   QPushButton* b = SelectButton(id);
   return b && b->isChecked();
+}
+
+BOOL CCompareFrm::PostFrameReady(WPARAM wParam, LPARAM lParam) {
+  return platform::postMessage(hwnd_, WM_SOVMES_FRAMEREADY, wParam, lParam) ? TRUE : FALSE;
+}
+
+BOOL CCompareFrm::PostMeasureEnd(WPARAM wParam, LPARAM lParam) {
+  return platform::postMessage(hwnd_, WM_SOVMES_MEASUREEND, wParam, lParam) ? TRUE : FALSE;
+}
+
+WORD CCompareFrm::NormalizeKindMask(WORD kinds, WORD add, WORD remove) { return CombineDisplayMask(kinds, add, remove); }
+
+int CCompareFrm::CheckInfoCode(int code) {
+  char label[64] = {};
+  return CSovUtility::GetLabel(code, label, sizeof label) ? code : -1;
 }
 
 void CCompareFrm::EqualizePanes() {

@@ -6,7 +6,14 @@
 // Window messages (on its handle): WM_SOVMES_CMPCURSOR 1280 (a cursor drag moved; queued
 // at most once at a time), WM_SOVMES_CMPUPDATE 1281 (the comparison changed: wParam 1 new
 // entries only, 0 everything), WM_SOVMES_CMPCLEAR 1282, WM_COMMAND 2000-2099 (tool bar) and
-// 2200-2299 (select bar).
+// 2200-2299 (select bar). WM_SOVMES_FRAMEREADY and WM_SOVMES_MEASUREEND (PostFrameReady,
+// PostMeasureEnd, callable from any thread) reach the handle and are not handled.
+//
+// The select bar is a CCustomToolBar (id 59395) with the slots 2201, 2203, 2205, 2207 and
+// 2100: a push button (80 x 20) for each of the first four kinds the module supports, from
+// the left; the last slot stays an empty button. A module's frame adds its own buttons
+// with AddSelectButton; when the free slots run out, each gets a slot of its own before
+// the last one. The buttons send WM_COMMAND with their id to the window's handle.
 #pragma once
 
 #include <QMainWindow>
@@ -14,6 +21,7 @@
 #include <string>
 
 #include "framework/compare/compare_view.h"
+#include "framework/window/bars.h"
 #include "platform/language.h"
 
 class QSplitter;
@@ -72,12 +80,20 @@ class CCompareFrm : public QMainWindow {
   bool IsSelectButtonChecked(int id) const;
   QPushButton* SelectButton(int id) const;
   BOOL ScrollGraph(int direction) { return graphView_ ? graphView_->ScrollGraph(direction) : FALSE; }
+  // WM_SOVMES_FRAMEREADY / WM_SOVMES_MEASUREEND with the two arguments to the window's
+  // own handle; the caller does not wait. FALSE when the window is gone.
+  virtual BOOL PostFrameReady(WPARAM wParam, LPARAM lParam);
+  virtual BOOL PostMeasureEnd(WPARAM wParam, LPARAM lParam);
+  // The display-mask rule of the measurement window (CombineDisplayMask).
+  virtual WORD NormalizeKindMask(WORD kinds, WORD add, WORD remove);
   virtual BOOL SetDisplayKind(WORD kind, BOOL keep);
   void UpdateGraphView();
   void UpdateGridView(BOOL redrawAxes);
   void ClearGraph() {
     if (graphView_) graphView_->ClearGraph();
   }
+  // code when the framework's cursor-information labels have one for it (0 to 11), else -1.
+  virtual int CheckInfoCode(int code);
   void OnToolCommand(UINT id);
   // Tool button 2003: nothing here (a module's frame shows its information bar).
   virtual void OnInformation() {}
@@ -102,7 +118,7 @@ class CCompareFrm : public QMainWindow {
   void PostCursorMove(WPARAM wParam, LPARAM lParam);
   HWND Handle() const { return hwnd_; }
   CCompareMng* Manager() const { return mng_; }
-  QToolBar* SelectBar() const { return selectBar_; }
+  CCustomToolBar* SelectBar() const { return selectBar_; }
   platform::Language Language() const { return language_; }
 
   // The dialogs of the window's commands; each answers false on cancel. Tests replace them.
@@ -126,12 +142,14 @@ class CCompareFrm : public QMainWindow {
   // The two panes: CCompareView and CGridView here (InstallPanes puts them in place).
   virtual void OnCreateClient();
   void InstallPanes(CCompareView* graph, CGridView* grid);
-  // Adds a select-bar push button (80 x 20) that runs OnSelectCommand(id).
+  // Adds a select-bar push button (80 x 20) that sends WM_COMMAND id to the window; null
+  // when it cannot be made.
   QPushButton* AddSelectButton(int id, const std::string& text);
   CSovMesGraphParameter* kindParam() const;
 
  private:
   void createToolBar();
+  QPushButton* hostSelectButton(UINT id, const std::string& text);
   void onCursorMove();
   void toggleFlag(int CSovMesGraphParameter::*field, int id);
 
@@ -142,7 +160,7 @@ class CCompareFrm : public QMainWindow {
   CSovMesSbGraph* graph_;
   platform::Language language_;
   QToolBar* toolBar_ = nullptr;
-  QToolBar* selectBar_ = nullptr;
+  CCustomToolBar* selectBar_ = nullptr;
   QSplitter* splitter_ = nullptr;
   CCompareView* graphView_ = nullptr;
   CGridView* gridView_ = nullptr;

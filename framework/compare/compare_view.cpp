@@ -9,6 +9,7 @@
 #include <cfloat>
 
 #include "framework/numeric/spectrum.h"
+#include "framework/output/print_pieces.h"
 #include "platform/cnumber.h"
 #include "platform/window.h"
 
@@ -360,6 +361,13 @@ BOOL CCompareView::ScrollGraph(int direction) {
   binding_->GetFixedScale(graph_, GRPMOD_AXIS_Y, &p.dScaleFixedMinY, &p.dScaleFixedMaxY);
   UpdateGraph(nullptr);
   return TRUE;
+}
+
+int CCompareView::DrawLegendLine(QPainter* painter, const RECT* rect, const tagSOVMES_PLOT_ATTRIB& style,
+                                 double value, const char* unit) {
+  if (!painter || !rect) return 0;
+  const QRect r(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+  return framework::DrawLegendLine(painter, r, CurvePen{style.nPenStyle, style.nWidth, style.crColor}, value, unit);
 }
 
 BOOL CCompareView::PrintGraph(QPainter* painter, const RECT* rect) {

@@ -68,6 +68,11 @@ class CCompareView : public QWidget {
   BOOL ScrollGraph(int direction);
   BOOL GetScaleRange(double* min, double* max) const;
   BOOL PrintGraph(QPainter* painter, const RECT* rect);
+  // A line in the curve style from 0.1 to 0.5 of the rectangle's width at its vertical
+  // middle, then "%.3f%s" of value and unit right-aligned after it (the measurement
+  // view's legend line; the comparison itself draws no legend). 0.
+  virtual int DrawLegendLine(QPainter* painter, const RECT* rect, const tagSOVMES_PLOT_ATTRIB& style, double value,
+                             const char* unit);
   // The x unit the graph shows (1 channels when the group is not calibrated).
   int ShownUnitX() const { return unitX_; }
   // The x values drawn for an entry (its stored x in the unit shown).

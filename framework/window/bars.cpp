@@ -40,6 +40,21 @@ UINT CCustomToolBar::SlotId(int slot) const {
   return slot >= 0 && slot < SlotCount() ? slots_[static_cast<size_t>(slot)].id : 0;
 }
 
+BOOL CCustomToolBar::InsertSlot(int position, UINT id) {
+  if (position < HostedCount() || position > SlotCount()) return 0;
+  QAction* before = position < SlotCount() ? slots_[static_cast<size_t>(position)].action : nullptr;
+  QAction* a = nullptr;
+  if (id == 0) {
+    a = before ? insertSeparator(before) : addSeparator();
+  } else {
+    a = new QAction(QString(), this);
+    a->setEnabled(false);
+    insertAction(before, a);
+  }
+  slots_.insert(slots_.begin() + position, {id, a});
+  return 1;
+}
+
 BOOL CCustomToolBar::AddButton(UINT textId, UINT id, int width) {
   return AddControl(LoadFrameworkString(static_cast<int>(textId)).c_str(), id, width);
 }

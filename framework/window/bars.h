@@ -31,6 +31,9 @@ class CCustomToolBar : public QToolBar {
   BOOL SetButtons(const std::vector<UINT>& ids);
   int SlotCount() const { return static_cast<int>(slots_.size()); }
   UINT SlotId(int slot) const;
+  // A further slot at position (0 a separator), which must not lie before a slot that
+  // already carries a hosted control; FALSE otherwise.
+  BOOL InsertSlot(int position, UINT id);
   // Height of the bar's buttons.
   void SetButtonHeight(int height) { buttonHeight_ = height; }
 

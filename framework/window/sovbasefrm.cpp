@@ -330,8 +330,7 @@ int CSovBaseFrm::KillData() {
   return 1;
 }
 
-uint16_t CSovBaseFrm::CalcDisplayMask(uint16_t mask, uint16_t add, uint16_t remove) {
-  if (!control_) return mask;
+uint16_t CombineDisplayMask(uint16_t mask, uint16_t add, uint16_t remove) {
   const unsigned first = lowestBit(mask & 0x00FF);
   const unsigned m = mask & ~static_cast<unsigned>(remove);
   unsigned result;
@@ -340,6 +339,11 @@ uint16_t CSovBaseFrm::CalcDisplayMask(uint16_t mask, uint16_t add, uint16_t remo
   else result = m;
   if (!(result & KeepingKinds())) result = 0;
   return static_cast<uint16_t>(result);
+}
+
+uint16_t CSovBaseFrm::CalcDisplayMask(uint16_t mask, uint16_t add, uint16_t remove) {
+  if (!control_) return mask;
+  return CombineDisplayMask(mask, add, remove);
 }
 
 void CSovBaseFrm::ToggleDisplayKind(uint16_t kind) {

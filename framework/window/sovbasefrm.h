@@ -35,6 +35,12 @@ namespace orvex::framework {
 
 class CSovBaseApp;
 
+// The display-mask rule of a window that shows its kinds by mask (first = the lowest
+// single kind of mask, m = mask without remove): a special bit in add gives first | add;
+// a single bit in add replaces the single kind of a special view in m, else joins m;
+// no add gives m; a result without a single kind is 0.
+uint16_t CombineDisplayMask(uint16_t mask, uint16_t add, uint16_t remove);
+
 // Bar ids.
 constexpr UINT kToolBarId = 0xE800;
 constexpr UINT kStatusBarId = 0xE801;

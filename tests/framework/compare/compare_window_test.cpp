@@ -11,11 +11,15 @@
 #include <QTimer>
 #include <QToolBar>
 #include <cmath>
+#include <thread>
+#include <tuple>
 
 #include "framework/compare/compare_frm.h"
+#include "framework/core/sovmes_types.h"
 #include "framework/dialogs/graph_dlg.h"
 #include "framework/numeric/cursor_analysis.h"
 #include "framework/numeric/spectrum.h"
+#include "framework/output/print_pieces.h"
 #include "platform/cnumber.h"
 #include "platform/window.h"
 #include "support/qt_app.h"
@@ -34,7 +38,9 @@ void pump() {
 }
 
 struct Host : CCompareHost {
-  bool SupportsKind(int) const override { return true; }
+  // Bit k: the select-bar capability k (data, reference, result, absorbance).
+  int kinds = 0xF;
+  bool SupportsKind(int which) const override { return (kinds >> which) & 1; }
   void ComparisonClosed(CCompareFrm*) override { ++closed; }
   LRESULT CallHost(int code, WPARAM, HWND window, int flag) override {
     calls.push_back({code, flag});
@@ -51,6 +57,31 @@ double peak(int f, int i, int points) {
   double centre = points * (0.3 + 0.05 * (f % 9)), width = points * (0.04 + 0.004 * (f % 5));
   return 100.0 + 900.0 * (1.0 + 0.1 * f) * std::exp(-0.5 * std::pow((i - centre) / width, 2)) + 7.0 * std::sin(i * 0.21 + f);
 }
+
+// A module's frame: its extra select buttons, and every WM_COMMAND and frame/end message
+// its handle receives.
+class RecordingFrm : public CCompareFrm {
+ public:
+  RecordingFrm(CCompareHost* host, CCompareMng* mng, CSovMesSbGraph* graph, std::vector<int> extras)
+      : CCompareFrm(host, mng, graph, plat::Language::English, Deferred{}), extras_(std::move(extras)) {
+    CreateClient();
+  }
+  std::vector<std::tuple<UINT, WPARAM, LPARAM>> seen;
+
+ protected:
+  void CreateSelectBar() override {
+    CCompareFrm::CreateSelectBar();
+    for (int id : extras_) AddSelectButton(id, "extra " + std::to_string(id));
+  }
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == plat::WM_COMMAND || msg == WM_SOVMES_FRAMEREADY || msg == WM_SOVMES_MEASUREEND)
+      seen.emplace_back(msg, wParam, lParam);
+    return CCompareFrm::WindowProc(msg, wParam, lParam);
+  }
+
+ private:
+  std::vector<int> extras_;
+};
 
 class CompareWindow : public testing::Test {
  protected:
@@ -355,6 +386,164 @@ TEST_F(CompareWindow, ZoomUnzoomAndScroll) {
   EXPECT_EQ(vd->drag, 0);
   plat::sendMessage(view->Handle(), WM_GRPMOD_LBUTTONUP, 0, 0);
   EXPECT_EQ(vd->drag, 0);
+}
+
+// The select bar: five slots 2201, 2203, 2205, 2207, 2100; a button per supported kind
+// from the left; a module's extra buttons take the free slots, then slots of their own,
+// and the last slot always stays an empty 2100 button. Clicks arrive as WM_COMMAND.
+TEST_F(CompareWindow, SelectBarSlotsFollowTheModule) {
+  add(2, 32);
+  struct Case {
+    int kinds;
+    std::vector<int> extras;
+    std::vector<UINT> slotIds;
+    std::vector<UINT> hosted;
+  } cases[] = {
+      {0xF, {}, {2201, 2203, 2205, 2207, 2100}, {2201, 2203, 2205, 2207}},
+      {0x5, {}, {2201, 2205, 2205, 2207, 2100}, {2201, 2205}},
+      {0x0, {}, {2201, 2203, 2205, 2207, 2100}, {}},
+      {0x7, {2213, 2215}, {2201, 2203, 2205, 2213, 2215, 2100}, {2201, 2203, 2205, 2213, 2215}},
+      {0xF, {2213, 2215}, {2201, 2203, 2205, 2207, 2213, 2215, 2100}, {2201, 2203, 2205, 2207, 2213, 2215}},
+      {0x1, {2213}, {2201, 2213, 2205, 2207, 2100}, {2201, 2213}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kinds " << c.kinds << ", extras " << c.extras.size());
+    host.kinds = c.kinds;
+    auto* f = new RecordingFrm(&host, &mng, &graph, c.extras);
+    frame = CCompareFrm::Open(&hostWindow, f);
+    pump();
+    CCustomToolBar* bar = frame->SelectBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->objectName(), "59395");
+    std::vector<UINT> slotIds, hosted;
+    for (int i = 0; i < bar->SlotCount(); ++i) slotIds.push_back(bar->SlotId(i));
+    for (int i = 0; i < bar->HostedCount(); ++i) {
+      QPushButton* b = bar->GetControl(static_cast<UINT>(i), MF_BYPOSITION);
+      ASSERT_NE(b, nullptr);
+      hosted.push_back(b->property("controlId").toUInt());
+      EXPECT_EQ(b->size(), QSize(80, 19));
+      EXPECT_EQ(b->objectName(), QString::number(hosted.back()));
+      EXPECT_TRUE(b->isVisible());
+    }
+    EXPECT_EQ(slotIds, c.slotIds);
+    EXPECT_EQ(hosted, c.hosted);
+    EXPECT_LT(bar->HostedCount(), bar->SlotCount());  // the 2100 slot stays empty
+    // Each button sends its id; the kinds' buttons select their kind.
+    for (UINT id : c.hosted) {
+      f->seen.clear();
+      QTest::mouseClick(frame->SelectButton(static_cast<int>(id)), Qt::LeftButton);
+      ASSERT_FALSE(f->seen.empty()) << id;
+      EXPECT_EQ(std::get<0>(f->seen.front()), plat::WM_COMMAND);
+      EXPECT_EQ(plat::lowWord(std::get<1>(f->seen.front())), id);
+      if (id == 2203) {
+        EXPECT_EQ(mng.DisplayKind(), 2);
+        EXPECT_TRUE(frame->IsSelectButtonChecked(2203));
+        EXPECT_FALSE(frame->IsSelectButtonChecked(2201));
+      }
+    }
+    if (c.kinds == 0x7) ASSERT_TRUE(frame->grab().toImage().save(IMAGE_DIR "/compare_select_bar.png"));
+    frame->close();
+    pump();
+    mng.SetDisplayKind(1);
+  }
+  host.kinds = 0xF;
+}
+
+// The frame-ready and measurement-end messages go to the window's own handle without
+// waiting, from any thread, and change nothing in the comparison.
+TEST_F(CompareWindow, FrameReadyAndMeasureEndReachTheHandleOnly) {
+  add(3, 64);
+  auto* f = new RecordingFrm(&host, &mng, &graph, {});
+  frame = CCompareFrm::Open(&hostWindow, f);
+  pump();
+  f->seen.clear();
+  BOOL ready = FALSE, end = FALSE;
+  std::thread worker([&] {
+    ready = f->PostFrameReady(7, (1 << 16) | 2);
+    end = f->PostMeasureEnd(12, 3);
+  });
+  worker.join();
+  EXPECT_TRUE(ready);
+  EXPECT_TRUE(end);
+  EXPECT_TRUE(f->seen.empty());  // queued, not yet handled
+  pump();
+  using Seen = std::tuple<UINT, WPARAM, LPARAM>;
+  EXPECT_EQ(f->seen, (std::vector<Seen>{Seen{WM_SOVMES_FRAMEREADY, 7, (1 << 16) | 2}, Seen{WM_SOVMES_MEASUREEND, 12, 3}}));
+  // From the window's own thread as well.
+  EXPECT_TRUE(frame->PostMeasureEnd(1, 0));
+  pump();
+  EXPECT_EQ(f->seen.size(), 3u);
+  EXPECT_EQ(mng.DisplayKind(), 1);
+  EXPECT_EQ(list()->RowCount(), 3);
+  EXPECT_EQ(frame->cursorMovesHandled(), 0);
+  EXPECT_EQ(graph.GetGraphCount(frame->GetGraphView()->Graph()), 3);
+}
+
+// The display-mask rule and the cursor-information codes, as the measurement window has them.
+TEST(CompareFrame, KindMaskRuleAndInformationCodes) {
+  orvex::test::qtApp();
+  TestCompareMng mng;
+  ASSERT_TRUE(mng.Init(&testPool()));
+  Host host;
+  CCompareFrm f(&host, &mng, nullptr, plat::Language::English);
+  struct Case {
+    WORD mask, add, remove, result;
+  } cases[] = {
+      {0x0001, 0x0002, 0, 0x0003},       // kinds accumulate
+      {0x0006, 0x0100, 0, 0x0102},       // a special view with the lowest kind shown
+      {0x0102, 0x0004, 0, 0x0104},       // a kind replaces the kind of a special view
+      {0x0003, 0, 0x0001, 0x0002},       // removal
+      {0x0001, 0, 0x0001, 0},            // nothing left
+      {0x0104, 0x0200, 0xFF00, 0x0204},  // the other special view
+      {0x0102, 0, 0xFF00, 0x0002},       // special view off, the kind stays
+      {0x0000, 0x0100, 0, 0},            // a special view without a kind
+      {0x0011, 0, 0, 0x0011},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(f.NormalizeKindMask(c.mask, c.add, c.remove), c.result) << std::hex << c.mask << " " << c.add << " " << c.remove;
+  for (int code = -2; code <= 13; ++code) EXPECT_EQ(f.CheckInfoCode(code), code >= 0 && code <= 11 ? code : -1) << code;
+  EXPECT_EQ(f.CheckInfoCode(1 << 20), -1);
+}
+
+// The legend line is the measurement view's: the same pixels as the print piece.
+TEST(CompareFrame, LegendLineIsTheMeasurementViewsDrawing) {
+  orvex::test::qtApp();
+  CCompareView view(nullptr);
+  struct Case {
+    tagSOVMES_PLOT_ATTRIB style;
+    double value;
+    const char* unit;
+  } cases[] = {{{0, 3, RGB(255, 0, 0), 0}, 12.5, "nm"}, {{1, 1, RGB(0, 0, 255), 0}, -0.0004, nullptr}};
+  for (const Case& c : cases) {
+    QImage mine(240, 40, QImage::Format_RGB32), piece(240, 40, QImage::Format_RGB32);
+    mine.fill(Qt::white);
+    piece.fill(Qt::white);
+    RECT r{20, 0, 220, 40};
+    {
+      QPainter p(&mine);
+      EXPECT_EQ(view.DrawLegendLine(&p, &r, c.style, c.value, c.unit), 0);
+    }
+    {
+      QPainter p(&piece);
+      DrawLegendLine(&p, QRect(20, 0, 200, 40), {c.style.nPenStyle, c.style.nWidth, c.style.crColor}, c.value, c.unit);
+    }
+    EXPECT_EQ(mine, piece);
+    // The line from 0.1 to 0.5 of the width at the middle, in the style's colour.
+    const QColor want(static_cast<int>(c.style.crColor & 0xFF), static_cast<int>((c.style.crColor >> 8) & 0xFF),
+                      static_cast<int>((c.style.crColor >> 16) & 0xFF));
+    EXPECT_EQ(mine.pixelColor(20 + 21, 20), want);
+    EXPECT_EQ(mine.pixelColor(20 + 10, 20), QColor(Qt::white));
+    bool text = false;
+    for (int x = 125; x < 220 && !text; ++x)
+      for (int y = 0; y < 40 && !text; ++y) text = mine.pixelColor(x, y) != QColor(Qt::white);
+    EXPECT_TRUE(text);
+    if (c.unit) ASSERT_TRUE(mine.save(IMAGE_DIR "/compare_legend_line.png"));
+  }
+  QImage img(10, 10, QImage::Format_RGB32);
+  QPainter p(&img);
+  RECT r{0, 0, 10, 10};
+  EXPECT_EQ(view.DrawLegendLine(nullptr, &r, {}, 1.0, "s"), 0);
+  EXPECT_EQ(view.DrawLegendLine(&p, nullptr, {}, 1.0, "s"), 0);
 }
 
 TEST(ListViewEx, RowsColoursShortTextsAndKeys) {
