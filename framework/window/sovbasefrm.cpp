@@ -330,20 +330,20 @@ int CSovBaseFrm::KillData() {
   return 1;
 }
 
-uint16_t CombineDisplayMask(uint16_t mask, uint16_t add, uint16_t remove) {
+uint16_t CombineDisplayMask(uint16_t mask, uint16_t add, uint16_t remove, uint16_t keeping) {
   const unsigned first = lowestBit(mask & 0x00FF);
   const unsigned m = mask & ~static_cast<unsigned>(remove);
   unsigned result;
   if (add & 0xFF00) result = first | add;
   else if (add & 0x00FF) result = (m & 0xFF00) ? ((m & 0xFF00) | add) : (m | add);
   else result = m;
-  if (!(result & KeepingKinds())) result = 0;
+  if (!(result & keeping)) result = 0;
   return static_cast<uint16_t>(result);
 }
 
 uint16_t CSovBaseFrm::CalcDisplayMask(uint16_t mask, uint16_t add, uint16_t remove) {
   if (!control_) return mask;
-  return CombineDisplayMask(mask, add, remove);
+  return CombineDisplayMask(mask, add, remove, KeepingKinds());
 }
 
 void CSovBaseFrm::ToggleDisplayKind(uint16_t kind) {

@@ -38,8 +38,9 @@ class CSovBaseApp;
 // The display-mask rule of a window that shows its kinds by mask (first = the lowest
 // single kind of mask, m = mask without remove): a special bit in add gives first | add;
 // a single bit in add replaces the single kind of a special view in m, else joins m;
-// no add gives m; a result without a single kind is 0.
-uint16_t CombineDisplayMask(uint16_t mask, uint16_t add, uint16_t remove);
+// no add gives m; a result without any of the keeping kinds (the single kinds unless a
+// frame adds its own) is 0.
+uint16_t CombineDisplayMask(uint16_t mask, uint16_t add, uint16_t remove, uint16_t keeping = 0x00FF);
 
 // Bar ids.
 constexpr UINT kToolBarId = 0xE800;
