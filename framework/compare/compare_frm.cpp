@@ -2,9 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QColorDialog>
 #include <QDateTime>
-#include <QInputDialog>
 #include <QPainter>
 #include <QPushButton>
 #include <QSplitter>
@@ -15,6 +13,7 @@
 
 #include "framework/core/model.h"
 #include "framework/dialogs/graph_dlg.h"
+#include "framework/dialogs/small_dialogs.h"
 #include "framework/window/sovbasefrm.h"
 #include "platform/window.h"
 
@@ -81,19 +80,19 @@ CCompareFrm::CCompareFrm(CCompareHost* host, CCompareMng* mng, CSovMesSbGraph* g
   setAttribute(Qt::WA_DeleteOnClose);
   hwnd_ = platform::registerWindow(this, [this](HWND, UINT m, WPARAM w, LPARAM l) { return WindowProc(m, w, l); });
   plotOptionsDialog = [this](tagSOVMES_PLOT_ATTRIB& s) {
-    QColor c = QColorDialog::getColor(QColor(s.crColor & 0xFF, (s.crColor >> 8) & 0xFF, (s.crColor >> 16) & 0xFF), this);
-    if (!c.isValid()) return false;
-    s.crColor = RGB(c.red(), c.green(), c.blue());
+    CSovBaseAttributeDlg dlg(this);
+    dlg.SetAttribute(&s);
+    if (dlg.DoModal() != IDC_OK) return false;
+    dlg.GetAttribute(&s);
     return true;
   };
   parametersDialog = [this](double& width, double& order) {
-    bool ok = false;
-    int w = QInputDialog::getInt(this, QString(), QString(), static_cast<int>(width), 2, 1000, 1, &ok);
-    if (!ok) return false;
-    int o = QInputDialog::getInt(this, QString(), QString(), static_cast<int>(order), 1, 100, 1, &ok);
-    if (!ok) return false;
-    width = w;
-    order = o;
+    CSovBaseDoParamDlg dlg(this);
+    dlg.m_dSmoothCoef = width;
+    dlg.m_dDiffCoef = order;
+    if (dlg.DoModal() != IDC_OK) return false;
+    width = dlg.m_dSmoothCoef;
+    order = dlg.m_dDiffCoef;
     return true;
   };
   graphSetupDialog = [](QWidget* parent, CSovMesGraphParameter& param, const std::vector<double>* x) {

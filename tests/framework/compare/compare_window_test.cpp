@@ -17,6 +17,7 @@
 #include "framework/compare/compare_frm.h"
 #include "framework/core/sovmes_types.h"
 #include "framework/dialogs/graph_dlg.h"
+#include "framework/dialogs/small_dialogs.h"
 #include "framework/numeric/cursor_analysis.h"
 #include "framework/numeric/spectrum.h"
 #include "framework/output/print_pieces.h"
@@ -309,6 +310,47 @@ TEST_F(CompareWindow, SelectBarToolBarAndPrint) {
   frame->OnToolCommand(2018);
   EXPECT_EQ(p->dSmoothingCoef, 5);
   EXPECT_EQ(p->dDifferentialCoef, 2);
+}
+
+// Plot Options and Parameters run the framework's curve-style and coefficient dialogs,
+// filled from the selected entry's style and the kind's coefficients; Cancel keeps them.
+TEST_F(CompareWindow, PlotOptionsAndParametersRunTheFrameworkDialogs) {
+  add(2, 32);
+  open();
+  select({1});
+  CCompareData* entry = mng.FindViewData(1)->GetEntry(1);
+  const COLORREF colour = entry->GetLineColor();
+  CSovMesGraphParameter* p = mng.GetGraphParameter(1);
+  p->dSmoothingCoef = 7;
+  p->dDifferentialCoef = 3;
+  for (bool accept : {false, true}) {
+    SCOPED_TRACE(accept);
+    int style = -1;
+    double smooth = -1, diff = -1;
+    QTimer::singleShot(0, [&] {
+      auto* dlg = dynamic_cast<CSovBaseAttributeDlg*>(QApplication::activeModalWidget());
+      if (!dlg) return;
+      style = dlg->m_nStyle;
+      if (accept) dlg->accept();
+      else dlg->reject();
+    });
+    frame->OnToolCommand(2014);
+    EXPECT_EQ(style, 0);
+    EXPECT_EQ(entry->GetLineColor(), colour);
+    QTimer::singleShot(0, [&] {
+      auto* dlg = dynamic_cast<CSovBaseDoParamDlg*>(QApplication::activeModalWidget());
+      if (!dlg) return;
+      smooth = dlg->m_dSmoothCoef;
+      diff = dlg->m_dDiffCoef;
+      if (accept) dlg->accept();
+      else dlg->reject();
+    });
+    frame->OnToolCommand(2018);
+    EXPECT_EQ(smooth, 7);
+    EXPECT_EQ(diff, 3);
+    EXPECT_EQ(p->dSmoothingCoef, 7);
+    EXPECT_EQ(p->dDifferentialCoef, 3);
+  }
 }
 
 // Graph Setup runs the framework's graph dialog on the kind's parameters: Cancel keeps
