@@ -205,23 +205,23 @@ BOOL CSovBaseFrm::CreateSelectBar() {
   selectBar_ = new CCustomToolBar(this, kSelectBarId, [this](UINT id) { OnCommand(id); });
   selectBar_->SetButtonHeight(20);
   if (!selectBar_->SetButtons({2201, 2203, 2205, 2207, 0, 0, 2209, 2211, 2100})) return 0;
-  struct Entry {
-    UINT id;
-    int cap;
-  } entries[] = {{2201, module_ ? module_->bSelData : 0},
-                 {2203, module_ ? module_->bSelReference : 0},
-                 {2205, module_ ? module_->bSelResult : 0},
-                 {2207, module_ ? module_->bSelAbsorbance : 0},
-                 {0, 1},
-                 {0, 1},
-                 {2209, module_ ? module_->bSelTime : 0},
-                 {2211, module_ ? module_->bSel3D : 0}};
   BOOL ok = 1;
-  for (const Entry& e : entries) {
+  for (const SelectEntry& e : BaseSelectEntries()) {
     if (!e.cap) continue;
     ok = (e.id == 0 ? selectBar_->AddControl("", 0, 0) : selectBar_->AddButton(e.id, e.id, 80)) && ok;
   }
   return ok;
+}
+
+std::vector<CSovBaseFrm::SelectEntry> CSovBaseFrm::BaseSelectEntries() const {
+  return {{2201, module_ ? module_->bSelData : 0},
+          {2203, module_ ? module_->bSelReference : 0},
+          {2205, module_ ? module_->bSelResult : 0},
+          {2207, module_ ? module_->bSelAbsorbance : 0},
+          {0, 1},
+          {0, 1},
+          {2209, module_ ? module_->bSelTime : 0},
+          {2211, module_ ? module_->bSel3D : 0}};
 }
 
 BOOL CSovBaseFrm::CreateStatusBar() {

@@ -115,6 +115,13 @@ class CSovBaseFrm : public QMainWindow, public CSovMesWindow {
   virtual BOOL CreateToolBar();
   virtual BOOL CreateMeasureBar();
   virtual BOOL CreateSelectBar();
+  // The select bar's spectral buttons in bar order, each with the module's capability for
+  // it (id 0: an empty slot, always there).
+  struct SelectEntry {
+    UINT id;
+    int cap;
+  };
+  std::vector<SelectEntry> BaseSelectEntries() const;
   virtual BOOL CreateDataBar();
   virtual BOOL CreateStatusBar();
   virtual void EnableToolButton(int id, BOOL on);

@@ -56,23 +56,13 @@ BOOL CSovMesFrm::CreateSelectBar() {
   int nextCap = 0;
   const int elCap = el ? dazuCaps[nextCap++] : 0;
   const int adCap = ad ? dazuCaps[nextCap++] : 0;
-  struct Entry {
-    UINT id;
-    int cap;
-  } entries[] = {{2201, module_ ? module_->bSelData : 0},
-                 {2203, module_ ? module_->bSelReference : 0},
-                 {2205, module_ ? module_->bSelResult : 0},
-                 {2207, module_ ? module_->bSelAbsorbance : 0},
-                 {0, 1},
-                 {0, 1},
-                 {2209, module_ ? module_->bSelTime : 0},
-                 {2211, module_ ? module_->bSel3D : 0},
-                 {kSelectXy, m ? m->bSelXY : 0},
-                 {kSelectLab, m ? m->bSelLabLuv : 0},
-                 {kSelectEl, elCap},
-                 {kSelectAd, adCap}};
+  std::vector<SelectEntry> entries = BaseSelectEntries();
+  entries.insert(entries.end(), {{kSelectXy, m ? m->bSelXY : 0},
+                                 {kSelectLab, m ? m->bSelLabLuv : 0},
+                                 {kSelectEl, elCap},
+                                 {kSelectAd, adCap}});
   BOOL ok = 1;
-  for (const Entry& e : entries) {
+  for (const SelectEntry& e : entries) {
     if (!e.cap) continue;
     // The DAZU buttons' texts are the colour module's own.
     const bool dazu = e.id == kSelectEl || e.id == kSelectAd;
