@@ -182,6 +182,10 @@ void CCompareFrm::createToolBar() {
 }
 
 void CCompareFrm::CreateSelectBar() {
+  CreateSelectBarSlots({kSelectIds[0], kSelectIds[1], kSelectIds[2], kSelectIds[3], kSelectLastSlot});
+}
+
+void CCompareFrm::CreateSelectBarSlots(const std::vector<UINT>& slotIds) {
   addToolBarBreak();
   selectBar_ = new CCustomToolBar(this, kCompareSelectBarId, [this](UINT id) {
     platform::sendMessage(hwnd_, platform::WM_COMMAND, platform::commandWParam(id, 0), 0);
@@ -189,7 +193,7 @@ void CCompareFrm::CreateSelectBar() {
   selectBar_->setMovable(false);
   selectBar_->SetButtonHeight(20);
   addToolBar(selectBar_);
-  selectBar_->SetButtons({kSelectIds[0], kSelectIds[1], kSelectIds[2], kSelectIds[3], kSelectLastSlot});
+  selectBar_->SetButtons(slotIds);
   for (int i = 0; i < 4; ++i) {
     if (host_ && !host_->SupportsKind(i)) continue;
     hostSelectButton(kSelectIds[i], compareText(kSelectIds[i], language_));
@@ -205,6 +209,8 @@ QPushButton* CCompareFrm::AddSelectButton(int id, const std::string& text) {
     return nullptr;
   return hostSelectButton(static_cast<UINT>(id), text);
 }
+
+BOOL CCompareFrm::AddSelectGap() { return selectBar_ ? selectBar_->AddControl("", 0, 0) : 0; }
 
 QPushButton* CCompareFrm::hostSelectButton(UINT id, const std::string& text) {
   if (!selectBar_->AddControl(text.c_str(), id, 80)) return nullptr;

@@ -19,6 +19,7 @@
 #include <QMainWindow>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "framework/compare/compare_view.h"
 #include "framework/window/bars.h"
@@ -139,12 +140,18 @@ class CCompareFrm : public QMainWindow {
   // The messages of the window's handle.
   virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
   virtual void CreateSelectBar();
+  // The select bar with the given slots (0 an empty entry's slot) and the module's
+  // buttons of the first four kinds from the left; CreateSelectBar uses the five slots
+  // 2201, 2203, 2205, 2207 and 2100.
+  void CreateSelectBarSlots(const std::vector<UINT>& slotIds);
   // The two panes: CCompareView and CGridView here (InstallPanes puts them in place).
   virtual void OnCreateClient();
   void InstallPanes(CCompareView* graph, CGridView* grid);
   // Adds a select-bar push button (80 x 20) that sends WM_COMMAND id to the window; null
   // when it cannot be made.
   QPushButton* AddSelectButton(int id, const std::string& text);
+  // An empty entry: it takes the next slot and hosts nothing. FALSE without a select bar.
+  BOOL AddSelectGap();
   CSovMesGraphParameter* kindParam() const;
 
  private:

@@ -470,8 +470,11 @@ void CColCompareFrm::OnCreateClient() {
 }
 
 void CColCompareFrm::CreateSelectBar() {
-  CCompareFrm::CreateSelectBar();
-  // Two empty slots, then the colour kinds the module offers.
+  // Nine slots: the four spectral kinds, two empty entries, the two colour kinds and the
+  // last empty button.
+  CreateSelectBarSlots({2201, 2203, 2205, 2207, 0, 0, kSelectChromaticity, kSelectColourSpace, 2100});
+  AddSelectGap();
+  AddSelectGap();
   if (!host_ || host_->SupportsKind(kSupportsChromaticity))
     AddSelectButton(kSelectChromaticity, text(kSelectChromaticity, Language()));
   if (!host_ || host_->SupportsKind(kSupportsColourSpace))

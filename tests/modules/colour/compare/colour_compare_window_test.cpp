@@ -130,7 +130,8 @@ std::string writeFile(const std::string& name, const std::string& text) {
 }
 
 struct Host : framework::CCompareHost {
-  bool SupportsKind(int) const override { return true; }
+  bool SupportsKind(int kind) const override { return (kinds >> kind) & 1; }
+  int kinds = -1;  // bit k: kind k supported
   void ComparisonClosed(framework::CCompareFrm*) override {}
   LRESULT CallHost(int, WPARAM, HWND, int) override { return 0; }
 };
@@ -430,6 +431,45 @@ TEST_F(ColourCompareWindow, JapaneseTextsOfTheColourKinds) {
   EXPECT_EQ(qobject_cast<QAbstractButton*>(bar->Control(1902))->text().toStdString(), "10ﾟ");
   EXPECT_EQ(frame->SelectButton(kSelectColourSpace)->text().toStdString(), "Lab/Luv");
   EXPECT_EQ(frame->GetGridView()->List()->ColumnTitle(1), "三刺激値:X");
+}
+
+// Nine slots whatever the module offers: the buttons it has fill them from the left, the
+// two empty entries always take a slot each, and the slots left over stay empty buttons.
+TEST_F(ColourCompareWindow, SelectBarSlotsFollowTheColourModule) {
+  const std::vector<UINT> made = {2201, 2203, 2205, 2207, 0, 0, 2213, 2215, 2100};
+  struct Case {
+    int kinds;
+    std::vector<UINT> hosted;  // by position, 0 an empty entry
+  } cases[] = {
+      {0x3F, {2201, 2203, 2205, 2207, 0, 0, 2213, 2215}},
+      {0x37, {2201, 2203, 2205, 0, 0, 2213, 2215}},  // the colour module: no absorbance
+      {0x17, {2201, 2203, 2205, 0, 0, 2213}},
+      {0x0F, {2201, 2203, 2205, 2207, 0, 0}},
+      {0x00, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kinds 0x" << std::hex << c.kinds);
+    host.kinds = c.kinds;
+    open();
+    framework::CCustomToolBar* bar = frame->SelectBar();
+    ASSERT_NE(bar, nullptr);
+    std::vector<UINT> slotIds, hosted;
+    for (int i = 0; i < bar->SlotCount(); ++i) slotIds.push_back(bar->SlotId(i));
+    for (int i = 0; i < bar->HostedCount(); ++i) {
+      QPushButton* b = bar->GetControl(static_cast<UINT>(i), framework::MF_BYPOSITION);
+      hosted.push_back(b ? b->property("controlId").toUInt() : 0u);
+      if (b) EXPECT_EQ(b->size(), QSize(80, 19));
+    }
+    // A slot keeps the id it was made with until a button takes it.
+    std::vector<UINT> expectedSlots = made;
+    for (size_t i = 0; i < c.hosted.size(); ++i)
+      if (c.hosted[i]) expectedSlots[i] = c.hosted[i];
+    EXPECT_EQ(slotIds, expectedSlots);
+    EXPECT_EQ(hosted, c.hosted);
+    frame->close();
+    pump();
+  }
+  host.kinds = -1;
 }
 
 // The module's comparison: event-side opening, frames sent from a measurement, adds from a
