@@ -593,10 +593,14 @@ int CSovBaseApp::Print(QPainter* painter, HWND key, const RECT* rect) {
   RECT footer{5, T + count * B + 5, W - 15, T + count * B + 5 + F};
   painter->save();
   painter->translate(page.left, page.top);
+  // The first view printed draws the date line; kinds without a view draw nothing.
+  bool headerDrawn = false;
   for (int i = 0; i < count; ++i) {
     int A = T + 5 + i * B;
     RECT band{5, A, W - 10, A + B};
-    c->pFrame->PrintKind(*painter, kinds[static_cast<size_t>(i)], header, band, i == count - 1 ? &footer : nullptr);
+    if (c->pFrame->PrintKind(*painter, kinds[static_cast<size_t>(i)], headerDrawn ? nullptr : &header, band,
+                             i == count - 1 ? &footer : nullptr))
+      headerDrawn = true;
   }
   painter->restore();
   return 1;

@@ -43,10 +43,10 @@ class CSovMesWindow {
   // characters or more or buffer is null.
   virtual int GetFileName(char* buffer, int size) = 0;
   virtual int SetFileName(const char* path, int size) = 0;
-  // Draws the window's view of one kind into painter inside band; the first kind printed
-  // also draws the header and the last the footer (see CSovBaseApp::Print). Answers 1
-  // when the window has a view of that kind.
-  virtual int PrintKind(QPainter& painter, uint16_t kind, const RECT& header, const RECT& band,
+  // Draws the window's view of one kind into painter inside band, and the header (the
+  // date line) when header is given, the footer when footer is (see CSovBaseApp::Print).
+  // Answers 1 when the window has a view of that kind; without one nothing is drawn.
+  virtual int PrintKind(QPainter& painter, uint16_t kind, const RECT* header, const RECT& band,
                         const RECT* footer) {
     return 0;
   }

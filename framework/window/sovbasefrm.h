@@ -100,6 +100,11 @@ class CSovBaseFrm : public QMainWindow, public CSovMesWindow {
   int GetFileName(char* buffer, int size) override;
   int SetFileName(const char* path, int size) override;
   void SaveBarState(const std::string& section) override;
+  // The view of kind (a bit of the display mask) draws its band of the printed page.
+  int PrintKind(QPainter& painter, uint16_t kind, const RECT* header, const RECT& band, const RECT* footer) override;
+  // The view that prints kind: a spectrum kind's own view, a special kind's view; null
+  // when the window shows none.
+  CSovBaseView* PrintedView(uint16_t kind);
   BOOL HasDataBar() const override { return dataBar_ ? 1 : 0; }
   // The data table opened over the window: the data bar's browsing texts are cleared (the
   // recalculation that follows shows them again).

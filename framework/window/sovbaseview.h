@@ -15,6 +15,7 @@
 #pragma once
 
 #include <QWidget>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,6 +124,18 @@ class CSovBaseView : public QWidget {
   // Delete: the frame's KillData. 1.
   virtual int OnFrameCommand();
   virtual BOOL CopyFirstValue(int which);
+  // The pieces of the printed page (framework/window/view_print.cpp). The information of
+  // kind is the text of the view's last analysis (spectrum or time profile) with its own
+  // graph parameter, under "  Information"; a 3-D kind draws nothing. The list of frames
+  // (for a kind with a data bit) shows the frames selected for display and the current
+  // one with their times. The height the information used goes to height.
+  virtual BOOL DrawInformation(QPainter* painter, const RECT& rect, uint16_t kind, int* height);
+  virtual BOOL DrawList(QPainter* painter, const RECT& rect, uint16_t kind);
+  BOOL DrawDateTime(QPainter* painter, const RECT& rect, std::time_t time);
+  BOOL DrawFileInfo(QPainter* painter, const RECT& rect, const char* name, const char* comment);
+  BOOL DrawValues(QPainter* painter, const RECT& rect, const char* text);
+  // The graph module prints the view's graph into rect; FALSE without a graph.
+  BOOL PrintGraph(QPainter* painter, const RECT& rect);
   virtual void MoveCursor(int n, int delta, BOOL all);
   // The commands of the information bar's controls (1801 to 1803 of the time bar).
   virtual void OnInfoCommand(int id, int code);

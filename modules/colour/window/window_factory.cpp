@@ -60,7 +60,7 @@ void CColourFrameWindow::OnMeasureEnd(uint16_t type) {
 int CColourFrameWindow::NextFileNumber() { return frame_ ? frame_->NextFileNumber() : 0; }
 int CColourFrameWindow::GetFileName(char* buffer, int size) { return frame_ ? frame_->GetFileName(buffer, size) : 0; }
 int CColourFrameWindow::SetFileName(const char* path, int size) { return frame_ ? frame_->SetFileName(path, size) : 0; }
-int CColourFrameWindow::PrintKind(QPainter& painter, uint16_t kind, const RECT& header, const RECT& band,
+int CColourFrameWindow::PrintKind(QPainter& painter, uint16_t kind, const RECT* header, const RECT& band,
                                   const RECT* footer) {
   return frame_ ? frame_->PrintKind(painter, kind, header, band, footer) : 0;
 }

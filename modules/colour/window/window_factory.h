@@ -41,7 +41,7 @@ class CColourFrameWindow : public CColourWindow {
   int NextFileNumber() override;
   int GetFileName(char* buffer, int size) override;
   int SetFileName(const char* path, int size) override;
-  int PrintKind(QPainter& painter, uint16_t kind, const RECT& header, const RECT& band, const RECT* footer) override;
+  int PrintKind(QPainter& painter, uint16_t kind, const RECT* header, const RECT& band, const RECT* footer) override;
   void SaveBarState(const std::string& section) override;
   std::string GetTitleText() const override;
   BOOL HasDataBar() const override;

@@ -184,7 +184,14 @@ TEST_F(FrameworkOpen, EventAnswers) {
   EXPECT_EQ(app.DoEventAction(100, 1536, &painter, key, 0), 0);
   control(keys[0])->wDisplayMask = 3;
   EXPECT_EQ(app.DoEventAction(100, 1536, &painter, key, 0), 1);
-  EXPECT_NE(app.Window(keys[0])->Log().find(":footer"), std::string::npos);
+  // Two bands: the date line with the first, the footer with the last.
+  const std::string log = app.Window(keys[0])->Log();
+  auto entry = [&log](const char* head) {
+    const size_t at = log.find(head);
+    return at == std::string::npos ? std::string() : log.substr(at, log.find(';', at) - at);
+  };
+  EXPECT_EQ(entry("print:1:"), "print:1:5,10,374,271:header");
+  EXPECT_EQ(entry("print:2:"), "print:2:5,271,374,532:footer");
 }
 
 TEST_F(FrameworkOpen, HostCallsAndWrappers) {

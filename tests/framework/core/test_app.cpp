@@ -74,10 +74,10 @@ int TestWindow::SetFileName(const char* path, int) {
   return 1;
 }
 
-int TestWindow::PrintKind(QPainter& painter, uint16_t kind, const RECT& header, const RECT& band,
+int TestWindow::PrintKind(QPainter& painter, uint16_t kind, const RECT* header, const RECT& band,
                           const RECT* footer) {
-  log(platform::strformatC("print:%u:%d,%d,%d,%d%s;", kind, band.left, band.top, band.right, band.bottom,
-                           footer ? ":footer" : ""));
+  log(platform::strformatC("print:%u:%d,%d,%d,%d%s%s;", kind, band.left, band.top, band.right, band.bottom,
+                           header ? ":header" : "", footer ? ":footer" : ""));
   painter.drawRect(band.left, band.top, band.right - band.left, band.bottom - band.top);
   return 1;
 }

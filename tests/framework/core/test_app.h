@@ -32,7 +32,7 @@ class TestWindow : public QWidget, public framework::CSovMesWindow {
   int NextFileNumber() override;
   int GetFileName(char* buffer, int size) override;
   int SetFileName(const char* path, int size) override;
-  int PrintKind(QPainter& painter, uint16_t kind, const RECT& header, const RECT& band, const RECT* footer) override;
+  int PrintKind(QPainter& painter, uint16_t kind, const RECT* header, const RECT& band, const RECT* footer) override;
   void SaveBarState(const std::string& section) override { log("bars:" + section + ";"); }
   std::string GetTitleText() const override { return title; }
   BOOL HasDataBar() const override { return dataBar; }

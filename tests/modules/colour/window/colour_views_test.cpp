@@ -114,6 +114,22 @@ TEST_F(ColourViews, FiveShownFramesGiveFiveDistinctXyPoints) {
   frame(key)->resize(900, 640);
   drain();
   EXPECT_TRUE(renderToPng(frame(key), "colour_frame_xy.png"));
+  // The printed page: the spectra in the upper band, the diagram with its points below.
+  QImage page(800, 1100, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  QPainter painter(&page);
+  EXPECT_EQ(event(APLEV_PRINT, &painter, static_cast<int>(key)), 1);
+  painter.end();
+  auto inked = [&page](int top, int bottom) {
+    for (int y = top; y < bottom; ++y)
+      for (int x = 0; x < page.width(); ++x)
+        if ((page.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) return true;
+    return false;
+  };
+  EXPECT_TRUE(inked(60, 500));
+  EXPECT_TRUE(inked(560, 1000));
+  EXPECT_TRUE(page.save(QString::fromStdString(
+      platform::moduleFolderOf(reinterpret_cast<const void*>(&ColourHost::proc)) + "/colour_frame_print.png")));
 }
 
 TEST_F(ColourViews, TheInformationListsTheRenderingIndicesByRenderingType) {
