@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "framework/numeric/deltalambda.h"
 #include "platform/window.h"
 
 namespace orvex::framework {
@@ -130,8 +131,9 @@ int CSovMesModule::DeleteCompareMng() {
   pCompareMng = nullptr;
   return 1;
 }
-BOOL CSovMesModule::Rebin(const double*, const double*, std::vector<double>&, std::vector<double>&, double) {
-  return 0;
+BOOL CSovMesModule::Rebin(const std::vector<double>& x, const std::vector<double>& y, std::vector<double>& newX,
+                          std::vector<double>& newY, double step) {
+  return framework::Rebin(x, y, newX, newY, step);
 }
 
 char* CSovUtility::GetLabel(int key, char* buffer, int length) {

@@ -104,9 +104,10 @@ class CSovMesModule {
   virtual BOOL PrintCompareWindow(QPainter* painter, const RECT* rect);
   // The multiplier of the comparison's y processing (the settings' "Equivalent").
   virtual void SetCompareFactor(double factor) {}
-  // The delta-lambda re-binning comes with the spectrum processing: refused until then.
-  virtual BOOL Rebin(const double* x, const double* y, std::vector<double>& newX, std::vector<double>& newY,
-                     double step);
+  // The delta-lambda re-binning of one spectrum onto the grid of step (the numerics'
+  // Rebin: the smaller of the two lengths, at most 65535 samples).
+  virtual BOOL Rebin(const std::vector<double>& x, const std::vector<double>& y, std::vector<double>& newX,
+                     std::vector<double>& newY, double step);
 
   // The statuses in array order (one lock for the copy).
   std::vector<tagSOVMES_DEVICE_STATUS> Statuses();

@@ -278,7 +278,7 @@ void CSovBaseFrm::OnDeltaLambda() {
 
 BOOL CSovBaseFrm::RebinBlock(const std::vector<double>& x, const std::vector<double>& y, std::vector<double>& newX,
                              std::vector<double>& newY, double step) {
-  return Rebin(x, y, newX, newY, step);
+  return module_ ? module_->Rebin(x, y, newX, newY, step) : Rebin(x, y, newX, newY, step);
 }
 
 void CSovBaseFrm::GraphSetupDialog(int view, QWidget* parent) {

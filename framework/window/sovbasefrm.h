@@ -181,7 +181,7 @@ class CSovBaseFrm : public QMainWindow, public CSovMesWindow {
   // while measuring, for fewer than two points, without an x axis or for a grid of fewer
   // than two points. A failed run leaves the old group and frees the new one.
   virtual void OnDeltaLambda();
-  // One block of the delta-lambda run onto the grid of step (the numerics' Rebin).
+  // One block of the delta-lambda run onto the grid of step (the module's Rebin).
   virtual BOOL RebinBlock(const std::vector<double>& x, const std::vector<double>& y, std::vector<double>& newX,
                           std::vector<double>& newY, double step);
   virtual void OnSmoothing();
