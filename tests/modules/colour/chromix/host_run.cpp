@@ -230,6 +230,17 @@ TEST_F(ChromixHost, LightSourceRunOnOneUnit) {
   expectFileHoldsTheGroup(files[0], group, 3);
 }
 
+// Five frames of the simulated unit, all shown: five points of their own in the diagram.
+TEST_F(ChromixHost, FiveShownFramesGiveFiveDistinctXyPoints) {
+  ASSERT_NO_FATAL_FAILURE(start("ColorMeasType=1\r\n"));
+  const int key = keys[0], group = groupOf(key);
+  set(key, "showXy", 1);
+  hostCall(OPMCMD_PARAM_SETCOUNT, nullptr, 1, 5);
+  ASSERT_TRUE(run(APLEV_MEASURE, key, [&] { return Datapool_GetBlockCount(group, BLOCKKIND_SAMPLE) == 5; }));
+  set(key, "showAll", 1);
+  EXPECT_EQ(probe(key, "distinctXyPoints"), 5);
+}
+
 TEST_F(ChromixHost, ObjectColourOnTwoPartneredUnits) {
   ASSERT_NO_FATAL_FAILURE(start("ColorMeasType=2\r\nAutoSave=TRUE\r\n"));
   const int key = keys[0], group = groupOf(key);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "colorimetry.h"
 #include "modules/colour/app/app.h"
@@ -17,6 +18,7 @@
 #include "modules/colour/compare/colour_compare.h"
 #include "modules/colour/compare/colour_comparison_factory.h"
 #include "modules/colour/window/window_factory.h"
+#include "framework/window/viewdata_link.h"
 #include "platform/cnumber.h"
 #include "platform/window.h"
 
@@ -135,7 +137,8 @@ extern "C" {
 // "maxStatuses" (the most statuses the module held while a frame was handled), "partner"
 // (the partner unit of the status of the last sample frame), "idle" (the control's
 // measurement state and kinds are 0), "group", "first", "second" (units), "unitValue" (the
-// calibration is applied), "shownFrame". Of the module (key 0): "statuses",
+// calibration is applied), "shownFrame", "distinctXyPoints" (the valid points of the
+// chromaticity view that differ). Of the module (key 0): "statuses",
 // "comparisonEntries".
 ORVEX_EXPORT int ChromixProbe_Int(int key, const char* name) {
   std::string n = name ? name : "";
@@ -158,11 +161,20 @@ ORVEX_EXPORT int ChromixProbe_Int(int key, const char* name) {
   if (n == "second") return c->GetSecondUnit();
   if (n == "unitValue") return c->GetUnitValue();
   if (n == "shownFrame") return c->nCurrentFrame;
+  if (n == "distinctXyPoints") {
+    CChromixView* xy = w->Frame() ? dynamic_cast<CChromixView*>(w->Frame()->GetViewByKind(kKindChromaticity)) : nullptr;
+    if (!xy) return -1;
+    std::set<std::pair<double, double>> distinct;
+    for (const CColourDiagramPoint& p : xy->Points())
+      if (p.valid) distinct.insert({p.first, p.second});
+    return static_cast<int>(distinct.size());
+  }
   return -99999;
 }
 
 // "send" (the data bar's Send to Comparison button on or off), "first", "second" (units),
-// "showXy" (the chromaticity view shown), "resetCounts".
+// "showXy" (the chromaticity view shown), "showAll" (every frame shown or not, the
+// chromaticity view updated), "resetCounts".
 ORVEX_EXPORT void ChromixProbe_Set(int key, const char* name, int value) {
   std::string n = name ? name : "";
   ProbeFrameWindow* w = probeWindow(key);
@@ -173,6 +185,10 @@ ORVEX_EXPORT void ChromixProbe_Set(int key, const char* name, int value) {
   if (n == "first") c->SetFirstUnit(value);
   if (n == "second") c->SetSecondUnit(value);
   if (n == "showXy" && w->Frame() && !w->Frame()->GetViewByKind(kKindChromaticity)) w->Frame()->ToggleXyView();
+  if (n == "showAll" && w->Frame()) {
+    for (int f = 0; f < c->nFrameCount; ++f) framework::SetFrameFlags(c, f, value);
+    if (framework::CSovBaseView* xy = w->Frame()->GetViewByKind(kKindChromaticity)) xy->UpdateData(0);
+  }
   if (n == "resetCounts") w->unitFrames = w->sampleFrames = w->maxStatuses = 0, w->partner = -1;
 }
 
