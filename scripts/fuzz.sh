@@ -10,7 +10,7 @@ targets=(fuzz_txp fuzz_bip fuzz_ini fuzz_calib fuzz_unit_ini fuzz_colour_eval fu
 # they take the sanitizer runtime as a shared library too.
 runtime="$(dirname "$(clang -print-file-name=libclang_rt.asan-x86_64.so)")"
 link="-shared-libasan -Wl,-rpath,$runtime"
-# Optimised lightly and with line tables only, as the sanitizer build of the tests.
+# Optimised lightly (the targets run faster) and with line tables only.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1" \
   -DORVEX_BUILD_BENCH=OFF -DORVEX_BUILD_TESTS=ON -DORVEX_SANITIZE=address,undefined,float-cast-overflow \

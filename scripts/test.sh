@@ -13,9 +13,10 @@ ctest --test-dir build --output-on-failure --parallel "$jobs"
 # The installed tree, moved elsewhere, runs on its own.
 scripts/install_check.sh build
 
-# Optimised lightly and with line tables only: the checks are the same, the build is shorter.
+# Not optimised and with line tables only: the checks are the same, the build is much shorter
+# (the tests run somewhat longer).
 scripts/build.sh build-asan -DORVEX_SANITIZE=address,undefined,float-cast-overflow -DORVEX_BUILD_BENCH=OFF \
-  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1"
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0 -g1" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O0 -g1"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
