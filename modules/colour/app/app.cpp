@@ -221,7 +221,8 @@ HWND CChromixApp::CreateUI(int number, int, int mode) {
   HWND key = frame->WindowHandle();
   auto* c = static_cast<CChromixControl*>(AddControl(std::move(control), frame));
   if (!c) return 0;
-  c->strFileNameText = platform::strformatC("%s\\%s", c->strFolder.c_str(), c->strSampleName.c_str());
+  // The file-name base the printed page shows: the save folder and the sample name.
+  c->strFileNameText = platform::joinPath(c->strFolder, c->strSampleName);
   c->nGroup = DataPool().CreateGroupID();
   DazuAxisContext context = AxisContext(nullptr);
   const uint16_t kinds[] = {1, 2, 4, 8, 16, 0x100, 0x200, 0x400, 0x800, 0x1000, 0x2000};

@@ -114,7 +114,10 @@ TEST_F(ColourViews, FiveShownFramesGiveFiveDistinctXyPoints) {
   frame(key)->resize(900, 640);
   drain();
   EXPECT_TRUE(renderToPng(frame(key), "colour_frame_xy.png"));
-  // The printed page: the spectra in the upper band, the diagram with its points below.
+  // The printed page: the spectra in the upper band, the diagram with its points below, and
+  // the footer with the window's file-name base (save folder and sample name).
+  EXPECT_EQ(c->strFileNameText, c->strFolder.back() == '/' ? c->strFolder + c->strSampleName
+                                                           : c->strFolder + "/" + c->strSampleName);
   QImage page(800, 1100, QImage::Format_RGB32);
   page.fill(Qt::white);
   QPainter painter(&page);
