@@ -24,6 +24,7 @@
 
 #include "modules/colour/app/app.h"
 #include "platform/binding.h"
+#include "pause_clock.h"
 #include "platform/clock.h"
 #include "platform/dialogs/message_box.h"
 #include "platform/files.h"
@@ -132,21 +133,8 @@ void BM_SingleFrameHook(benchmark::State& state) {
 }
 BENCHMARK(BM_SingleFrameHook)->Unit(benchmark::kMicrosecond);
 
-// The real clock, keeping per thread the time its pauses really took (a pause of 30 ms
-// lasts a little longer; that is the pause's, not the hook's).
-thread_local double t_pausedMs = 0.0;
-class PauseClock : public orvex::platform::Clock {
- public:
-  uint64_t nowMs() override {
-    return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
-  }
-  void sleepMs(uint32_t ms) override {
-    const auto t0 = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    t_pausedMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  }
-};
+using orvex::bench::PauseClock;
+using orvex::bench::t_pausedMs;
 
 double median(std::vector<double> v) {
   if (v.empty()) return 0.0;

@@ -4,16 +4,14 @@
 #include <thread>
 
 namespace orvex::platform {
-namespace {
+uint64_t SystemClock::nowMs() {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
 
-class SystemClock final : public Clock {
- public:
-  uint64_t nowMs() override {
-    using namespace std::chrono;
-    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-  }
-  void sleepMs(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-};
+void SystemClock::sleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+namespace {
 
 SystemClock& systemClock() {
   static SystemClock c;

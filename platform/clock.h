@@ -17,6 +17,14 @@ class ORVEX_PLATFORM_API Clock {
   virtual void sleepMs(uint32_t ms) = 0;
 };
 
+// The system's steady clock and a real sleep; the clock in use unless replaced. Tests
+// that count or time pauses derive from it.
+class ORVEX_PLATFORM_API SystemClock : public Clock {
+ public:
+  uint64_t nowMs() override;
+  void sleepMs(uint32_t ms) override;
+};
+
 // The clock in use (the system's steady clock unless replaced).
 ORVEX_PLATFORM_API Clock& clock();
 // Replaces the clock for the whole process; null restores the system clock. The caller

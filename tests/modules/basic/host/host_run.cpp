@@ -37,19 +37,14 @@ namespace {
 // The system's time, with the pauses of worker threads counted: the measure module pauses
 // 30 ms once per monitor frame it handles (the simulated detector's own waits are shorter
 // than its 19 ms exposure).
-class CountingClock : public platform::Clock {
+class CountingClock : public platform::SystemClock {
  public:
-  uint64_t nowMs() override {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count());
-  }
   void sleepMs(uint32_t ms) override {
     if (ms == 30 && !platform::isUiThread()) {
       std::lock_guard<std::mutex> guard(lock_);
       ++frames_[std::this_thread::get_id()];
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    SystemClock::sleepMs(ms);
   }
   // Monitor frames handled so far, per worker thread, in no particular order.
   std::vector<int> frames() {
