@@ -366,8 +366,8 @@ BOOL CCompareView::ScrollGraph(int direction) {
 int CCompareView::DrawLegendLine(QPainter* painter, const RECT* rect, const tagSOVMES_PLOT_ATTRIB& style,
                                  double value, const char* unit) {
   if (!painter || !rect) return 0;
-  const QRect r(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
-  return framework::DrawLegendLine(painter, r, CurvePen{style.nPenStyle, style.nWidth, style.crColor}, value, unit);
+  return framework::DrawLegendLine(painter, PrintRect(*rect), CurvePen{style.nPenStyle, style.nWidth, style.crColor},
+                                   value, unit);
 }
 
 BOOL CCompareView::PrintGraph(QPainter* painter, const RECT* rect) {

@@ -31,6 +31,9 @@ struct FrameRow {
   double time = 0.0;
 };
 
+// The rectangle of a page layout (right and bottom exclusive) as the pieces take it.
+inline QRect PrintRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+
 // The font of the pieces: fixed pitch, character height twice width (pixels).
 QFont PrintFont(int width);
 

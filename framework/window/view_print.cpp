@@ -15,8 +15,6 @@
 namespace orvex::framework {
 namespace {
 
-QRect qrect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
-
 CurvePen penOf(const tagSOVMES_PLOT_ATTRIB& style) { return CurvePen{style.nPenStyle, style.nWidth, style.crColor}; }
 
 // The information text of the last analysis is built in a buffer of this size.
@@ -36,7 +34,7 @@ BOOL CSovBaseView::DrawInformation(QPainter* painter, const RECT& rect, uint16_t
                                           : 0;
     if (!made) buffer[0] = '\0';
   }
-  return framework::DrawInformation(painter, qrect(rect), buffer.data(), height);
+  return framework::DrawInformation(painter, PrintRect(rect), buffer.data(), height);
 }
 
 BOOL CSovBaseView::DrawList(QPainter* painter, const RECT& rect, uint16_t kind) {
@@ -58,19 +56,19 @@ BOOL CSovBaseView::DrawList(QPainter* painter, const RECT& rect, uint16_t kind) 
     if (f && f->nFrameFlags) rows.push_back({penOf(f->style), times[i]});
     else if (i == current) rows.push_back({line0 ? penOf(line0->style) : CurvePen{}, times[i]});
   }
-  return framework::DrawList(painter, qrect(rect), rows);
+  return framework::DrawList(painter, PrintRect(rect), rows);
 }
 
 BOOL CSovBaseView::DrawDateTime(QPainter* painter, const RECT& rect, std::time_t time) {
-  return framework::DrawDateTime(painter, qrect(rect), time);
+  return framework::DrawDateTime(painter, PrintRect(rect), time);
 }
 
 BOOL CSovBaseView::DrawFileInfo(QPainter* painter, const RECT& rect, const char* name, const char* comment) {
-  return framework::DrawFileInfo(painter, qrect(rect), name, comment);
+  return framework::DrawFileInfo(painter, PrintRect(rect), name, comment);
 }
 
 BOOL CSovBaseView::DrawValues(QPainter* painter, const RECT& rect, const char* text) {
-  return framework::DrawValues(painter, qrect(rect), text);
+  return framework::DrawValues(painter, PrintRect(rect), text);
 }
 
 BOOL CSovBaseView::PrintGraph(QPainter* painter, const RECT& rect) {
