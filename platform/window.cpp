@@ -346,11 +346,15 @@ void postToUiThread(std::function<void()> fn) {
   queueEvent(uiCaller(), new CallEvent(std::move(fn), nullptr));
 }
 
+void pumpPending() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  QCoreApplication::sendPostedEvents();
+}
+
 void pumpFor(uint32_t ms) {
   uint64_t deadline = nowMs() + ms;
   for (;;) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    QCoreApplication::sendPostedEvents();
+    pumpPending();
     uint64_t now = nowMs();
     if (now >= deadline) break;
     sleepMs(static_cast<uint32_t>(std::min<uint64_t>(deadline - now, 1)));
@@ -361,8 +365,7 @@ bool pumpUntil(const std::function<bool()>& done, uint32_t timeoutMs) {
   uint64_t start = nowMs();
   const auto realStart = std::chrono::steady_clock::now();
   for (;;) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    QCoreApplication::sendPostedEvents();
+    pumpPending();
     if (done()) return true;
     // The limit has passed when it has on the platform clock and in real time: a replaced
     // clock that runs ahead (each pause here moves it) does not cut short the wait for

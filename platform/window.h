@@ -102,6 +102,8 @@ ORVEX_PLATFORM_API void postToUiThread(std::function<void()> fn);
 
 // Dispatches the calling thread's messages until ms have passed on the platform clock.
 ORVEX_PLATFORM_API void pumpFor(uint32_t ms);
+// Dispatches the messages already pending for the calling thread and returns without waiting.
+ORVEX_PLATFORM_API void pumpPending();
 // Dispatches messages until done() is true or timeoutMs have passed (UINT32_MAX: no limit),
 // on the platform clock and in real time both. Returns done().
 ORVEX_PLATFORM_API bool pumpUntil(const std::function<bool()>& done, uint32_t timeoutMs);

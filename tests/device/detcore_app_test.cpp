@@ -156,6 +156,12 @@ TEST_F(AppTest, EveryParameterCode) {
   EXPECT_STREQ(small, "[SCSI-1]");
   EXPECT_EQ(param(SOVAPI_PARAM_IMAGE_PARAMETERS, 1, nullptr, 10), 0);
   EXPECT_EQ(param(SOVAPI_PARAM_IMAGE_PARAMETERS, 1, image, sizeof image, 9), 0);
+  // Between the writes and the read-backs it does not pause (the profile files are on disk
+  // when their writes return), and the text stays the same.
+  const uint64_t slept = clock.sleptMs();
+  EXPECT_EQ(param(SOVAPI_PARAM_IMAGE_PARAMETERS, 1, image, sizeof image), 1);
+  EXPECT_EQ(clock.sleptMs(), slept);
+  EXPECT_EQ(std::string(image), text);
 
   // Channels outside the table, codes outside the set, and wrong handles.
   for (int code = SOVAPI_PARAM_DEVICE_NAME; code <= SOVAPI_PARAM_CORRECTION; ++code)
