@@ -159,7 +159,10 @@ class COrvexApp {
   class GroupLoad;
   int fillPluginRecord(void* data, int size, const tagTOOL_PARAM* entry);
   int runningEvent(const std::optional<tagDEVICEIDTABLE>& entry, uint16_t event, void* data, int p1, int p2);
-  int frameEvent(int channel, int frame, void** io, uint16_t doneEvent, int doneIndex);
+  // A frame's destination request or its notice, for the running entry found once (for a
+  // synchronised run channel is -1 - its list position).
+  int frameEvent(const std::optional<tagDEVICEIDTABLE>& entry, int channel, int frame, void** io, uint16_t doneEvent,
+                 int doneIndex);
   void writeGroupFlags(int group, int channel, int frames, bool writeEmpty);
   void endOfRun();
   // Queues fn to the user-interface thread; it is dropped when the application has gone

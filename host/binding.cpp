@@ -1,5 +1,8 @@
 #include "host/binding.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,9 +24,62 @@ Registry& registry() {
   return *r;
 }
 
-template <typename Fn>
-Fn entryOf(HINSTANCE m, const char* name) {
-  return reinterpret_cast<Fn>(ModuleEntry(m, name));
+platform::Library* libraryOf(Registry& r, HINSTANCE module) {
+  auto it = r.byHandle.find(module);
+  return it == r.byHandle.end() ? nullptr : it->second;
+}
+
+// The answers of one entry-point name, kept per library. A loaded library is never
+// unloaded and its symbols never change, so the first look-up in a library answers every
+// later call, a missing entry point (null) as well; a handle no library has is looked up
+// again on each call. Slots are filled under the registry's lock and published by the
+// count, so a call that finds its library among them takes no lock.
+class KeptEntry {
+ public:
+  explicit constexpr KeptEntry(const char* name) : name_(name) {}
+
+  void* in(HINSTANCE module) {
+    if (!module) return nullptr;
+    const int used = used_.load(std::memory_order_acquire);
+    for (int i = 0; i < used; ++i)
+      if (slots_[i].module == module) return slots_[i].entry;
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    platform::Library* library = libraryOf(r, module);
+    if (!library) return nullptr;
+    const int now = used_.load(std::memory_order_relaxed);
+    for (int i = used; i < now; ++i)
+      if (slots_[i].module == module) return slots_[i].entry;
+    void* entry = library->entry(name_);
+    if (now < kSlots) {
+      slots_[now] = {module, entry};
+      used_.store(now + 1, std::memory_order_release);
+    }
+    return entry;
+  }
+
+ private:
+  static constexpr int kSlots = 16;  // libraries past these are looked up on every call
+  struct Slot {
+    HINSTANCE module;
+    void* entry;
+  };
+  const char* name_;
+  Slot slots_[kSlots]{};
+  std::atomic<int> used_{0};
+};
+
+// An entry point's name as a template argument, so that each name has its kept answers.
+template <size_t N>
+struct EntryName {
+  constexpr EntryName(const char (&text)[N]) { std::copy_n(text, N, name); }
+  char name[N];
+};
+
+template <typename Fn, EntryName name>
+Fn entryOf(HINSTANCE m) {
+  static constinit KeptEntry kept(name.name);
+  return reinterpret_cast<Fn>(kept.in(m));
 }
 
 short h16(int value) { return static_cast<short>(value); }
@@ -52,86 +108,84 @@ void* ModuleEntry(HINSTANCE module, const char* name) {
   platform::Library* library = nullptr;
   {
     std::lock_guard<std::mutex> guard(r.lock);
-    auto it = r.byHandle.find(module);
-    if (it == r.byHandle.end()) return nullptr;
-    library = it->second;
+    library = libraryOf(r, module);
   }
-  return library->entry(name);
+  return library ? library->entry(name) : nullptr;
 }
 
 namespace dev {
 
 int OpenEx(HINSTANCE m, const tagDEVOPENINFO* info, int reserved) {
   if (!info || info->size != static_cast<int32_t>(sizeof(tagDEVOPENINFO))) return -1;
-  auto fn = entryOf<DEV_OPENEX_PROC>(m, "DEV_OpenEx");
+  auto fn = entryOf<DEV_OPENEX_PROC, "DEV_OpenEx">(m);
   return fn ? fn(info, reserved) : -1;
 }
 
 int CloseEx(HINSTANCE m, int hdev) {
-  auto fn = entryOf<DEV_CLOSEEX_PROC>(m, "DEV_CloseEx");
+  auto fn = entryOf<DEV_CLOSEEX_PROC, "DEV_CloseEx">(m);
   return fn ? fn(h16(hdev)) : -1;
 }
 
 int GetDLLVersion(HINSTANCE m, char* buffer, int size) {
-  auto fn = entryOf<DEV_STRING_PROC>(m, "DEV_GetDLLVersion");
-  if (!fn) fn = entryOf<DEV_STRING_PROC>(m, "PI_GetDLLVersion");
+  auto fn = entryOf<DEV_STRING_PROC, "DEV_GetDLLVersion">(m);
+  if (!fn) fn = entryOf<DEV_STRING_PROC, "PI_GetDLLVersion">(m);
   return fn ? fn(buffer, size) : -1;
 }
 
 int GetDLLDate(HINSTANCE m, char* buffer, int size) {
-  auto fn = entryOf<DEV_STRING_PROC>(m, "DEV_GetDLLDate");
-  if (!fn) fn = entryOf<DEV_STRING_PROC>(m, "PI_GetDLLDate");
+  auto fn = entryOf<DEV_STRING_PROC, "DEV_GetDLLDate">(m);
+  if (!fn) fn = entryOf<DEV_STRING_PROC, "PI_GetDLLDate">(m);
   return fn ? fn(buffer, size) : -1;
 }
 
 int CreateUI(HINSTANCE m, int hdev, HWND parent) {
-  auto fn = entryOf<DEV_CREATEUI_PROC>(m, "DEV_CreateUI");
+  auto fn = entryOf<DEV_CREATEUI_PROC, "DEV_CreateUI">(m);
   return fn ? fn(h16(hdev), parent) : 0;
 }
 
 int DestroyUI(HINSTANCE m, int hdev) {
-  auto fn = entryOf<DEV_DESTROYUI_PROC>(m, "DEV_DestroyUI");
+  auto fn = entryOf<DEV_DESTROYUI_PROC, "DEV_DestroyUI">(m);
   return fn ? fn(h16(hdev)) : -1;
 }
 
 int SetupPlugIn(HINSTANCE m, int hdev) {
-  auto fn = entryOf<DEV_SETUPPLUGIN_PROC>(m, "DEV_SetupPlugIn");
+  auto fn = entryOf<DEV_SETUPPLUGIN_PROC, "DEV_SetupPlugIn">(m);
   return fn ? fn(h16(hdev)) : 0;
 }
 
 int IsImageGrabber(HINSTANCE m) {
-  auto fn = entryOf<DEV_ISIMAGEGRABBER_PROC>(m, "DEV_IsImageGrabber");
+  auto fn = entryOf<DEV_ISIMAGEGRABBER_PROC, "DEV_IsImageGrabber">(m);
   return fn ? fn() : 0;
 }
 
 int GetImageBasicInfo(HINSTANCE m, int hdev, int channel, short* points, short* frames, short* bits, short* heads) {
-  if (auto fn = entryOf<SOVAPI_GETIMAGEBASICINFO_PROC>(m, "SOVAPI_GetImageBasicInfo"))
+  if (auto fn = entryOf<SOVAPI_GETIMAGEBASICINFO_PROC, "SOVAPI_GetImageBasicInfo">(m))
     return fn(h16(hdev), h16(channel), points, frames, bits, heads);
-  if (auto fn = entryOf<DEV_GETIMAGEBASICINFOEX_PROC>(m, "DEV_GetImageBasicInfoEx"))
+  if (auto fn = entryOf<DEV_GETIMAGEBASICINFOEX_PROC, "DEV_GetImageBasicInfoEx">(m))
     return fn(h16(hdev), points, frames, bits, heads);
   return -1;
 }
 
 int PreProcessRecordImage(HINSTANCE m, int hdev, int channel, int points, int frames) {
-  if (auto fn = entryOf<SOVAPI_PREPROCESSRECORDIMAGE_PROC>(m, "SOVAPI_PreProcessRecordImage"))
+  if (auto fn = entryOf<SOVAPI_PREPROCESSRECORDIMAGE_PROC, "SOVAPI_PreProcessRecordImage">(m))
     return fn(h16(hdev), h16(channel), 0, points, frames, 16, 0);
-  if (auto fn = entryOf<DEV_PREPROCESSRECORDIMAGEEX_PROC>(m, "DEV_PreProcessRecordImageEx"))
+  if (auto fn = entryOf<DEV_PREPROCESSRECORDIMAGEEX_PROC, "DEV_PreProcessRecordImageEx">(m))
     return fn(h16(hdev), 0, points, frames, 16, 0);
   return -1;
 }
 
 int PostProcessRecordImage(HINSTANCE m, int hdev, int channel, int value) {
-  if (auto fn = entryOf<SOVAPI_POSTPROCESSRECORDIMAGE_PROC>(m, "SOVAPI_PostProcessRecordImage"))
+  if (auto fn = entryOf<SOVAPI_POSTPROCESSRECORDIMAGE_PROC, "SOVAPI_PostProcessRecordImage">(m))
     return fn(h16(hdev), h16(channel), value);
-  if (auto fn = entryOf<DEV_POSTPROCESSRECORDIMAGE_PROC>(m, "DEV_PostProcessRecordImage"))
+  if (auto fn = entryOf<DEV_POSTPROCESSRECORDIMAGE_PROC, "DEV_PostProcessRecordImage">(m))
     return fn(h16(hdev), value);
   return -1;
 }
 
 int RecordImageFrame(HINSTANCE m, double* destination, int hdev, int channel, const RECT* region) {
-  if (auto fn = entryOf<SOVAPI_RECORDIMAGEFRAME_PROC>(m, "SOVAPI_RecordImageFrame"))
+  if (auto fn = entryOf<SOVAPI_RECORDIMAGEFRAME_PROC, "SOVAPI_RecordImageFrame">(m))
     return fn(destination, h16(hdev), h16(channel), region);
-  if (auto fn = entryOf<DEV_RECORDIMAGEFRAME_PROC>(m, "DEV_RecordImageFrame"))
+  if (auto fn = entryOf<DEV_RECORDIMAGEFRAME_PROC, "DEV_RecordImageFrame">(m))
     return fn(destination, h16(hdev), region, 0, 0, 0, 0, 0, 0, 0, 0);
   return -1;
 }
@@ -139,34 +193,34 @@ int RecordImageFrame(HINSTANCE m, double* destination, int hdev, int channel, co
 int RecordImageFrameBurst(HINSTANCE m, int hdev, int channel) {
   using Burst = short (*)(HDEV, int, int);
   using OldBurst = short (*)(HDEV, int);
-  if (auto fn = entryOf<Burst>(m, "SOVAPI_RecordImageFrameBurst")) return fn(h16(hdev), h16(channel), 0);
-  if (auto fn = entryOf<OldBurst>(m, "DEV_RecordImageFrameBurst")) return fn(h16(hdev), 0);
+  if (auto fn = entryOf<Burst, "SOVAPI_RecordImageFrameBurst">(m)) return fn(h16(hdev), h16(channel), 0);
+  if (auto fn = entryOf<OldBurst, "DEV_RecordImageFrameBurst">(m)) return fn(h16(hdev), 0);
   return -1;
 }
 
 int Measurement(HINSTANCE m, int hdev, int type, const int* channels, int count, int extra) {
-  auto fn = entryOf<SOVAPI_MEASUREMENT_PROC>(m, "SOVAPI_Measurement");
+  auto fn = entryOf<SOVAPI_MEASUREMENT_PROC, "SOVAPI_Measurement">(m);
   return fn ? fn(h16(hdev), h16(type), channels, count, extra) : -1;
 }
 
 int Parameter(HINSTANCE m, int hdev, int code, int get, void* buffer, int value, int channel) {
-  auto fn = entryOf<SOVAPI_PARAMETER_PROC>(m, "SOVAPI_Parameter");
+  auto fn = entryOf<SOVAPI_PARAMETER_PROC, "SOVAPI_Parameter">(m);
   return fn ? fn(h16(hdev), h16(code), get, buffer, value, h16(channel)) : -1;
 }
 
 int Snap(HINSTANCE m, int hdev, int channel) {
-  if (auto fn = entryOf<SOVAPI_SNAP_PROC>(m, "SOVAPI_Snap")) return fn(h16(hdev), h16(channel), 0);
-  if (auto fn = entryOf<DEV_SNAP_PROC>(m, "DEV_Snap")) return fn(h16(hdev), 0);
+  if (auto fn = entryOf<SOVAPI_SNAP_PROC, "SOVAPI_Snap">(m)) return fn(h16(hdev), h16(channel), 0);
+  if (auto fn = entryOf<DEV_SNAP_PROC, "DEV_Snap">(m)) return fn(h16(hdev), 0);
   return -1;
 }
 
 int GetIniPath(HINSTANCE m, char* buffer, int size, int channel) {
-  auto fn = entryOf<DEV_GETINIPATH_PROC>(m, "DEV_GetIniPath");
+  auto fn = entryOf<DEV_GETINIPATH_PROC, "DEV_GetIniPath">(m);
   return fn ? fn(buffer, size, channel) : 0;
 }
 
 int SetIniParameter(HINSTANCE m) {
-  auto fn = entryOf<DEV_SETINIPARAMETER_PROC>(m, "DEV_SetIniParameter");
+  auto fn = entryOf<DEV_SETINIPARAMETER_PROC, "DEV_SetIniParameter">(m);
   return fn ? fn() : 0;
 }
 
@@ -175,62 +229,62 @@ int SetIniParameter(HINSTANCE m) {
 namespace apl {
 
 int GetDLLVersion(HINSTANCE m, char* buffer, int size) {
-  auto fn = entryOf<APLMOD_STRING_PROC>(m, "AplMod_GetDLLVersion");
+  auto fn = entryOf<APLMOD_STRING_PROC, "AplMod_GetDLLVersion">(m);
   return fn ? fn(buffer, size) : -1;
 }
 
 int GetDLLDate(HINSTANCE m, char* buffer, int size) {
-  auto fn = entryOf<APLMOD_STRING_PROC>(m, "AplMod_GetDLLDate");
+  auto fn = entryOf<APLMOD_STRING_PROC, "AplMod_GetDLLDate">(m);
   return fn ? fn(buffer, size) : -1;
 }
 
 int OpenModule(HINSTANCE m, const tagSOVMES_OPENMODULE* record) {
-  auto fn = entryOf<APLMOD_OPENMODULE_PROC>(m, "AplMod_OpenModule");
+  auto fn = entryOf<APLMOD_OPENMODULE_PROC, "AplMod_OpenModule">(m);
   return fn ? fn(record) : -1;
 }
 
 int CloseModule(HINSTANCE m, int module) {
-  auto fn = entryOf<APLMOD_CLOSEMODULE_PROC>(m, "AplMod_CloseModule");
+  auto fn = entryOf<APLMOD_CLOSEMODULE_PROC, "AplMod_CloseModule">(m);
   return fn ? fn(module) : 0;
 }
 
 int CreateUI(HINSTANCE m, int module, int createFlag) {
-  auto fn = entryOf<APLMOD_CREATEUI_PROC>(m, "AplMod_CreateUI");
+  auto fn = entryOf<APLMOD_CREATEUI_PROC, "AplMod_CreateUI">(m);
   return fn ? fn(module, 0, createFlag) : 0;
 }
 
 int DestroyUI(HINSTANCE m, int module, int windowId) {
-  auto fn = entryOf<APLMOD_DESTROYUI_PROC>(m, "AplMod_DestroyUI");
+  auto fn = entryOf<APLMOD_DESTROYUI_PROC, "AplMod_DestroyUI">(m);
   return fn ? fn(module, windowId, 0) : 0;
 }
 
 int SetMesLogUnitID(HINSTANCE m, int module, int windowId, int channel) {
-  auto fn = entryOf<APLMOD_SETMESLOGUNITID_PROC>(m, "AplMod_SetMesLogUnitID");
+  auto fn = entryOf<APLMOD_SETMESLOGUNITID_PROC, "AplMod_SetMesLogUnitID">(m);
   return fn ? fn(module, windowId, channel) : 0;
 }
 
 int SetMesDataFile(HINSTANCE m, int module, int windowId, const char* path) {
-  auto fn = entryOf<APLMOD_SETMESDATAFILE_PROC>(m, "AplMod_SetMesDataFile");
+  auto fn = entryOf<APLMOD_SETMESDATAFILE_PROC, "AplMod_SetMesDataFile">(m);
   return fn ? fn(module, windowId, path) : 0;
 }
 
 int SetupPlugIn(HINSTANCE m, int module, int focusedChannel) {
-  auto fn = entryOf<APLMOD_SETUPPLUGIN_PROC>(m, "AplMod_SetupPlugIn");
+  auto fn = entryOf<APLMOD_SETUPPLUGIN_PROC, "AplMod_SetupPlugIn">(m);
   return fn ? fn(module, focusedChannel) : 0;
 }
 
 int DoEventAction(HINSTANCE m, int module, uint16_t event, void* data, int p1, int p2) {
-  auto fn = entryOf<APLMOD_DOEVENTACTION_PROC>(m, "AplMod_DoEventAction");
+  auto fn = entryOf<APLMOD_DOEVENTACTION_PROC, "AplMod_DoEventAction">(m);
   return fn ? fn(module, event, data, p1, p2) : -1;
 }
 
 int GetIniPath(HINSTANCE m, char* buffer, int size) {
-  auto fn = entryOf<APLMOD_STRING_PROC>(m, "AplMod_GetIniPath");
+  auto fn = entryOf<APLMOD_STRING_PROC, "AplMod_GetIniPath">(m);
   return fn ? fn(buffer, size) : 0;
 }
 
 int SetIniParameter(HINSTANCE m) {
-  auto fn = entryOf<APLMOD_SETINIPARAMETER_PROC>(m, "AplMod_SetIniParameter");
+  auto fn = entryOf<APLMOD_SETINIPARAMETER_PROC, "AplMod_SetIniParameter">(m);
   return fn ? fn() : 0;
 }
 

@@ -1,6 +1,7 @@
 // Binding of the device modules and measure modules by file name: libraries are loaded
-// once and never unloaded, and every entry point is looked up by name again on each
-// call; a missing library or entry point gives the fixed answer of each operation.
+// once and never unloaded, so the answer of an entry point's look-up by name is kept per
+// library and serves every later call; a missing library or entry point gives the fixed
+// answer of each operation.
 #pragma once
 
 #include <string>
@@ -15,7 +16,8 @@ namespace orvex::host {
 // folder; the same path twice gives the same handle. 0 when it does not load, with the
 // reason in error.
 HINSTANCE LoadModuleLibrary(const std::string& folder, const std::string& windowsName, std::string* error = nullptr);
-// The exported symbol of a loaded library, null for 0, an unknown handle or a missing name.
+// The exported symbol of a loaded library, null for 0, an unknown handle or a missing name
+// (looked up on each call).
 void* ModuleEntry(HINSTANCE module, const char* name);
 
 // Device-module calls. Handles, channels, codes and types travel as 16-bit values;

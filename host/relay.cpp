@@ -135,9 +135,8 @@ void COrvexApp::endOfRun() {
   postToUi([this] { ui_.measurementIdle(); });
 }
 
-int COrvexApp::frameEvent(int channel, int frame, void** io, uint16_t doneEvent, int doneIndex) {
-  // channel < 0 names a synchronised run's list position (-1 - position).
-  std::optional<tagDEVICEIDTABLE> entry = channel < 0 ? running_.RunningAt(-1 - channel) : running_.FindRunning(channel);
+int COrvexApp::frameEvent(const std::optional<tagDEVICEIDTABLE>& entry, int channel, int frame, void** io,
+                          uint16_t doneEvent, int doneIndex) {
   if (!entry) return 0;
   if (entry->bAbort) {
     if (io) *io = nullptr;
@@ -160,9 +159,12 @@ int COrvexApp::OnDeviceData(int event, int channel, int index, void* io) {
     case DEVDATA_START:
       runningEvent(running_.FindRunning(channel), APLEV_MEASURE_BEGIN, nullptr, channel, 0);
       return 3;
-    case DEVDATA_FRAME:
-      if (running_.GroupOf(channel) == -1) return 3;
-      return frameEvent(channel, index, static_cast<void**>(io), APLEV_MEASURE_FRAME, index);
+    case DEVDATA_FRAME: {
+      // One look-up a frame event: the channel's entry gives its group too.
+      std::optional<tagDEVICEIDTABLE> entry = running_.FindRunning(channel);
+      if (!entry || entry->nGroup == -1) return 3;
+      return frameEvent(entry, channel, index, static_cast<void**>(io), APLEV_MEASURE_FRAME, index);
+    }
     case DEVDATA_END: {
       if (running_.GroupOf(channel) == -1 || !activeDevice()) return 3;
       std::optional<tagDEVICEIDTABLE> entry = running_.FindRunning(channel);
@@ -203,9 +205,11 @@ int COrvexApp::OnDeviceData(int event, int channel, int index, void* io) {
       entry = running_.RunningAt(position);
       return entry && entry->bAbort ? 1 : 0;
     }
-    case DEVDATA_SYNC_FRAME:
-      return frameEvent(-1 - (index & 0xFFFF), (index >> 16) & 0xFFFF, static_cast<void**>(io), APLEV_SEQUENCE_FRAME,
-                        index);
+    case DEVDATA_SYNC_FRAME: {
+      const int position = index & 0xFFFF;
+      return frameEvent(running_.RunningAt(position), -1 - position, (index >> 16) & 0xFFFF, static_cast<void**>(io),
+                        APLEV_SEQUENCE_FRAME, index);
+    }
     case DEVDATA_SYNC_END: {
       if (running_.GroupOf(channel) == -1 || !activeDevice()) return 3;
       std::optional<tagDEVICEIDTABLE> entry = running_.FindRunning(channel);

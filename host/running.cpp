@@ -1,6 +1,7 @@
 #include "host/running.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "orvex/aplmod.h"
 #include "orvex/datapool.h"
@@ -24,11 +25,28 @@ bool RunningList::start(const std::vector<tagDEVICEIDTABLE>& entries, bool appen
     if (!append && same != list_.end()) *same = e;
     else list_.push_back(e);
   }
+  reindex();
   return true;
 }
 
+void RunningList::reindex() {
+  first_.fill(0);
+  for (size_t i = list_.size(); i-- > 0;) {
+    const int channel = list_[i].nChannel;
+    if (channel >= 0 && channel < kIndexed) first_[static_cast<size_t>(channel)] = static_cast<int32_t>(i + 1);
+  }
+}
+
 std::vector<tagDEVICEIDTABLE>::const_iterator RunningList::find(int channel) const {
+  if (channel >= 0 && channel < kIndexed) {
+    const int32_t at = first_[static_cast<size_t>(channel)];
+    return at ? list_.begin() + (at - 1) : list_.end();
+  }
   return std::find_if(list_.begin(), list_.end(), [&](auto& r) { return r.nChannel == channel; });
+}
+
+std::vector<tagDEVICEIDTABLE>::iterator RunningList::find(int channel) {
+  return list_.begin() + (std::as_const(*this).find(channel) - list_.cbegin());
 }
 
 std::optional<tagDEVICEIDTABLE> RunningList::FindRunning(int channel) const {
@@ -63,12 +81,14 @@ bool RunningList::RemoveRunning(int channel) {
   auto it = find(channel);
   if (it == list_.end()) return false;
   list_.erase(it);
+  reindex();
   return true;
 }
 
 void RunningList::RemoveAllRunning() {
   std::lock_guard<std::mutex> guard(lock_);
   list_.clear();
+  first_.fill(0);
 }
 
 bool RunningList::RemoveForEnd(int channel) {
@@ -76,6 +96,7 @@ bool RunningList::RemoveForEnd(int channel) {
   auto it = find(channel);
   if (it == list_.end()) return false;
   list_.erase(it);
+  reindex();
   ++ending_;
   return true;
 }
@@ -83,6 +104,7 @@ bool RunningList::RemoveForEnd(int channel) {
 void RunningList::RemoveAllForEnd() {
   std::lock_guard<std::mutex> guard(lock_);
   list_.clear();
+  first_.fill(0);
   ++ending_;
 }
 
@@ -103,7 +125,7 @@ bool RunningList::IsMeasuring() const {
 
 bool RunningList::Abort(int channel) {
   std::lock_guard<std::mutex> guard(lock_);
-  auto it = std::find_if(list_.begin(), list_.end(), [&](auto& r) { return r.nChannel == channel; });
+  auto it = find(channel);
   if (it == list_.end()) return false;
   it->bAbort = 1;
   return true;

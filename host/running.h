@@ -1,9 +1,11 @@
 // The host's running list: one entry per channel being measured, shared by the
 // user-interface thread (starts, stops, queries) and the device module's worker threads
-// (look-ups and removals). Every operation takes the list's lock and sees it whole;
-// entries are handed out as copies, never as pointers into the list.
+// (look-ups and removals). Every operation takes the list's lock once and sees it whole;
+// entries are handed out as copies, never as pointers into the list. The first entry of
+// each channel is found through an index that every change of the list's order rebuilds.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -59,8 +61,14 @@ class RunningList {
 
  private:
   std::vector<tagDEVICEIDTABLE>::const_iterator find(int channel) const;
+  std::vector<tagDEVICEIDTABLE>::iterator find(int channel);
+  void reindex();
   mutable std::mutex lock_;
   std::vector<tagDEVICEIDTABLE> list_;
+  // Position + 1 of the first entry of each channel below kIndexed, 0 for none; other
+  // channels are searched for.
+  static constexpr int kIndexed = 64;
+  std::array<int32_t, kIndexed> first_{};
   int ending_ = 0;  // ends removed from the list whose end event is still being handled
 };
 

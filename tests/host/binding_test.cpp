@@ -1,5 +1,8 @@
-// Binding by name: libraries load once, entry points are looked up on every call, and a
-// missing library or entry point gives each operation's fixed answer.
+// Binding by name: libraries load once, the answer of each entry point's look-up is kept
+// per library, and a missing library or entry point gives each operation's fixed answer.
+#include <atomic>
+#include <thread>
+
 #include "host/binding.h"
 #include "host_fixture.h"
 
@@ -88,6 +91,54 @@ TEST(Binding, OneLibraryPerPathAndTheOlderDeviceNamesAsFallback) {
   // Answers typed short come back sign-extended; handles travel as 16-bit values.
   EXPECT_EQ(dev::Parameter(current, 1, 1001, 1, nullptr, 9, 0), -1);
   EXPECT_EQ(dev::Parameter(current, 0x10001, 1000, 1, nullptr, 0, 0), 2);
+}
+
+// More libraries than answers are kept for, each asked for the same names from several
+// threads at once: every call answers as a look-up of its own library would.
+TEST(Binding, AnswersKeptPerLibraryMatchTheirOwnLookUps) {
+  std::vector<std::unique_ptr<InstallTree>> trees;
+  std::vector<HINSTANCE> libraries;
+  for (int t = 0; t < 5; ++t) {
+    trees.push_back(std::make_unique<InstallTree>());
+    trees.back()->addTestModules();
+    for (const char* name : {"TestModule.dll", "TestModuleBare.dll", "TestDevice.dll", "TestDeviceOld.dll"}) {
+      libraries.push_back(LoadModuleLibrary(trees.back()->path(), name));
+      ASSERT_NE(libraries.back(), 0u) << name;
+    }
+  }
+  ASSERT_GT(libraries.size(), 16u);
+  struct Expected {
+    int moduleVersion, deviceVersion, event;
+  };
+  auto own = [](HINSTANCE m) {
+    char buffer[64];
+    auto moduleVersion = reinterpret_cast<APLMOD_STRING_PROC>(ModuleEntry(m, "AplMod_GetDLLVersion"));
+    auto deviceVersion = reinterpret_cast<DEV_STRING_PROC>(ModuleEntry(m, "DEV_GetDLLVersion"));
+    auto event = reinterpret_cast<APLMOD_DOEVENTACTION_PROC>(ModuleEntry(m, "AplMod_DoEventAction"));
+    return Expected{moduleVersion ? moduleVersion(buffer, 64) : -1, deviceVersion ? deviceVersion(buffer, 64) : -1,
+                    event ? event(100, APLEV_CAN_MEASURE, nullptr, 0, 0) : -1};
+  };
+  std::vector<Expected> expected;
+  for (HINSTANCE m : libraries) expected.push_back(own(m));
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      char buffer[64];
+      for (int round = 0; round < 50; ++round)
+        for (size_t k = 0; k < libraries.size(); ++k) {
+          const size_t i = (k + static_cast<size_t>(t) * 5) % libraries.size();
+          const Expected& e = expected[i];
+          if (apl::GetDLLVersion(libraries[i], buffer, 64) != e.moduleVersion ||
+              (e.deviceVersion >= 0 && dev::GetDLLVersion(libraries[i], buffer, 64) != e.deviceVersion) ||
+              apl::DoEventAction(libraries[i], 100, APLEV_CAN_MEASURE, nullptr, 0, 0) != e.event)
+            ++wrong;
+        }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  // A handle no library has answers as missing, before and after libraries are loaded.
+  EXPECT_EQ(apl::DoEventAction(0xFFFF0, 100, APLEV_CAN_MEASURE, nullptr, 0, 0), -1);
 }
 
 }  // namespace
