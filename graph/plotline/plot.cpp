@@ -42,13 +42,15 @@ QString text(const std::string& s) { return QString::fromUtf8(s.data(), static_c
 
 template <typename T>
 int smallestFreeId(const std::vector<T>& items) {
-  for (int id = 0;; ++id) {
-    if (std::none_of(items.begin(), items.end(), [id](const T& e) { return e.id == id; })) return id;
-  }
+  return orvex::graphkit::smallestFreeId(items, [](const T& e) { return e.id; });
 }
 
 template <typename T>
 T* findById(std::vector<T>& items, int id) {
+  // Ids are unique, and items added one after another carry their position as id: that
+  // position is looked at first.
+  if (id >= 0 && static_cast<size_t>(id) < items.size() && items[static_cast<size_t>(id)].id == id)
+    return &items[static_cast<size_t>(id)];
   for (T& e : items)
     if (e.id == id) return &e;
   return nullptr;
