@@ -227,7 +227,10 @@ void StackPlot::draw(QPainter& painter, const RECT& rect, bool printing) {
       if (!bitmap_.isNull()) {
         QPainter mp(&bitmap_);
         mp.translate(-rect.left, -rect.top);
+        target_ = &bitmap_;
+        targetOrigin_ = QPoint(rect.left, rect.top);
         drawScene(mp, rect, false);
+        target_ = nullptr;
         mp.end();
         painter.drawImage(QPoint(0, 0), bitmap_);
       }
@@ -451,9 +454,13 @@ void StackPlot::drawSlices(QPainter& p, double xMin, double xMax, double yMin, d
     QPoint* fill = polygon_.data();
     fill[0] = QPoint(pts[0].x(), baseline);
     fill[fillCount + 1] = QPoint(pts[s.count - 1].x(), baseline);
-    p.setPen(Qt::NoPen);
-    p.setBrush(background);
-    p.drawPolygon(fill, fillCount + 2, Qt::WindingFill);
+    // On screen the reduced fill goes straight into the picture (the painter draws nothing
+    // there at the time: its clip is the whole picture and it keeps no pending work).
+    if (!reduce_ || !target_ || !fill_.fill(*target_, fill, fillCount + 2, targetOrigin_, background.rgba())) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(background);
+      p.drawPolygon(fill, fillCount + 2, Qt::WindingFill);
+    }
     if (stroke) {
       p.setPen(curvePen);
       p.drawPolyline(line, lineCount);

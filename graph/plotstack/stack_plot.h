@@ -12,6 +12,7 @@
 
 #include "graph/kit/control_kit.h"
 #include "orvex/grpmod.h"
+#include "polygon_fill.h"
 
 class QPainter;
 
@@ -69,8 +70,9 @@ class StackPlot {
 
   // With reduction (the default) each curve keeps, per pixel column, only the points that
   // change the picture: the fill where the curve enters and leaves each column, the stroke
-  // also where it turns or stands still there. Off, every point is drawn. Both draw the
-  // same pixels.
+  // also where it turns or stands still there; on screen the fill is then written straight
+  // into the kept picture. Off, every point is drawn by the painter. Both draw the same
+  // pixels.
   void setColumnReduction(bool on) { reduce_ = on; }
 
   static Ticks calcTicks(double a, double b, int n = 5);
@@ -118,6 +120,9 @@ class StackPlot {
   bool reduce_ = true;
   int penStyle_ = 0, penWidth_ = 0;
   COLORREF penColour_ = 0;
+  QImage* target_ = nullptr;   // the kept picture while a screen drawing runs
+  QPoint targetOrigin_;        // the drawing's point at its top-left pixel
+  PolygonFill fill_;
   QPolygon polygon_;           // the fill of the slice being drawn
   std::vector<QPoint> points_;  // its pixels, and its stroke when reduced
   std::vector<QPoint> line_;
