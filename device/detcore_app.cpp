@@ -531,21 +531,29 @@ int CDetcoreApp::imageParameters(void* buf, int size, int channel) {
   const std::string first = folder + "/SOV0.ini", second = folder + "/SOV1.ini";
   // The text always ends inside the buffer, so the caller can take it as a string.
   const size_t cap = static_cast<size_t>(size) - 1;
-  // Between writing a file and reading it back only the messages already pending are
-  // dispatched: the profile layer has the file on disk, renamed into place, before its write
-  // returns, so there is no cache to wait for (a pause here only delayed every run's end).
+  // Each file is written once, its section's keys gathered in memory first (the same bytes
+  // as key by key), and between writing a file and reading it back only the messages already
+  // pending are dispatched: the profile layer has the file on disk, renamed into place, before
+  // its write returns, so there is no cache to wait for (a pause here only delayed every
+  // run's end).
   bool ok = false;
   for (int attempt = 0; attempt < 5; ++attempt) {
     std::error_code ec;
     std::filesystem::remove(first, ec);
     std::filesystem::remove(second, ec);
     std::string a, b;
-    u->writeSectionTo(first, false);
+    {
+      plat::ProfileWriteBatch batch(first);
+      u->writeSectionTo(first, false);
+    }
     plat::pumpPending();
     if (!readCalibrationText(first.c_str(), a, nullptr)) break;
     memset(out, 0, static_cast<size_t>(size));
     memcpy(out, a.data(), std::min(a.size(), cap));
-    u->writeSectionTo(second, false);
+    {
+      plat::ProfileWriteBatch batch(second);
+      u->writeSectionTo(second, false);
+    }
     plat::pumpPending();
     if (!readCalibrationText(second.c_str(), b, nullptr)) break;
     if (a == b) {

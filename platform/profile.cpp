@@ -62,6 +62,22 @@ bool saveLines(const std::string& path, const std::vector<std::string>& lines) {
   return replaceFileContents(path, text.data(), text.size(), false);
 }
 
+}  // namespace
+
+struct ProfileWriteBatch::State {
+  std::string file, path;
+  std::vector<std::string> lines;
+  bool dirty = false;
+  State* previous = nullptr;
+};
+
+namespace {
+
+thread_local ProfileWriteBatch::State* t_batch = nullptr;
+
+// The batch of this thread that takes writes to file, or null.
+ProfileWriteBatch::State* batchFor(const std::string& file) { return t_batch && t_batch->file == file ? t_batch : nullptr; }
+
 // The name of a section header line, or nothing.
 bool sectionName(std::string_view line, std::string_view& name) {
   line = trim(line);
@@ -225,26 +241,38 @@ int profileInt(const std::string& file, const std::string& section, const std::s
 bool writeProfileString(const std::string& file, const char* section, const char* key, const char* value) {
   if (!section) return false;
   std::lock_guard<std::mutex> g(profileLock());
-  std::string path = resolveNoCase(file);
-  auto lines = loadLines(path);
+  ProfileWriteBatch::State* batch = batchFor(file);
+  std::string path;
+  std::vector<std::string> own;
+  if (!batch) {
+    path = resolveNoCase(file);
+    own = loadLines(path);
+  }
+  std::vector<std::string>& lines = batch ? batch->lines : own;
+  // The batch keeps the change; without one the file is written now.
+  auto store = [&] {
+    if (!batch) return saveLines(path, lines);
+    batch->dirty = true;
+    return true;
+  };
   Range r = findSection(lines, section);
   if (!key) {
     if (!r.found()) return true;
     lines.erase(lines.begin() + static_cast<long>(r.header), lines.begin() + static_cast<long>(r.end));
-    return saveLines(path, lines);
+    return store();
   }
   if (!r.found()) {
     if (!value) return true;
     if (!lines.empty() && !trim(lines.back()).empty()) lines.emplace_back();
     lines.emplace_back("[" + std::string(section) + "]");
     lines.emplace_back(std::string(key) + "=" + value);
-    return saveLines(path, lines);
+    return store();
   }
   size_t i = findKey(lines, r, key);
   if (!value) {
     if (i == std::string::npos) return true;
     lines.erase(lines.begin() + static_cast<long>(i));
-    return saveLines(path, lines);
+    return store();
   }
   if (i != std::string::npos) {
     lines[i] = std::string(splitKey(lines[i]).key) + "=" + value;
@@ -253,7 +281,7 @@ bool writeProfileString(const std::string& file, const char* section, const char
     while (at > r.header + 1 && trim(lines[at - 1]).empty()) --at;
     lines.insert(lines.begin() + static_cast<long>(at), std::string(key) + "=" + value);
   }
-  return saveLines(path, lines);
+  return store();
 }
 
 std::vector<std::string> profileSectionLines(const std::string& file, const std::string& section) {
@@ -278,8 +306,14 @@ std::vector<std::pair<std::string, std::string>> profileSectionPairs(const std::
 
 bool writeProfileSection(const std::string& file, const std::string& section, const std::vector<std::string>& body) {
   std::lock_guard<std::mutex> g(profileLock());
-  std::string path = resolveNoCase(file);
-  auto lines = loadLines(path);
+  ProfileWriteBatch::State* batch = batchFor(file);
+  std::string path;
+  std::vector<std::string> own;
+  if (!batch) {
+    path = resolveNoCase(file);
+    own = loadLines(path);
+  }
+  std::vector<std::string>& lines = batch ? batch->lines : own;
   Range r = findSection(lines, section);
   std::vector<std::string> block;
   block.push_back("[" + section + "]");
@@ -291,7 +325,32 @@ bool writeProfileSection(const std::string& file, const std::string& section, co
     if (!lines.empty() && !trim(lines.back()).empty()) lines.emplace_back();
     lines.insert(lines.end(), block.begin(), block.end());
   }
-  return saveLines(path, lines);
+  if (!batch) return saveLines(path, lines);
+  batch->dirty = true;
+  return true;
+}
+
+ProfileWriteBatch::ProfileWriteBatch(const std::string& file) : state_(new State) {
+  std::lock_guard<std::mutex> g(profileLock());
+  state_->file = file;
+  state_->path = resolveNoCase(file);
+  state_->lines = loadLines(state_->path);
+  state_->previous = t_batch;
+  t_batch = state_;
+}
+
+ProfileWriteBatch::~ProfileWriteBatch() {
+  flush();
+  std::lock_guard<std::mutex> g(profileLock());
+  if (t_batch == state_) t_batch = state_->previous;
+  delete state_;
+}
+
+bool ProfileWriteBatch::flush() {
+  std::lock_guard<std::mutex> g(profileLock());
+  if (!state_->dirty) return true;
+  state_->dirty = false;
+  return saveLines(state_->path, state_->lines);
 }
 
 std::vector<std::string> profileSectionNames(const std::string& file) {

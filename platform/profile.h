@@ -52,6 +52,26 @@ ORVEX_PLATFORM_API bool writeProfileSection(const std::string& file, const std::
 // Section names in file order.
 ORVEX_PLATFORM_API std::vector<std::string> profileSectionNames(const std::string& file);
 
+// While it lives, this thread's writes to one file (named as the writes name it) change a
+// copy of its lines held in memory, and the file is written once, when the batch ends or is
+// flushed: it then holds exactly what the writes one after another would have left. Reads
+// see the file as last written. Meant for a file of the caller's own (a scratch file) that
+// nobody reads meanwhile; one batch per thread at a time.
+class ORVEX_PLATFORM_API ProfileWriteBatch {
+ public:
+  explicit ProfileWriteBatch(const std::string& file);
+  ~ProfileWriteBatch();
+  ProfileWriteBatch(const ProfileWriteBatch&) = delete;
+  ProfileWriteBatch& operator=(const ProfileWriteBatch&) = delete;
+  // Writes the file when a write changed it; false when it could not be written.
+  bool flush();
+
+  struct State;
+
+ private:
+  State* state_;
+};
+
 // Helpers shared by every deliverable.
 // "TRUE" or "FALSE".
 ORVEX_PLATFORM_API bool writeProfileBool(const std::string& file, const std::string& section,

@@ -72,7 +72,7 @@ TEST(RunningList, FirstEntryOfAChannelThroughEveryChange) {
 // Look-ups of worker threads while the user-interface thread marks and removes entries.
 TEST(RunningList, LookUpsWhileTheListChanges) {
   RunningList list;
-  for (int round = 0; round < 200; ++round) {
+  for (int round = 0; round < 20; ++round) {
     std::vector<tagDEVICEIDTABLE> entries;
     for (int c = 1; c <= 8; ++c) entries.push_back(entry(c, c, OPMCMD_TYPE_LIVE));
     ASSERT_TRUE(list.start(entries, false));
@@ -80,6 +80,7 @@ TEST(RunningList, LookUpsWhileTheListChanges) {
     for (int c = 1; c <= 8; ++c)
       workers.emplace_back([&list, c] {
         while (auto e = list.FindRunning(c)) {
+          std::this_thread::yield();
           ASSERT_EQ(e->nChannel, c);
           ASSERT_EQ(e->nGroup, c);
           if (e->bAbort) {

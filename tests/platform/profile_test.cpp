@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <functional>
+#include <thread>
 
 #include "support/temp_folder.h"
 
@@ -139,6 +141,46 @@ TEST_F(Profile, TypedHelpers) {
   EXPECT_EQ(plat::profileString(f, "S", "One"), "-7");
   EXPECT_EQ(plat::profileString(f, "S", "D"), "0.125");
   EXPECT_EQ(plat::profileString(f, "S", "R"), "-5,6,70,80");
+}
+
+// A batch of writes leaves the same bytes as the writes one by one, touches the file only
+// when it ends, and takes only its own thread's writes to its own file.
+TEST_F(Profile, BatchedWritesLeaveTheSameBytes) {
+  const std::string start = "; header\n[A]\nx=1\n\n[B]\nz=3\n";
+  const std::function<void(const std::string&)> writes = [](const std::string& f) {
+    plat::writeProfileString(f, "a", "X", "10");
+    plat::writeProfileString(f, "A", "w", "new");
+    plat::writeProfileString(f, "C", "k", "v");
+    plat::writeProfileString(f, "A", "missing", nullptr);
+    plat::writeProfileString(f, "A", "x", nullptr);
+    plat::writeProfileInt(f, "D", "n", 5);
+    plat::writeProfileString(f, "B", nullptr, nullptr);
+    plat::writeProfileSection(f, "E", {"p=1", "q=2"});
+    plat::writeProfileDouble(f, "E", "r", 0.5, "%g");
+  };
+  const std::string one = ini(start, "One.ini"), batched = ini(start, "Batched.ini"), other = ini(start, "Other.ini");
+  writes(one);
+  {
+    plat::ProfileWriteBatch batch(batched);
+    writes(batched);
+    EXPECT_EQ(TempFolder::read(batched), start);  // nothing written yet
+    EXPECT_EQ(plat::profileString(batched, "C", "k", "none"), "none");
+    plat::writeProfileString(other, "O", "k", "v");  // another file is written at once
+    std::thread([&] { plat::writeProfileString(batched, "T", "k", "thread"); }).join();  // and another thread's write
+    EXPECT_EQ(plat::profileString(batched, "T", "k"), "thread");
+  }
+  const std::string expected = TempFolder::read(one);
+  EXPECT_EQ(TempFolder::read(other), "; header\r\n[A]\r\nx=1\r\n\r\n[B]\r\nz=3\r\n\r\n[O]\r\nk=v\r\n");
+  EXPECT_EQ(TempFolder::read(batched), expected);  // the batch's lines replace the thread's write
+  // A batch without a change writes nothing; one that cannot write says so.
+  {
+    plat::ProfileWriteBatch batch(one);
+    EXPECT_TRUE(batch.flush());
+  }
+  EXPECT_EQ(TempFolder::read(one), expected);
+  plat::ProfileWriteBatch lost(dir.file("no/such/folder.ini"));
+  EXPECT_TRUE(plat::writeProfileString(dir.file("no/such/folder.ini"), "Main", "Key", "v"));
+  EXPECT_FALSE(lost.flush());
 }
 
 }  // namespace
