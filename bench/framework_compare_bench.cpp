@@ -5,11 +5,16 @@
 //   curve and both cursors drawn, every entry analysed, the grid filled). Target: 300 ms.
 // BM_CompareDrag: one cursor move while dragging (every entry analysed, the grid's values
 //   rewritten). Target: 16 ms.
+// BM_CompareDragShown: the same with the window shown, until its paints are done; counters
+//   graph_renders (paints of the whole graph per move: 0 when only the cursors' band is
+//   drawn again) and ratio (to the move without its paints, BM_CompareDrag's work in the same run).
 // BM_CompareSaveLoad: the comparison written as a ".cmp" file and read back (second
 //   argument 1: written only). Target: 2 s.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QPaintEvent>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -144,6 +149,50 @@ void BM_CompareDrag(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CompareDrag)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Counts the paints of a widget that cover all of it.
+struct WholePaints : QObject {
+  int count = 0;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint)
+      if (auto* w = qobject_cast<QWidget*>(o); w && QRegion(w->rect()).subtracted(static_cast<QPaintEvent*>(e)->region()).isEmpty())
+        ++count;
+    return false;
+  }
+};
+
+void BM_CompareDragShown(benchmark::State& state) {
+  Window w(static_cast<int>(state.range(0)));
+  w.host.show();
+  CCompareViewData* vd = w.m->FindViewData(1);
+  HWND g = w.frame->GetGraphView()->Graph();
+  QCoreApplication::processEvents();
+  WholePaints whole;
+  if (QObject* control = plat::windowObject(g)) control->installEventFilter(&whole);
+  int index = 600;
+  auto move = [&] {
+    graph().UpdateCursorIndex(g, vd->cursors[1].nID, index);
+    index = index == 600 ? 700 : 600;
+    plat::sendMessage(w.frame->Handle(), WM_SOVMES_CMPCURSOR, 0, 0);
+  };
+  // The move alone, for the ratio.
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < 10; ++i) move();
+  const double alone = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / 10;
+  QCoreApplication::processEvents();
+  const int renders = whole.count;
+  double shown = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    move();
+    QCoreApplication::processEvents();
+    shown += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["graph_renders"] = (whole.count - renders) / n;
+  state.counters["ratio"] = alone > 0 ? shown / n / alone : 0;
+}
+BENCHMARK(BM_CompareDragShown)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_CompareSaveLoad(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));

@@ -1,8 +1,9 @@
 // One screen paint of a waterfall of 500 slices of 2048 points into an 800 x 600 client, with
-// the curves reduced to the points that change each pixel column and, as the baseline, with
-// every point drawn (the same picture, checked before the runs). After the runs the two
-// paint times and their ratio are printed (the fastest repetition of each when the runs are
-// repeated).
+// the curves reduced to the points that change each pixel column (and their fills written
+// straight into the picture) and, as the baseline, with every point drawn by the painter (the
+// same picture, checked before the runs). After the runs the two paint times and the ratio of
+// the reduced paint to the baseline are printed, in real time and in the thread's processor
+// time (the fastest repetition of each when the runs are repeated).
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,9 +35,19 @@ struct Data {
   }
 };
 
-std::map<std::string, double>& results() {
-  static std::map<std::string, double> r;
+struct Times {
+  double wall, cpu;  // ms per paint
+};
+
+std::map<std::string, Times>& results() {
+  static std::map<std::string, Times> r;
   return r;
+}
+
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
 }
 
 void PaintWaterfall(benchmark::State& state, bool reduce) {
@@ -60,17 +72,20 @@ void PaintWaterfall(benchmark::State& state, bool reduce) {
   if (!(first == window)) state.SkipWithError("the two paints differ");
   plot.setColumnReduction(reduce);
   auto start = std::chrono::steady_clock::now();
+  const double cpu0 = threadCpuMs();
   for (auto _ : state) {
     paint();
     benchmark::DoNotOptimize(window.constBits());
   }
+  const double cpu = threadCpuMs() - cpu0;
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   // With --benchmark_repetitions the fastest repetition of each paint counts (the least
   // disturbed one on a shared machine).
   if (state.iterations() > 0) {
-    const double per = ms / static_cast<double>(state.iterations());
+    const double n = static_cast<double>(state.iterations());
+    const Times per{ms / n, cpu / n};
     auto [it, fresh] = results().emplace(std::to_string(slices) + " x " + std::to_string(points) + (reduce ? "" : " all"), per);
-    if (!fresh) it->second = std::min(it->second, per);
+    if (!fresh) it->second = {std::min(it->second.wall, per.wall), std::min(it->second.cpu, per.cpu)};
   }
   state.SetItemsProcessed(state.iterations() * slices * points);
 }
@@ -86,11 +101,14 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::printf("\n%-12s %12s %16s %8s\n", "slices", "reduced ms", "every point ms", "ratio");
-  for (const auto& [key, ms] : results()) {
+  std::printf("\n%-12s %12s %16s %8s %12s %16s %8s\n", "slices", "reduced ms", "every point ms", "ratio",
+              "reduced cpu", "every point cpu", "ratio");
+  for (const auto& [key, t] : results()) {
     if (key.size() > 4 && key.compare(key.size() - 4, 4, " all") == 0) continue;
     auto all = results().find(key + " all");
-    if (all != results().end()) std::printf("%-12s %12.2f %16.2f %7.2fx\n", key.c_str(), ms, all->second, all->second / ms);
+    if (all != results().end())
+      std::printf("%-12s %12.2f %16.2f %7.2fx %12.2f %16.2f %7.2fx\n", key.c_str(), t.wall, all->second.wall,
+                  t.wall / all->second.wall, t.cpu, all->second.cpu, t.cpu / all->second.cpu);
   }
   return 0;
 }

@@ -1,15 +1,20 @@
 // The host's measurement relay. BM_RelayFrame: one frame of every channel through the
 // data call-back (the destination request into the data pool and the frame notice relayed
 // as module event 256 to a module that answers at once), with 1 and 8 channels; counter
-// per_frame (time per frame of one channel). BM_StopLatency: the stop code against a device worker that asks for a
-// destination every millisecond and reports the end when told to stop; real time.
+// per_frame (time per frame of one channel). BM_PlainCall: the same module's entry point
+// called straight through a pointer looked up once, once per frame of every channel, as
+// the baseline; after the runs the two times per frame and their ratio are printed.
+// BM_StopLatency: the stop code against a device worker that asks for a destination every
+// millisecond and reports the end when told to stop; real time.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "host/app.h"
@@ -79,11 +84,27 @@ Fixture& fixture() {
   return *f;
 }
 
+// Nanoseconds per frame of one channel, by benchmark and channel count (the fastest
+// repetition when the runs are repeated).
+std::map<std::pair<std::string, int>, double>& perFrame() {
+  static std::map<std::pair<std::string, int>, double> r;
+  return r;
+}
+
+void keep(const char* name, int channels, benchmark::State& state, std::chrono::steady_clock::duration spent) {
+  if (state.iterations() == 0) return;
+  const double ns = std::chrono::duration<double, std::nano>(spent).count() / static_cast<double>(state.iterations()) /
+                    channels;
+  auto [it, fresh] = perFrame().emplace(std::make_pair(std::string(name), channels), ns);
+  if (!fresh) it->second = std::min(it->second, ns);
+}
+
 void BM_RelayFrame(benchmark::State& state) {
   Fixture& f = fixture();
   const int channels = static_cast<int>(state.range(0));
   f.app->running().RemoveAllRunning();
   f.app->running().start(f.entries(channels), false);
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     for (int c = 1; c <= channels; ++c) {
       void* destination = nullptr;
@@ -92,6 +113,7 @@ void BM_RelayFrame(benchmark::State& state) {
       benchmark::DoNotOptimize(f.app->OnDeviceData(DEVDATA_FRAME, c, 0, nullptr));
     }
   }
+  keep("relay", channels, state, std::chrono::steady_clock::now() - start);
   f.app->running().RemoveAllRunning();
   state.SetItemsProcessed(state.iterations() * channels);
   // Seconds per frame of one channel.
@@ -99,6 +121,26 @@ void BM_RelayFrame(benchmark::State& state) {
                                                    benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RelayFrame)->Arg(1)->Arg(8);
+
+void BM_PlainCall(benchmark::State& state) {
+  Fixture& f = fixture();
+  const int channels = static_cast<int>(state.range(0));
+  auto event = reinterpret_cast<APLMOD_DOEVENTACTION_PROC>(orvex::host::ModuleEntry(f.module, "AplMod_DoEventAction"));
+  if (!event) {
+    state.SkipWithError("no entry point");
+    return;
+  }
+  benchmark::DoNotOptimize(event);
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    for (int c = 1; c <= channels; ++c) benchmark::DoNotOptimize(event(APLMOD_MODULE_NUMBER, APLEV_MEASURE_FRAME, nullptr, c, 0));
+  }
+  keep("plain", channels, state, std::chrono::steady_clock::now() - start);
+  state.SetItemsProcessed(state.iterations() * channels);
+  state.counters["per_frame"] = benchmark::Counter(static_cast<double>(channels),
+                                                   benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PlainCall)->Arg(1)->Arg(8);
 
 void BM_StopLatency(benchmark::State& state) {
   Fixture& f = fixture();
@@ -135,5 +177,11 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  std::printf("\n%-9s %14s %14s %8s\n", "channels", "relay ns", "plain call ns", "ratio");
+  for (int channels : {1, 8}) {
+    auto relay = perFrame().find({"relay", channels}), plain = perFrame().find({"plain", channels});
+    if (relay != perFrame().end() && plain != perFrame().end())
+      std::printf("%-9d %14.1f %14.1f %7.1fx\n", channels, relay->second, plain->second, relay->second / plain->second);
+  }
   return 0;
 }
