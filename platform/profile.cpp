@@ -78,6 +78,23 @@ thread_local ProfileWriteBatch::State* t_batch = nullptr;
 // The batch of this thread that takes writes to file, or null.
 ProfileWriteBatch::State* batchFor(const std::string& file) { return t_batch && t_batch->file == file ? t_batch : nullptr; }
 
+// The lines a write changes: the batch's when this thread batches writes to file (the
+// change is kept there), else the file's own, written back by store. Called under the lock.
+struct EditedLines {
+  explicit EditedLines(const std::string& file)
+      : batch(batchFor(file)), path(batch ? std::string() : resolveNoCase(file)),
+        own(batch ? std::vector<std::string>() : loadLines(path)), lines(batch ? batch->lines : own) {}
+  bool store() {
+    if (!batch) return saveLines(path, lines);
+    batch->dirty = true;
+    return true;
+  }
+  ProfileWriteBatch::State* batch;
+  std::string path;
+  std::vector<std::string> own;
+  std::vector<std::string>& lines;
+};
+
 // The name of a section header line, or nothing.
 bool sectionName(std::string_view line, std::string_view& name) {
   line = trim(line);
@@ -241,38 +258,26 @@ int profileInt(const std::string& file, const std::string& section, const std::s
 bool writeProfileString(const std::string& file, const char* section, const char* key, const char* value) {
   if (!section) return false;
   std::lock_guard<std::mutex> g(profileLock());
-  ProfileWriteBatch::State* batch = batchFor(file);
-  std::string path;
-  std::vector<std::string> own;
-  if (!batch) {
-    path = resolveNoCase(file);
-    own = loadLines(path);
-  }
-  std::vector<std::string>& lines = batch ? batch->lines : own;
-  // The batch keeps the change; without one the file is written now.
-  auto store = [&] {
-    if (!batch) return saveLines(path, lines);
-    batch->dirty = true;
-    return true;
-  };
+  EditedLines edit(file);
+  std::vector<std::string>& lines = edit.lines;
   Range r = findSection(lines, section);
   if (!key) {
     if (!r.found()) return true;
     lines.erase(lines.begin() + static_cast<long>(r.header), lines.begin() + static_cast<long>(r.end));
-    return store();
+    return edit.store();
   }
   if (!r.found()) {
     if (!value) return true;
     if (!lines.empty() && !trim(lines.back()).empty()) lines.emplace_back();
     lines.emplace_back("[" + std::string(section) + "]");
     lines.emplace_back(std::string(key) + "=" + value);
-    return store();
+    return edit.store();
   }
   size_t i = findKey(lines, r, key);
   if (!value) {
     if (i == std::string::npos) return true;
     lines.erase(lines.begin() + static_cast<long>(i));
-    return store();
+    return edit.store();
   }
   if (i != std::string::npos) {
     lines[i] = std::string(splitKey(lines[i]).key) + "=" + value;
@@ -281,7 +286,7 @@ bool writeProfileString(const std::string& file, const char* section, const char
     while (at > r.header + 1 && trim(lines[at - 1]).empty()) --at;
     lines.insert(lines.begin() + static_cast<long>(at), std::string(key) + "=" + value);
   }
-  return store();
+  return edit.store();
 }
 
 std::vector<std::string> profileSectionLines(const std::string& file, const std::string& section) {
@@ -306,14 +311,8 @@ std::vector<std::pair<std::string, std::string>> profileSectionPairs(const std::
 
 bool writeProfileSection(const std::string& file, const std::string& section, const std::vector<std::string>& body) {
   std::lock_guard<std::mutex> g(profileLock());
-  ProfileWriteBatch::State* batch = batchFor(file);
-  std::string path;
-  std::vector<std::string> own;
-  if (!batch) {
-    path = resolveNoCase(file);
-    own = loadLines(path);
-  }
-  std::vector<std::string>& lines = batch ? batch->lines : own;
+  EditedLines edit(file);
+  std::vector<std::string>& lines = edit.lines;
   Range r = findSection(lines, section);
   std::vector<std::string> block;
   block.push_back("[" + section + "]");
@@ -325,9 +324,7 @@ bool writeProfileSection(const std::string& file, const std::string& section, co
     if (!lines.empty() && !trim(lines.back()).empty()) lines.emplace_back();
     lines.insert(lines.end(), block.begin(), block.end());
   }
-  if (!batch) return saveLines(path, lines);
-  batch->dirty = true;
-  return true;
+  return edit.store();
 }
 
 ProfileWriteBatch::ProfileWriteBatch(const std::string& file) : state_(new State) {
