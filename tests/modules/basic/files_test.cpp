@@ -238,8 +238,8 @@ TYPED_TEST(DataFiles, SaveThenLoadGivesBlocksAndAxesBitForBit) {
   // Another extension goes to the host's formats.
   const std::string bip = this->folder.file("saved.bip");
   app.SaveModuleFile(bip.c_str(), c->nGroup, 0);
-  ASSERT_FALSE(this->host.saves.empty());
-  EXPECT_EQ(this->host.saves.back().substr(0, 9), "/data/Run");
+  ASSERT_FALSE(this->host.saves().empty());
+  EXPECT_EQ(this->host.saves().back().path.substr(0, 9), "/data/Run");
   EXPECT_EQ(app.SaveModuleFile(nullptr, c->nGroup, 0), -1);
   EXPECT_EQ(app.LoadModuleFile(nullptr, c->nGroup), -1);
 }
