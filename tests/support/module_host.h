@@ -21,9 +21,10 @@
 // the count in use); a start is refused (-1) while anything runs, for a channel that is no
 // unit, or when the device starts nothing; a single run's end writes the group's block counts
 // and correction flags; a save (607) of a module file type goes to the module as event 1025,
-// a load (608) as event 1026; ".bip" and ".txp" tables are the host's own (the tables here
-// stand for their files). Not simulated: the synchronised run's data events (402 is listed
-// only), the plug-in records (200, 202, 203).
+// a load (608) as event 1026; ".bip" and ".txp" tables are the host's own: a load reads a
+// table given with addTable as the host reads that file, a save is recorded and answered 1
+// (written) unless tableWriteFails. Not simulated: the synchronised run's data events (402
+// is listed only), the plug-in records (200, 202, 203).
 #pragma once
 
 #include <algorithm>
@@ -95,7 +96,8 @@ class ModuleHost {
     ModuleHost* host = current().load();
     return host ? host->command(module, code, data, p1, p2) : 0;
   }
-  // How the host reaches the module's events (AplMod_DoEventAction).
+  // How the host reaches the module's events (AplMod_DoEventAction); without it every event
+  // answers -1.
   void attach(EventProc events) { events_ = std::move(events); }
 
   // Units 1 to count, named "Unit 1" and on, each with the settings of like (the defaults).
@@ -456,7 +458,7 @@ class ModuleHost {
     std::string name = path;
     if (std::string(platform::fileNamePart(name)).find('.') == std::string::npos) {
       name += "." + defaultExtension;
-      if (platform::isFile(name)) message("replace: " + name);
+      if (platform::isFile(name)) message("replace " + name + "? (answered Yes)");
     }
     locked([&] { saves_.push_back(Save{name, group, mask}); });
     if (!hostTable(name)) {
@@ -576,19 +578,19 @@ class ModuleHost {
           std::memcpy(data, filters.data(), filters.size());
         }
         return 1;
-      // The device module's parameters of a unit; 0 for a channel that is no unit.
-      case OPMCMD_PARAM_CHANNEL: return (u = unitOf(p1)) ? u->points : 0;
-      case OPMCMD_PARAM_GETCOUNT: return (u = unitOf(p1)) ? u->repeat : 0;
+      // The device module's parameters of a unit (16-bit answers); 0 for a channel that is no unit.
+      case OPMCMD_PARAM_CHANNEL: return (u = unitOf(p1)) ? static_cast<short>(u->points) : 0;
+      case OPMCMD_PARAM_GETCOUNT: return (u = unitOf(p1)) ? static_cast<short>(u->repeat) : 0;
       case OPMCMD_PARAM_SETCOUNT:
         if (!(u = unitOf(p1))) return 0;
         if (p2 > 0) u->repeat = std::min(p2, 65535);
         return static_cast<short>(u->repeat);
-      case OPMCMD_PARAM_GETEXPOTIME: return (u = unitOf(p1)) ? u->exposure : 0;
+      case OPMCMD_PARAM_GETEXPOTIME: return (u = unitOf(p1)) ? static_cast<short>(u->exposure) : 0;
       case OPMCMD_PARAM_SETEXPOTIME:
         if (!(u = unitOf(p1))) return 0;
         u->exposure = static_cast<uint16_t>(p2);
         return u->exposure == p2 ? 1 : 0;
-      case OPMCMD_PARAM_GETAVERAGE: return (u = unitOf(p1)) ? u->averaging : 0;
+      case OPMCMD_PARAM_GETAVERAGE: return (u = unitOf(p1)) ? static_cast<short>(u->averaging) : 0;
       case OPMCMD_PARAM_SETAVERAGE:
         if (!(u = unitOf(p1)) || p2 <= 0) return 0;
         u->averaging = std::min(p2, 65535);

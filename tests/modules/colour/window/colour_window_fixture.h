@@ -1,6 +1,6 @@
 // The colour application with its real measurement windows (the colour frame and views)
-// over the fake host of the application tests: 95-point units on the 5-nm colour grid
-// (360 to 830 nm) and a device thread that writes each frame's blocks and runs the hooks.
+// over the test host: 95-point units on the 5-nm colour grid (360 to 830 nm) whose frames
+// come through the host from a device thread.
 #pragma once
 
 #include <QApplication>
