@@ -3,13 +3,14 @@
 // the device module's part of a run through the host's data call-back, which relays the
 // frames and ends to the module as the host does (events 258, 256 and 257).
 //
-// How a module test uses it (the module fixtures do the first three steps):
-//   ModuleHost host;                        // two units of 8 points, repeat 3; data name "/data/Run"
-//   host.attach([&](int n, uint16_t e, void* d, int p1, int p2) { return app.DoEventAction(n, e, d, p1, p2); });
-//   tagSOVMES_OPENMODULE record{1, parent, &ModuleHost::proc};  app.OpenModule(&record);
-//   app.DoEventAction(100, APLEV_MEASURE, nullptr, key, 0);    // the host lists the run: host.startItems
-//   host.frame(1, 0, spectrum);             // unit 1's frame 0 into the run's block, then event 256
-//   host.end(1);                            // the device's closing notice, the end: 256 again, 257
+// How a module test uses it (the module fixtures do the first four steps):
+//   ModuleHost host;                   // two units of 8 points, repeat 3; data name "/data/Run"
+//   host.attach(app);                  // the module application's events
+//   host.open(app, parent);            // its open record names ModuleHost::proc; asks 100, 101, 300 ...
+//   keys = host.createWindows(app, 2); // window i on unit i
+//   app.DoEventAction(100, APLEV_MEASURE, nullptr, key, 0);  // the host lists the run: host.startItems
+//   host.frame(1, 0, spectrum);        // unit 1's frame 0 into the run's block, then event 256
+//   host.end(1);                       // the device's closing notice, the end: 256 again, 257
 // The device's calls may come from worker threads, one per unit, as the device module makes them.
 // A stop (code 403) ends each stopped unit's run at once on the caller's thread, as the device
 // module does with a run the test does not feed; a test whose units run on threads of their own
@@ -99,6 +100,29 @@ class ModuleHost {
   // How the host reaches the module's events (AplMod_DoEventAction); without it every event
   // answers -1.
   void attach(EventProc events) { events_ = std::move(events); }
+  // The same for a module application object of this process.
+  template <typename App>
+  void attach(App& app) {
+    attach([&app](int n, uint16_t e, void* d, int p1, int p2) { return app.DoEventAction(n, e, d, p1, p2); });
+  }
+  // The application's open over this host, its windows under parent (the host's view).
+  template <typename App>
+  int open(App& app, HWND parent = 0) {
+    tagSOVMES_OPENMODULE record{1, parent, &ModuleHost::proc};
+    return app.OpenModule(&record);
+  }
+  // What the host does for an open module: a window per unit, window i given unit i. The
+  // windows' keys (0 for one the module did not make).
+  template <typename App>
+  std::vector<HWND> createWindows(App& app, int count) {
+    std::vector<HWND> keys;
+    for (int i = 1; i <= count; ++i) {
+      HWND key = app.CreateUI(APLMOD_MODULE_NUMBER, 0, 0);
+      app.SetMesLogUnitID(APLMOD_MODULE_NUMBER, key, i);
+      keys.push_back(key);
+    }
+    return keys;
+  }
 
   // Units 1 to count, named "Unit 1" and on, each with the settings of like (the defaults).
   void setUnits(int count) { setUnits(count, Unit{}); }
@@ -282,17 +306,11 @@ class ModuleHost {
       default: return BLOCKKIND_DARK;
     }
   }
-  static uint16_t& countOf(tagGROUPINFO& info, int kind) {
-    switch (kind) {
-      case BLOCKKIND_SAMPLE: return info.wSampleCount;
-      case BLOCKKIND_RESULT: return info.wResultCount;
-      case BLOCKKIND_REFERENCE: return info.wReferenceCount;
-      case BLOCKKIND_RESULT2: return info.wResult2Count;
-      case BLOCKKIND_RESULT3: return info.wResult3Count;
-      case BLOCKKIND_EMISSION: return info.wEmissionCount;
-      default: return info.wDarkCount;
-    }
-  }
+  // The block count fields of kinds 10 to 16, in kind order.
+  static constexpr uint16_t tagGROUPINFO::*kCounts[7] = {
+      &tagGROUPINFO::wSampleCount,  &tagGROUPINFO::wResultCount,   &tagGROUPINFO::wReferenceCount,
+      &tagGROUPINFO::wResult2Count, &tagGROUPINFO::wResult3Count, &tagGROUPINFO::wEmissionCount,
+      &tagGROUPINFO::wDarkCount};
   static bool hostTable(const std::string& path) {
     std::string name(platform::fileNamePart(path));
     size_t dot = name.rfind('.');
@@ -381,9 +399,8 @@ class ModuleHost {
     info.bDeltaLambda = (word & SOVAPI_CORRECTION_DELTALAMBDA) ? 1 : 0;
     info.bWavelength = (word & SOVAPI_CORRECTION_WAVELENGTH) ? 1 : 0;
     if (setCounts)
-      for (uint16_t* count : {&info.wSampleCount, &info.wResultCount, &info.wReferenceCount, &info.wResult2Count,
-                              &info.wResult3Count, &info.wEmissionCount, &info.wDarkCount})
-        if (*count) *count = static_cast<uint16_t>(frames);
+      for (auto count : kCounts)
+        if (info.*count) info.*count = static_cast<uint16_t>(frames);
     Pool().SetGroupInformation(group, &info);
   }
 
@@ -515,7 +532,7 @@ class ModuleHost {
     info.bDark = 1;
     info.bSensitivity = 1;
     info.bWavelength = channels ? 0 : 1;
-    for (int kind : columnKinds) ++countOf(info, kind);
+    for (int kind : columnKinds) ++(info.*kCounts[kind - BLOCKKIND_SAMPLE]);
     if (Pool().AllocGroup(group, &info) != 1) return 0;
     const int bytes = static_cast<int>(t.x.size() * sizeof(double));
     Pool().SetGroupData(group, t.x.data(), bytes, GROUPITEM_XAXIS);

@@ -21,7 +21,7 @@ class CoreFixture : public ::testing::Test {
   void SetUp() override {
     qtApp();
     ASSERT_TRUE(InitialiseDataPool());
-    host.attach([this](int n, uint16_t e, void* d, int p1, int p2) { return app.DoEventAction(n, e, d, p1, p2); });
+    host.attach(app);
     // What the module has in place when it asks the host.
     host.onCall = [this](uint16_t code, void*, int, int) {
       if (code == OPMCMD_TYPE_SNAP || code == OPMCMD_TYPE_LIVE) statusesAtStart = app.Module()->GetStatusCount();
@@ -37,20 +37,11 @@ class CoreFixture : public ::testing::Test {
     if (app.Module() && app.Module()->nModuleNumber > 0) app.CloseModule(APLMOD_MODULE_NUMBER);
     platform::setMessageBoxHandler({});
   }
-  int open() {
-    tagSOVMES_OPENMODULE record{1, view, &ModuleHost::proc};
-    return app.OpenModule(&record);
-  }
+  int open() { return host.open(app, view); }
   // Opens, makes one window per unit and gives each its unit.
   std::vector<HWND> openWithWindows(int count) {
     EXPECT_EQ(open(), APLMOD_MODULE_NUMBER);
-    std::vector<HWND> keys;
-    for (int i = 1; i <= count; ++i) {
-      HWND key = app.CreateUI(APLMOD_MODULE_NUMBER, 0, 0);
-      app.SetMesLogUnitID(APLMOD_MODULE_NUMBER, key, i);
-      keys.push_back(key);
-    }
-    return keys;
+    return host.createWindows(app, count);
   }
   framework::CSovMesControl* control(HWND key) { return app.FindControl(0, key); }
 

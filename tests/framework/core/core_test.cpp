@@ -102,8 +102,7 @@ TEST_F(FrameworkOpen, AsksTheHostInOrderAndKeepsTheUnits) {
   EXPECT_EQ(m->pSetting->strSaveDirectory, "/data/");
   EXPECT_EQ(m->bOpen, 1);
   host.clearCalls();
-  tagSOVMES_OPENMODULE record{1, 0, &ModuleHost::proc};
-  EXPECT_EQ(app.OpenModule(&record), APLMOD_MODULE_NUMBER);  // open already: nothing asked
+  EXPECT_EQ(host.open(app), APLMOD_MODULE_NUMBER);  // open already: nothing asked
   EXPECT_EQ(host.calls(), "");
   EXPECT_EQ(app.OpenModule(nullptr), -1);
 }
@@ -132,8 +131,7 @@ TEST_F(FrameworkOpen, OlderBuildReadsSettingsAfterCapabilities) {
   // Both builds open alike; the older one asks the capabilities first, whatever they say.
   TestApp older(FrameworkBuild::Older);
   older.UseIni(folder.file("TestFw.ini"), "");
-  tagSOVMES_OPENMODULE record{1, 0, &ModuleHost::proc};
-  EXPECT_EQ(older.OpenModule(&record), APLMOD_MODULE_NUMBER);
+  EXPECT_EQ(host.open(older), APLMOD_MODULE_NUMBER);
   EXPECT_EQ(older.DoEventAction(APLMOD_MODULE_NUMBER, APLEV_EXTRA_COMMAND, nullptr, 0, 0), -1);
   EXPECT_EQ(older.FittedCursorFractions(), (std::pair{0.65, 0.35}));
   older.CloseModule(APLMOD_MODULE_NUMBER);
@@ -296,9 +294,8 @@ TEST_F(FrameworkOpen, CloseReleasesEveryGraphBinding) {
   };
   PairApp pair;
   pair.UseIni(folder.file("Pair.ini"), "");
-  tagSOVMES_OPENMODULE record{1, 0, &ModuleHost::proc};
   for (int round = 0; round < 2; ++round) {
-    ASSERT_EQ(pair.OpenModule(&record), APLMOD_MODULE_NUMBER);
+    ASSERT_EQ(host.open(pair), APLMOD_MODULE_NUMBER);
     ASSERT_NE(pair.GraphBinding(kGraph2D), nullptr);
     EXPECT_EQ(pair.GraphBinding(kGraph2D)->ModuleType(), 0);  // the 2-D module answers 0
     ASSERT_TRUE(pair.LoadGraphModule(3));

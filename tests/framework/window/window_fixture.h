@@ -34,7 +34,7 @@ class WindowFixture : public ::testing::Test {
   void SetUp() override {
     qtApp();
     ASSERT_TRUE(InitialiseDataPool());
-    host.attach([this](int n, uint16_t e, void* d, int p1, int p2) { return app.DoEventAction(n, e, d, p1, p2); });
+    host.attach(app);
     platform::setMessageBoxHandler([this](HWND, const std::string& text, const std::string&, unsigned) {
       messages += text + "\n";
       return platform::IDOK;
@@ -55,15 +55,9 @@ class WindowFixture : public ::testing::Test {
     platform::setMessageBoxHandler({});
   }
   std::vector<HWND> openWithWindows(int count) {
-    tagSOVMES_OPENMODULE record{1, viewHandle, &ModuleHost::proc};
-    EXPECT_EQ(app.OpenModule(&record), APLMOD_MODULE_NUMBER);
-    std::vector<HWND> keys;
-    for (int i = 1; i <= count; ++i) {
-      HWND key = app.CreateUI(APLMOD_MODULE_NUMBER, 0, 0);
-      EXPECT_NE(key, 0u);
-      app.SetMesLogUnitID(APLMOD_MODULE_NUMBER, key, i);
-      keys.push_back(key);
-    }
+    EXPECT_EQ(host.open(app, viewHandle), APLMOD_MODULE_NUMBER);
+    std::vector<HWND> keys = host.createWindows(app, count);
+    for (HWND key : keys) EXPECT_NE(key, 0u);
     return keys;
   }
   framework::CSovMesControl* control(HWND key) { return app.FindControl(0, key); }

@@ -36,7 +36,7 @@ class BasicFixture : public ::testing::Test {
   void SetUp() override {
     qtApp();
     ASSERT_TRUE(InitialiseDataPool());
-    host.attach([this](int n, uint16_t e, void* d, int p1, int p2) { return app.DoEventAction(n, e, d, p1, p2); });
+    host.attach(app);
     ModuleHost::Unit unit;
     unit.points = 5;
     unit.repeat = 1;
@@ -60,19 +60,11 @@ class BasicFixture : public ::testing::Test {
     delete parent;
     platform::setMessageBoxHandler({});
   }
-  int open() {
-    tagSOVMES_OPENMODULE record{1, parentKey, &ModuleHost::proc};
-    return app.OpenModule(&record);
-  }
+  int open() { return host.open(app, parentKey); }
   std::vector<HWND> openWithWindows(int count) {
     EXPECT_EQ(open(), APLMOD_MODULE_NUMBER);
-    std::vector<HWND> keys;
-    for (int i = 1; i <= count; ++i) {
-      HWND key = app.CreateUI(APLMOD_MODULE_NUMBER, 0, 0);
-      EXPECT_NE(key, 0u);
-      app.SetMesLogUnitID(APLMOD_MODULE_NUMBER, key, i);
-      keys.push_back(key);
-    }
+    std::vector<HWND> keys = host.createWindows(app, count);
+    for (HWND key : keys) EXPECT_NE(key, 0u);
     return keys;
   }
   basic::CBasicControl* control(HWND key) { return app.BasicControl(key); }

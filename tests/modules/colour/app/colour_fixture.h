@@ -120,7 +120,7 @@ class ColourFixture : public ::testing::Test {
   void SetUp() override {
     qtApp();
     ASSERT_TRUE(InitialiseDataPool());
-    host.attach([this](int n, uint16_t e, void* d, int p1, int p2) { return app.DoEventAction(n, e, d, p1, p2); });
+    host.attach(app);
     FakeComparison::log().clear();
     platform::setMessageBoxHandler([this](HWND, const std::string& text, const std::string&, unsigned) {
       messages += text + "\n";
@@ -142,19 +142,10 @@ class ColourFixture : public ::testing::Test {
     }
     platform::setMessageBoxHandler({});
   }
-  int open() {
-    tagSOVMES_OPENMODULE record{1, 0, &ModuleHost::proc};
-    return app.OpenModule(&record);
-  }
+  int open() { return host.open(app); }
   std::vector<HWND> openWithWindows(int count) {
     EXPECT_EQ(open(), APLMOD_MODULE_NUMBER);
-    std::vector<HWND> keys;
-    for (int i = 1; i <= count; ++i) {
-      HWND key = app.CreateUI(APLMOD_MODULE_NUMBER, 0, 0);
-      app.SetMesLogUnitID(APLMOD_MODULE_NUMBER, key, i);
-      keys.push_back(key);
-    }
-    return keys;
+    return host.createWindows(app, count);
   }
   colour::CChromixControl* control(HWND key) { return app.ColourControl(key); }
   TestColourWindow* window(HWND key) { return static_cast<TestColourWindow*>(app.Window(key)); }
