@@ -122,8 +122,9 @@ BOOL ParseFindSetupText(const std::string& text, CSovMesJudgeData* set, std::str
   };
   if (std::string cut = need(4); !cut.empty()) return refuse(cut);
   CSovMesJudgeData fresh = *set;
-  fresh.strName = lines[1];
-  fresh.strComment = lines[2];
+  // The texts end at their first NUL, as the writer's texts do.
+  fresh.strName = lines[1].c_str();
+  fresh.strComment = lines[2].c_str();
   int count = CSovMesJudgeData::kMaxConditions;
   platform::scanC(lines[3].c_str(), "%d", &count);
   fresh.SetCount(count);

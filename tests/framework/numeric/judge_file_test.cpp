@@ -188,6 +188,11 @@ TEST(JudgeFile, NamesAndRefusedPaths) {
   EXPECT_EQ(set.strName, "  padded name ");
   EXPECT_EQ(set.strComment, "");
   EXPECT_EQ(set.nCount, 0);
+  // A text ends at its first NUL, as the written text would.
+  const std::string nul = dir.write("nul.JDG", std::string("#\r\nna\0me\r\nco\0x\r\n0\r\n", 19));
+  ASSERT_EQ(ReadFindSetupFile(nul.c_str(), &set), 1);
+  EXPECT_EQ(set.strName, "na");
+  EXPECT_EQ(set.strComment, "co");
 
   EXPECT_EQ(ReadFindSetupFile(nullptr, &set), 0);
   EXPECT_EQ(ReadFindSetupFile(path.c_str(), nullptr), 0);
