@@ -1,6 +1,10 @@
 #include "plugins/delaydev/delaydev_app.h"
 
+#include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/binding.h"
 #include "platform/cnumber.h"
@@ -29,6 +33,84 @@ void copyName(void* buffer, int size, const char* text) {
 
 std::string key(const char* format, const char* part) { return plat::strformatC(format, part); }
 std::string letter(int d) { return std::string(1, kLetters[d]); }
+
+// The longest delay the five time fields hold.
+constexpr double kMaxDelaySeconds = 999.999999999995;
+
+// A line of the plug-in's own on the standard error stream (no entry point shows a box).
+void report(const std::string& text) { std::fprintf(stderr, "Delaydev: %s\n", text.c_str()); }
+
+// The numbers of one section of the settings file. A value must be a finite decimal number
+// within its range; anything else is refused with a line naming the file, the section, the
+// key and its text, and the value in force stays, as for a missing key.
+class SettingsReader {
+ public:
+  SettingsReader(std::string file, std::string section) : file_(std::move(file)), section_(std::move(section)) {}
+
+  // The key's number; false when the key is missing or empty (quietly) or holds no finite
+  // number (reported, kept named).
+  bool number(const std::string& k, double& v, const std::string& kept) const {
+    std::string text = plat::profileString(file_, section_, k);
+    if (text.empty()) return false;
+    if (plat::parseFiniteDecimalC(text, v)) return true;
+    refuse(k, "not a finite number", kept);
+    return false;
+  }
+  // A whole number lo to hi into value; false (value as it was) otherwise. range: how the
+  // refusal names the range (null: "outside its range").
+  bool whole(const std::string& k, int& value, int lo, int hi, const char* range = nullptr) const {
+    double v = 0;
+    if (!number(k, v, std::to_string(value))) return false;
+    if (v != std::floor(v)) {
+      refuse(k, "not a whole number", std::to_string(value));
+      return false;
+    }
+    if (v < lo || v > hi) {
+      refuse(k, range ? range : "outside its range", std::to_string(value));
+      return false;
+    }
+    value = static_cast<int>(v);
+    return true;
+  }
+  // An integer that a checking setter takes (false: refused, the current value stays).
+  template <typename Set>
+  void setWhole(const std::string& k, int current, Set set) const {
+    int v = current;
+    if (whole(k, v, INT_MIN, INT_MAX) && !set(v)) refuse(k, "outside its range", std::to_string(current));
+  }
+  // A number that a checking setter of field takes; field is put back when it refuses.
+  template <typename Set>
+  void setNumber(const std::string& k, double& field, Set set) const {
+    double v = 0, current = field;
+    std::string kept = plat::strformatC("%lf", current);
+    if (!number(k, v, kept)) return;
+    if (!set(v)) {
+      field = current;  // a setter that clamps has stored its bound
+      refuse(k, "outside its range", kept);
+    }
+  }
+  // A delay in seconds, 0 to 999.999999999995, into the delay's five fields (picoseconds
+  // cut to a multiple of 5).
+  void setDelay(const std::string& k, tagDG535PARAM& r, int channel) const {
+    double v = 0;
+    std::string kept = r.delayText(channel);
+    if (!number(k, v, kept)) return;
+    if (v < 0.0 || v > kMaxDelaySeconds) {
+      refuse(k, "outside 0 to 999.999999999995 s", kept);
+      return;
+    }
+    r.setDelayText(channel, plat::strformatC("%.12lf", v == 0.0 ? 0.0 : v).c_str());
+  }
+  void refuse(const std::string& k, const char* why, const std::string& kept) const {
+    std::string text = plat::profileString(file_, section_, k);
+    report(plat::strformatC("%s [%s] %s=%s is refused (%s); %s is used", file_.c_str(), section_.c_str(), k.c_str(),
+                            text.c_str(), why, kept.c_str()));
+  }
+
+ private:
+  std::string file_;
+  std::string section_;
+};
 
 }  // namespace
 
@@ -69,43 +151,70 @@ int CDelaydevApp::DEV_DestroyUI(int handle) {
 int CDelaydevApp::Open(HWND hostWindow) {
   if (!hostWindow) return -1;
   hostWindow_ = hostWindow;
+  // What a failed open puts back: the pauses, the default references and the record, so
+  // that it leaves nothing half set up (the command layer goes, as the next open makes one).
+  const int sendSleep = CGpibDevice::sendSleepMs(), enterSleep = CGpibDevice::enterSleepMs();
+  const int miscSleep = miscSleepMs_;
+  const tagDG535PARAM references = tagDG535PARAM::defaults();
+  const bool hadRecord = record_ != nullptr;
+  const tagDG535PARAM recordBefore = hadRecord ? *record_ : references;
+  auto fail = [&](const std::string& why) {
+    report("not opened: " + why);
+    control_.reset();
+    if (hadRecord) *record_ = recordBefore;
+    else record_.reset();
+    tagDG535PARAM scratch = references;
+    for (int d = 0; d < 4; ++d) scratch.setReference(delayChannelOf(d), references.refChannel[d]);
+    CGpibDevice::setSendSleepMs(sendSleep);
+    CGpibDevice::setEnterSleepMs(enterSleep);
+    miscSleepMs_ = miscSleep;
+    return -1;
+  };
+
   if (!control_) {
     control_ = std::make_unique<CDG535Control>();
     control_->setBusyNotifier([this](int busy) { NotifyBusy(busy); });
   }
-  auto keepIfNegative = [&](const char* name, int current) {
-    int v = plat::profileInt(profile_, kSection, name, current);
-    return v < 0 ? current : v;
+  SettingsReader ini(profile_, kSection);
+  // Pauses 0 to 1000 ms; a value outside (negative included) keeps the one in force.
+  const std::string sleepRange = plat::strformatC("outside 0 to %d ms", CGpibDevice::kMaxSleepMs);
+  auto sleep = [&](const char* name, int current) {
+    ini.whole(name, current, 0, CGpibDevice::kMaxSleepMs, sleepRange.c_str());
+    return current;
   };
-  CGpibDevice::setSendSleepMs(keepIfNegative("DG535_SEND_SLEEP", CGpibDevice::sendSleepMs()));
-  CGpibDevice::setEnterSleepMs(keepIfNegative("DG535_ENTER_SLEEP", CGpibDevice::enterSleepMs()));
-  miscSleepMs_ = keepIfNegative("DG535_MISC_SLEEP", miscSleepMs_);
-  int address = plat::profileInt(profile_, kSection, "DG535_GPIB_ADDRESS", 15);
-  if (address < 0) address = 15;
+  CGpibDevice::setSendSleepMs(sleep("DG535_SEND_SLEEP", CGpibDevice::sendSleepMs()));
+  CGpibDevice::setEnterSleepMs(sleep("DG535_ENTER_SLEEP", CGpibDevice::enterSleepMs()));
+  miscSleepMs_ = sleep("DG535_MISC_SLEEP", miscSleepMs_);
+  int address = 15;
+  ini.whole("DG535_GPIB_ADDRESS", address, 0, 30, "not a primary address 0 to 30");
   std::string name = plat::profileString(profile_, kSection, "DG535_GPIB_DeviceName", "DEV15");
   if (name.empty()) name = "DEV15";
 
-  if (!control_->Connect(name.c_str())) {
-    control_.reset();
-    return -1;
-  }
+  if (!control_->Connect(name.c_str())) return fail("no DG535 answers as \"" + name + "\"");
   if (!record_) record_ = std::make_unique<tagDG535PARAM>(tagDG535PARAM::defaults());
 
-  if (plat::profileInt(profile_, kSection, "DELAYDEV_DO_INITIALIZE", 1) != 0) {
-    control_->ReadAll(record_.get());
+  // The first exchanges with the instrument must go through: one that stopped answering
+  // (or answers without END) leaves neither a handle nor a settings file holding half a state.
+  int initialize = 1;
+  ini.whole("DELAYDEV_DO_INITIALIZE", initialize, INT_MIN, INT_MAX);
+  if (initialize != 0) {
+    if (control_->ReadAll(record_.get()) < 0)
+      return fail("the DG535 \"" + name + "\" stopped answering while its settings were read");
     SaveSettings();
     plat::writeProfileInt(profile_, kSection, "DELAYDEV_DO_INITIALIZE", 0);
   } else {
     LoadSettings();
-    control_->WriteAll(record_.get(), 1, 1);
+    if (control_->WriteAll(record_.get(), 1, 1) < 0)
+      return fail("the DG535 \"" + name + "\" stopped answering while the settings of " + profile_ +
+                  " were sent");
   }
 
   if (!dialogs_ && g_factory) {
     dialogs_ = g_factory(*this, *record_);
-    if (!dialogs_) return -1;
+    if (!dialogs_) return fail("the plug-in's windows could not be made");
     if (!dialogs_->create(hostWindow_)) {
       dialogs_.reset();
-      return -1;
+      return fail("the plug-in's windows could not be made");
     }
   }
   if (dialogs_) {
@@ -278,38 +387,34 @@ void CDelaydevApp::SaveSettings() {
 
 void CDelaydevApp::LoadSettings() {
   tagDG535PARAM& r = *record_;
-  auto getInt = [&](const std::string& k, int current) { return plat::profileInt(profile_, kSection, k, current); };
-  auto getDouble = [&](const std::string& k, double current) {
-    std::string t = plat::profileString(profile_, kSection, k, plat::strformatC("%lf", current));
-    return plat::toDoubleC(t.c_str());
-  };
+  SettingsReader ini(profile_, kSection);
+  for (int d = 0; d < 4; ++d) ini.setDelay(key("CHANNEL_%s_DELAY_TIME", letter(d).c_str()), r, delayChannelOf(d));
   for (int d = 0; d < 4; ++d) {
     int ch = delayChannelOf(d);
-    std::string t = plat::profileString(profile_, kSection, key("CHANNEL_%s_DELAY_TIME", letter(d).c_str()),
-                                        r.delayText(ch));
-    r.setDelayText(ch, t.c_str());
-  }
-  for (int d = 0; d < 4; ++d) {
-    int ch = delayChannelOf(d);
-    r.setReference(ch, getInt(key("CHANNEL_%s_DELAY_REF_CHANNEL", letter(d).c_str()), r.refChannel[d]));
-    r.setSign(ch, getInt(key("CHANNEL_%s_DELAY_REF_SIGN", letter(d).c_str()), r.sign[d]));
+    ini.setWhole(key("CHANNEL_%s_DELAY_REF_CHANNEL", letter(d).c_str()), r.refChannel[d],
+                 [&](int v) { return r.setReference(ch, v); });
+    ini.setWhole(key("CHANNEL_%s_DELAY_REF_SIGN", letter(d).c_str()), r.sign[d],
+                 [&](int v) { return r.setSign(ch, v); });
   }
   for (int c = 1; c <= 7; ++c) {
     const char* n = kOutputNames[c];
-    r.setOutImpedance(c, getInt(key("CHANNEL_%s_OUTPUT_TERMINATION_IMPEDANCE", n), r.outImpedance[c]));
-    r.setOutMode(c, getInt(key("CHANNEL_%s_OUTPUT_MODE", n), r.outMode[c]));
-    r.setOutAmplitude(c, getDouble(key("CHANNEL_%s_OUTPUT_AMPLITUDE", n), r.outAmplitude[c]));
-    r.setOutOffset(c, getDouble(key("CHANNEL_%s_OUTPUT_OFFSET", n), r.outOffset[c]));
-    r.setOutPolarity(c, getInt(key("CHANNEL_%s_OUTPUT_POLARITY", n), r.outPolarity[c]));
+    ini.setWhole(key("CHANNEL_%s_OUTPUT_TERMINATION_IMPEDANCE", n), r.outImpedance[c],
+                 [&](int v) { return r.setOutImpedance(c, v); });
+    ini.setWhole(key("CHANNEL_%s_OUTPUT_MODE", n), r.outMode[c], [&](int v) { return r.setOutMode(c, v); });
+    ini.setNumber(key("CHANNEL_%s_OUTPUT_AMPLITUDE", n), r.outAmplitude[c],
+                  [&](double v) { return r.setOutAmplitude(c, v); });
+    ini.setNumber(key("CHANNEL_%s_OUTPUT_OFFSET", n), r.outOffset[c], [&](double v) { return r.setOutOffset(c, v); });
+    ini.setWhole(key("CHANNEL_%s_OUTPUT_POLARITY", n), r.outPolarity[c],
+                 [&](int v) { return r.setOutPolarity(c, v); });
   }
-  r.setTriggerMode(getInt("TRRIGER_MODE", r.triggerMode));
-  r.setRate(0, getDouble("TRIGGER_INTERNAL_RATE", r.rate[0]));
-  r.setRate(1, getDouble("TRIGGER_BURST_RATE", r.rate[1]));
-  r.setBurstCount(getInt("TRIGGER_BURST_COUNT", r.burstCount));
-  r.setBurstPeriod(getInt("TRIGGER_BURST_PERIOD", r.burstPeriod));
-  r.setInputImpedance(getInt("TRIGGER_INPUT_IMPEDANCE", r.inputImpedance));
-  r.setLevel(getDouble("TRIGGER_EXTERNAL_LEVEL", r.level));
-  r.setSlope(getInt("TRIGGER_EXTERNAL_SLOPE", r.slope));
+  ini.setWhole("TRRIGER_MODE", r.triggerMode, [&](int v) { return r.setTriggerMode(v); });
+  ini.setNumber("TRIGGER_INTERNAL_RATE", r.rate[0], [&](double v) { return r.setRate(0, v); });
+  ini.setNumber("TRIGGER_BURST_RATE", r.rate[1], [&](double v) { return r.setRate(1, v); });
+  ini.setWhole("TRIGGER_BURST_COUNT", r.burstCount, [&](int v) { return r.setBurstCount(v); });
+  ini.setWhole("TRIGGER_BURST_PERIOD", r.burstPeriod, [&](int v) { return r.setBurstPeriod(v); });
+  ini.setWhole("TRIGGER_INPUT_IMPEDANCE", r.inputImpedance, [&](int v) { return r.setInputImpedance(v); });
+  ini.setNumber("TRIGGER_EXTERNAL_LEVEL", r.level, [&](double v) { return r.setLevel(v); });
+  ini.setWhole("TRIGGER_EXTERNAL_SLOPE", r.slope, [&](int v) { return r.setSlope(v); });
 }
 
 int CDelaydevApp::LoadDelaySet(const char* section) {
@@ -317,13 +422,13 @@ int CDelaydevApp::LoadDelaySet(const char* section) {
   tagDG535PARAM& r = *record_;
   tagDG535PARAM copy = r;
   tagDG535PARAM zeros = tagDG535PARAM::defaults();
+  SettingsReader ini(profile_, section);
   for (int d = 0; d < 4; ++d) {
     int ch = delayChannelOf(d);
-    std::string t = plat::profileString(profile_, section, key("DELAY_%s_TIME", letter(d).c_str()), r.delayText(ch));
-    r.setDelayText(ch, t.c_str());
-    r.setReference(ch, plat::profileInt(profile_, section, key("DELAY_%s_REF_CHANNEL", letter(d).c_str()),
-                                        r.refChannel[d]));
-    r.setSign(ch, plat::profileInt(profile_, section, key("DELAY_%s_REF_SIGN", letter(d).c_str()), r.sign[d]));
+    ini.setDelay(key("DELAY_%s_TIME", letter(d).c_str()), r, ch);
+    ini.setWhole(key("DELAY_%s_REF_CHANNEL", letter(d).c_str()), r.refChannel[d],
+                 [&](int v) { return r.setReference(ch, v); });
+    ini.setWhole(key("DELAY_%s_REF_SIGN", letter(d).c_str()), r.sign[d], [&](int v) { return r.setSign(ch, v); });
   }
   control_->WriteDelays(&zeros, 0, 0);
   int result = control_->WriteDelays(&r, 0, 0);

@@ -8,6 +8,14 @@
 // instrument, -1 no communication, -2 a null record. The windows register their dialog
 // manager through setDialogManagerFactory; until one is registered the plug-in has no
 // windows (DEV_SetupPlugIn and DEV_CreateUI answer 0, DEV_DestroyUI -1).
+//
+// No entry point shows a box: what the plug-in has to say goes to the standard error
+// stream as lines beginning "Delaydev: ". A settings value that is not a finite number in
+// its range is refused with a line naming the key, and the value in force stays (the
+// pauses are 0 to CGpibDevice::kMaxSleepMs). An open that fails says why, and leaves no
+// command layer, no record and the settings file, the pauses and the default references
+// as they were; that includes an instrument that stops answering (or answers without END)
+// while the open reads its state or sends the file's.
 #pragma once
 
 #include <memory>

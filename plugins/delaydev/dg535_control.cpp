@@ -141,7 +141,8 @@ int CDG535Control::groupStep(const std::string& command, int continueOnError, in
   int status = 0;
   if (Execute(command.c_str(), &status) == -1) return -1;
   if (status != 0) {
-    if (readBackOnError) readBack();
+    // A read-back that gets no answer is a failed transfer like any other.
+    if (readBackOnError && readBack() != 0) return -1;
     if (!continueOnError) return status;
   }
   return 0;
@@ -153,7 +154,7 @@ int CDG535Control::WriteDelays(tagDG535PARAM* record, int continueOnError, int r
   for (int d = 0; d < 4 && result == 0; ++d) {
     int ch = delayChannelOf(d);
     std::string cmd = platform::strformatC("DT %d,%d,%s", ch, record->refChannel[d], record->delayText(ch).c_str());
-    result = groupStep(cmd, continueOnError, readBackOnError, [&] { readDelay(*record, ch); });
+    result = groupStep(cmd, continueOnError, readBackOnError, [&] { return readDelay(*record, ch); });
   }
   busy(0);
   return result;
@@ -198,7 +199,7 @@ int CDG535Control::WriteOutputs(tagDG535PARAM* record, int continueOnError, int 
     for (int item = kOutImpedance; item <= kOutPolarity && result == 0; ++item) {
       if (item == kOutPolarity && !hasPolarityInGroup(c)) continue;
       result = groupStep(outputCommand(*record, c, item), continueOnError, readBackOnError,
-                         [&] { readOutput(*record, c, item); });
+                         [&] { return readOutput(*record, c, item); });
     }
   }
   busy(0);
@@ -245,7 +246,7 @@ int CDG535Control::WriteTrigger(tagDG535PARAM* record, int continueOnError, int 
   int result = 0;
   for (int item = kTrigMode; item <= kTrigBurstPeriod && result == 0; ++item)
     result = groupStep(triggerCommand(*record, item), continueOnError, readBackOnError,
-                       [&] { readTrigger(*record, item); });
+                       [&] { return readTrigger(*record, item); });
   busy(0);
   return result;
 }

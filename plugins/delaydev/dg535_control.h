@@ -68,7 +68,8 @@ class CDG535Control {
   int readOutput(tagDG535PARAM& r, int channel, int item);
   int readTrigger(tagDG535PARAM& r, int item);
   int readDelay(tagDG535PARAM& r, int channel);
-  // One command of a group (algorithm of every Write group): 0 go on, else the group's result.
+  // One command of a group (algorithm of every Write group): 0 go on, else the group's result
+  // (-1 also when the read-back of a refused command fails).
   template <typename ReadBack>
   int groupStep(const std::string& command, int continueOnError, int readBackOnError, ReadBack readBack);
 

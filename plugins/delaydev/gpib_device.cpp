@@ -12,6 +12,8 @@ int g_lastStatus = 0;
 int g_sendSleep = 30;
 int g_enterSleep = 10;
 
+int bounded(int ms) { return ms < 0 ? 0 : ms > CGpibDevice::kMaxSleepMs ? CGpibDevice::kMaxSleepMs : ms; }
+
 void pause(int ms) {
   if (ms > 0) platform::sleepMs(static_cast<uint32_t>(ms));
 }
@@ -26,8 +28,8 @@ gpib::Api& gpibApi() {
 int CGpibDevice::lastStatus() { return g_lastStatus; }
 int CGpibDevice::sendSleepMs() { return g_sendSleep; }
 int CGpibDevice::enterSleepMs() { return g_enterSleep; }
-void CGpibDevice::setSendSleepMs(int ms) { g_sendSleep = ms; }
-void CGpibDevice::setEnterSleepMs(int ms) { g_enterSleep = ms; }
+void CGpibDevice::setSendSleepMs(int ms) { g_sendSleep = bounded(ms); }
+void CGpibDevice::setEnterSleepMs(int ms) { g_enterSleep = bounded(ms); }
 
 CGpibDevice::CGpibDevice() = default;
 CGpibDevice::~CGpibDevice() = default;

@@ -48,7 +48,9 @@ class CGpibDevice {
   int opened() const { return opened_; }
   const std::string& name() const { return name_; }
 
-  // Process-wide: the status word of the last call, and the pauses (ms).
+  // Process-wide: the status word of the last call, and the pauses (ms), each 0 to
+  // kMaxSleepMs (a setter takes the nearest of those).
+  static constexpr int kMaxSleepMs = 1000;
   static int lastStatus();
   static int sendSleepMs();
   static int enterSleepMs();

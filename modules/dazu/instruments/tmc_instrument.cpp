@@ -17,12 +17,24 @@ constexpr uint32_t kReadingPauseMs = 500;
 constexpr int kTimeoutTenths = 20;
 
 double numberOf(const std::string& text) { return platform::toDoubleC(text.c_str()); }
+
+// A transfer that timed out or found no instrument (no listener, a bus error): the instrument
+// is not there to answer, so the operation ends at once with that result instead of waiting
+// out the time-out of every later transfer.
+bool lost(int result) { return result == TMC_TIMEOUT || result == TMC_CONNECT; }
 }  // namespace
 
 int CTmcInstrument::send(const std::string& text) { return TmcSend(deviceId_, text.c_str()); }
 
 int CTmcInstrument::sendNumber(const char* header, double value) {
   return send(std::string(header) + " " + instrumentNumber(value));
+}
+
+int CTmcInstrument::sendEach(std::initializer_list<std::string> texts) {
+  int r = 0;
+  for (const std::string& text : texts)
+    if (lost(r = send(text))) break;
+  return r;
 }
 
 int CTmcInstrument::receive(char* buffer, int size) {
@@ -41,7 +53,8 @@ int CTmcInstrument::receive(std::string& reply) {
 }
 
 int CTmcInstrument::query(const char* text, std::string& reply) {
-  send(text);
+  int r = send(text);  // a failed send shows in the receive, unless the instrument is gone
+  if (lost(r)) return r;
   return receive(reply);
 }
 
@@ -71,11 +84,14 @@ int CTmcInstrument::Connect(const char* address, int sourceMeter) {
       powerMeter_ = sourceMeter_ = 0;
       return failConnect(r);
     }
-    send(":SOUR:VOLT:RANG:AUTO ON");
-    send(":SOUR:CURR:RANG:AUTO ON");
-    send(":SENS:RANG:AUTO OFF");
+    r = sendEach({":SOUR:VOLT:RANG:AUTO ON", ":SOUR:CURR:RANG:AUTO ON", ":SENS:RANG:AUTO OFF"});
   } else {
-    send("*RST");
+    r = send("*RST");
+  }
+  // Those results count only when the instrument went away meanwhile.
+  if (lost(r)) {
+    powerMeter_ = sourceMeter_ = 0;
+    return failConnect(r);
   }
   return 0;
 }
@@ -91,10 +107,7 @@ int CTmcInstrument::Finish() {
 int CTmcInstrument::SetProtection(double limit, int currentLimit) {
   if (!sourceMeter_) return 0;
   std::string q = currentLimit ? ":SOURce:CURRent:PROTection" : ":SOURce:VOLTage:PROTection";
-  send(q + ":STATe ON");
-  send(q + ":LINKage ON");
-  sendNumber((q + ":ULIMit").c_str(), limit);
-  return send(":SOUR:MODE FIX");
+  return sendEach({q + ":STATe ON", q + ":LINKage ON", q + ":ULIMit " + instrumentNumber(limit), ":SOUR:MODE FIX"});
 }
 
 int CTmcInstrument::SetupBipolarSweep(double limit, int voltageSource, double amplitude) {
@@ -104,25 +117,19 @@ int CTmcInstrument::SetupBipolarSweep(double limit, int voltageSource, double am
   if (r != 0) return r;
   const char* kind = voltageSource ? "VOLT" : "CURR";
   std::string protection = voltageSource ? ":SOURce:CURRent:PROTection" : ":SOURce:VOLTage:PROTection";
-  send(std::string(":SOUR:MODE SWE;") + kind + ":SWE:SPAC LIN");
-  send(protection + ":STATe ON");
-  send(protection + ":LINKage ON");
-  sendNumber((protection + ":ULIMit").c_str(), limit);
-  send(voltageSource ? ":SOURce:FUNCtion VOLTage" : ":SOURce:FUNCtion CURRent");
   std::string sweep = std::string(":SOUR:") + kind + ":SWE:";
-  sendNumber((sweep + "STAR").c_str(), -amplitude);
-  sendNumber((sweep + "STEP").c_str(), 2 * amplitude);
-  sendNumber((sweep + "STOP").c_str(), amplitude);
-  send(":SWE:COUN INF");
-  send(":TRIG:SOUR TIM");
-  return send(":SWE:LAST RET");
+  return sendEach({std::string(":SOUR:MODE SWE;") + kind + ":SWE:SPAC LIN", protection + ":STATe ON",
+                   protection + ":LINKage ON", protection + ":ULIMit " + instrumentNumber(limit),
+                   voltageSource ? ":SOURce:FUNCtion VOLTage" : ":SOURce:FUNCtion CURRent",
+                   sweep + "STAR " + instrumentNumber(-amplitude), sweep + "STEP " + instrumentNumber(2 * amplitude),
+                   sweep + "STOP " + instrumentNumber(amplitude), ":SWE:COUN INF", ":TRIG:SOUR TIM", ":SWE:LAST RET"});
 }
 
 int CTmcInstrument::SetOutput(int on, int startSweep) {
   if (!sourceMeter_) return 0;
   if (!on) return send(":OUTPut OFF");
   int r = send(":OUTPut ON");
-  return startSweep ? send(":SWE:TRIG") : r;
+  return startSweep && !lost(r) ? send(":SWE:TRIG") : r;
 }
 
 int CTmcInstrument::SetRemoteSense(int fourWire) {
@@ -148,15 +155,15 @@ int CTmcInstrument::SetTiming(const SourceTiming& timing, int form) {
   if (!sourceMeter_) return 0;
   int r;
   if (form == 0 || form == 1) {
-    sendNumber(":SOURce:DELay", timing.sourceDelay);
+    if (lost(r = sendNumber(":SOURce:DELay", timing.sourceDelay))) return r;
     platform::sleepMs(kStepPauseMs);
-    sendNumber(":SENSe:DELay", timing.senseDelay);
+    if (lost(r = sendNumber(":SENSe:DELay", timing.senseDelay))) return r;
     platform::sleepMs(kStepPauseMs);
-    send(":TRIG:SOUR TIM");
-    r = sendNumber(":TRIGger:TIMer", timing.timerPeriod);
+    r = sendEach({":TRIG:SOUR TIM", ":TRIGger:TIMer " + instrumentNumber(timing.timerPeriod)});
+    if (lost(r)) return r;
     if (form == 0) {
       platform::sleepMs(kStepPauseMs);
-      r = sendNumber(":SOURce:PULSe:WIDTh", timing.pulseWidth);
+      if (lost(r = sendNumber(":SOURce:PULSe:WIDTh", timing.pulseWidth))) return r;
     }
   } else {
     r = send(":TRIG:SOUR IMM");
@@ -205,15 +212,12 @@ int CTmcInstrument::GetProtection(double& limit, int current) {
 
 int CTmcInstrument::SetLevel(double level, int voltageSource) {
   if (!sourceMeter_) return 0;
-  send(instrumentSettings().SourceMode == 0 ? ":SENS:RANG:AUTO ON" : ":SENS:RANG:AUTO OFF");
-  if (voltageSource) {
-    send(":SOURce:FUNCtion VOLTage");
-    sendNumber(":SOURce:VOLTage:LEVel", level);
-    return send(":SENSe:FUNCtion CURRent");
-  }
-  send(":SOURce:FUNCtion CURRent");
-  sendNumber(":SOURce:CURRent:LEVel", level);
-  return send(":SENSe:FUNCtion VOLTage");
+  const char* range = instrumentSettings().SourceMode == 0 ? ":SENS:RANG:AUTO ON" : ":SENS:RANG:AUTO OFF";
+  if (voltageSource)
+    return sendEach({range, ":SOURce:FUNCtion VOLTage", ":SOURce:VOLTage:LEVel " + instrumentNumber(level),
+                     ":SENSe:FUNCtion CURRent"});
+  return sendEach({range, ":SOURce:FUNCtion CURRent", ":SOURce:CURRent:LEVel " + instrumentNumber(level),
+                   ":SENSe:FUNCtion VOLTage"});
 }
 
 int CTmcInstrument::ReadValue(float& value) {
@@ -229,13 +233,13 @@ int CTmcInstrument::ReadValue(float& value) {
     return 0;
   }
   std::string range;
-  query(":SOURce:CURRent:RANGe?", range);
-  send(":READ?");
+  if (lost(query(":SOURce:CURRent:RANGe?", range))) return kNoReading;  // other errors: no range
+  if (lost(send(":READ?"))) return kNoReading;
   double r = numberOf(range);
   if (r != lastCurrentRange_) {
     // The first reading after a range change is replaced by a fresh one.
     platform::sleepMs(kReadingPauseMs);
-    send(":READ?");
+    if (lost(send(":READ?"))) return kNoReading;
     lastCurrentRange_ = r;
   }
   std::string reply;
@@ -281,10 +285,13 @@ int CTmcInstrument::ReadPowerMeter(char* buffer) {
       "MEASURE:ITEM:AHM:ELEMENT1 ON",   "MEASURE:ITEM:VPK:ELEMENT1 ON",  "MEASURE:ITEM:APK:ELEMENT1 ON",
       "MEASURE:ITEM:TIME ON",           "MEASURE:ITEM:MATH ON",          "STATUS:FILTER1 FALL",
       "STATUS:EESR?"};
-  for (const char* text : kSetup) send(text);
-  receive(buffer, kPowerMeterReplySize);  // clears the event register before the wait
-  send("COMMUNICATE:WAIT 1");
-  send("MEASURE:NORMAL:VALUE?");
+  // Only the reading's result counts, unless the meter went away on the way: then its result
+  // at once (about 23 time-outs otherwise).
+  int r = 0;
+  for (const char* text : kSetup)
+    if (lost(r = send(text))) return r;
+  if (lost(r = receive(buffer, kPowerMeterReplySize))) return r;  // clears the event register before the wait
+  if (lost(r = sendEach({"COMMUNICATE:WAIT 1", "MEASURE:NORMAL:VALUE?"}))) return r;
   return receive(buffer, kPowerMeterReplySize);
 }
 

@@ -2,11 +2,14 @@
 // as the WT210 power meter ("760401" in the reply) or the GS610 source-measure unit, with
 // the text commands of each. An operation of the instrument that is not connected
 // returns 0 and sends nothing; the readings are then simulated only where the settings
-// say the instrument is not used, and fail otherwise. No lock: calls on one connection
-// must not overlap.
+// say the instrument is not used, and fail otherwise. An operation gives up at the first
+// transfer that times out or finds no instrument and answers its failure at once (one
+// time-out, not one per command); it shows nothing, so that its caller shows its message
+// once. No lock: calls on one connection must not overlap.
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 
 namespace orvex::dazu {
@@ -62,6 +65,9 @@ class CTmcInstrument {
  private:
   int send(const std::string& text);
   int sendNumber(const char* header, double value);
+  // Sends the texts in order, ending at the first that finds the instrument gone (a time-out,
+  // no listener, a bus error); the result of the last send made.
+  int sendEach(std::initializer_list<std::string> texts);
   // At most size - 1 bytes, zero-terminated.
   int receive(char* buffer, int size);
   int receive(std::string& reply);

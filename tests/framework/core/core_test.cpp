@@ -1,12 +1,12 @@
 // The framework core in-process: entry answers, open and close, events, settings, ids,
-// the bindings and the measurement run, over the fake host.
+// the bindings and the measurement run, over the test host.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
 #include <thread>
 
-#include "fake_host.h"
+#include "core_fixture.h"
 #include "framework/core/graph_parameter.h"
 #include "framework/core/strings.h"
 #include "platform/binding.h"
@@ -18,12 +18,7 @@ namespace {
 using namespace orvex::framework;
 
 // The data pool is the host's to initialise; here the tests do it once.
-const bool g_pool = [] {
-  static auto lib = platform::Library::load(platform::moduleFolderOf(reinterpret_cast<const void*>(&FakeHost::proc)),
-                                            "Datapool.dll");
-  auto init = lib ? lib->entryAs<int (*)()>("Datapool_Initialize") : nullptr;
-  return init && init() == 1;
-}();
+const bool g_pool = InitialiseDataPool();
 
 TEST(FrameworkRecords, MeasureItemIsTheStatusHead) {
   ASSERT_TRUE(g_pool);
@@ -96,7 +91,7 @@ class FrameworkOpen : public CoreFixture {};
 
 TEST_F(FrameworkOpen, AsksTheHostInOrderAndKeepsTheUnits) {
   ASSERT_EQ(open(), APLMOD_MODULE_NUMBER);
-  EXPECT_EQ(host.calls, "100;101;300;301;700;701;301;700;701;");
+  EXPECT_EQ(host.calls(), "100;101;300;301;700;701;301;700;701;");
   CSovMesModule* m = app.Module();
   ASSERT_EQ(m->units.size(), 3u);
   EXPECT_EQ(m->units[0]->nIndex, 0);
@@ -106,17 +101,15 @@ TEST_F(FrameworkOpen, AsksTheHostInOrderAndKeepsTheUnits) {
   EXPECT_EQ(m->pSetting->strSampleName, "Run");
   EXPECT_EQ(m->pSetting->strSaveDirectory, "/data/");
   EXPECT_EQ(m->bOpen, 1);
-  host.calls.clear();
-  tagSOVMES_OPENMODULE record{1, 0, &FakeHost::proc};
-  EXPECT_EQ(app.OpenModule(&record), APLMOD_MODULE_NUMBER);  // open already: nothing asked
-  EXPECT_EQ(host.calls, "");
+  host.clearCalls();
+  EXPECT_EQ(host.open(app), APLMOD_MODULE_NUMBER);  // open already: nothing asked
+  EXPECT_EQ(host.calls(), "");
   EXPECT_EQ(app.OpenModule(nullptr), -1);
 }
 
 TEST_F(FrameworkOpen, EmptyHostAnswersAndNoUnits) {
-  host.sample = std::string(200, 'x');  // does not fit: empty answer
-  host.folder = "";
-  host.units = 0;
+  host.dataName = std::string(200, 'x');  // a sample name that does not fit, no folder: empty answers
+  host.setUnits(0);
   ASSERT_EQ(open(), APLMOD_MODULE_NUMBER);
   EXPECT_EQ(app.Module()->pSetting->strSampleName, "Sample");
   EXPECT_EQ(app.Module()->pSetting->strSaveDirectory, "./");
@@ -138,8 +131,7 @@ TEST_F(FrameworkOpen, OlderBuildReadsSettingsAfterCapabilities) {
   // Both builds open alike; the older one asks the capabilities first, whatever they say.
   TestApp older(FrameworkBuild::Older);
   older.UseIni(folder.file("TestFw.ini"), "");
-  tagSOVMES_OPENMODULE record{1, 0, &FakeHost::proc};
-  EXPECT_EQ(older.OpenModule(&record), APLMOD_MODULE_NUMBER);
+  EXPECT_EQ(host.open(older), APLMOD_MODULE_NUMBER);
   EXPECT_EQ(older.DoEventAction(APLMOD_MODULE_NUMBER, APLEV_EXTRA_COMMAND, nullptr, 0, 0), -1);
   EXPECT_EQ(older.FittedCursorFractions(), (std::pair{0.65, 0.35}));
   older.CloseModule(APLMOD_MODULE_NUMBER);
@@ -196,7 +188,7 @@ TEST_F(FrameworkOpen, EventAnswers) {
 
 TEST_F(FrameworkOpen, HostCallsAndWrappers) {
   ASSERT_EQ(open(), APLMOD_MODULE_NUMBER);
-  host.params.clear();
+  host.clearCalls();
   app.GetParamChannel(3);
   app.GetParamCount(3);
   app.SetParamCount(3, 5);
@@ -207,39 +199,50 @@ TEST_F(FrameworkOpen, HostCallsAndWrappers) {
   app.SetParamShutter(3, 1);
   app.SetParamInterval(3, 250);
   app.CheckParamInterval(3, 250);
-  EXPECT_EQ(host.params, "700:3:0;701:3:0;702:3:5;703:3:0;704:3:100;705:3:2;706:3:0;707:3:1;708:3:250;709:3:250;");
+  EXPECT_EQ(host.parameterCalls(), "700:3:0;701:3:0;702:3:5;703:3:0;704:3:100;705:3:2;706:3:0;707:3:1;708:3:250;709:3:250;");
   app.bComparisonPrinted = 1;
   app.HostCall(OPMCMD_PRINT, nullptr, 7, 1);
-  EXPECT_EQ(host.printFlagDuringCall, 1);
+  EXPECT_EQ(printFlagDuringCall, 1);
   EXPECT_EQ(app.bComparisonPrint, 0);
   EXPECT_EQ(app.bComparisonPrinted, 0);
-  EXPECT_EQ(app.NotifyEndPoint(2, 1), 0);
-  EXPECT_NE(host.calls.find("500;"), std::string::npos);
+  // The host beeps and shows its notice for sign 2: done, go on.
+  EXPECT_EQ(app.NotifyEndPoint(2, 1), 1);
+  EXPECT_NE(host.calls().find("500;"), std::string::npos);
   // Without the host's call-back nothing is called.
   app.Module()->hostProc = nullptr;
-  host.calls.clear();
+  host.clearCalls();
   EXPECT_EQ(app.HostCall(OPMCMD_DEVICE_COUNT, nullptr, 0, 0), 0);
-  EXPECT_EQ(host.calls, "");
-  app.Module()->hostProc = &FakeHost::proc;
+  EXPECT_EQ(host.calls(), "");
+  app.Module()->hostProc = &ModuleHost::proc;
 }
 
 TEST_F(FrameworkOpen, SaveAsChoosesTheKindMask) {
   std::vector<HWND> keys = openWithWindows(1);
   int key = static_cast<int>(keys[0]);
+  // A frame of each kind, for the export the host asks of the module for a foreign type.
+  tagGROUPINFO info{};
+  info.wPoints = 2;
+  app.PrepareGroupInfo(&info, 1);
+  ASSERT_TRUE(app.DataPool().AllocGroup(control(keys[0])->nGroup, &info));
+  const double x[2] = {500, 501};
+  app.DataPool().SetGroupData(control(keys[0])->nGroup, GROUPITEM_XAXIS, x, sizeof x);
   struct Case {
-    const char* path;
+    const char* name;
     uint16_t shown;
-    int hostAnswer, answer, mask;
-  } cases[] = {{"/d/a.STD", 0x0003, 1, 0, 0},    {"/d/a.std", 0x0000, 1, 0, 0},  {"/d/a.spt", 0x0104, 1, 0, 0},
-               {"/d/a.txp", 0x0003, 1, 0, 3},    {"/d/a.txp", 0x0010, 1, 0, 16}, {"/d/a.txp", 0x0103, 1, 0, 3},
-               {"/d/a.txp", 0x0003, 0, -1, 3},   {"/d/a.txp", 0x0000, 1, -1, -1}, {"/d/a.txp", 0x0020, 1, -1, -1}};
+    bool writeFails;
+    int answer, mask;
+  } cases[] = {{"a.STD", 0x0003, false, 0, 0},  {"a.std", 0x0000, false, 0, 0},  {"a.spt", 0x0104, false, 0, 0},
+               {"a.txp", 0x0003, false, 0, 3},  {"a.txp", 0x0010, false, 0, 16}, {"a.txp", 0x0103, false, 0, 3},
+               {"a.txp", 0x0003, true, -1, 3},  {"a.txp", 0x0000, false, -1, -1}, {"a.txp", 0x0020, false, -1, -1}};
   for (const Case& c : cases) {
+    const std::string path = folder.file(c.name);
     control(keys[0])->wDisplayMask = c.shown;
-    host.saveAnswer = c.hostAnswer;
-    host.savedMask = -1;
+    host.tableWriteFails = c.writeFails;
+    host.clearSaves();
     messages.clear();
-    EXPECT_EQ(app.DoEventAction(100, 518, const_cast<char*>(c.path), key, 0), c.answer) << c.path << " " << c.shown;
-    EXPECT_EQ(host.savedMask, c.mask) << c.path << " " << c.shown;
+    EXPECT_EQ(app.DoEventAction(100, 518, const_cast<char*>(path.c_str()), key, 0), c.answer) << c.name << " " << c.shown;
+    const std::vector<ModuleHost::Save> saves = host.saves();
+    EXPECT_EQ(saves.empty() ? -1 : saves.back().mask, c.mask) << c.name << " " << c.shown;
     EXPECT_EQ(messages.empty(), c.mask != -1);
   }
   EXPECT_EQ(app.DoEventAction(100, 518, nullptr, key, 0), -1);
@@ -291,9 +294,8 @@ TEST_F(FrameworkOpen, CloseReleasesEveryGraphBinding) {
   };
   PairApp pair;
   pair.UseIni(folder.file("Pair.ini"), "");
-  tagSOVMES_OPENMODULE record{1, 0, &FakeHost::proc};
   for (int round = 0; round < 2; ++round) {
-    ASSERT_EQ(pair.OpenModule(&record), APLMOD_MODULE_NUMBER);
+    ASSERT_EQ(host.open(pair), APLMOD_MODULE_NUMBER);
     ASSERT_NE(pair.GraphBinding(kGraph2D), nullptr);
     EXPECT_EQ(pair.GraphBinding(kGraph2D)->ModuleType(), 0);  // the 2-D module answers 0
     ASSERT_TRUE(pair.LoadGraphModule(3));
@@ -307,13 +309,13 @@ TEST_F(FrameworkOpen, CloseReleasesEveryGraphBinding) {
 }
 
 TEST_F(FrameworkOpen, DataFileIntoAWindow) {
-  host.files["/d/s.txp"] = {1, 2, 3, 4};
+  host.addTable("/d/s.txp", {500, 501, 502, 503}, {{1, 2, 3, 4}});
   ASSERT_EQ(open(), APLMOD_MODULE_NUMBER);
   HWND key = app.CreateUI(100, 0, 1);
   EXPECT_EQ(app.SetMesDataFile(100, key, "/d/missing.txp"), 0);
   EXPECT_EQ(control(key)->nGroup, -1);
   EXPECT_EQ(app.SetMesDataFile(100, key, "/d/s.txp"), 1);
-  EXPECT_EQ(control(key)->nFrameCount, 2);
+  EXPECT_EQ(control(key)->nFrameCount, 1);  // the host loads a table of one column as one frame
   EXPECT_EQ(app.DoEventAction(100, 775, nullptr, 0, 0), 1);
   EXPECT_EQ(app.Window(key)->title, "s.txp");
   EXPECT_EQ(app.SetMesDataFile(100, key, ""), 0);

@@ -1,8 +1,8 @@
-// The measurement run over the fake host: what the host is asked, the statuses, the
+// The measurement run over the test host: what the host is asked, the statuses, the
 // refusals, the photon counting and the spectra and ratios taken from files and units.
 #include <gtest/gtest.h>
 
-#include "fake_host.h"
+#include "core_fixture.h"
 
 namespace orvex::test {
 namespace {
@@ -17,7 +17,7 @@ TEST_F(FrameworkRun, SingleMeasurementAsksTheHostWithStatusesInPlace) {
   c->SetSecondUnit(1);  // data on unit 2, reference on unit 1
   ASSERT_EQ(app.DoEventAction(100, APLEV_MEASURE, nullptr, static_cast<int>(keys[1]), 0), 0);
   EXPECT_EQ(host.startCode, OPMCMD_TYPE_SNAP);
-  EXPECT_EQ(host.statusesAtStart, 2);
+  EXPECT_EQ(statusesAtStart, 2);
   ASSERT_EQ(host.startItems.size(), 2u);
   EXPECT_EQ(host.startItems[0].hWnd, keys[1]);
   EXPECT_EQ(host.startItems[0].unit, 2);
@@ -52,15 +52,16 @@ TEST_F(FrameworkRun, RefusalsStartNothing) {
   struct Case {
     const char* what;
     uint16_t kinds, type;
-    int second, hostAnswer;
-  } cases[] = {{"reference without a reference unit", kKindsReference, kTypeSingle, 0, 0},
-               {"type 3", kKindsAll, 3, 0, 0},
-               {"host busy", kKindsAll, kTypeSingle, 0, 1},
-               {"host busy, live", kKindsAll, kTypeLive, 0, -1}};
+    int second;
+    bool deviceRefuses;
+  } cases[] = {{"reference without a reference unit", kKindsReference, kTypeSingle, 0, false},
+               {"type 3", kKindsAll, 3, 0, false},
+               {"the device starts nothing", kKindsAll, kTypeSingle, 0, true},
+               {"the device starts nothing, live", kKindsAll, kTypeLive, 0, true}};
   app.canReference = 0;  // the windows keep their reference unit 0
   std::vector<HWND> keys = openWithWindows(1);
   for (const Case& c : cases) {
-    host.startAnswer = c.hostAnswer;
+    host.refuseStarts = c.deviceRefuses;
     control(keys[0])->SetSecondUnit(c.second);
     EXPECT_EQ(app.StartMeasurement(0, keys[0], c.kinds, c.type), 0) << c.what;
     EXPECT_EQ(app.Module()->GetStatusCount(), 0) << c.what;
@@ -69,7 +70,7 @@ TEST_F(FrameworkRun, RefusalsStartNothing) {
     EXPECT_EQ(app.Window(keys[0])->idle, 1) << c.what;
   }
   // The command events say "not started" for a refusal.
-  host.startAnswer = 1;
+  host.refuseStarts = true;
   EXPECT_EQ(app.DoEventAction(100, APLEV_MEASURE, nullptr, static_cast<int>(keys[0]), 0), -1);
   EXPECT_EQ(app.DoEventAction(100, APLEV_MONITOR, nullptr, static_cast<int>(keys[0]), 0), -1);
   EXPECT_EQ(app.DoEventAction(100, APLEV_REFERENCE, nullptr, static_cast<int>(keys[0]), 0), -1);
@@ -114,17 +115,17 @@ TEST_F(FrameworkRun, AllControlsStopAtTheFirstWithoutUnits) {
 }
 
 TEST_F(FrameworkRun, BothUnitsFromFilesEndAtOnce) {
-  host.files["/d/data.txp"] = {10, 20, 30, 40, 50};
-  host.files["/d/ref.txp"] = {1, 2, 3, 4, 5};
+  host.addTable("/d/data.txp", {500, 501, 502, 503, 504}, {{10, 20, 30, 40, 50}});
+  host.addTable("/d/ref.txp", {500, 501, 502, 503, 504}, {{1, 2, 3, 4, 5}});
   std::vector<HWND> keys = openWithWindows(1);
   CSovMesControl* c = control(keys[0]);
   c->SetFirstUnit(-1);
   c->SetSecondUnit(-1);
   c->MeasUnit()->strFirstFile = "/d/data.txp";
   c->MeasUnit()->strSecondFile = "/d/ref.txp";
-  host.calls.clear();
+  host.clearCalls();
   EXPECT_EQ(app.StartMeasurement(0, keys[0], kKindsAll, kTypeSingle), 0);
-  EXPECT_EQ(host.calls.find("401"), std::string::npos);
+  EXPECT_EQ(host.calls().find("401"), std::string::npos);
   EXPECT_EQ(c->wMeasureState, 0);
   EXPECT_EQ(app.Window(keys[0])->idle, 1);
   tagGROUPINFO info{};
@@ -167,27 +168,28 @@ TEST_F(FrameworkRun, UnitRatioNormalisesOrLeavesTheOutput) {
   std::vector<HWND> keys = openWithWindows(2);
   CSovMesControl* c = control(keys[0]);
   std::vector<double> out{7};
-  host.points = 3;
-  host.acquisitions[1] = {2, 0, 4};
-  host.acquisitions[2] = {1, 5, 4};
+  for (ModuleHost::Unit& u : host.units) u.points = 3;
+  host.units[0].acquisition = {2, 0, 4};
+  host.units[1].acquisition = {1, 5, 4};
   ASSERT_TRUE(c->CalcUnitRatio(1, 2, out));
   EXPECT_EQ(out, (std::vector<double>{0.5, 0.0, 1.0}));
   out = {7};
-  host.acquisitions[2] = {0, 5, 0};  // B / A is zero wherever A is not
+  host.units[1].acquisition = {0, 5, 0};  // B / A is zero wherever A is not
   EXPECT_FALSE(c->CalcUnitRatio(1, 2, out));
   EXPECT_EQ(out, std::vector<double>{7});
-  host.pointsOf[2] = 4;
+  host.units[1].points = 4;
   EXPECT_FALSE(c->CalcUnitRatio(1, 2, out));
-  host.pointsOf.clear();
+  host.units[1].points = 3;
   EXPECT_FALSE(c->CalcUnitRatio(1, 1, out));
   EXPECT_FALSE(c->CalcUnitRatio(-1, 2, out));
-  host.acquisitions.erase(1);
+  host.units[0].acquisition.clear();  // the device's read fails
   EXPECT_FALSE(c->CalcUnitRatio(1, 2, out));
   EXPECT_EQ(out, std::vector<double>{7});
 }
 
 TEST_F(FrameworkRun, UnitFileFillsEveryFrame) {
-  host.files["/d/ref.txp"] = {1, 2, 3, 4};
+  // A table of one kind with its frame time, as the host writes one: mask 2 loads it as kind 12.
+  host.addTable("/d/ref.txp", {500, 501, 502, 503}, {{1, 2, 3, 4}}, {0.0});
   std::vector<HWND> keys = openWithWindows(1);
   CSovMesControl* c = control(keys[0]);
   c->MeasUnit()->strSecondFile = "/d/ref.txp";

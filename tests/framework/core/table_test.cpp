@@ -11,7 +11,7 @@
 #include <cstring>
 #include <map>
 
-#include "fake_host.h"
+#include "core_fixture.h"
 #include "framework/table/table_frame.h"
 #include "platform/cnumber.h"
 #include "platform/window.h"
@@ -271,7 +271,7 @@ TEST_F(FrameworkTable, NoWriteBackWhenTheGroupChangedSinceOpening) {
        }},
       {"a data file was set",
        [this] {
-         host.files["/d/new.txp"] = {1, 2, 3, 4};
+         host.addTable("/d/new.txp", {500, 501, 502, 503}, {{1, 2, 3, 4}});
          ASSERT_EQ(app.SetMesDataFile(APLMOD_MODULE_NUMBER, key, "/d/new.txp"), 1);
        }},
   };

@@ -447,9 +447,9 @@ TEST_F(Commands, PlotOptionsAndFilterCoefficients) {
 
 TEST_F(Commands, PrintAsksTheHostAndChooseDataSwitchesTheFrame) {
   openOne(3, 0x0001);
-  host.calls.clear();
+  host.clearCalls();
   f->OnCommand(2019);
-  EXPECT_EQ(host.calls, "900;");
+  EXPECT_EQ(host.calls(), "900;");
   c->nCurrentFrame = 1;
   for (int expected : {1, 0, 1}) {
     f->OnCommand(2008);
@@ -496,12 +496,12 @@ TEST_F(Commands, ForeignTypeSavesToTheChosenPath) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     const std::string path = folder.file(k.name), want = folder.file(std::string("want_") + k.name);
-    host.calls.clear();
+    host.clearCalls();
     EXPECT_EQ(app.SaveModuleFile(path.c_str(), c->nGroup, k.mask), 0);
     ASSERT_EQ(k.table->SaveByExtension(want.c_str(), k.noHeader), 0);
     EXPECT_EQ(readAll(path), readAll(want));
     EXPECT_FALSE(readAll(path).empty());
-    EXPECT_EQ(host.calls.find("607;"), std::string::npos);  // not the host's save
+    EXPECT_EQ(host.calls().find("607;"), std::string::npos);  // not the host's save
   }
   // Failures are answered: a folder that does not exist, no path, an empty group.
   EXPECT_LT(app.SaveModuleFile(folder.file("missing/x.txt").c_str(), c->nGroup, 1), 0);

@@ -63,8 +63,7 @@ TEST_F(View, FreshCursorsFitTheVisibleRange) {
 TEST_F(View, OlderBuildFitsTheCursorsInsideTheRange) {
   WinApp older(FrameworkBuild::Older);
   older.UseIni(folder.file("Older.ini"), "");
-  tagSOVMES_OPENMODULE record{1, viewHandle, &FakeHost::proc};
-  ASSERT_EQ(older.OpenModule(&record), APLMOD_MODULE_NUMBER);
+  ASSERT_EQ(host.open(older, viewHandle), APLMOD_MODULE_NUMBER);
   HWND key = older.CreateUI(APLMOD_MODULE_NUMBER, 0, 0);
   older.SetMesLogUnitID(APLMOD_MODULE_NUMBER, key, 1);
   CSovMesControl* oc = older.FindControl(0, key);

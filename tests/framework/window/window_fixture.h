@@ -1,6 +1,6 @@
-// The measurement windows in this process over the framework core's fake host, with the
-// data pool and the 2-D graph module bound beside the test, and a "device" that fills the
-// windows' groups and sends the frame events from a worker thread.
+// The measurement windows in this process over the test host (support/module_host.h), with
+// the data pool and the 2-D graph module bound beside the test, and a "device" that fills
+// the windows' groups and sends the frame notices through the host from a worker thread.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,10 +10,13 @@
 #include <cmath>
 #include <thread>
 
-#include "fake_host.h"
 #include "framework/core/sovbaseapp.h"
 #include "platform/binding.h"
+#include "platform/dialogs/message_box.h"
 #include "platform/window.h"
+#include "support/module_host.h"
+#include "support/qt_app.h"
+#include "support/temp_folder.h"
 #include "win_app.h"
 
 namespace orvex::test {
@@ -31,14 +34,16 @@ class WindowFixture : public ::testing::Test {
   void SetUp() override {
     qtApp();
     ASSERT_TRUE(InitialiseDataPool());
-    FakeHost::current() = &host;
+    host.attach(app);
     platform::setMessageBoxHandler([this](HWND, const std::string& text, const std::string&, unsigned) {
       messages += text + "\n";
       return platform::IDOK;
     });
-    host.points = 256;
-    host.repeat = 10;
-    host.sample = "Sample";
+    for (ModuleHost::Unit& u : host.units) {
+      u.points = 256;
+      u.repeat = 10;
+    }
+    host.dataName = "/data/Sample";
     view = std::make_unique<QWidget>();
     view->resize(1000, 800);
     viewHandle = platform::registerWindow(view.get(), [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
@@ -48,18 +53,11 @@ class WindowFixture : public ::testing::Test {
     if (app.Module() && app.Module()->nModuleNumber > 0) app.CloseModule(APLMOD_MODULE_NUMBER);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     platform::setMessageBoxHandler({});
-    FakeHost::current() = nullptr;
   }
   std::vector<HWND> openWithWindows(int count) {
-    tagSOVMES_OPENMODULE record{1, viewHandle, &FakeHost::proc};
-    EXPECT_EQ(app.OpenModule(&record), APLMOD_MODULE_NUMBER);
-    std::vector<HWND> keys;
-    for (int i = 1; i <= count; ++i) {
-      HWND key = app.CreateUI(APLMOD_MODULE_NUMBER, 0, 0);
-      EXPECT_NE(key, 0u);
-      app.SetMesLogUnitID(APLMOD_MODULE_NUMBER, key, i);
-      keys.push_back(key);
-    }
+    EXPECT_EQ(host.open(app, viewHandle), APLMOD_MODULE_NUMBER);
+    std::vector<HWND> keys = host.createWindows(app, count);
+    for (HWND key : keys) EXPECT_NE(key, 0u);
     return keys;
   }
   framework::CSovMesControl* control(HWND key) { return app.FindControl(0, key); }
@@ -105,7 +103,7 @@ class WindowFixture : public ::testing::Test {
     return done();
   }
 
-  FakeHost host;
+  ModuleHost host;
   TempFolder folder;
   WinApp app;
   std::unique_ptr<QWidget> view;

@@ -48,19 +48,19 @@ TEST_F(Window, TwoChannelWindowsRedrawEveryFrameOfAMeasurement) {
     tagGROUPINFO info{};
     ASSERT_TRUE(app.DataPool().GetGroupInformation(group, &info));
     ASSERT_EQ(info.wSampleCount, 10);
-    // The device: the x axis first, then frame by frame, each event once the window has
-    // drawn the frame before.
+    // The device: the x axis first, then frame by frame, each notice once the window has
+    // drawn the frame before; then its end.
     std::atomic<bool> done{false};
     std::thread device([&] {
       WriteAxis(group, 256, 400.0, 1.0, 10);
       for (int fr = 0; fr < 10; ++fr) {
         WriteFrame(group, fr, 256, true);
-        app.DoEventAction(APLMOD_MODULE_NUMBER, APLEV_MEASURE_FRAME, nullptr, unit, fr);
+        EXPECT_EQ(host.frameDone(unit, fr), 0);
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (f->handled < fr + 1 && std::chrono::steady_clock::now() < deadline)
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
-      app.DoEventAction(APLMOD_MODULE_NUMBER, APLEV_MEASURE_END, nullptr, unit, 10);
+      EXPECT_EQ(host.end(unit), 0);
       done = true;
     });
     ASSERT_TRUE(pumpUntil([&] { return done && control(keys[w])->wMeasureState == 0; }));
@@ -229,7 +229,7 @@ TEST_F(Window, MeasurementBarStates) {
   SetJapaneseLanguage(0);
   f->UpdateMeasureButtons();
   // A start the host refuses pops the button up again.
-  host.startAnswer = 1;
+  host.refuseStarts = true;
   f->MeasureBar()->GetControl(2101, 0)->setChecked(true);
   f->OnCommand(2101);
   EXPECT_FALSE(f->IsMeasureButtonChecked(2101));
@@ -239,26 +239,27 @@ TEST_F(Window, MeasurementBarStates) {
 TEST_F(Window, RefusedReferenceRestoresTheRepeatCount) {
   std::vector<HWND> keys = openWithWindows(1);
   TestFrame* f = frame(keys[0]);
-  host.repeat = 7;
-  host.startAnswer = 1;
-  host.params.clear();
+  host.units[0].repeat = 7;
+  host.refuseStarts = true;
+  host.clearCalls();
   f->MeasureBar()->GetControl(2105, 0)->setChecked(true);
   f->OnCommand(2105);
   EXPECT_EQ(control(keys[0])->wMeasureState, 0);
   EXPECT_FALSE(f->IsMeasureButtonChecked(2105));
   // Asked, set to 1 for the run, and set back to 7 when the run was refused.
-  EXPECT_NE(host.params.find("701:1:0;"), std::string::npos) << host.params;
-  EXPECT_NE(host.params.find("702:1:1;"), std::string::npos) << host.params;
-  EXPECT_TRUE(host.params.ends_with(";702:1:7;")) << host.params;
+  EXPECT_NE(host.parameterCalls().find("701:1:0;"), std::string::npos) << host.parameterCalls();
+  EXPECT_NE(host.parameterCalls().find("702:1:1;"), std::string::npos) << host.parameterCalls();
+  EXPECT_TRUE(host.parameterCalls().ends_with(";702:1:7;")) << host.parameterCalls();
   // An accepted reference run ends with the saved count restored too.
-  host.startAnswer = 0;
-  host.params.clear();
+  host.refuseStarts = false;
+  host.clearCalls();
   f->OnCommand(2105);
   ASSERT_EQ(control(keys[0])->wMeasureState, kTypeSingle);
   EXPECT_EQ(caption(f, 2105), "Stop");
-  app.DoEventAction(APLMOD_MODULE_NUMBER, APLEV_MEASURE_END, nullptr, 1, 1);
+  ASSERT_EQ(host.frame(1, 0, {}), 0);  // the device's one reference frame, then its end
+  ASSERT_EQ(host.end(1), 0);
   ASSERT_TRUE(pumpUntil([&] { return control(keys[0])->wMeasureState == 0; }));
-  EXPECT_TRUE(host.params.ends_with(";702:1:7;")) << host.params;
+  EXPECT_TRUE(host.parameterCalls().ends_with(";702:1:7;")) << host.parameterCalls();
 }
 
 TEST_F(Window, AutomaticFileNames) {
@@ -359,33 +360,33 @@ TEST_F(Window, CloseIsIgnoredWhileMeasuringAndTellsTheHostOtherwise) {
   EXPECT_NE(app.Frame(keys[0]), nullptr);
   EXPECT_NE(control(keys[0]), nullptr);
   control(keys[0])->wMeasureState = 0;
-  host.calls.clear();
+  host.clearCalls();
   platform::sendMessage(keys[0], platform::WM_CLOSE, 0, 0);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(app.Frame(keys[0]), nullptr);
   EXPECT_EQ(control(keys[0]), nullptr);
   EXPECT_FALSE(platform::isWindow(keys[0]));
-  EXPECT_NE(host.calls.find("800;"), std::string::npos) << host.calls;
+  EXPECT_NE(host.calls().find("800;"), std::string::npos) << host.calls();
   // Activation by the host's view tells the host which window has the focus.
-  host.calls.clear();
+  host.clearCalls();
   platform::sendMessage(keys[1], platform::WM_MDIACTIVATE, 0, keys[1]);
-  EXPECT_EQ(host.calls, "802;");
+  EXPECT_EQ(host.calls(), "802;");
 }
 
 TEST_F(Window, DarkAsksTheHostUnlessSomethingRuns) {
   std::vector<HWND> keys = openWithWindows(2);
   TestFrame* f = frame(keys[1]);
-  host.calls.clear();
+  host.clearCalls();
   f->OnCommand(2107);
-  EXPECT_EQ(host.calls, "801;");
+  EXPECT_EQ(host.calls(), "801;");
   // While a unit is recorded as running the button pops up and the host is not asked.
   tagSOVMES_DEVICE_STATUS s{keys[0], 1, control(keys[0])->nGroup, kRoleData, kTypeSingle, 0, -1, 3, kStateStarted, 0};
   ASSERT_TRUE(app.Module()->AddStatus(&s));
-  host.calls.clear();
+  host.clearCalls();
   f->MeasureBar()->GetControl(2107, 0)->setCheckable(true);
   f->MeasureBar()->GetControl(2107, 0)->setChecked(true);
   f->OnCommand(2108);
-  EXPECT_EQ(host.calls, "");
+  EXPECT_EQ(host.calls(), "");
   EXPECT_FALSE(f->IsMeasureButtonChecked(2107));
   app.Module()->ClearStatus();
 }

@@ -1,6 +1,5 @@
-// The basic modules in this process over a fake host: units with point, repeat and
-// exposure counts, a start that records its items, spectrum files by path, recorded saves;
-// the module's real measurement windows (offscreen).
+// The basic modules in this process over the test host (support/module_host.h), its units
+// of 5 points with the repeat count 1; the module's real measurement windows (offscreen).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,75 +17,11 @@
 #include "platform/dialogs/message_box.h"
 #include "platform/files.h"
 #include "platform/window.h"
-#include "support/host_callback.h"
+#include "support/module_host.h"
 #include "support/qt_app.h"
 #include "support/temp_folder.h"
 
 namespace orvex::test {
-
-struct BasicHost : HostCallback<BasicHost> {
-  int units = 2;
-  int points = 5;
-  int repeat = 1;
-  int exposure = 1;
-  int startAnswer = 0;
-  std::mutex lock;
-  std::vector<tagSOVMES_MEASURE_ITEM> startItems;
-  int startCode = 0;
-  std::vector<std::string> saves;  // "path:group:mask"
-  struct File {
-    std::vector<double> x, y;
-  };
-  std::map<std::string, File> files;
-  std::map<int, std::vector<double>> acquisitions;  // unit -> spectrum of OPMCMD_ACQUIRE_MEASUREMENT
-
-  int answer(uint16_t code, void* data, int p1, int p2) {
-    framework::CSovBaseApp* app = framework::GetSovBaseApp();
-    switch (code) {
-      case OPMCMD_FILE_SAMPLENAME: return copy("Run", data, p1);
-      case OPMCMD_FILE_DEFAULTDIR: return copy("/data", data, p1);
-      case OPMCMD_DEVICE_COUNT: return units;
-      case OPMCMD_DEVICE_NAME: return copy("Unit " + std::to_string(p2), data, p1);
-      case OPMCMD_PARAM_CHANNEL: return points;
-      case OPMCMD_PARAM_GETCOUNT: return repeat;
-      case OPMCMD_PARAM_SETCOUNT: return p2;
-      case OPMCMD_PARAM_GETEXPOTIME: return exposure;
-      case OPMCMD_IMAGE_PARAMETERS: return copy("Exposure 1 ms", data, p1);
-      case OPMCMD_TYPE_SNAP:
-      case OPMCMD_TYPE_LIVE: {
-        startCode = code;
-        auto* items = static_cast<const tagSOVMES_MEASURE_ITEM*>(data);
-        startItems.assign(items, items + p1);
-        return startAnswer;
-      }
-      case OPMCMD_ACQUIRE_MEASUREMENT: {
-        auto it = acquisitions.find(p2);
-        if (it == acquisitions.end() || !data) return -1;
-        std::memcpy(data, it->second.data(), it->second.size() * sizeof(double));
-        return 0;
-      }
-      case OPMCMD_MEMORY_FROMFILE: {
-        auto it = files.find(static_cast<const char*>(data));
-        if (it == files.end()) return 0;
-        tagGROUPINFO info{};
-        info.wPoints = static_cast<uint16_t>(it->second.y.size());
-        info.wSampleCount = 1;
-        auto& pool = app->DataPool();
-        if (!pool.AllocGroup(p1, &info)) return 0;
-        int bytes = static_cast<int>(it->second.y.size() * sizeof(double));
-        pool.SetGroupData(p1, GROUPITEM_XAXIS, it->second.x.data(), bytes);
-        std::memcpy(pool.GetBlockDataPtr(p1, 0, BLOCKKIND_SAMPLE), it->second.y.data(), static_cast<size_t>(bytes));
-        return 1;
-      }
-      case OPMCMD_MEMORY_TOFILE: {
-        std::lock_guard<std::mutex> g(lock);
-        saves.push_back(std::string(static_cast<const char*>(data)) + ":" + std::to_string(p1) + ":" + std::to_string(p2));
-        return 1;
-      }
-      default: return 0;
-    }
-  }
-};
 
 // The application with the tests' ini path.
 template <typename App>
@@ -101,7 +36,11 @@ class BasicFixture : public ::testing::Test {
   void SetUp() override {
     qtApp();
     ASSERT_TRUE(InitialiseDataPool());
-    BasicHost::current() = &host;
+    host.attach(app);
+    ModuleHost::Unit unit;
+    unit.points = 5;
+    unit.repeat = 1;
+    host.setUnits(2, unit);
     platform::setMessageBoxHandler([this](HWND, const std::string& text, const std::string&, unsigned) {
       messages += text + "\n";
       return messageAnswer;
@@ -120,21 +59,12 @@ class BasicFixture : public ::testing::Test {
     platform::unregisterWindow(parentKey);
     delete parent;
     platform::setMessageBoxHandler({});
-    BasicHost::current() = nullptr;
   }
-  int open() {
-    tagSOVMES_OPENMODULE record{1, parentKey, &BasicHost::proc};
-    return app.OpenModule(&record);
-  }
+  int open() { return host.open(app, parentKey); }
   std::vector<HWND> openWithWindows(int count) {
     EXPECT_EQ(open(), APLMOD_MODULE_NUMBER);
-    std::vector<HWND> keys;
-    for (int i = 1; i <= count; ++i) {
-      HWND key = app.CreateUI(APLMOD_MODULE_NUMBER, 0, 0);
-      EXPECT_NE(key, 0u);
-      app.SetMesLogUnitID(APLMOD_MODULE_NUMBER, key, i);
-      keys.push_back(key);
-    }
+    std::vector<HWND> keys = host.createWindows(app, count);
+    for (HWND key : keys) EXPECT_NE(key, 0u);
     return keys;
   }
   basic::CBasicControl* control(HWND key) { return app.BasicControl(key); }
@@ -148,7 +78,7 @@ class BasicFixture : public ::testing::Test {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   }
 
-  BasicHost host;
+  ModuleHost host;
   TempFolder folder;
   TestBasicApp<App> app;
   QWidget* parent = nullptr;

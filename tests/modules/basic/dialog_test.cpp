@@ -54,7 +54,7 @@ class Dialogs : public BasicFixture<CAbsApp> {
  protected:
   void SetUp() override {
     BasicFixture::SetUp();
-    host.units = 3;
+    host.setUnits(3, host.units[0]);
     for (int i = 0; i <= 3; ++i) {
       CDevUnit u;
       u.nIndex = i;
@@ -146,9 +146,8 @@ TEST_F(Dialogs, FileItemsAndTheMendedClearing) {
 }
 
 TEST_F(Dialogs, StartCalibration) {
-  host.points = 5;
-  host.acquisitions[1] = {1, 2, 4, 8, 4};
-  host.acquisitions[2] = {2, 2, 2, 2, 2};
+  host.units[0].acquisition = {1, 2, 4, 8, 4};  // 5 points
+  host.units[1].acquisition = {2, 2, 2, 2, 2};
   auto keys = openWithWindows(1);
   const std::string out = folder.file("ratio.txp");
   platform::setFileDialogHandler([&](const platform::FileDialogRequest& r) -> std::optional<std::string> {
@@ -214,7 +213,6 @@ TEST_F(Dialogs, AbsorbanceChosenShowsKind16AndReopeningShowsKind4) {
 class RefDialogs : public BasicFixture<CRefApp> {};
 
 TEST_F(RefDialogs, DataFileSurvivesAReferenceChange) {
-  host.units = 2;
   auto keys = openWithWindows(2);
   platform::setFileDialogHandler([](const platform::FileDialogRequest&) -> std::optional<std::string> {
     return std::string("/spectra/sample.txp");

@@ -186,14 +186,24 @@ TYPED_TEST(DataFiles, BytesMatchTheGoldenFile) {
   std::vector<uint8_t> moved = this->compose(other);
   c->nGroup = first;
   ASSERT_EQ(moved.size(), bytes.size());
+  // The group number field holds the number whole, as wide as it is (the pool's numbers
+  // grow with every group a program makes).
+  size_t field = 0;
+  for (const auto& [name, at] : walkLayout(bytes).marks)
+    if (name == "group number") field = at;
+  ASSERT_GT(field, 0u);
+  int32_t stored = 0;
+  std::memcpy(&stored, bytes.data() + field, 4);
+  EXPECT_EQ(stored, first);
   int differing = 0;
   for (size_t i = 0; i < bytes.size(); ++i)
     if (bytes[i] != moved[i]) {
       ++differing;
-      bytes[i] = 0;
+      EXPECT_TRUE(i >= field && i < field + 4) << "byte " << i;
     }
   EXPECT_LE(differing, 4);
   EXPECT_GE(differing, 1);
+  std::fill_n(bytes.begin() + static_cast<long>(field), 4, uint8_t{0});
   if (std::getenv("ORVEX_WRITE_GOLDEN")) {
     std::ofstream(this->goldenPath(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                               static_cast<std::streamsize>(bytes.size()));
@@ -238,8 +248,8 @@ TYPED_TEST(DataFiles, SaveThenLoadGivesBlocksAndAxesBitForBit) {
   // Another extension goes to the host's formats.
   const std::string bip = this->folder.file("saved.bip");
   app.SaveModuleFile(bip.c_str(), c->nGroup, 0);
-  ASSERT_FALSE(this->host.saves.empty());
-  EXPECT_EQ(this->host.saves.back().substr(0, 9), "/data/Run");
+  ASSERT_FALSE(this->host.saves().empty());
+  EXPECT_EQ(this->host.saves().back().path.substr(0, 9), "/data/Run");
   EXPECT_EQ(app.SaveModuleFile(nullptr, c->nGroup, 0), -1);
   EXPECT_EQ(app.LoadModuleFile(nullptr, c->nGroup), -1);
 }

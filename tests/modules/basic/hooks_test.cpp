@@ -22,26 +22,19 @@ std::vector<double> referenceOf(int frame) { return {1.0, 0.01 + frame, 1.0, -1.
 template <typename App>
 class Hooks : public BasicFixture<App> {
  protected:
-  // What the device module does for one unit on its own worker thread: each frame's block,
-  // the frame event, the repeated last frame, then the end event.
-  void runUnit(int unit, int group, int kind, int frames, std::atomic<int>* started = nullptr) {
-    for (int k = 0; k < frames; ++k) {
-      double* b = this->app.DataPool().GetBlockDataPtr(group, this->live ? 0 : k, kind);
-      std::vector<double> v = kind == BLOCKKIND_SAMPLE ? dataOf(k) : referenceOf(k);
-      if (b) std::memcpy(b, v.data(), v.size() * sizeof(double));
-      int answer = this->event(APLEV_MEASURE_FRAME, nullptr, unit, this->live ? 0 : k);
-      if (answer < 0) break;
-      if (started) ++*started;
-    }
-    if (!this->live) this->event(APLEV_MEASURE_FRAME, nullptr, unit, frames - 1);
+  // What the device module does for one unit on its own worker thread, through the host:
+  // each frame into its block with its notice, then the end.
+  void runUnit(int unit, int kind, int frames) {
+    for (int k = 0; k < frames; ++k)
+      if (this->host.frame(unit, this->live ? 0 : k, kind == BLOCKKIND_SAMPLE ? dataOf(k) : referenceOf(k)) != 0) break;
     // A monitor frame taken while the run is being stopped: the host answers its frame
     // notice with the stop and sends no frame event for it.
     if (this->live && this->stoppedFrame)
-      if (double* b = this->app.DataPool().GetBlockDataPtr(group, 0, kind)) {
+      if (double* b = this->host.destination(unit, 0)) {
         std::vector<double> v = kind == BLOCKKIND_SAMPLE ? dataOf(frames) : referenceOf(frames);
         std::memcpy(b, v.data(), v.size() * sizeof(double));
       }
-    this->event(APLEV_MEASURE_END, nullptr, unit, this->live ? 1 : frames);
+    this->host.end(unit);
   }
   // Runs the items the host was given, one thread per unit, pumping the user-interface
   // thread meanwhile.
@@ -50,7 +43,7 @@ class Hooks : public BasicFixture<App> {
     std::atomic<int> done{0};
     for (const tagSOVMES_MEASURE_ITEM& item : this->host.startItems)
       threads.emplace_back([&, item] {
-        runUnit(item.unit, item.group, item.role == kRoleReference ? BLOCKKIND_REFERENCE : BLOCKKIND_SAMPLE, frames);
+        runUnit(item.unit, item.role == kRoleReference ? BLOCKKIND_REFERENCE : BLOCKKIND_SAMPLE, frames);
         ++done;
       });
     const size_t n = threads.size();
@@ -65,7 +58,7 @@ class Hooks : public BasicFixture<App> {
 class AbsHooks : public Hooks<CAbsApp> {};
 
 TEST_F(AbsHooks, TwoUnitSingleRunGivesTheResultBlocksBitForBit) {
-  host.repeat = 3;
+  for (ModuleHost::Unit& u : host.units) u.repeat = 3;
   auto keys = openWithWindows(1);
   CBasicControl* c = control(keys[0]);
   c->SetSecondUnit(2);
@@ -97,12 +90,12 @@ TEST_F(AbsHooks, TwoUnitSingleRunGivesTheResultBlocksBitForBit) {
   // Three frames: no comparison add (only single-frame runs go there); one save.
   EXPECT_EQ(app.comparisonAdds, 0);
   EXPECT_EQ(app.autoSaves, 1);
-  EXPECT_EQ(host.saves.size(), 1u);
+  EXPECT_EQ(host.saves().size(), 1u);
   EXPECT_EQ(app.Module()->GetStatusCount(), 0);
 }
 
 TEST_F(AbsHooks, OnlyTheDataRoleEndAddsToTheComparisonAndSaves) {
-  host.repeat = 1;
+  for (ModuleHost::Unit& u : host.units) u.repeat = 1;
   auto keys = openWithWindows(1);
   CBasicControl* c = control(keys[0]);
   c->SetSecondUnit(2);
@@ -117,7 +110,7 @@ TEST_F(AbsHooks, OnlyTheDataRoleEndAddsToTheComparisonAndSaves) {
     runItems(1);
     EXPECT_EQ(app.comparisonAdds, run);
     EXPECT_EQ(app.autoSaves, run);
-    EXPECT_EQ(host.saves.size(), static_cast<size_t>(run));
+    EXPECT_EQ(host.saves().size(), static_cast<size_t>(run));
     ASSERT_TRUE(platform::pumpUntil([&] { return c->wMeasureState == 0; }, 5000));
   }
   tagGROUPINFO info{};
@@ -126,7 +119,7 @@ TEST_F(AbsHooks, OnlyTheDataRoleEndAddsToTheComparisonAndSaves) {
 }
 
 TEST_F(AbsHooks, ReferenceRunStoresTheReferenceAndDataFramesUseIt) {
-  host.repeat = 2;
+  for (ModuleHost::Unit& u : host.units) u.repeat = 2;
   auto keys = openWithWindows(1);
   CBasicControl* c = control(keys[0]);
   ASSERT_FALSE(c->HasStoredReference());
@@ -153,7 +146,7 @@ TEST_F(AbsHooks, ReferenceRunStoresTheReferenceAndDataFramesUseIt) {
 TEST_F(AbsHooks, MonitorRunsEndWithoutAHangAndTakeTheStoredReference) {
   platform::ManualClock clock;
   platform::ScopedClock scoped(clock);
-  host.exposure = 10;
+  for (ModuleHost::Unit& u : host.units) u.exposure = 10;
   live = true;
   auto keys = openWithWindows(1);
   CBasicControl* c = control(keys[0]);
@@ -199,7 +192,7 @@ TEST_F(AbsHooks, MonitorRunsEndWithoutAHangAndTakeTheStoredReference) {
 class StdHooks : public Hooks<CStdApp> {};
 
 TEST_F(StdHooks, PhotonsAreCountedInSingleRunsOnly) {
-  host.repeat = 2;
+  for (ModuleHost::Unit& u : host.units) u.repeat = 2;
   auto keys = openWithWindows(1);
   CBasicControl* c = control(keys[0]);
   app.Module()->pSetting->bPhotonCounting = 1;

@@ -121,8 +121,8 @@ TEST_F(Absorbance, SingleDataRunOnOneUnitNeedsAStoredReference) {
   messages.clear();
   EXPECT_EQ(event(512, nullptr, static_cast<int>(keys[0])), 0);
   EXPECT_TRUE(messages.empty());
-  app.Module()->ClearStatus();
-  c->wMeasureState = 0;
+  EXPECT_EQ(event(517, nullptr, static_cast<int>(keys[0])), 0);  // Stop
+  ASSERT_TRUE(platform::pumpUntil([&] { return c->wMeasureState == 0; }, 5000));
   // With a stored reference the data run starts on the one unit only.
   const double ref[5] = {1, 1, 1, 1, 1};
   c->SetStoredReference(ref, 5);

@@ -3,6 +3,7 @@
 // failures of the instrument give.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -375,6 +376,175 @@ TEST_F(DelaydevAppTest, FailuresOfTheInstrumentReachTheCallerAndLeaveTheRecord) 
     EXPECT_EQ(d, -7.0);
     dg->clear();
   }
+}
+
+// The lines of the plug-in on the standard error stream that name a key of the settings
+// file as refused ("KEY=text is refused"), in order.
+std::vector<std::string> refusedKeys(const std::string& err) {
+  std::vector<std::string> keys;
+  for (size_t start = 0; start < err.size();) {
+    size_t end = err.find('\n', start);
+    std::string line = err.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    start = end == std::string::npos ? err.size() : end + 1;
+    size_t refused = line.find(" is refused (");
+    if (line.rfind("Delaydev: ", 0) != 0 || refused == std::string::npos) continue;
+    size_t keyStart = line.rfind("] ", refused);
+    keys.push_back(line.substr(keyStart + 2, refused - keyStart - 2));
+  }
+  return keys;
+}
+
+// Values outside their range or not finite are refused by name and the value in force (the
+// record's, the pause's, the address's default) stands; pauses are 0 to 1000 ms.
+TEST_F(DelaydevAppTest, SettingsOutsideTheirRangeAreRefusedByNameAndTheDefaultStands) {
+  const int sendSleep = CGpibDevice::sendSleepMs(), enterSleep = CGpibDevice::enterSleepMs();
+  platform::writeProfileInt(ini, kSection, "DELAYDEV_DO_INITIALIZE", 0);
+  struct Row {
+    const char* key;
+    const char* text;
+  } bad[] = {
+      {"DG535_SEND_SLEEP", "100000"},
+      {"DG535_ENTER_SLEEP", "2e9"},
+      {"DG535_MISC_SLEEP", "-5"},
+      {"DG535_GPIB_ADDRESS", "31"},
+      {"CHANNEL_A_DELAY_TIME", "1e400"},
+      {"CHANNEL_B_DELAY_TIME", "nan"},
+      {"CHANNEL_C_DELAY_TIME", "-5"},
+      {"CHANNEL_D_DELAY_TIME", "1000"},
+      {"CHANNEL_A_DELAY_REF_CHANNEL", "3"},
+      {"CHANNEL_B_DELAY_REF_SIGN", "abc"},
+      {"CHANNEL_T0_OUTPUT_MODE", "2.5"},
+      {"CHANNEL_A_OUTPUT_AMPLITUDE", "inf"},
+      {"CHANNEL_B_OUTPUT_AMPLITUDE", "0"},
+      {"CHANNEL_C_OUTPUT_OFFSET", "abc"},
+      {"TRIGGER_INTERNAL_RATE", "-5"},
+      {"TRIGGER_BURST_RATE", "5e7"},
+      {"TRIGGER_BURST_PERIOD", "99999999999"},
+      {"TRIGGER_EXTERNAL_LEVEL", "nan"},
+  };
+  for (const Row& r : bad) platform::writeProfileString(ini, kSection, r.key, r.text);
+  // Values in range beside them are taken.
+  platform::writeProfileString(ini, kSection, "CHANNEL_D_OUTPUT_OFFSET", "-1.25");
+  platform::writeProfileString(ini, kSection, "TRIGGER_BURST_COUNT", "7");
+  platform::writeProfileString(ini, kSection, "CHANNEL_T0_OUTPUT_OFFSET", "");  // empty: as if missing
+
+  uint64_t sleptBefore = clock.sleptMs();
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(open(), 16);
+  std::string err = testing::internal::GetCapturedStderr();
+  std::vector<std::string> expected;
+  for (const Row& r : bad) expected.push_back(std::string(r.key) + "=" + r.text);
+  EXPECT_EQ(refusedKeys(err), expected) << err;
+  EXPECT_NE(err.find("DG535_SEND_SLEEP=100000 is refused (outside 0 to 1000 ms); " + std::to_string(sendSleep) +
+                     " is used"),
+            std::string::npos)
+      << err;
+
+  EXPECT_EQ(CGpibDevice::sendSleepMs(), sendSleep);
+  EXPECT_EQ(CGpibDevice::enterSleepMs(), enterSleep);
+  // 45 settings, each with its status query: four send sleeps and one enter sleep apiece.
+  EXPECT_LT(clock.sleptMs() - sleptBefore, 45u * (4 * 30 + 10) + 1000);
+  const tagDG535PARAM& r = *app->record();
+  const tagDG535PARAM d = tagDG535PARAM::defaults();
+  for (int ch : {2, 3, 5, 6}) EXPECT_EQ(r.delayText(ch), "0.000000000000") << ch;
+  EXPECT_EQ(r.refChannel[0], d.refChannel[0]);
+  EXPECT_EQ(r.sign[1], 1);
+  EXPECT_EQ(r.outMode[1], 0);
+  EXPECT_EQ(r.outAmplitude[2], 0.1);
+  EXPECT_EQ(r.outAmplitude[3], 0.1);
+  EXPECT_EQ(r.outOffset[5], 0.0);
+  EXPECT_EQ(r.outOffset[6], -1.25);
+  EXPECT_EQ(r.rate[0], 0.001);
+  EXPECT_EQ(r.rate[1], 0.001);
+  EXPECT_EQ(r.burstCount, 7);
+  EXPECT_EQ(r.burstPeriod, 4);
+  EXPECT_EQ(r.level, 0.0);
+  // What went to the instrument is that record.
+  EXPECT_EQ(dg->state().delay[2], 0.0);
+  EXPECT_EQ(dg->state().rate[1], 0.001);
+  EXPECT_EQ(dg->state().mode[1], 0);
+
+  // The bound itself is a pause; the key names of a delay set are refused the same way.
+  app->ExitInstance();
+  app.reset();
+  platform::writeProfileString(ini, kSection, "DG535_SEND_SLEEP", "1000");
+  platform::writeProfileString(ini, kSection, "DG535_ENTER_SLEEP", "0");
+  platform::writeProfileString(ini, "Set 3", "DELAY_A_TIME", "1e400");
+  platform::writeProfileString(ini, "Set 3", "DELAY_B_TIME", "0.25");
+  platform::writeProfileString(ini, "Set 3", "DELAY_C_REF_CHANNEL", "abc");
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(open(), 16);
+  EXPECT_EQ(CGpibDevice::sendSleepMs(), 1000);
+  EXPECT_EQ(CGpibDevice::enterSleepMs(), 0);
+  CGpibDevice::setSendSleepMs(sendSleep);
+  CGpibDevice::setEnterSleepMs(enterSleep);
+  testing::internal::GetCapturedStderr();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(cap(PICAP_SETVALUE, PICAP_LOADSET, const_cast<char*>("Set 3"), 1), 0);
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(refusedKeys(err), (std::vector<std::string>{"DELAY_A_TIME=1e400", "DELAY_C_REF_CHANNEL=abc"})) << err;
+  EXPECT_EQ(app->record()->delayText(2), "0.000000000000");
+  EXPECT_EQ(app->record()->delayText(3), "0.250000000000");
+  EXPECT_EQ(dg->state().delay[2], 0.0);
+}
+
+// A DG535 that stops answering, or answers without END, while the open reads its state or
+// sends the file's: no handle, a line saying why, and nothing left half set up (no command
+// layer, no record, the settings file as it was, the default references as they were); the
+// next open, with the instrument back, does the whole job. One time-out, not one per command.
+TEST_F(DelaydevAppTest, AnInstrumentThatStopsAnsweringDuringTheOpenGivesNoHandle) {
+  gpibsim::Dg535::State s = dg->state();
+  s.delayRef[2] = 5;  // A counts from C: read before the fault
+  s.delay[3] = 0.0015;
+  dg->setState(s);
+  struct Case {
+    const char* what;
+    bool fileFirst;  // the next open: the file's state is sent
+    FaultKind kind;
+    int transfer;  // the failing transfer after the presence poll
+  } cases[] = {
+      {"reading, silent", false, FaultKind::Timeout, 5},
+      {"reading, without END", false, FaultKind::NoEnd, 4},
+      {"sending, silent", true, FaultKind::Timeout, 9},
+      {"sending, without END", true, FaultKind::NoEnd, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(ini.c_str());
+    if (c.fileFirst) {
+      ASSERT_EQ(open(), 16);
+      app->ExitInstance();
+      app.reset();
+    }
+    std::string fileBefore = test::TempFolder::read(ini);
+    const int referenceBefore = tagDG535PARAM::defaults().refChannel[0];
+    bus.addFault(15, {c.kind, bus.transfers(15) + 1 + c.transfer, -1, 0});
+    uint64_t start = clock.nowMs();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(open(), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_LT(clock.nowMs() - start, 10000u + 1000u);  // the one 10 s time-out and the pauses
+    EXPECT_NE(err.find("Delaydev: not opened: the DG535 \"DEV15\" stopped answering"), std::string::npos) << err;
+    EXPECT_EQ(app->handle(), -1);
+    EXPECT_EQ(app->control(), nullptr);
+    EXPECT_EQ(app->record(), nullptr);
+    EXPECT_EQ(tagDG535PARAM::defaults().refChannel[0], referenceBefore);
+    app->ExitInstance();
+    EXPECT_EQ(test::TempFolder::read(ini), fileBefore);
+    bus.clearFaults(15);
+    dg->clear();
+
+    // Back: the same application object opens.
+    bus.clearLog();
+    ASSERT_EQ(fresh().DEV_OpenEx(&info), 16);
+    EXPECT_EQ(sent().size(), c.fileFirst ? 90u : 45u);
+    EXPECT_EQ(app->record()->delayText(3), "0.001500000000");
+    EXPECT_EQ(platform::profileInt(ini, kSection, "DELAYDEV_DO_INITIALIZE", -1), 0);
+    app->ExitInstance();
+    app.reset();
+  }
+  tagDG535PARAM scratch = tagDG535PARAM::defaults();
+  scratch.setReference(2, 1);
 }
 
 }  // namespace

@@ -277,6 +277,14 @@ TEST_F(Dg535Link, RefusalsAndTransferFailures) {
   EXPECT_EQ(control.WriteAll(&mine, 0, 0), 4);
   EXPECT_EQ(control.WriteAll(&mine, 1, 0), 0);
   mine.setReference(3, 1);
+
+  // The last command refused and its read-back never answered: a failed transfer, not 0.
+  bus.clearFaults(15);
+  int base = bus.transfers(15);
+  bus.addFault(15, {FaultKind::ErrorStatus, base + 22, 1, 4});  // "BP", after seven commands with "ES"
+  bus.addFault(15, {FaultKind::Timeout, base + 26, 1, 0});      // the reply to the "BP" query
+  EXPECT_EQ(control.WriteTrigger(&mine, 1, 1), -1);
+  EXPECT_EQ(sent().back(), "BP");
 }
 
 }  // namespace

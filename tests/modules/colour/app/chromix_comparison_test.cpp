@@ -25,16 +25,15 @@ std::vector<QMainWindow*> comparisonWindows() {
 TEST(ChromixComparison, EventOpensOneColourWindowThatClosesWithTheModule) {
   qtApp();
   ASSERT_TRUE(InitialiseDataPool());
-  ColourHost host;
-  ColourHost::current() = &host;
-  std::string folder = platform::moduleFolderOf(reinterpret_cast<const void*>(&ColourHost::proc));
+  ModuleHost host;
+  std::string folder = platform::moduleFolderOf(reinterpret_cast<const void*>(&ModuleHost::proc));
   auto lib = platform::Library::load(folder, "Chromix.dll");
   ASSERT_TRUE(lib);
   auto open = lib->entryAs<int (*)(const tagSOVMES_OPENMODULE*)>("AplMod_OpenModule");
   auto event = lib->entryAs<int (*)(int, uint16_t, void*, int, int)>("AplMod_DoEventAction");
   auto close = lib->entryAs<int (*)(int)>("AplMod_CloseModule");
   ASSERT_TRUE(open && event && close);
-  tagSOVMES_OPENMODULE record{1, 0, &ColourHost::proc};
+  tagSOVMES_OPENMODULE record{1, 0, &ModuleHost::proc};
   ASSERT_EQ(open(&record), APLMOD_MODULE_NUMBER);
   EXPECT_EQ(event(APLMOD_MODULE_NUMBER, APLEV_OPEN_COMPARISON, nullptr, 0, 0), -1);
   EXPECT_TRUE(comparisonWindows().empty());
@@ -53,7 +52,6 @@ TEST(ChromixComparison, EventOpensOneColourWindowThatClosesWithTheModule) {
   EXPECT_EQ(close(APLMOD_MODULE_NUMBER), 1);
   EXPECT_TRUE(comparisonWindows().empty());
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
-  ColourHost::current() = nullptr;
 }
 
 }  // namespace

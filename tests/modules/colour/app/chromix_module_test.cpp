@@ -15,9 +15,8 @@ namespace {
 TEST(ChromixModule, LoadsOpensAndAnswersItsTexts) {
   qtApp();
   ASSERT_TRUE(InitialiseDataPool());
-  ColourHost host;
-  ColourHost::current() = &host;
-  std::string folder = platform::moduleFolderOf(reinterpret_cast<const void*>(&ColourHost::proc));
+  ModuleHost host;
+  std::string folder = platform::moduleFolderOf(reinterpret_cast<const void*>(&ModuleHost::proc));
   auto lib = platform::Library::load(folder, "Chromix.dll");
   ASSERT_TRUE(lib);
   char text[260] = {};
@@ -36,7 +35,7 @@ TEST(ChromixModule, LoadsOpensAndAnswersItsTexts) {
   EXPECT_STREQ(text, "Oct 17 2005");
   ASSERT_GT(iniPath(text, sizeof text), 0);
   EXPECT_EQ(std::string(platform::fileNamePart(text)), "Chromix.ini");
-  tagSOVMES_OPENMODULE record{1, 0, &ColourHost::proc};
+  tagSOVMES_OPENMODULE record{1, 0, &ModuleHost::proc};
   ASSERT_EQ(open(&record), APLMOD_MODULE_NUMBER);
   EXPECT_EQ(event(APLMOD_MODULE_NUMBER, APLEV_CAN_MEASURE, nullptr, 0, 0), 1);
   EXPECT_EQ(event(APLMOD_MODULE_NUMBER, APLEV_EXTRA_COMMAND, nullptr, 0, 0), -1);
@@ -56,7 +55,6 @@ TEST(ChromixModule, LoadsOpensAndAnswersItsTexts) {
   // The other window goes with the module.
   EXPECT_EQ(close(APLMOD_MODULE_NUMBER), 1);
   EXPECT_EQ(platform::windowWidget(static_cast<HWND>(second)), nullptr);
-  ColourHost::current() = nullptr;
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
-// The colour application in this process over a fake host: units with point, repeat and
-// exposure counts, a start that answers as told, spectrum files with their own x axes,
-// recorded saves; test measurement windows that compute their result block and record
-// the messages they get.
+// The colour application in this process over the test host (support/module_host.h): two
+// units of 8 points with the repeat count 3; test measurement windows that compute their
+// result block and record the messages they get.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,93 +20,11 @@
 #include "platform/binding.h"
 #include "platform/dialogs/message_box.h"
 #include "platform/window.h"
-#include "support/host_callback.h"
+#include "support/module_host.h"
 #include "support/qt_app.h"
 #include "support/temp_folder.h"
 
 namespace orvex::test {
-
-struct ColourHost : HostCallback<ColourHost> {
-  int units = 2;
-  int points = 8;
-  int repeat = 3;
-  int exposure = 1;
-  int startAnswer = 0;
-  int endPointAnswer = 0;
-  std::mutex lock;
-  std::string calls;
-  std::vector<tagSOVMES_MEASURE_ITEM> startItems, stopItems;
-  int startCode = 0;
-  int statusesAtStart = -1;
-  struct File {
-    std::vector<double> x, y;
-  };
-  std::map<std::string, File> files;
-  std::vector<std::string> saves;  // "path:group:mask"
-  int saveAnswer = 1;
-  // Called with every command before it is answered (on the caller's thread).
-  std::function<void(uint16_t code, int p2)> onCall;
-
-  std::string Calls() {
-    std::lock_guard<std::mutex> g(lock);
-    return calls;
-  }
-  int answer(uint16_t code, void* data, int p1, int p2) {
-    {
-      std::lock_guard<std::mutex> g(lock);
-      calls += std::to_string(code) + ";";
-    }
-    if (onCall) onCall(code, p2);
-    framework::CSovBaseApp* app = framework::GetSovBaseApp();
-    switch (code) {
-      case OPMCMD_FILE_SAMPLENAME: return copy("Run", data, p1);
-      case OPMCMD_FILE_DEFAULTDIR: return copy("/data/", data, p1);
-      case OPMCMD_DEVICE_COUNT: return units;
-      case OPMCMD_DEVICE_NAME: return copy("Unit " + std::to_string(p2), data, p1);
-      case OPMCMD_PARAM_CHANNEL: return points;
-      case OPMCMD_PARAM_GETCOUNT: return repeat;
-      case OPMCMD_PARAM_SETCOUNT: return p2;
-      case OPMCMD_PARAM_GETEXPOTIME: return exposure;
-      case OPMCMD_EVENT_ENDPOINT: return endPointAnswer;
-      case OPMCMD_IMAGE_PARAMETERS: return copy("Exposure 1 ms", data, p1);
-      case OPMCMD_MEAS_CONDITION: return copy("Standard", data, p1);
-      case OPMCMD_TYPE_SNAP:
-      case OPMCMD_TYPE_LIVE: {
-        startCode = code;
-        auto* items = static_cast<const tagSOVMES_MEASURE_ITEM*>(data);
-        startItems.assign(items, items + p1);
-        statusesAtStart = app->Module()->GetStatusCount();
-        return startAnswer;
-      }
-      case OPMCMD_TYPE_ABORT: {
-        auto* items = static_cast<const tagSOVMES_MEASURE_ITEM*>(data);
-        stopItems.assign(items, items + p1);
-        return 0;
-      }
-      case OPMCMD_MEMORY_FROMFILE: {
-        auto it = files.find(static_cast<const char*>(data));
-        if (it == files.end()) return 0;
-        const File& f = it->second;
-        tagGROUPINFO info{};
-        info.wPoints = static_cast<uint16_t>(f.y.size());
-        info.wSampleCount = 1;
-        auto& pool = app->DataPool();
-        if (!pool.AllocGroup(p1, &info)) return 0;
-        int bytes = static_cast<int>(f.y.size() * sizeof(double));
-        pool.SetGroupData(p1, GROUPITEM_XAXIS, f.x.data(), bytes);
-        if (double* b = pool.GetBlockDataPtr(p1, 0, BLOCKKIND_SAMPLE)) std::memcpy(b, f.y.data(), static_cast<size_t>(bytes));
-        else pool.SetBlockData(p1, -1, f.y.data(), bytes, BLOCKKIND_SAMPLE);
-        return 1;
-      }
-      case OPMCMD_MEMORY_TOFILE: {
-        std::lock_guard<std::mutex> g(lock);
-        saves.push_back(std::string(static_cast<const char*>(data)) + ":" + std::to_string(p1) + ":" + std::to_string(p2));
-        return saveAnswer;
-      }
-      default: return 0;
-    }
-  }
-};
 
 class TestColourWindow : public QWidget, public colour::CColourWindow {
  public:
@@ -203,7 +120,7 @@ class ColourFixture : public ::testing::Test {
   void SetUp() override {
     qtApp();
     ASSERT_TRUE(InitialiseDataPool());
-    ColourHost::current() = &host;
+    host.attach(app);
     FakeComparison::log().clear();
     platform::setMessageBoxHandler([this](HWND, const std::string& text, const std::string&, unsigned) {
       messages += text + "\n";
@@ -224,21 +141,11 @@ class ColourFixture : public ::testing::Test {
       app.CloseModule(APLMOD_MODULE_NUMBER);
     }
     platform::setMessageBoxHandler({});
-    ColourHost::current() = nullptr;
   }
-  int open() {
-    tagSOVMES_OPENMODULE record{1, 0, &ColourHost::proc};
-    return app.OpenModule(&record);
-  }
+  int open() { return host.open(app); }
   std::vector<HWND> openWithWindows(int count) {
     EXPECT_EQ(open(), APLMOD_MODULE_NUMBER);
-    std::vector<HWND> keys;
-    for (int i = 1; i <= count; ++i) {
-      HWND key = app.CreateUI(APLMOD_MODULE_NUMBER, 0, 0);
-      app.SetMesLogUnitID(APLMOD_MODULE_NUMBER, key, i);
-      keys.push_back(key);
-    }
-    return keys;
+    return host.createWindows(app, count);
   }
   colour::CChromixControl* control(HWND key) { return app.ColourControl(key); }
   TestColourWindow* window(HWND key) { return static_cast<TestColourWindow*>(app.Window(key)); }
@@ -253,7 +160,7 @@ class ColourFixture : public ::testing::Test {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   }
 
-  ColourHost host;
+  ModuleHost host;
   TempFolder folder;
   TestChromixApp app;
   std::vector<TestColourWindow*> windows;

@@ -1,4 +1,4 @@
-// The colour measurement flow over the fake host: starts, refusals, frames and ends on
+// The colour measurement flow over the test host: starts, refusals, frames and ends on
 // worker threads, the stored reference, the result block, the comparison and the
 // auto-save, the data file's load and save routing, and the DAZU sets' calls.
 #include <gtest/gtest.h>
@@ -27,14 +27,13 @@ std::vector<double> ramp(int n, double base) {
 
 class ChromixFlow : public ColourFixture {
  protected:
-  // One unit's run as the device makes it: each frame's block, then its event; the end.
-  void runUnit(int unit, int group, int kind, int frames, double base) {
-    for (int b = 0; b < frames; ++b) {
-      deliver(group, b, kind, ramp(host.points, base + b));
-      EXPECT_EQ(app.ProcessMeasureFrame(unit, b), 0);
-    }
-    EXPECT_EQ(app.ProcessMeasureEnd(unit, frames), 0);
+  // One unit's run as the device makes it, through the host: each frame into its block with
+  // its notice; the end.
+  void runUnit(int unit, int frames, double base) {
+    for (int b = 0; b < frames; ++b) EXPECT_EQ(host.frame(unit, b, ramp(points(), base + b)), 0);
+    EXPECT_EQ(host.end(unit), 0);
   }
+  int points() const { return host.units[0].points; }
   std::vector<double> block(int group, int frame, int kind) {
     tagGROUPINFO info{};
     app.DataPool().GetGroupInformation(group, &info);
@@ -47,7 +46,7 @@ TEST_F(ChromixFlow, LightSourceRunHasOneStatusAndResultBlocks) {
   std::vector<HWND> keys = openWithWindows(1);
   CChromixControl* c = control(keys[0]);
   ASSERT_EQ(c->GetSecondUnit(), 1);
-  std::vector<double> stored = ramp(host.points, 50);
+  std::vector<double> stored = ramp(points(), 50);
   c->SetStoredReference(stored.data(), stored.size());
   const unsigned generation = c->nDataGeneration;
   ASSERT_EQ(event(APLEV_MEASURE, nullptr, static_cast<int>(keys[0])), 0);
@@ -62,22 +61,20 @@ TEST_F(ChromixFlow, LightSourceRunHasOneStatusAndResultBlocks) {
   app.DataPool().GetGroupInformation(c->nGroup, &info);
   EXPECT_EQ(info.wResultCount, 3);
   std::thread worker([&] {
-    for (int b = 0; b < 3; ++b) {
-      deliver(c->nGroup, b, BLOCKKIND_SAMPLE, ramp(host.points, 10 + b));
-      EXPECT_EQ(app.ProcessMeasureFrame(1, b), 0);
-    }
+    for (int b = 0; b < 3; ++b) EXPECT_EQ(host.frame(1, b, ramp(points(), 10 + b)), 0);
     // The device's closing notice names the frame count: nothing to show.
-    EXPECT_EQ(app.ProcessMeasureFrame(1, 3), 0);
+    EXPECT_EQ(host.data(DEVDATA_FRAME, 1, 3, nullptr), 0);
     EXPECT_EQ(c->nCurrentFrame, 2);
-    EXPECT_EQ(app.ProcessMeasureEnd(1, 3), 0);
+    EXPECT_EQ(host.data(DEVDATA_END, 1, 3, nullptr), 0);
   });
   worker.join();
   drain();
+  EXPECT_EQ(host.refusedEvents(), "");
   for (int b = 0; b < 3; ++b) {
     std::vector<double> sample = block(c->nGroup, b, BLOCKKIND_SAMPLE), reference = block(c->nGroup, b, BLOCKKIND_REFERENCE),
                         result = block(c->nGroup, b, BLOCKKIND_RESULT);
     EXPECT_EQ(reference, stored) << b;
-    for (int i = 0; i < host.points; ++i) {
+    for (int i = 0; i < points(); ++i) {
       tagSOVMES_POINT_RECORD p{};
       p.dData = sample[static_cast<size_t>(i)];
       p.dReference = reference[static_cast<size_t>(i)];
@@ -85,8 +82,9 @@ TEST_F(ChromixFlow, LightSourceRunHasOneStatusAndResultBlocks) {
       EXPECT_EQ(std::memcmp(&p.dResult, &result[static_cast<size_t>(i)], sizeof(double)), 0) << b << ":" << i;
     }
   }
-  EXPECT_EQ(window(keys[0])->frameMessages, 3);
-  EXPECT_EQ(window(keys[0])->unitFrames, 3);
+  // The host sends the last frame's event once more with the end.
+  EXPECT_EQ(window(keys[0])->frameMessages, 4);
+  EXPECT_EQ(window(keys[0])->unitFrames, 4);
   EXPECT_EQ(window(keys[0])->endMessages, 1);
   EXPECT_EQ(app.Module()->GetStatusCount(), 0);
   EXPECT_EQ(c->wMeasureState, 0);
@@ -109,13 +107,14 @@ TEST_F(ChromixFlow, ObjectColourPartnersSaveAndCompareOnceAtTheSampleEnd) {
   EXPECT_EQ(s1.nPartner, 2);
   EXPECT_EQ(s2.nPartner, 1);
   EXPECT_EQ(s2.wRole, kRoleReference);
-  std::thread sample([&] { runUnit(1, c->nGroup, BLOCKKIND_SAMPLE, 3, 10); });
-  std::thread reference([&] { runUnit(2, c->nGroup, BLOCKKIND_REFERENCE, 3, 40); });
+  std::thread sample([&] { runUnit(1, 3, 10); });
+  std::thread reference([&] { runUnit(2, 3, 40); });
   sample.join();
   reference.join();
   drain();
+  EXPECT_EQ(host.refusedEvents(), "");
   EXPECT_EQ(c->StoredReference(), block(c->nGroup, 0, BLOCKKIND_REFERENCE));
-  EXPECT_EQ(host.saves.size(), 1u);
+  EXPECT_EQ(host.saves().size(), 1u);
   ASSERT_EQ(FakeComparison::log().size(), 1u);
   EXPECT_EQ(FakeComparison::log()[0], std::to_string(c->nGroup) + ":0:3");
   EXPECT_EQ(app.Module()->GetStatusCount(), 0);
@@ -134,28 +133,26 @@ TEST_F(ChromixFlow, PartnerEndHandledDuringTheSampleEndStillSaves) {
   c->SetSecondUnit(2);
   window(keys[0])->sendToComparison = true;
   ASSERT_EQ(event(APLEV_MEASURE, nullptr, static_cast<int>(keys[0])), 0);
-  auto frames = [&](int unit, int kind, double base) {
-    for (int b = 0; b < 3; ++b) {
-      deliver(c->nGroup, b, kind, ramp(host.points, base + b));
-      EXPECT_EQ(app.ProcessMeasureFrame(unit, b), 0);
-    }
+  auto frames = [&](int unit, double base) {
+    for (int b = 0; b < 3; ++b) EXPECT_EQ(host.frame(unit, b, ramp(points(), base + b)), 0);
   };
-  std::thread sample(frames, 1, BLOCKKIND_SAMPLE, 10.0), reference(frames, 2, BLOCKKIND_REFERENCE, 40.0);
+  std::thread sample(frames, 1, 10.0), reference(frames, 2, 40.0);
   sample.join();
   reference.join();
   drain();
-  ASSERT_EQ(app.ProcessMeasureEnd(2, 3), 0);
+  ASSERT_EQ(host.end(2), 0);
   int handledAt = -1;
-  host.onCall = [&](uint16_t code, int) {
+  host.onCall = [&](uint16_t code, void*, int, int) {
     if (code != OPMCMD_IMAGE_PARAMETERS || handledAt >= 0) return;
     drain();  // the reference's end message, on this (the window's) thread
     handledAt = window(keys[0])->endMessages;
   };
-  ASSERT_EQ(app.ProcessMeasureEnd(1, 3), 0);
+  ASSERT_EQ(host.end(1), 0);
   host.onCall = nullptr;
   drain();
+  EXPECT_EQ(host.refusedEvents(), "");
   ASSERT_EQ(handledAt, 1);
-  EXPECT_EQ(host.saves.size(), 1u);
+  EXPECT_EQ(host.saves().size(), 1u);
   EXPECT_EQ(FakeComparison::log().size(), 1u);
   EXPECT_EQ(window(keys[0])->endMessages, 2);
   EXPECT_EQ(c->wMeasureState, 0);
@@ -170,49 +167,51 @@ TEST_F(ChromixFlow, ReferenceThenMeasureOnOneUnitUsesTheStoredReference) {
   ASSERT_EQ(event(APLEV_REFERENCE, nullptr, static_cast<int>(keys[0])), 0);
   ASSERT_EQ(host.startItems.size(), 1u);
   EXPECT_EQ(host.startItems[0].role, kRoleReference);
-  std::thread ref([&] { runUnit(1, c->nGroup, BLOCKKIND_REFERENCE, 3, 40); });
+  std::thread ref([&] { runUnit(1, 3, 40); });
   ref.join();
   drain();
   std::vector<double> stored = block(c->nGroup, 0, BLOCKKIND_REFERENCE);
   EXPECT_EQ(c->StoredReference(), stored);
-  EXPECT_EQ(block(c->nGroup, 1, BLOCKKIND_RESULT), std::vector<double>(static_cast<size_t>(host.points), 0.0));
+  EXPECT_EQ(block(c->nGroup, 1, BLOCKKIND_RESULT), std::vector<double>(static_cast<size_t>(points()), 0.0));
   // A reference run is neither saved nor compared.
-  EXPECT_TRUE(host.saves.empty());
+  EXPECT_TRUE(host.saves().empty());
   EXPECT_TRUE(FakeComparison::log().empty());
   ASSERT_EQ(event(APLEV_MEASURE, nullptr, static_cast<int>(keys[0])), 0);
   ASSERT_EQ(host.startItems.size(), 1u);
   EXPECT_EQ(host.startItems[0].role, kRoleData);
-  std::thread run([&] { runUnit(1, c->nGroup, BLOCKKIND_SAMPLE, 3, 10); });
+  std::thread run([&] { runUnit(1, 3, 10); });
   run.join();
   drain();
   for (int b = 0; b < 3; ++b) EXPECT_EQ(block(c->nGroup, b, BLOCKKIND_REFERENCE), stored) << b;
   EXPECT_DOUBLE_EQ(block(c->nGroup, 2, BLOCKKIND_RESULT)[0], 12.0 / 40.0);
-  EXPECT_EQ(host.saves.size(), 1u);
+  EXPECT_EQ(host.refusedEvents(), "");
+  EXPECT_EQ(host.saves().size(), 1u);
   EXPECT_EQ(FakeComparison::log().size(), 1u);
 }
 
 TEST_F(ChromixFlow, RefusalsStartNothing) {
   std::vector<HWND> keys = openWithWindows(1);
   CChromixControl* c = control(keys[0]);
-  host.files["/s.txp"] = {ramp(5, 400), ramp(5, 1)};
-  host.files["/r.txp"] = {ramp(5, 400), ramp(5, 2)};
+  host.addTable("/s.txp", ramp(5, 400), {ramp(5, 1)});
+  host.addTable("/r.txp", ramp(5, 400), {ramp(5, 2)});
   struct Case {
     const char* what;
     uint16_t event;
-    int colorMeasType, first, second, hostAnswer;
+    int colorMeasType, first, second;
+    bool deviceRefuses;
     int points;  // the group's point count afterwards, 0 unchecked
-  } cases[] = {{"reference, light source", APLEV_REFERENCE, 1, 1, 1, 0, 0},
-               {"host refuses", APLEV_MEASURE, 1, 1, 1, 1, 0},
-               {"host refuses live", APLEV_MONITOR, 2, 1, 2, -1, 0},
-               {"both from files", APLEV_MEASURE, 2, -1, -1, 0, 5},
-               {"no units", APLEV_MEASURE, 2, 0, 0, 0, 0}};
+  } cases[] = {{"reference, light source", APLEV_REFERENCE, 1, 1, 1, false, 0},
+               {"the device starts nothing", APLEV_MEASURE, 1, 1, 1, true, 0},
+               {"the device starts nothing, live", APLEV_MONITOR, 2, 1, 2, true, 0},
+               {"both from files", APLEV_MEASURE, 2, -1, -1, false, 5},
+               {"no units", APLEV_MEASURE, 2, 0, 0, false, 0}};
   c->MeasUnit()->strFirstFile = "/s.txp";
   c->MeasUnit()->strSecondFile = "/r.txp";
   for (const Case& k : cases) {
     app.Settings()->ColorMeasType = static_cast<int16_t>(k.colorMeasType);
     c->SetFirstUnit(k.first);
     c->SetSecondUnit(k.second);
-    host.startAnswer = k.hostAnswer;
+    host.refuseStarts = k.deviceRefuses;
     EXPECT_EQ(event(k.event, nullptr, static_cast<int>(keys[0])), -1) << k.what;
     EXPECT_EQ(app.Module()->GetStatusCount(), 0) << k.what;
     EXPECT_EQ(c->wMeasureState, 0) << k.what;
@@ -227,7 +226,7 @@ TEST_F(ChromixFlow, RefusalsStartNothing) {
   }
   EXPECT_EQ(app.StartMeasurement(0, keys[0], kKindsAll, 3), 0);
   // Busy: a second start while a unit runs.
-  host.startAnswer = 0;
+  host.refuseStarts = false;
   c->SetFirstUnit(1);
   c->SetSecondUnit(1);
   ASSERT_EQ(event(APLEV_MEASURE, nullptr, static_cast<int>(keys[0])), 0);
@@ -252,7 +251,7 @@ TEST_F(ChromixFlow, RefusalsStartNothing) {
 TEST_F(ChromixFlow, KindsFourAndEightKeepTheLastAskedParameters) {
   std::vector<HWND> keys = openWithWindows(1);
   CChromixControl* c = control(keys[0]);
-  host.points = 99;  // not asked again
+  for (ModuleHost::Unit& u : host.units) u.points = 99;  // not asked again
   ASSERT_EQ(event(APLEV_MEASURE_KIND4, nullptr, static_cast<int>(keys[0])), 0);
   tagGROUPINFO info{};
   app.DataPool().GetGroupInformation(c->nGroup, &info);
@@ -266,23 +265,21 @@ TEST_F(ChromixFlow, LiveSingleUnitAnnouncesEachFrame) {
   platform::ScopedClock scoped(clock);
   std::vector<HWND> keys = openWithWindows(1);
   CChromixControl* c = control(keys[0]);
-  std::vector<double> stored = ramp(host.points, 30);
+  std::vector<double> stored = ramp(points(), 30);
   c->SetStoredReference(stored.data(), stored.size());
   ASSERT_EQ(event(APLEV_MONITOR, nullptr, static_cast<int>(keys[0])), 0);
   std::thread live([&] {
-    for (int i = 0; i < 4; ++i) {
-      deliver(c->nGroup, 0, BLOCKKIND_SAMPLE, ramp(host.points, i));
-      EXPECT_EQ(app.ProcessMeasureFrame(1, 0), 0);
-    }
-    app.ProcessMeasureEnd(1, 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(host.frame(1, 0, ramp(points(), i)), 0);
+    EXPECT_EQ(host.end(1), 0);
   });
   live.join();
   drain();
+  EXPECT_EQ(host.refusedEvents(), "");
   EXPECT_EQ(window(keys[0])->unitFrames, 4);
   EXPECT_EQ(window(keys[0])->frameMessages, 4);
   EXPECT_EQ(block(c->nGroup, 0, BLOCKKIND_REFERENCE), stored);  // no reference unit: the stored one
   EXPECT_EQ(clock.sleptMs(), 4u * 30u);
-  EXPECT_TRUE(host.saves.empty());  // a live run is not saved
+  EXPECT_TRUE(host.saves().empty());  // a live run is not saved
 }
 
 TEST_F(ChromixFlow, LiveTwoUnitsStopWithinTwoFrames) {
@@ -290,19 +287,17 @@ TEST_F(ChromixFlow, LiveTwoUnitsStopWithinTwoFrames) {
   app.Settings()->ColorMeasType = 2;
   CChromixControl* c = control(keys[0]);
   c->SetSecondUnit(2);
-  std::vector<double> stored = ramp(host.points, 20);
+  std::vector<double> stored = ramp(points(), 20);
   c->SetStoredReference(stored.data(), stored.size());
   ASSERT_EQ(event(APLEV_MONITOR, nullptr, static_cast<int>(keys[0])), 0);
   ASSERT_EQ(host.startItems.size(), 2u);
-  std::atomic<bool> stop{false};
+  // The units run on threads of their own, as the device runs them; a stop makes the host
+  // refuse their next frame, and they end there.
+  host.stopEndsRuns = false;
   std::atomic<int> done[2] = {0, 0};
   auto unit = [&](int u) {
-    while (!stop) {
-      deliver(c->nGroup, 0, u == 1 ? BLOCKKIND_SAMPLE : BLOCKKIND_REFERENCE, ramp(host.points, u));
-      EXPECT_EQ(app.ProcessMeasureFrame(u, 0), 0);
-      ++done[u - 1];
-    }
-    app.ProcessMeasureEnd(u, done[u - 1]);
+    while (host.frame(u, 0, ramp(points(), u)) == 0) ++done[u - 1];
+    EXPECT_EQ(host.end(u), 0);
   };
   std::thread t1(unit, 1), t2(unit, 2);
   // Three frames of each unit (each with its real 30-ms pause): a bound in real time that a
@@ -310,10 +305,11 @@ TEST_F(ChromixFlow, LiveTwoUnitsStopWithinTwoFrames) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while ((done[0] < 3 || done[1] < 3) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  int at = std::max(done[0].load(), done[1].load());
+  // The stop returns once both units have ended.
   EXPECT_EQ(event(APLEV_STOP, nullptr, static_cast<int>(keys[0])), 0);
   EXPECT_EQ(host.stopItems.size(), 2u);
-  int at = std::max(done[0].load(), done[1].load());
-  stop = true;  // the device ends each unit at its next frame
+  EXPECT_FALSE(host.measuring());
   t1.join();
   t2.join();
   drain();
@@ -323,7 +319,7 @@ TEST_F(ChromixFlow, LiveTwoUnitsStopWithinTwoFrames) {
   EXPECT_EQ(app.Module()->GetStatusCount(), 0);
   EXPECT_EQ(c->wMeasureState, 0);
   // The reference unit's own measurement stays in the reference block.
-  EXPECT_EQ(block(c->nGroup, 0, BLOCKKIND_REFERENCE), ramp(host.points, 2));
+  EXPECT_EQ(block(c->nGroup, 0, BLOCKKIND_REFERENCE), ramp(points(), 2));
 }
 
 TEST_F(ChromixFlow, LampReferSpectrumComesFromItsFile) {
@@ -332,7 +328,7 @@ TEST_F(ChromixFlow, LampReferSpectrumComesFromItsFile) {
     x.push_back(nm);
     y.push_back(nm / 10.0);
   }
-  host.files["/ref.txp"] = {x, y};
+  host.addTable("/ref.txp", x, {y});
   platform::writeProfileString(app.IniPath(), "Main", "LampReferFile", "/ref.txp");
   ASSERT_EQ(open(), APLMOD_MODULE_NUMBER);
   const auto& refer = app.Settings()->LampReferSpectrum;
@@ -378,12 +374,12 @@ TEST_F(ChromixFlow, DataFileRouting) {
   EXPECT_EQ(event(1025, const_cast<char*>("/d/a.col"), group), 0);
   EXPECT_EQ(codec->saves, 2);
   EXPECT_EQ(codec->lampType, 2);
-  host.saves.clear();
+  host.clearSaves();
   // Another type goes to the chosen path as an export, not through the host under the
   // automatic name: here nothing can be written, and the event says so.
   EXPECT_LT(event(1025, const_cast<char*>("/d/a.txt"), group), 0);
   EXPECT_EQ(codec->saves, 2);
-  EXPECT_TRUE(host.saves.empty());
+  EXPECT_TRUE(host.saves().empty());
   // Unread records: nothing applied.
   codec->lampType = 5;
   EXPECT_EQ(event(1026, const_cast<char*>("/d/a.COL"), group), -4);
@@ -489,9 +485,8 @@ TEST_F(LumivoltFlow, SetsAreMadeClosedAndSteppedInOrder) {
   CChromixControl* c = control(keys[0]);
   app.Settings()->ColorMeasType = 1;
   ASSERT_EQ(event(APLEV_MEASURE, nullptr, static_cast<int>(keys[0])), 0);
-  std::vector<double> ones(static_cast<size_t>(host.points), 1.0);
-  deliver(c->nGroup, 0, BLOCKKIND_SAMPLE, ones);
-  std::thread worker([&] { EXPECT_EQ(app.ProcessMeasureFrame(1, 0), 0); });
+  std::vector<double> ones(static_cast<size_t>(host.units[0].points), 1.0);
+  std::thread worker([&] { EXPECT_EQ(host.frame(1, 0, ones), 0); });
   worker.join();
   EXPECT_TRUE(sets->lockedInStep);
   EXPECT_DOUBLE_EQ(app.DataPool().GetBlockDataPtr(c->nGroup, 0, BLOCKKIND_SAMPLE)[0], 2.0);

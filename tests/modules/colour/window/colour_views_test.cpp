@@ -132,7 +132,7 @@ TEST_F(ColourViews, FiveShownFramesGiveFiveDistinctXyPoints) {
   EXPECT_TRUE(inked(60, 500));
   EXPECT_TRUE(inked(560, 1000));
   EXPECT_TRUE(page.save(QString::fromStdString(
-      platform::moduleFolderOf(reinterpret_cast<const void*>(&ColourHost::proc)) + "/colour_frame_print.png")));
+      platform::moduleFolderOf(reinterpret_cast<const void*>(&ModuleHost::proc)) + "/colour_frame_print.png")));
 }
 
 TEST_F(ColourViews, TheInformationListsTheRenderingIndicesByRenderingType) {

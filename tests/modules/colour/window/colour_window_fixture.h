@@ -1,6 +1,6 @@
 // The colour application with its real measurement windows (the colour frame and views)
-// over the fake host of the application tests: 95-point units on the 5-nm colour grid
-// (360 to 830 nm) and a device thread that writes each frame's blocks and runs the hooks.
+// over the test host: 95-point units on the 5-nm colour grid (360 to 830 nm) whose frames
+// come through the host from a device thread.
 #pragma once
 
 #include <QApplication>
@@ -20,8 +20,10 @@ class ColourWindowFixture : public ColourFixture {
       : ColourFixture(profile) {}
   void SetUp() override {
     ColourFixture::SetUp();
-    host.points = 95;
-    host.units = 2;
+    for (ModuleHost::Unit& u : host.units) {
+      u.points = 95;
+      u.axis = axis();  // the device's x axis of every run
+    }
     app.SetWindowFactory(colour::MakeColourWindowFactory());
   }
 
@@ -47,34 +49,26 @@ class ColourWindowFixture : public ColourFixture {
   }
 
   // A single measurement of the window's units, one frame per spectrum: the sample unit
-  // (and the reference unit when the window has one) write their blocks and run the hooks
-  // on a worker thread; then the window handles its messages.
+  // (and the reference unit when the window has one) deliver their frames through the host
+  // on worker threads, as the device does; then the window handles its messages.
   void measure(HWND key, const std::vector<std::vector<double>>& samples,
                const std::vector<std::vector<double>>& references = {}) {
     colour::CChromixControl* c = control(key);
     ASSERT_NE(c, nullptr);
-    host.repeat = static_cast<int>(samples.size());
+    for (ModuleHost::Unit& u : host.units) u.repeat = static_cast<int>(samples.size());
     ASSERT_EQ(event(APLEV_MEASURE, nullptr, static_cast<int>(key)), 0);
-    std::vector<double> x = axis();
-    app.DataPool().SetGroupData(c->nGroup, GROUPITEM_XAXIS, x.data(), static_cast<int>(x.size() * sizeof(double)));
     const int sampleUnit = c->GetFirstUnit();
     const int referenceUnit = c->GetSecondUnit() != sampleUnit ? c->GetSecondUnit() : 0;
     const int n = static_cast<int>(samples.size());
     std::thread reference;
     if (referenceUnit > 0 && !references.empty())
       reference = std::thread([&] {
-        for (int b = 0; b < n; ++b) {
-          deliver(c->nGroup, b, BLOCKKIND_REFERENCE, references[static_cast<size_t>(b) % references.size()]);
-          app.ProcessMeasureFrame(referenceUnit, b);
-        }
-        app.ProcessMeasureEnd(referenceUnit, n);
+        for (int b = 0; b < n; ++b) host.frame(referenceUnit, b, references[static_cast<size_t>(b) % references.size()]);
+        host.end(referenceUnit);
       });
     std::thread sample([&] {
-      for (int b = 0; b < n; ++b) {
-        deliver(c->nGroup, b, BLOCKKIND_SAMPLE, samples[static_cast<size_t>(b)]);
-        app.ProcessMeasureFrame(sampleUnit, b);
-      }
-      app.ProcessMeasureEnd(sampleUnit, n);
+      for (int b = 0; b < n; ++b) host.frame(sampleUnit, b, samples[static_cast<size_t>(b)]);
+      host.end(sampleUnit);
     });
     sample.join();
     if (reference.joinable()) reference.join();
@@ -89,7 +83,7 @@ class ColourWindowFixture : public ColourFixture {
     w->render(&painter);
     painter.end();
     return image.save(QString::fromStdString(
-        platform::moduleFolderOf(reinterpret_cast<const void*>(&ColourHost::proc)) + "/" + name));
+        platform::moduleFolderOf(reinterpret_cast<const void*>(&ModuleHost::proc)) + "/" + name));
   }
 };
 

@@ -9,6 +9,7 @@
 
 #include "instrument_settings.h"
 #include "platform/clock.h"
+#include "platform/dialogs/message_box.h"
 #include "platform/gpib/backend.h"
 #include "platform/gpibsim/bus.h"
 #include "platform/gpibsim/tmc_peers.h"
@@ -348,6 +349,95 @@ TEST_F(TmcInstrument, Wt210ReadingsOf150And240BytesComeWhole) {
   bus.addFault(1, {FaultKind::Timeout, bus.transfers(1) + 22, 1});
   char buffer[CTmcInstrument::kPowerMeterReplySize];
   EXPECT_EQ(power.ReadPowerMeter(buffer), 1);
+}
+
+// An instrument that stops answering costs one time-out per operation, not one per command:
+// the operation gives up at the first failed transfer and answers its failure code, shows
+// nothing (its caller shows its message once), and the connection works again afterwards.
+TEST_F(TmcInstrument, AnInstrumentThatStopsAnsweringCostsOneTimeOutAndNoMessage) {
+  connectBoth();
+  int boxes = 0;
+  platform::setMessageBoxHandler([&](HWND, const std::string&, const std::string&, unsigned) {
+    ++boxes;
+    return platform::IDOK;
+  });
+  float value = 7.0f;
+  char buffer[CTmcInstrument::kPowerMeterReplySize];
+  SourceTiming timing{0.001, 1e-6, 0.01, 0.5};
+  SourceTiming got{9, 9, 9, 9};
+  struct Row {
+    const char* name;
+    int address;
+    std::function<int()> call;
+    int timeoutResult, noListenerResult;  // what each fault answers
+  } rows[] = {
+      {"WT210 reading", 1, [&] { return power.ReadPowerMeter(buffer); }, 1, 4},
+      {"level current", 2, [&] { return source.SetLevel(1e-3, 0); }, 1, 4},
+      {"level voltage", 2, [&] { return source.SetLevel(2, 1); }, 1, 4},
+      {"reading", 2, [&] { return source.ReadValue(value); }, CTmcInstrument::kNoReading, CTmcInstrument::kNoReading},
+      {"protection", 2, [&] { return source.SetProtection(0.1, 1); }, 1, 4},
+      {"bipolar sweep", 2, [&] { return source.SetupBipolarSweep(10, 0, 1e-3); }, 1, 4},
+      {"timing", 2, [&] { return source.SetTiming(timing, 0); }, 1, 4},
+      {"output and sweep", 2, [&] { return source.SetOutput(1, 1); }, 1, 4},
+      {"timing read back", 2, [&] { return source.GetTiming(got); }, 1, 4},
+  };
+  struct Fault {
+    FaultKind kind;
+    uint64_t waitMs;  // the connection's time-out: 2 s asked, the bus's 3 s code taken
+  } faults[] = {{FaultKind::Timeout, 3000}, {FaultKind::NoListener, 0}};
+  for (const Fault& f : faults) {
+    for (const Row& r : rows) {
+      SCOPED_TRACE(r.name);
+      int before = bus.transfers(r.address);
+      bus.addFault(r.address, {f.kind, before + 1, -1});
+      uint64_t start = clock.nowMs();
+      EXPECT_EQ(r.call(), f.kind == FaultKind::Timeout ? r.timeoutResult : r.noListenerResult);
+      EXPECT_EQ(clock.nowMs() - start, f.waitMs);
+      EXPECT_EQ(bus.transfers(r.address), before + 1);  // nothing after the failed transfer
+      bus.clearFaults(r.address);
+    }
+  }
+  EXPECT_EQ(value, 7.0f);
+  EXPECT_EQ(got.sourceDelay, 9);
+
+  // Lost in the middle: what went before stays sent, nothing follows.
+  bus.clearLog();
+  bus.addFault(1, {FaultKind::Timeout, bus.transfers(1) + 5, -1});
+  EXPECT_EQ(power.ReadPowerMeter(buffer), 1);
+  EXPECT_EQ(sent(1).size(), 5u);
+  bus.clearFaults(1);
+  bus.clearLog();
+  bus.addFault(2, {FaultKind::Timeout, bus.transfers(2) + 3, -1});
+  EXPECT_EQ(source.SetLevel(1e-3, 0), 1);
+  EXPECT_EQ(sent(2), (Texts{":SENS:RANG:AUTO ON", ":SOURce:FUNCtion CURRent", ":SOURce:CURRent:LEVel 0.001000"}));
+  bus.clearFaults(2);
+  EXPECT_EQ(boxes, 0);
+  platform::setMessageBoxHandler({});
+
+  // The connections stay usable once the instruments answer again.
+  EXPECT_EQ(power.ReadPowerMeter(buffer), 0);
+  EXPECT_EQ(std::string(buffer), gpibsim::Wt210::defaultValues() + "\n");
+  EXPECT_EQ(source.SetLevel(1e-3, 0), 0);
+  EXPECT_EQ(source.ReadValue(value), 0);
+  EXPECT_FLOAT_EQ(value, 1e-3f);
+}
+
+// A time-out in the set-up sends of a connection (the auto-range commands of the GS610,
+// "*RST" of the WT210) fails it, finished, with the time-out's code.
+TEST_F(TmcInstrument, ConnectGivesUpWhenTheSetUpTimesOut) {
+  for (int sourceMeter : {1, 0}) {
+    SCOPED_TRACE(sourceMeter);
+    int address = sourceMeter ? 2 : 1;
+    CTmcInstrument c;
+    // After "*IDN?", its reply and (GS610) ":SYSTem:BEEPer OFF".
+    bus.addFault(address, {FaultKind::Timeout, bus.transfers(address) + (sourceMeter ? 4 : 3), -1});
+    uint64_t start = clock.nowMs();
+    EXPECT_EQ(c.Connect(sourceMeter ? "2" : "1", sourceMeter), 1);
+    EXPECT_EQ(clock.nowMs() - start, 3000u);
+    EXPECT_FALSE(c.isSourceMeter() || c.isPowerMeter());
+    EXPECT_EQ(c.deviceId(), -1);
+    bus.clearFaults(address);
+  }
 }
 
 // Real instruments over linux-gpib: queries only, outputs never switched on.
