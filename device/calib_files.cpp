@@ -120,7 +120,7 @@ bool readCalibrationText(const char* path, std::string& text, std::string* error
   }
   std::string why;
   int fd = orvex::platform::openRegularFile(path, &why);
-  if (fd < 0 && why == "is not a regular file") {
+  if (fd < 0 && why.rfind("not a regular file", 0) == 0) {
     setError(error, path, "is not a file");
     return false;
   }

@@ -205,9 +205,11 @@ std::string fileExtension(std::string_view path) {
   return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot));
 }
 
-bool readLinearityTable(const std::string& path, std::vector<std::pair<double, double>>& pairs) {
+bool readLinearityTable(const std::string& path, std::vector<std::pair<double, double>>& pairs, std::string& why) {
   std::string text;
-  if (!plat::readRegularFile(path, text)) return false;
+  // A table of the unit's calibration: no larger than its calibration files.
+  if (!plat::readRegularFile(path, text, &why, kMaxCalibrationFileBytes)) return false;
+  why = "it holds a value that is not a finite number";
   std::istringstream in(text);
   std::string line;
   pairs.clear();
@@ -611,9 +613,9 @@ void CSovCtrl::loadLinearityTables() {
   for (Item& it : items) {
     std::string name = it.prefix + title;
     auto path = plat::findNoCase(owner_->exeFolder, name + ".dat");
-    it.table.loaded = path && readLinearityTable(*path, it.table.pairs);
-    if (path && !it.table.loaded)
-      fprintf(stderr, "Detcore: %s is not used: it holds a value that is not a finite number\n", path->c_str());
+    std::string why;
+    it.table.loaded = path && readLinearityTable(*path, it.table.pairs, why);
+    if (path && !it.table.loaded) fprintf(stderr, "Detcore: %s is not used: %s\n", path->c_str(), why.c_str());
     if (!it.table.loaded) it.table.pairs.clear();
     chain::Linearity& spline = &it.table == &gamma_ ? gammaSpline_ : gainSpline_;
     if (!spline.set(it.table.pairs) && it.table.loaded)

@@ -206,10 +206,14 @@ BOOL COrvexApp::LoadGroupFile(const char* path, int group, uint16_t mask, tagTOO
   if (!path || !*path) return fail("no file name");
   if (!HasExtension(path, ".bip") && !HasExtension(path, ".txp")) {
     if (!module || !module->hasName()) return fail("no measure module for this file type");
+    // A module whose reader refused the file says which and why (noted on this thread).
+    platform::clearFileRefusal();
     if (moduleEvent(module, APLEV_LOAD_MODULE_FILE, const_cast<char*>(path), group, 0) != 0) {
-      ui_.messageBox("Error!.  [ LoadFromFile ]", settings_.softwareName, MB_OK);
+      const std::string refusal = platform::lastFileRefusal();
+      ui_.messageBox(refusal.empty() ? std::string("Error!.  [ LoadFromFile ]") : "Error!.  [ LoadFromFile ] " + refusal,
+                     settings_.softwareName, MB_OK);
       fileErrorShown_ = true;
-      return fail("the measure module refused the file");
+      return fail(refusal.empty() ? std::string("the measure module refused the file") : refusal);
     }
     return TRUE;
   }

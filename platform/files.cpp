@@ -37,6 +37,18 @@ bool isFile(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+namespace {
+
+std::string notRegular(mode_t mode) {
+  if (S_ISDIR(mode)) return "not a regular file (a folder)";
+  if (S_ISFIFO(mode)) return "not a regular file (a FIFO)";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "not a regular file (a device)";
+  if (S_ISSOCK(mode)) return "not a regular file (a socket)";
+  return "not a regular file";
+}
+
+}  // namespace
+
 int openRegularFile(const std::string& path, std::string* why) {
   if (path.empty()) {
     if (why) *why = "no file name given";
@@ -49,9 +61,11 @@ int openRegularFile(const std::string& path, std::string* why) {
     return -1;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  const bool measured = ::fstat(fd, &st) == 0;
+  if (!measured || !S_ISREG(st.st_mode)) {
+    const int error = errno;
     ::close(fd);
-    if (why) *why = "is not a regular file";
+    if (why) *why = measured ? notRegular(st.st_mode) : std::string(std::strerror(error));
     return -1;
   }
   int flags = ::fcntl(fd, F_GETFL);
@@ -59,12 +73,8 @@ int openRegularFile(const std::string& path, std::string* why) {
   return fd;
 }
 
-namespace {
-
-// Reads a whole regular file into the buffer alloc(size) gives; done is the count read
-// (less than the size when the file shrank while it was read).
-template <typename Alloc>
-bool readWhole(const std::string& path, std::string* why, size_t maxBytes, Alloc alloc, size_t& done) {
+bool readRegularFileInto(const std::string& path, size_t maxBytes, const std::function<void*(size_t)>& allocate,
+                         size_t& done, std::string* why) {
   done = 0;
   int fd = openRegularFile(path, why);
   if (fd < 0) return false;
@@ -75,14 +85,17 @@ bool readWhole(const std::string& path, std::string* why, size_t maxBytes, Alloc
   };
   struct stat st {};
   if (::fstat(fd, &st) != 0) return fail(std::strerror(errno));
-  if (static_cast<unsigned long long>(st.st_size) > maxBytes) return fail("is too large");
+  const auto bytes = static_cast<unsigned long long>(st.st_size);
+  if (bytes > maxBytes)
+    return fail("too large (" + std::to_string(bytes) + " bytes; at most " + std::to_string(maxBytes) + ")");
   const size_t size = static_cast<size_t>(st.st_size);
   char* buffer = nullptr;
   try {
-    buffer = alloc(size);
+    buffer = static_cast<char*>(allocate ? allocate(size) : nullptr);
   } catch (const std::bad_alloc&) {
-    return fail("is too large");
+    buffer = nullptr;
   }
+  if (!buffer) return fail("no memory for its " + std::to_string(bytes) + " bytes");
   while (done < size) {
     ssize_t n = ::read(fd, buffer + done, size - done);
     if (n < 0 && errno == EINTR) continue;
@@ -94,16 +107,14 @@ bool readWhole(const std::string& path, std::string* why, size_t maxBytes, Alloc
   return true;
 }
 
-}  // namespace
-
 bool readRegularFile(const std::string& path, std::string& out, std::string* why, size_t maxBytes) {
   out.clear();
   size_t done = 0;
-  auto alloc = [&out](size_t size) {
+  auto alloc = [&out](size_t size) -> void* {
     out.resize(size);
     return out.data();
   };
-  bool ok = readWhole(path, why, maxBytes, alloc, done);
+  bool ok = readRegularFileInto(path, maxBytes, alloc, done, why);
   out.resize(ok ? done : 0);
   return ok;
 }
@@ -111,17 +122,27 @@ bool readRegularFile(const std::string& path, std::string& out, std::string* why
 bool readRegularFile(const std::string& path, FileImage& out, std::string* why, size_t maxBytes) {
   out = FileImage{};
   size_t done = 0;
-  auto alloc = [&out](size_t size) {
+  auto alloc = [&out](size_t size) -> void* {
     out.bytes.reset(new char[size + 1]);  // never 0 bytes; not cleared
     return out.bytes.get();
   };
-  if (!readWhole(path, why, maxBytes, alloc, done)) {
+  if (!readRegularFileInto(path, maxBytes, alloc, done, why)) {
     out = FileImage{};
     return false;
   }
   out.size = done;
   return true;
 }
+
+namespace {
+thread_local std::string lastRefusal;
+}  // namespace
+
+void noteFileRefused(const std::string& path, const std::string& cause) { lastRefusal = path + ": " + cause; }
+
+std::string lastFileRefusal() { return lastRefusal; }
+
+void clearFileRefusal() { lastRefusal.clear(); }
 
 namespace {
 

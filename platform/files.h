@@ -41,14 +41,16 @@ ORVEX_PLATFORM_API std::string resolveNoCase(const std::string& path);
 
 // Opens a file for reading only when it is a regular file: the open never waits (a FIFO or a
 // device file is refused, not read), and folders, FIFOs, sockets and devices give -1 with
-// why set to the reason ("is not a regular file", or the system's text for a failed open).
-// The caller closes the descriptor.
+// why set to the reason ("not a regular file (a folder)", "... (a FIFO)", "... (a device)",
+// or the system's text for a failed open, such as a loop of symbolic links). The caller
+// closes the descriptor.
 ORVEX_PLATFORM_API int openRegularFile(const std::string& path, std::string* why = nullptr);
 
-// Reads a whole regular file (see openRegularFile) into out. Files larger than maxBytes are
-// refused ("is too large"). False with why set on every failure; out is then empty.
-ORVEX_PLATFORM_API bool readRegularFile(const std::string& path, std::string& out, std::string* why = nullptr,
-                                        size_t maxBytes = static_cast<size_t>(-1) / 2);
+// Reads a whole regular file (see openRegularFile) into out. Every reader gives the largest
+// file its format can hold: a larger one is refused before anything is read ("too large
+// (N bytes; at most M)"). False with why set on every failure; out is then empty.
+ORVEX_PLATFORM_API bool readRegularFile(const std::string& path, std::string& out, std::string* why,
+                                        size_t maxBytes);
 
 // A whole file read into memory that is not cleared first (for large files read once).
 struct FileImage {
@@ -56,8 +58,22 @@ struct FileImage {
   size_t size = 0;
   std::string_view view() const { return {bytes.get(), size}; }
 };
-ORVEX_PLATFORM_API bool readRegularFile(const std::string& path, FileImage& out, std::string* why = nullptr,
-                                        size_t maxBytes = static_cast<size_t>(-1) / 2);
+ORVEX_PLATFORM_API bool readRegularFile(const std::string& path, FileImage& out, std::string* why, size_t maxBytes);
+
+// As readRegularFile, into the buffer allocate(size) returns (at least size bytes; null when
+// there is no memory, which refuses the file with "no memory for its N bytes"). bytesRead is
+// the count read, less than the size when the file shrank while it was read.
+ORVEX_PLATFORM_API bool readRegularFileInto(const std::string& path, size_t maxBytes,
+                                            const std::function<void*(size_t size)>& allocate, size_t& bytesRead,
+                                            std::string* why);
+
+// The file a reader refused last on this thread and why, for the caller that shows the
+// message (a host showing why a measure module refused a file, a dialog showing why a file
+// did not load): "<file>: <cause>". A reader notes each refusal; a caller clears the note
+// before it asks for a read whose refusal it will show.
+ORVEX_PLATFORM_API void noteFileRefused(const std::string& path, const std::string& cause);
+ORVEX_PLATFORM_API std::string lastFileRefusal();  // empty when nothing was refused since the clear
+ORVEX_PLATFORM_API void clearFileRefusal();
 
 // Replaces the contents of the file path names (the target of a symbolic link, else path
 // itself) safely: the bytes go to a new file beside it, which is flushed to disk (when sync)

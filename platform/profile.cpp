@@ -5,9 +5,13 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 #include "cnumber.h"
@@ -33,11 +37,34 @@ std::string_view unquote(std::string_view v) {
   return v;
 }
 
-std::vector<std::string> loadLines(const std::string& path) {
+// The lines of a settings file; refused when the file is there but cannot be read as one
+// (it reads as empty then, and is not written).
+struct FileLines {
   std::vector<std::string> lines;
-  std::string all;
-  // Only a regular file is read: a FIFO or device named as a settings file reads as absent.
-  if (!readRegularFile(path, all)) return lines;
+  bool refused = false;
+};
+
+// Said once per file and cause in this process (the settings are read key by key).
+void reportRefusal(const std::string& path, const std::string& why) {
+  static std::set<std::string> reported;
+  noteFileRefused(path, why);
+  if (reported.insert(path + '\n' + why).second)
+    std::fprintf(stderr, "Settings file %s: %s; it is not read or written\n", path.c_str(), why.c_str());
+}
+
+FileLines loadLines(const std::string& path) {
+  FileLines out;
+  std::string all, why;
+  if (!readRegularFile(path, all, &why, kMaxProfileBytes)) {
+    // A file that is not there reads as empty (a write creates it); anything else there is
+    // refused.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return out;
+    out.refused = true;
+    reportRefusal(path, why);
+    return out;
+  }
+  std::vector<std::string>& lines = out.lines;
   size_t start = 0;
   if (all.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
   while (start < all.size()) {
@@ -49,7 +76,7 @@ std::vector<std::string> loadLines(const std::string& path) {
     if (nl == std::string::npos) break;
     start = nl + 1;
   }
-  return lines;
+  return out;
 }
 
 bool saveLines(const std::string& path, const std::vector<std::string>& lines) {
@@ -67,6 +94,7 @@ bool saveLines(const std::string& path, const std::vector<std::string>& lines) {
 struct ProfileWriteBatch::State {
   std::string file, path;
   std::vector<std::string> lines;
+  bool refused = false;  // the file is there but was refused: never written
   bool dirty = false;
   State* previous = nullptr;
 };
@@ -80,19 +108,28 @@ ProfileWriteBatch::State* batchFor(const std::string& file) { return t_batch && 
 
 // The lines a write changes: the batch's when this thread batches writes to file (the
 // change is kept there), else the file's own, written back by store. Called under the lock.
+// A file that is there but refused is not written (refused).
 struct EditedLines {
-  explicit EditedLines(const std::string& file)
-      : batch(batchFor(file)), path(batch ? std::string() : resolveNoCase(file)),
-        own(batch ? std::vector<std::string>() : loadLines(path)), lines(batch ? batch->lines : own) {}
+  explicit EditedLines(const std::string& file) : batch(batchFor(file)) {
+    if (batch) {
+      refused = batch->refused;
+      return;
+    }
+    path = resolveNoCase(file);
+    FileLines loaded = loadLines(path);
+    own = std::move(loaded.lines);
+    refused = loaded.refused;
+  }
+  std::vector<std::string>& lines() { return batch ? batch->lines : own; }
   bool store() {
-    if (!batch) return saveLines(path, lines);
+    if (!batch) return saveLines(path, own);
     batch->dirty = true;
     return true;
   }
   ProfileWriteBatch::State* batch;
   std::string path;
   std::vector<std::string> own;
-  std::vector<std::string>& lines;
+  bool refused = false;
 };
 
 // The name of a section header line, or nothing.
@@ -154,7 +191,7 @@ size_t findKey(const std::vector<std::string>& lines, const Range& r, std::strin
 }
 
 bool lookup(const std::string& file, std::string_view section, std::string_view key, std::string& out) {
-  auto lines = loadLines(resolveNoCase(file));
+  auto lines = loadLines(resolveNoCase(file)).lines;
   Range r = findSection(lines, section);
   if (!r.found()) return false;
   size_t i = findKey(lines, r, key);
@@ -165,7 +202,7 @@ bool lookup(const std::string& file, std::string_view section, std::string_view 
 
 std::vector<std::string> sectionLinesLocked(const std::string& file, std::string_view section) {
   std::vector<std::string> out;
-  auto lines = loadLines(resolveNoCase(file));
+  auto lines = loadLines(resolveNoCase(file)).lines;
   Range r = findSection(lines, section);
   if (!r.found()) return out;
   for (size_t i = r.header + 1; i < r.end; ++i) {
@@ -237,12 +274,17 @@ int profileTextToInt(const std::string& text) {
   while (*p == ' ' || *p == '\t') ++p;
   bool negative = false;
   if (*p == '-' || *p == '+') negative = *p++ == '-';
+  constexpr long long kBeyond = 1LL << 32;  // beyond an int either way: where the digits stop counting
   long long v = 0;
-  while (*p >= '0' && *p <= '9') {
-    v = v * 10 + (*p++ - '0');
-    if (v > 0xFFFFFFFFLL) v &= 0xFFFFFFFFLL;  // wraps as the 32-bit reader does
-  }
-  return static_cast<int>(static_cast<uint32_t>(negative ? -v : v));
+  for (; *p >= '0' && *p <= '9'; ++p) v = std::min(kBeyond, v * 10 + (*p - '0'));
+  return clampToField<int>(negative ? -v : v);
+}
+
+bool profileTextToDouble(const std::string& text, double& value) {
+  const double v = text.empty() ? 0.0 : parseDoubleC(text.c_str());
+  if (!std::isfinite(v)) return false;
+  value = v;
+  return true;
 }
 
 int profileInt(const std::string& file, const std::string& section, const std::string& key, int def) {
@@ -259,7 +301,8 @@ bool writeProfileString(const std::string& file, const char* section, const char
   if (!section) return false;
   std::lock_guard<std::mutex> g(profileLock());
   EditedLines edit(file);
-  std::vector<std::string>& lines = edit.lines;
+  if (edit.refused) return false;
+  std::vector<std::string>& lines = edit.lines();
   Range r = findSection(lines, section);
   if (!key) {
     if (!r.found()) return true;
@@ -312,7 +355,8 @@ std::vector<std::pair<std::string, std::string>> profileSectionPairs(const std::
 bool writeProfileSection(const std::string& file, const std::string& section, const std::vector<std::string>& body) {
   std::lock_guard<std::mutex> g(profileLock());
   EditedLines edit(file);
-  std::vector<std::string>& lines = edit.lines;
+  if (edit.refused) return false;
+  std::vector<std::string>& lines = edit.lines();
   Range r = findSection(lines, section);
   std::vector<std::string> block;
   block.push_back("[" + section + "]");
@@ -331,7 +375,9 @@ ProfileWriteBatch::ProfileWriteBatch(const std::string& file) : state_(new State
   std::lock_guard<std::mutex> g(profileLock());
   state_->file = file;
   state_->path = resolveNoCase(file);
-  state_->lines = loadLines(state_->path);
+  FileLines loaded = loadLines(state_->path);
+  state_->lines = std::move(loaded.lines);
+  state_->refused = loaded.refused;
   state_->previous = t_batch;
   t_batch = state_;
 }
@@ -347,13 +393,14 @@ bool ProfileWriteBatch::flush() {
   std::lock_guard<std::mutex> g(profileLock());
   if (!state_->dirty) return true;
   state_->dirty = false;
+  if (state_->refused) return false;
   return saveLines(state_->path, state_->lines);
 }
 
 std::vector<std::string> profileSectionNames(const std::string& file) {
   std::lock_guard<std::mutex> g(profileLock());
   std::vector<std::string> out;
-  for (const auto& l : loadLines(resolveNoCase(file))) {
+  for (const auto& l : loadLines(resolveNoCase(file)).lines) {
     std::string_view name;
     if (sectionName(l, name)) out.emplace_back(name);
   }
@@ -378,8 +425,12 @@ bool writeProfileDouble(const std::string& file, const std::string& section, con
 }
 
 double profileDouble(const std::string& file, const std::string& section, const std::string& key, double def) {
-  std::string text = profileString(file, section, key, strformatC("%g", def), 256);
-  return text.empty() ? 0.0 : parseDoubleC(text.c_str());
+  // The default as a missing key gives it: printed "%g" and read back.
+  const std::string defText = strformatC("%g", def);
+  const std::string text = profileString(file, section, key, defText, 256);
+  const double fallback = parseDoubleC(defText.c_str());
+  double value = fallback;
+  return profileTextToDouble(text, value) ? value : fallback;
 }
 
 bool writeProfileRect(const std::string& file, const std::string& section, const std::string& key,

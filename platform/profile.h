@@ -3,7 +3,14 @@
 // - values are trimmed of surrounding blanks and of one pair of matching quotes;
 // - a read of a missing file, section or key gives the default;
 // - integer reads take an optional sign and the digits up to the first other character
-//   (0 when there are none), and the default when the value is empty or missing;
+//   (0 when there are none), clamped to the range of an int, and the default when the value
+//   is empty or missing; callers clamp further to the field the value goes into;
+// - a number read as a double that is not finite ("nan", "inf", beyond the range of a
+//   double) is no value: the key's default stands;
+// - a settings file is read only when it is a regular file of at most kMaxProfileBytes; one
+//   that is there but is refused (a folder, a FIFO, a device, a loop of symbolic links, an
+//   unreadable or oversized file) reads as empty, is said once on the standard error stream
+//   and is never written (a write would lose what it holds);
 // - a write creates the file when needed and keeps every other line as it was; the file is
 //   written with CR LF line ends and replaced atomically; both endings are read;
 // - a file name is matched without regard to case inside its folder, so "X.INI" and
@@ -11,6 +18,9 @@
 // All calls are safe from any thread; calls on one file are serialised in this process.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +28,9 @@
 #include "export.h"
 
 namespace orvex::platform {
+
+// The largest settings file read (settings files are a few kilobytes).
+inline constexpr size_t kMaxProfileBytes = size_t{1} << 20;
 
 // The value of key in section; def when missing. maxChars > 0 limits the result to
 // maxChars - 1 characters, as a caller's buffer of that size would.
@@ -86,8 +99,9 @@ ORVEX_PLATFORM_API bool writeProfileInt(const std::string& file, const std::stri
 // The value written with the caller's printf format, in the C locale.
 ORVEX_PLATFORM_API bool writeProfileDouble(const std::string& file, const std::string& section,
                                            const std::string& key, double value, const char* format);
-// The text's double value (C locale); the default when the key is missing; 0 when the key
-// holds an empty value.
+// The text's double value (C locale); the default (printed "%g" and read back, as a missing
+// key's default text) when the key is missing or its value is not a finite number; 0 when
+// the key holds an empty value.
 ORVEX_PLATFORM_API double profileDouble(const std::string& file, const std::string& section,
                                         const std::string& key, double def);
 
@@ -102,7 +116,20 @@ ORVEX_PLATFORM_API bool profileRect(const std::string& file, const std::string& 
                                     ProfileRect& out);
 
 // Integer value of a text as the profile reader takes it: optional blanks and sign, then
-// digits up to the first other character; 0 when there are none.
+// digits up to the first other character; 0 when there are none; clamped to INT_MIN and
+// INT_MAX.
 ORVEX_PLATFORM_API int profileTextToInt(const std::string& text);
+
+// Double value of a text as profileDouble takes it (C locale, the leading number; an empty
+// text is 0). False, value unchanged, when it is not a finite number.
+ORVEX_PLATFORM_API bool profileTextToDouble(const std::string& text, double& value);
+
+// An integer read from a settings file, clamped to the range of the field type T it goes into.
+template <typename T>
+constexpr T clampToField(long long v) {
+  static_assert(std::numeric_limits<T>::is_integer && (std::numeric_limits<T>::is_signed || sizeof(T) < sizeof(long long)));
+  return static_cast<T>(std::clamp<long long>(v, static_cast<long long>(std::numeric_limits<T>::min()),
+                                              static_cast<long long>(std::numeric_limits<T>::max())));
+}
 
 }  // namespace orvex::platform

@@ -11,6 +11,7 @@
 #include "framework/numeric/spectrum.h"
 #include "platform/cnumber.h"
 #include "platform/dialogs/message_box.h"
+#include "platform/files.h"
 #include "platform/window.h"
 
 namespace orvex::framework {
@@ -95,32 +96,19 @@ long long fieldCount(const std::string& field) {
 
 // ---- CCompareFile
 
-bool CCompareFile::Open(const char* path) {
+bool CCompareFile::Open(const char* path, std::string* why) {
   text_.clear();
   pos_ = 0;
-  if (!path) return false;
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  if (std::fseek(f, 0, SEEK_END) == 0) {
-    long size = std::ftell(f);
-    if (size > 0) text_.reserve(static_cast<size_t>(size));
-    std::rewind(f);
+  if (!path) {
+    if (why) *why = "no file name given";
+    return false;
   }
-  char buffer[65536];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text_.append(buffer, got);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
+  return platform::readRegularFile(path, text_, why, kMaxBytes);
 }
 
 bool CCompareFile::Save(const char* path) const {
   if (!path) return false;
-  FILE* f = std::fopen(path, "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(text_.data(), 1, text_.size(), f) == text_.size();
-  ok = std::fclose(f) == 0 && ok;
-  return ok;
+  return platform::replaceFileContents(path, text_.data(), text_.size());
 }
 
 bool CCompareFile::ReadLine(std::string& line) {
@@ -630,16 +618,20 @@ BOOL CCompareMng::SaveFile(const char* path) {
   return f.Save(path);
 }
 
-BOOL CCompareMng::load(CCompareFile& f) {
+BOOL CCompareMng::load(CCompareFile& f, std::string* why) {
   checkThread();
-  if (!pool_) return FALSE;
+  auto refuse = [why](const char* cause) {
+    if (why) *why = cause;
+    return FALSE;
+  };
+  if (!pool_) return refuse("the comparison has no data pool");
   CCompareSaveInfo si;
   si.type = type_;
-  if (!ReadFileInfo(f, si)) return FALSE;
+  if (!ReadFileInfo(f, si)) return refuse(("not a comparison file of type \"" + type_ + "\"").c_str());
   CCompareSaveHeader h;
-  if (!ReadHeader(f, h)) return FALSE;
+  if (!ReadHeader(f, h)) return refuse("the file is cut short or damaged in its header line");
   int id = pool_->CreateGroupID();
-  if (id <= 0) return FALSE;
+  if (id <= 0) return refuse("the data pool has no group for it");
   tagGROUPINFO info{};
   SetGroupCounts(&info, h.blockCount);
   info.wPoints = static_cast<uint16_t>(h.pointCount);
@@ -649,12 +641,12 @@ BOOL CCompareMng::load(CCompareFile& f) {
   info.bWavelength = h.calibrated;
   if (!pool_->AllocGroup(id, &info)) {
     pool_->DeleteGroupID(id);
-    return FALSE;
+    return refuse("the data pool cannot hold its spectra");
   }
   si.group = id;
   if (!ReadData(f, h, si)) {
     pool_->DeleteGroupID(id);
-    return FALSE;
+    return refuse("the file is cut short or damaged in its data section");
   }
   DeleteMemGroup();
   group_ = id;
@@ -666,13 +658,15 @@ BOOL CCompareMng::load(CCompareFile& f) {
 BOOL CCompareMng::LoadText(const std::string& text) {
   CCompareFile f;
   f.SetText(text);
-  return load(f);
+  return load(f, nullptr);
 }
 
 BOOL CCompareMng::LoadFile(const char* path) {
   CCompareFile f;
-  if (!f.Open(path)) return FALSE;
-  return load(f);
+  std::string why;
+  if (f.Open(path, &why) && load(f, &why)) return TRUE;
+  if (path) platform::noteFileRefused(path, why);
+  return FALSE;
 }
 
 // ---- The spectrum section

@@ -31,8 +31,15 @@ extern const COLORREF kComparePalette[10];
 // takes the text up to the next LF and drops one CR before it.
 class CCompareFile {
  public:
-  bool Open(const char* path);          // reads the whole file; false when it cannot be read
-  bool Save(const char* path) const;    // writes the content; false on any failure
+  // The largest comparison file read: the file helpers measure a file in an int.
+  static constexpr size_t kMaxBytes = 0x7FFFFFFF;
+  // Reads the whole file: a regular file of at most kMaxBytes (a folder, a FIFO, a device,
+  // a loop of symbolic links or a larger file is refused at once); false, with why set, when
+  // it cannot be read.
+  bool Open(const char* path, std::string* why = nullptr);
+  // Writes the content to a new file renamed over the old one; false on any failure (the
+  // old file then as it was).
+  bool Save(const char* path) const;
   void SetText(std::string text) { text_ = std::move(text); pos_ = 0; }
   const std::string& Text() const { return text_; }
   bool ReadLine(std::string& line);     // false at the end of the text
@@ -101,6 +108,9 @@ class CCompareMng {
 
   // Files.
   virtual BOOL SaveFile(const char* path);
+  // A file that cannot be read, is of another type or is cut short or damaged is refused
+  // whole: the comparison stays as it was, and the refusal is noted with the file and its
+  // cause for the caller's message (platform::noteFileRefused).
   virtual BOOL LoadFile(const char* path);
   // The same on a text in memory (SaveText fills text).
   BOOL SaveText(std::string& text);
@@ -152,7 +162,7 @@ class CCompareMng {
   std::string type_, version_;
 
  private:
-  BOOL load(CCompareFile& f);
+  BOOL load(CCompareFile& f, std::string* why);
   BOOL save(CCompareFile& f);
   static void checkThread();
 

@@ -6,6 +6,7 @@
 #include "framework/core/temp_group.h"
 #include "framework/core/utility.h"
 #include "platform/cnumber.h"
+#include "platform/profile.h"
 
 namespace orvex::framework {
 
@@ -60,7 +61,8 @@ void CSovMesControl::ReadSettings() {
   CSovBaseApp* app = GetSovBaseApp();
   if (!app) return;
   std::string section = sectionOf(nNumber);
-  wDisplayMask = static_cast<uint16_t>(ReadProfileInteger(section.c_str(), "GraphMode", wDisplayMask, app->IniPath()));
+  wDisplayMask =
+      platform::clampToField<uint16_t>(ReadProfileInteger(section.c_str(), "GraphMode", wDisplayMask, app->IniPath()));
   bDispCmpAna = ReadProfileBool(section.c_str(), "DispCmpAna", bDispCmpAna, app->IniPath());
 }
 

@@ -39,7 +39,8 @@ QClipboard* clipboard() {
 
 BOOL ReadFileToBuffer(const char* path, void* buffer, int size, uint32_t* bytesRead) {
   if (!given(path) || !buffer) return 0;
-  int fd = ::open(platform::resolveNoCase(path).c_str(), O_RDONLY | O_CLOEXEC);
+  // A regular file only: a FIFO or a device is refused, not waited on or read without end.
+  int fd = platform::openRegularFile(platform::resolveNoCase(path));
   if (fd < 0) return 0;
   size_t done = 0, want = size > 0 ? static_cast<size_t>(size) : 0;
   while (done < want) {
@@ -83,7 +84,8 @@ int GetFileSizeByName(const char* path) {
   if (!given(path)) return -1;
   struct stat st {};
   if (::stat(platform::resolveNoCase(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-  return st.st_size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(st.st_size);
+  // A file larger than an int counts cannot be measured: it is not taken for a smaller one.
+  return st.st_size > 0x7FFFFFFF ? 0 : static_cast<int>(st.st_size);
 }
 
 double GetDriveFreeSpace(const char* path) {

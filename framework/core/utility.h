@@ -19,7 +19,9 @@
 
 namespace orvex::framework {
 
-// Files.
+// Files. ReadFileToBuffer reads at most size bytes of a regular file (a FIFO or a device is
+// refused); GetFileSizeByName gives 0 for what is not a regular file or is larger than an int
+// can count.
 BOOL ReadFileToBuffer(const char* path, void* buffer, int size, uint32_t* bytesRead);
 // Writes the whole buffer into a new file beside the target, then puts it in place: TRUE
 // only when every byte was written and the file replaced; otherwise the old file stays

@@ -255,10 +255,13 @@ void CSovBaseJudgeDlg::OnOK() {
   accept();
 }
 
-void CSovBaseJudgeDlg::fileError() {
+void CSovBaseJudgeDlg::fileError(const std::string& refusal) {
   const int error = errno;
-  platform::messageBox(platform::windowHandleOf(this), "Error!", "", platform::MB_OK);
-  ShowLastErrorBox(platform::windowHandleOf(this), error, "LastError", platform::MB_ICONEXCLAMATION);
+  // A refused read names the file and why; the system's text follows when it has one.
+  platform::messageBox(platform::windowHandleOf(this), refusal.empty() ? "Error!" : "Error! " + refusal, "",
+                       platform::MB_OK);
+  if (refusal.empty() || error != 0)
+    ShowLastErrorBox(platform::windowHandleOf(this), error, "LastError", platform::MB_ICONEXCLAMATION);
 }
 
 namespace {
@@ -295,10 +298,12 @@ void CSovBaseJudgeDlg::OnLoad() {
   const std::optional<std::string> path = askJudgeFile(this, true, m_strName);
   if (!path) return;
   CSovMesJudgeData fresh;
+  platform::clearFileRefusal();
   errno = 0;
   if (!ReadFindSetupFile(path->c_str(), &fresh)) {
     // The conditions shown stay as they were.
-    fileError();
+    const std::string refusal = platform::lastFileRefusal();
+    fileError(refusal);
     return;
   }
   SetJudgeData(&fresh);

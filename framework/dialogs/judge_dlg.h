@@ -77,7 +77,8 @@ class CSovBaseJudgeDlg : public CSovDialog {
   // of base.
   void copiesToSet(CSovMesJudgeData* set, const CSovMesJudgeData& base) const;
   void applyUnitRule(int condition);
-  void fileError();
+  // "Error!" (with the refused file and why, when a read was refused) and the system's text.
+  void fileError(const std::string& refusal = {});
 
   CSovMesControl* control_ = nullptr;
   CSovMesJudgeData judge_;

@@ -742,13 +742,26 @@ int CSovSave::Save(const char* path, CSovSaveParameter* record, CSovMesSbMem* po
 int CSovSave::Load(const char* path, CSovSaveParameter* record, CSovMesSbMem* pool) {
   if (!path || !record || !pool) return kSaveBadArgument;
   record->nGroup = -1;
-  const int size = GetFileSizeByName(path);
-  if (size <= 0) return kSaveReadWrite;
-  auto bytes = CSovFileBytes::Allocate(static_cast<size_t>(size));
-  if (!bytes) return kSaveNoMemory;
-  uint32_t read = 0;
-  if (!ReadFileToBuffer(path, bytes.get(), size, &read) || read == 0) return kSaveReadWrite;
-  return Parse(bytes.get(), read, path, record, pool);
+  loadError_.clear();
+  // Only a regular file no larger than the format holds is read: a folder, a FIFO, a device,
+  // a loop of symbolic links or an oversized file is refused before anything is read.
+  std::unique_ptr<uint8_t[], CSovFileBytes::Free> bytes;
+  bool noMemory = false;
+  auto allocate = [&](size_t size) -> void* {
+    bytes = CSovFileBytes::Allocate(size);
+    noMemory = !bytes;
+    return bytes.get();
+  };
+  size_t read = 0;
+  int result = kSaveReadWrite;
+  if (!platform::readRegularFileInto(platform::resolveNoCase(path), kMaxFileBytes, allocate, read, &loadError_))
+    result = noMemory ? kSaveNoMemory : kSaveReadWrite;
+  else if (read == 0)
+    loadError_ = "the file is empty";
+  else
+    result = Parse(bytes.get(), read, path, record, pool);
+  if (result != kSaveDone) platform::noteFileRefused(path, loadError_);
+  return result;
 }
 
 int CSovSave::Parse(const uint8_t* bytes, size_t size, const char* path, CSovSaveParameter* record,
@@ -756,35 +769,40 @@ int CSovSave::Parse(const uint8_t* bytes, size_t size, const char* path, CSovSav
   if (!record || !pool || !path) return kSaveBadArgument;
   const char* tag = GetFileTag();
   if (!validTag(tag)) return kSaveBadArgument;
-  // A load that fails never leaves a group number that looks like one.
+  loadError_.clear();
+  auto refuse = [&](int result, std::string why) {
+    // A load that fails never leaves a group number that looks like one.
+    record->nGroup = -1;
+    if (loadError_.empty()) loadError_ = std::move(why);
+    return result;
+  };
   record->nGroup = -1;
-  if (!bytes || size < 4) return kSaveReadWrite;
-  if (!sameTag(bytes, tag)) return kSaveNoGroupOrTag;
-  if (size < kHeaderBytes) return kSaveReadWrite;
+  if (!bytes || size < 4) return refuse(kSaveReadWrite, "the file is cut short in its header");
+  if (!sameTag(bytes, tag)) return refuse(kSaveNoGroupOrTag, std::string("not a \"") + tag + "\" file");
+  if (size < kHeaderBytes) return refuse(kSaveReadWrite, "the file is cut short in its header");
   int version = 0;
   for (int i = 4; i < 8 && bytes[i] >= '0' && bytes[i] <= '9'; ++i) version = version * 10 + (bytes[i] - '0');
+  // A later build's file may lay its records out otherwise: not read as this build's.
+  if (version > GetFileVersion())
+    return refuse(kSaveNoGroupOrTag, "version " + std::to_string(version) + " is not known (this program reads up to " +
+                                         std::to_string(GetFileVersion()) + ")");
   record->wVersion = static_cast<uint16_t>(version);
   record->strPath = path;
   CSovSaveCursor in{bytes + kHeaderBytes, bytes + size};
   if (version >= 110) {
     for (std::string* text : {&record->strText1, &record->strText2}) {
-      if (in.left() < 4) return kSaveReadWrite;
+      if (in.left() < 4) return refuse(kSaveReadWrite, "the file is cut short in its header texts");
       const size_t n = headerLength(in.pos);
       in.pos += 4;
-      if (n > in.left()) return kSaveReadWrite;
+      if (n > in.left()) return refuse(kSaveReadWrite, "the file is cut short or damaged in its header texts");
       text->assign(reinterpret_cast<const char*>(in.pos), n);
       in.pos += n;
     }
   }
-  if (!ReadSaveParameter(in, record)) {
-    record->nGroup = -1;
-    return kSaveReadWrite;
-  }
+  if (!ReadSaveParameter(in, record))
+    return refuse(kSaveReadWrite, "the file is cut short or damaged in its settings record");
   int group = -1;
-  if (!ReadGroup(in, pool, &group)) {
-    record->nGroup = -1;
-    return kSaveReadWrite;
-  }
+  if (!ReadGroup(in, pool, &group)) return refuse(kSaveReadWrite, "the file is cut short or damaged in its data section");
   record->nGroup = group;
   return kSaveDone;
 }

@@ -253,14 +253,19 @@ class CSovSave {
   // space); -4 an item or block the data pool cannot give, or the file could not be
   // written (an existing file then stays as it was).
   virtual int Save(const char* path, CSovSaveParameter* record, CSovMesSbMem* pool);
-  // 0 done (record->nGroup the new group); -1 a null argument; -2 another tag; -4 the file
-  // cannot be read, or its records or group do not parse; -5 no memory. On every answer
-  // but 0 and -1 record->nGroup is -1 and no group is left in the data pool. The tag is
-  // compared without regard to case; files of versions below 110 have no header texts.
+  // 0 done (record->nGroup the new group); -1 a null argument; -2 another tag, or a version
+  // above GetFileVersion (a later build's file); -4 the file cannot be read (not a regular
+  // file, above kMaxFileBytes, empty), or its records or group do not parse (a file cut
+  // short among them); -5 no memory. On every answer but 0 and -1 record->nGroup is -1, no
+  // group is left in the data pool, LoadError says why and the refusal is noted for the
+  // caller's message (platform::noteFileRefused). The tag is compared without regard to
+  // case; files of versions below 110 have no header texts.
   virtual int Load(const char* path, CSovSaveParameter* record, CSovMesSbMem* pool);
-  // Load's work on bytes already in memory (path only stored in the record).
+  // Load's work on bytes already in memory (path only stored in the record; nothing noted).
   virtual int Parse(const uint8_t* bytes, size_t size, const char* path, CSovSaveParameter* record,
                     CSovMesSbMem* pool);
+  // Why the last Load or Parse failed; empty after one that did not.
+  const std::string& LoadError() const { return loadError_; }
   // The file's bytes as Save writes them: the same layout without touching the disk.
   // Results as Save's, without -3.
   virtual int Compose(CSovSaveParameter* record, CSovMesSbMem* pool, std::vector<uint8_t>* bytes);
@@ -268,10 +273,17 @@ class CSovSave {
   // The older build checks the free space where the file goes before writing.
   bool bCheckFreeSpace = false;
 
+  // The largest file Load reads: the file helpers measure a file in an int.
+  static constexpr size_t kMaxFileBytes = 0x7FFFFFFF;
+
   // The most bytes a header text keeps: its four digits.
   static constexpr size_t kMaxHeaderText = 9999;
   // text cut to at most limit bytes without splitting a UTF-8 character.
   static std::string CutText(const std::string& text, size_t limit);
+
+ protected:
+  // A derived reader that refuses a section of its own says why here.
+  std::string loadError_;
 
  private:
   // Lays the file out in out (allocated here at the computed size); a result code.

@@ -97,10 +97,15 @@ std::string FormatFindSetupText(const CSovMesJudgeData& set) {
   return text;
 }
 
-BOOL ParseFindSetupText(const std::string& text, CSovMesJudgeData* set) {
-  if (!set || text.empty() || text[0] != '#') return 0;
+BOOL ParseFindSetupText(const std::string& text, CSovMesJudgeData* set, std::string* why) {
+  auto refuse = [why](std::string cause) {
+    if (why) *why = std::move(cause);
+    return 0;
+  };
+  if (!set) return refuse("no judge set");
+  if (text.empty() || text[0] != '#') return refuse("not a judge file (it does not begin with \"#\")");
   std::vector<std::string> lines;
-  for (size_t from = 0; from <= text.size();) {
+  for (size_t from = 0; from < text.size();) {
     size_t end = text.find('\n', from);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(from, end - from);
@@ -108,20 +113,31 @@ BOOL ParseFindSetupText(const std::string& text, CSovMesJudgeData* set) {
     lines.push_back(std::move(line));
     from = end + 1;
   }
-  auto line = [&lines](size_t i) -> const char* { return i < lines.size() ? lines[i].c_str() : ""; };
-  set->strName = line(1);
-  set->strComment = line(2);
+  // A file cut short lacks lines: the name, the comment, the count and three lines for
+  // each condition the count gives. It is refused whole; the set stays as it was.
+  auto need = [&](size_t count) {
+    return lines.size() >= count ? std::string()
+                                 : platform::strformatC("the file is cut short (it ends after line %zu of %zu)",
+                                                        lines.size(), count);
+  };
+  if (std::string cut = need(4); !cut.empty()) return refuse(cut);
+  CSovMesJudgeData fresh = *set;
+  // The texts end at their first NUL, as the writer's texts do.
+  fresh.strName = lines[1].c_str();
+  fresh.strComment = lines[2].c_str();
   int count = CSovMesJudgeData::kMaxConditions;
-  platform::scanC(line(3), "%d", &count);
-  set->SetCount(count);
-  for (int i = 0; i < set->nCount; ++i) {
+  platform::scanC(lines[3].c_str(), "%d", &count);
+  fresh.SetCount(count);
+  if (std::string cut = need(4 + 3 * static_cast<size_t>(fresh.nCount)); !cut.empty()) return refuse(cut);
+  for (int i = 0; i < fresh.nCount; ++i) {
     CSovMesJudgeCondition c;
     const size_t first = 4 + 3 * static_cast<size_t>(i);
-    platform::scanC(line(first), "%d", &c.nEnabled);
-    platform::scanC(line(first + 1), "%d %lg %lg", &c.nDevice, &c.dCursor1, &c.dCursor2);
-    platform::scanC(line(first + 2), "%d %d %lg %d", &c.nType, &c.nCase, &c.dValue, &c.nSign);
-    set->conditions[i] = c;
+    platform::scanC(lines[first].c_str(), "%d", &c.nEnabled);
+    platform::scanC(lines[first + 1].c_str(), "%d %lg %lg", &c.nDevice, &c.dCursor1, &c.dCursor2);
+    platform::scanC(lines[first + 2].c_str(), "%d %d %lg %d", &c.nType, &c.nCase, &c.dValue, &c.nSign);
+    fresh.conditions[i] = c;
   }
+  *set = fresh;
   return 1;
 }
 
@@ -134,9 +150,12 @@ BOOL WriteFindSetupFile(const char* path, CSovMesJudgeData* set) {
 
 BOOL ReadFindSetupFile(const char* path, CSovMesJudgeData* set) {
   if (!path || !set) return 0;
-  std::string text;
-  if (!platform::readRegularFile(path, text)) return 0;
-  return ParseFindSetupText(text, set);
+  std::string text, why;
+  if (!platform::readRegularFile(path, text, &why, kMaxJudgeFileBytes) || !ParseFindSetupText(text, set, &why)) {
+    platform::noteFileRefused(path, why);
+    return 0;
+  }
+  return 1;
 }
 
 }  // namespace orvex::framework

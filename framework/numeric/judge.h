@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -139,17 +140,24 @@ int NotifyEndPoint(Host* host, int sign, int unit) {
 
 // The judge file's text of a set (three conditions, whatever its count).
 std::string FormatFindSetupText(const CSovMesJudgeData& set);
-// Reads a judge file's text into the set: 0 when it does not begin with "#". The count
-// line gives the number of conditions read, and the set's count; one outside 0 .. 3 reads
-// three. Fields a line lacks keep the defaults of a new condition.
-BOOL ParseFindSetupText(const std::string& text, CSovMesJudgeData* set);
+// Reads a judge file's text into the set: 0 when it does not begin with "#" or lacks a line
+// (the name, the comment, the count and three lines per condition read: a file cut short),
+// the set then as it was and why (when given) saying so. The count line gives the number
+// of conditions read, and the set's count; one outside 0 .. 3 reads three. Fields a line
+// lacks keep the defaults of a new condition.
+BOOL ParseFindSetupText(const std::string& text, CSovMesJudgeData* set, std::string* why = nullptr);
 
 // Sets the count to 3 and writes the set's text to the path in one piece: the file is
 // created, or its contents replaced safely (the old contents stay whole when the write
 // fails). 0 for a null path or set, or when the write fails.
 BOOL WriteFindSetupFile(const char* path, CSovMesJudgeData* set);
+// The largest judge file read: the name and the comment at the 32767 characters of their
+// edit fields (up to four bytes each) and the fixed lines.
+constexpr size_t kMaxJudgeFileBytes = 2 * 32767 * 4 + 4096;
 // Reads the file whole into the set. 0 for a null path or set, a path that is not a
-// regular file or cannot be read, or a text that ParseFindSetupText refuses.
+// regular file of at most kMaxJudgeFileBytes or cannot be read, or a text that
+// ParseFindSetupText refuses; the set then as it was and the refusal noted with its cause
+// for the caller's message (platform::noteFileRefused).
 BOOL ReadFindSetupFile(const char* path, CSovMesJudgeData* set);
 
 }  // namespace orvex::framework

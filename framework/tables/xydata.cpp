@@ -1,9 +1,7 @@
 #include "framework/tables/xydata.h"
 
-#include <cerrno>
+#include <cmath>
 #include <string>
-
-#include <sys/stat.h>
 
 #include "platform/cnumber.h"
 #include "platform/files.h"
@@ -11,8 +9,8 @@
 namespace orvex::framework {
 
 BOOL CXYData::ParseText(std::string_view text) {
-  x_.clear();
-  y_.clear();
+  // Read into copies: a value that is not a finite number refuses the whole text.
+  std::vector<double> x, y;
   const char* p = text.data();
   const char* const end = p + text.size();
   bool toX = true;
@@ -21,7 +19,8 @@ BOOL CXYData::ParseText(std::string_view text) {
     while (p < end && *p != '\0' && *p != '\t' && *p != '\r' && *p != '\n') ++p;
     if (p > token) {
       const double value = platform::toDoubleC(token, static_cast<size_t>(p - token));
-      (toX ? x_ : y_).push_back(value);
+      if (!std::isfinite(value)) return FALSE;
+      (toX ? x : y).push_back(value);
       toX = !toX;
     }
     if (p < end && *p != '\0') {
@@ -29,18 +28,24 @@ BOOL CXYData::ParseText(std::string_view text) {
       if (p < end && *p == '\n') ++p;
     }
   }
+  x_ = std::move(x);
+  y_ = std::move(y);
   return text.empty() ? FALSE : TRUE;
 }
 
 BOOL CXYData::LoadText(const char* path) {
   if (!path) return FALSE;
-  // A file larger than the reader takes leaves the arrays as they were.
-  struct stat st {};
-  if (::stat(path, &st) == 0 && S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > kMaxBytes)
-    return FALSE;
-  std::string text;
-  if (!platform::readRegularFile(path, text, nullptr, kMaxBytes)) text.clear();
-  return ParseText(text);
+  std::string text, why;
+  if (!platform::readRegularFile(path, text, &why, kMaxBytes)) {
+    platform::noteFileRefused(path, why);
+    // A file too large to hold leaves the arrays as they were; one that yields no byte
+    // empties them.
+    if (why.rfind("too large", 0) == 0) return FALSE;
+    text.clear();
+  }
+  if (ParseText(text)) return TRUE;
+  if (!text.empty()) platform::noteFileRefused(path, "the file holds a value that is not a finite number");
+  return FALSE;
 }
 
 int CXYData::GetData(std::vector<double>* x, std::vector<double>* y) const {

@@ -1,5 +1,9 @@
 // The debug bus of "GPIB-32.ini": section lines "name=kind,address" (kind DG535, Q812, GS610 or WT210,
-// address 1-30), for example "DEV15=DG535,15". Lines that do not fit are left out.
+// address 1-30), for example "DEV15=DG535,15". Lines that do not fit are left out; a second
+// line for an address that a line before it holds is left out with a line on the standard
+// error stream naming both.
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -17,6 +21,7 @@ extern "C" ORVEX_EXPORT orvex::gpib::Backend* GpibSim_CreateConfiguredBus(const 
   auto bus = std::make_unique<Bus>();
   bus->setLogging(false);
   int peers = 0;
+  std::map<int, std::string> held;  // address -> the line that holds it
   for (int i = 0; i < count; ++i) {
     std::string line = lines[i] ? lines[i] : "";
     size_t eq = line.find('='), comma = line.find(',', eq == std::string::npos ? 0 : eq);
@@ -33,6 +38,12 @@ extern "C" ORVEX_EXPORT orvex::gpib::Backend* GpibSim_CreateConfiguredBus(const 
     else if (orvex::platform::equalsNoCase(kind, "GS610")) peer = std::make_shared<orvex::gpibsim::Gs610>();
     else if (orvex::platform::equalsNoCase(kind, "WT210")) peer = std::make_shared<orvex::gpibsim::Wt210>();
     if (!peer) continue;
+    if (auto first = held.find(address); first != held.end()) {
+      std::fprintf(stderr, "GPIB-32.ini [SimulatedBus]: \"%s\" is left out: address %d is \"%s\"'s\n",
+                   line.c_str(), address, first->second.c_str());
+      continue;
+    }
+    held.emplace(address, line);
     bus->attach(address, std::move(peer));
     bus->nameDevice(name, address);
     ++peers;

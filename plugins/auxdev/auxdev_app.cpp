@@ -83,7 +83,7 @@ CAuxdevApp::CAuxdevApp(std::string profile)
     : profile_(std::move(profile)),
       language_(plat::languageFromIni(
           plat::factoryDefaultCopy(std::string(plat::folderPart(profile_)), "Auxdev.ini"))),
-      handle_(static_cast<short>(plat::profileInt(profile_, "GPIB", "ADDRESS", 10))) {}
+      handle_(plat::clampToField<short>(plat::profileInt(profile_, "GPIB", "ADDRESS", 10))) {}
 
 CAuxdevApp::~CAuxdevApp() {
   // Windows go only while the widget application that holds them still runs.
@@ -229,7 +229,7 @@ short CAuxdevApp::LoadParameter(const char* section, tagSPECTPARAMETER* out) {
   if (!out) return -3;
   const char* sec = sectionOr(section, kDefault);
   tagSPECTPARAMETER p{};
-  p.wavelength = plat::parseDoubleC(plat::profileString(profile_, sec, "WAVE LENGTH", "0.0").c_str());
+  p.wavelength = plat::profileDouble(profile_, sec, "WAVE LENGTH", 0.0);
   p.mode = plat::profileInt(profile_, sec, "MODE", 1);
   p.entranceSlit = plat::profileInt(profile_, sec, "SLIT WIDTH IN", 0);
   p.exitSlit = plat::profileInt(profile_, sec, "SLIT WIDTH OUT", 0);

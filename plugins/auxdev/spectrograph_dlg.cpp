@@ -149,7 +149,9 @@ HWND CSpectrographDlg::Create(QWidget* owner) {
       grating_->setCurrentIndex(static_cast<int>(i));
       break;
     }
-  wavelength_->setText(QString::fromStdString(plat::profileString(ini_, kParameter, "EmissionWaveLen", "0.0")));
+  std::string wave = plat::profileString(ini_, kParameter, "EmissionWaveLen", "0.0");
+  if (double w = 0.0; !plat::profileTextToDouble(wave, w)) wave = "0.0";  // not a finite number: the default
+  wavelength_->setText(QString::fromStdString(wave));
   slit_->setText(QString::fromStdString(plat::profileString(ini_, kParameter, "EmissionSlit", "0")));
   PlaceWindow(false);
   return hwnd();
@@ -219,7 +221,10 @@ void CSpectrographDlg::ShowParameter(const tagSPECTPARAMETER& p) {
 
 int CSpectrographDlg::LoadSet(const char* section) {
   const char* sec = sectionOr(section, kParameter);
-  const std::string wave = plat::profileString(ini_, sec, "EmissionWavelen", "0.0");
+  // A wavelength that is not a finite number is no value: the key's default stands.
+  std::string wave = plat::profileString(ini_, sec, "EmissionWavelen", "0.0");
+  double wavelength = 0.0;
+  if (!plat::profileTextToDouble(wave, wavelength)) wave = "0.0";
   const std::string slit = plat::profileString(ini_, sec, "EmissionSlit", "0");
   const int grating = plat::profileInt(ini_, sec, "Grating", 0);
   if (window_) {
@@ -228,7 +233,7 @@ int CSpectrographDlg::LoadSet(const char* section) {
   }
   tagSPECTPARAMETER p{};
   setRecordFlags(p, SPECT_FLAG_WAVELENGTH | SPECT_FLAG_ENTRANCE_SLIT | SPECT_FLAG_GRATING);
-  p.wavelength = plat::parseDoubleC(wave.c_str());
+  p.wavelength = wavelength;
   p.entranceSlit = plat::profileTextToInt(slit);
   p.grating = grating;
   app_.SendCommand(&p);

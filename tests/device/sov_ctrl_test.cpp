@@ -5,12 +5,16 @@
 #include "device_fixture.h"
 #include "platform/cnumber.h"
 #include "platform/profile.h"
+#include "support/bad_paths.h"
 
 namespace {
 
 using namespace orvex::device;
 using namespace orvex::device::test;
 namespace plat = orvex::platform;
+using orvex::test::BadPath;
+using orvex::test::badPathReason;
+using orvex::test::badPaths;
 
 class UnitTest : public DeviceTest {
  protected:
@@ -325,6 +329,19 @@ TEST_F(UnitTest, LinearityTablesFromTheHostFolder) {
     EXPECT_FALSE(u->gainTable().loaded) << bad;
     EXPECT_TRUE(u->gainTable().pairs.empty()) << bad;
     EXPECT_EQ(u->linearityText(), "Lin: Gammalamp.dat") << bad;
+  }
+  // A table that is no regular file of a calibration file's size is refused at once, with
+  // its cause (a 3 GiB file was read whole, a FIFO or a folder said "not a finite number").
+  for (const BadPath& bad : badPaths(dir, "x.dat")) {
+    SCOPED_TRACE(bad.kind);
+    std::filesystem::remove(dir.file("Gainlamp.dat"));
+    std::filesystem::create_symlink(bad.path, dir.file("Gainlamp.dat"));
+    ::testing::internal::CaptureStderr();
+    u->loadLinearityTables();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Gainlamp.dat is not used: " + badPathReason(bad, kMaxCalibrationFileBytes)), std::string::npos)
+        << said;
+    EXPECT_FALSE(u->gainTable().loaded);
   }
 }
 

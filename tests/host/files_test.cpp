@@ -5,6 +5,7 @@
 #include "host/strings.h"
 #include "host_fixture.h"
 #include "orvex/datapool.h"
+#include "platform/files.h"
 
 namespace orvex::test {
 namespace {
@@ -206,9 +207,20 @@ TEST_F(FileCommands, OtherExtensionsGoToTheModule) {
   EXPECT_EQ(moduleText(m, "loadedPath"), tree.file("y.ABS"));
   ui.messages.clear();
   setModuleInt(m, "loadAnswer", -2);
+  // A refusal noted before the call is not this file's.
+  platform::noteFileRefused("/elsewhere/old.ABS", "stale");
   EXPECT_EQ(cmd(OPMCMD_MEMORY_FROMFILE, tree.file("y.ABS"), g, 1), 0);
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].text, "Error!.  [ LoadFromFile ]");
+  // The module's reader said which file and why: the message says it too, once.
+  ui.messages.clear();
+  setModuleText(m, "loadRefusal", "version 9999 is not known (this program reads up to 110)");
+  EXPECT_EQ(cmd(OPMCMD_MEMORY_FROMFILE, tree.file("y.ABS"), g, 1), 0);
+  setModuleText(m, "loadRefusal", "");
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text,
+            "Error!.  [ LoadFromFile ] " + tree.file("y.ABS") + ": version 9999 is not known (this program reads up to 110)");
+  EXPECT_EQ(app->lastFileError(), tree.file("y.ABS") + ": version 9999 is not known (this program reads up to 110)");
 }
 
 TEST_F(FileCommands, APathWithoutExtensionGetsTheDefaultOneAndAsksBeforeReplacing) {

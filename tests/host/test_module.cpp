@@ -12,6 +12,7 @@
 #include "orvex/aplmod.h"
 #include "orvex/device.h"
 #include "platform/binding.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -216,6 +217,8 @@ ORVEX_EXPORT int AplMod_DoEventAction(int module, uint16_t event, void* data, in
       return value("saveAnswer");
     case APLEV_LOAD_MODULE_FILE:
       g_texts["loadedPath"] = data ? static_cast<const char*>(data) : "";
+      // A refusal with its cause, as a module's reader notes it ("loadRefusal").
+      if (!g_texts["loadRefusal"].empty()) orvex::platform::noteFileRefused(g_texts["loadedPath"], g_texts["loadRefusal"]);
       return value("loadAnswer");
     case APLEV_WINDOW_CHECK: return value("windowCheck");
     case APLEV_LOAD_STATE: return value("loadState");

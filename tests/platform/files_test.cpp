@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
+#include "support/bad_paths.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -13,36 +16,56 @@ namespace {
 namespace plat = orvex::platform;
 using orvex::test::TempFolder;
 
-// Only regular files are read; FIFOs, devices and folders are refused without waiting.
+// Only regular files no larger than the reader's bound are read; folders, FIFOs, devices,
+// loops of symbolic links and oversized files are refused at once, each with its reason.
 TEST(Files, OnlyRegularFilesAreRead) {
   orvex::test::TempFolder dir;
-  std::string fifo = dir.file("fifo");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     std::string path;
     bool ok;
-    const char* why;
-  } cases[] = {
+    std::string why;
+  };
+  std::vector<Case> cases = {
       {dir.write("a.txt", "abc\r\n"), true, ""},
       {dir.write("empty.txt", ""), true, ""},
       {dir.file("missing"), false, "No such file"},
-      {dir.path(), false, "is not a regular file"},
-      {fifo, false, "is not a regular file"},
-      {"/dev/null", false, "is not a regular file"},
+      {"/dev/null", false, "not a regular file (a device)"},
       {"", false, "no file name"},
   };
+  for (const orvex::test::BadPath& bad : orvex::test::badPaths(dir, "x.txt"))
+    cases.push_back({bad.path, false, orvex::test::badPathReason(bad, 1u << 20)});
+  EXPECT_EQ(cases.back().why, "too large (3221225472 bytes; at most 1048576)");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     std::string text = "stale", why;
-    EXPECT_EQ(plat::readRegularFile(c.path, text, &why), c.ok);
+    EXPECT_EQ(plat::readRegularFile(c.path, text, &why, 1u << 20), c.ok);
     if (c.ok) EXPECT_EQ(text, orvex::test::TempFolder::read(c.path));
     else EXPECT_TRUE(text.empty());
+    EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    plat::FileImage image;
+    EXPECT_EQ(plat::readRegularFile(c.path, image, &why, 1u << 20), c.ok);
     EXPECT_NE(why.find(c.why), std::string::npos) << why;
   }
   std::string text, why;
   EXPECT_FALSE(plat::readRegularFile(dir.file("a.txt"), text, &why, 4));
-  EXPECT_EQ(why, "is too large");
+  EXPECT_EQ(why, "too large (5 bytes; at most 4)");
   EXPECT_TRUE(plat::readRegularFile(dir.file("a.txt"), text, &why, 5));
+  // A caller's buffer: no memory refuses the file.
+  size_t read = 0;
+  EXPECT_FALSE(plat::readRegularFileInto(dir.file("a.txt"), 5, [](size_t) -> void* { return nullptr; }, read, &why));
+  EXPECT_EQ(why, "no memory for its 5 bytes");
+}
+
+// A refusal noted on one thread is that thread's, "<file>: <cause>", until cleared.
+TEST(Files, RefusalsAreNotedPerThread) {
+  plat::clearFileRefusal();
+  plat::noteFileRefused("/d/a.cmp", "the file is cut short");
+  EXPECT_EQ(plat::lastFileRefusal(), "/d/a.cmp: the file is cut short");
+  std::string other = "unset";
+  std::thread([&] { other = plat::lastFileRefusal(); }).join();
+  EXPECT_EQ(other, "");
+  plat::clearFileRefusal();
+  EXPECT_EQ(plat::lastFileRefusal(), "");
 }
 
 // A replacement is whole or not at all, keeps an existing file's permissions and goes to a

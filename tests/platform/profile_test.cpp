@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <thread>
 
+#include "support/bad_paths.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -20,12 +24,42 @@ class Profile : public ::testing::Test {
   std::string ini(const std::string& text, const std::string& name = "Test.ini") { return dir.write(name, text); }
 };
 
-// A settings name that is a FIFO reads as a missing file instead of waiting for a writer.
-TEST_F(Profile, AFifoReadsAsMissing) {
-  std::string fifo = dir.file("Fifo.ini");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_EQ(plat::profileInt(fifo, "Main", "Key", 7), 7);
-  EXPECT_EQ(plat::profileString(fifo, "Main", "Key", "none"), "none");
+// A settings file that is there but is no regular file of at most kMaxProfileBytes reads
+// as empty at once (a FIFO is not waited on, /dev/zero not read without end, a huge file not
+// read whole) and is never written: a write would lose what it holds or write through it.
+TEST_F(Profile, FilesThatAreNotSettingsFilesReadAsEmptyAndAreNotWritten) {
+  struct stat before {};
+  for (const orvex::test::BadPath& bad : orvex::test::badPaths(dir, "Test.ini")) {
+    SCOPED_TRACE(bad.kind);
+    ASSERT_EQ(::lstat(bad.path.c_str(), &before), 0);
+    plat::clearFileRefusal();
+    EXPECT_EQ(plat::profileInt(bad.path, "Main", "Key", 7), 7);
+    EXPECT_EQ(plat::lastFileRefusal().rfind(bad.path + ": ", 0), 0u) << plat::lastFileRefusal();
+    EXPECT_EQ(plat::profileString(bad.path, "Main", "Key", "none"), "none");
+    EXPECT_DOUBLE_EQ(plat::profileDouble(bad.path, "Main", "Key", 1.5), 1.5);
+    EXPECT_TRUE(plat::profileSectionLines(bad.path, "Main").empty());
+    EXPECT_TRUE(plat::profileSectionNames(bad.path).empty());
+    // (Never tried on a device of the system: a faulty write there would replace it.)
+    if (bad.path == "/dev/zero") continue;
+    EXPECT_FALSE(plat::writeProfileString(bad.path, "Main", "Key", "v"));
+    EXPECT_FALSE(plat::writeProfileSection(bad.path, "Main", {"Key=v"}));
+    EXPECT_FALSE(plat::writeProfileInt(bad.path, "Main", "Key", 1));
+    struct stat after {};
+    ASSERT_EQ(::lstat(bad.path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+  }
+  // An unreadable file is not replaced either (unless the process reads everything).
+  std::string locked = ini("[Main]\nKey=1\nOther=2\n", "Locked.ini");
+  ::chmod(locked.c_str(), 0200);
+  if (::access(locked.c_str(), R_OK) != 0) {
+    EXPECT_FALSE(plat::writeProfileString(locked, "Main", "Key", "5"));
+    ::chmod(locked.c_str(), 0600);
+    EXPECT_EQ(TempFolder::read(locked), "[Main]\nKey=1\nOther=2\n");
+  }
+  // A missing file is created by a write, as ever.
+  EXPECT_TRUE(plat::writeProfileString(dir.file("Fresh.ini"), "Main", "Key", "v"));
 }
 
 TEST_F(Profile, ReadsLikeThePrivateProfileCalls) {
@@ -63,13 +97,46 @@ TEST_F(Profile, ReadsLikeThePrivateProfileCalls) {
   EXPECT_STREQ(buf, "JAP");
 }
 
-TEST_F(Profile, IntegersStopAtTheFirstNonDigit) {
-  std::string f = ini("[S]\nA=12abc\nB=-5\nC=abc\nD=\nE=  7\nF=+3\nG=4294967295\n");
+// Integers stop at the first non-digit and are clamped to an int, never wrapped (wrapped,
+// 99999999999 read 1215752191 and 4294967297 read 1).
+TEST_F(Profile, IntegersStopAtTheFirstNonDigitAndClamp) {
+  std::string f = ini(
+      "[S]\nA=12abc\nB=-5\nC=abc\nD=\nE=  7\nF=+3\nG=4294967295\nH=99999999999\nI=-99999999999\n"
+      "J=4294967297\nK=2147483647\nL=-2147483648\nM=2147483648\nN=00000000000000000000000012\n"
+      "O=999999999999999999999999999999\n");
   struct Case {
     const char* key;
     int expect;
-  } cases[] = {{"A", 12}, {"B", -5}, {"C", 0}, {"D", 99}, {"E", 7}, {"F", 3}, {"G", -1}, {"Missing", 99}};
+  } cases[] = {{"A", 12},          {"B", -5},          {"C", 0},          {"D", 99},         {"E", 7},
+               {"F", 3},           {"G", INT_MAX},     {"H", INT_MAX},    {"I", INT_MIN},    {"J", INT_MAX},
+               {"K", INT_MAX},     {"L", INT_MIN},     {"M", INT_MAX},    {"N", 12},         {"O", INT_MAX},
+               {"Missing", 99}};
   for (const auto& c : cases) EXPECT_EQ(plat::profileInt(f, "S", c.key, 99), c.expect) << c.key;
+  EXPECT_EQ(plat::clampToField<uint16_t>(plat::profileInt(f, "S", "H", 0)), 65535);
+  EXPECT_EQ(plat::clampToField<int16_t>(plat::profileInt(f, "S", "I", 0)), -32768);
+  EXPECT_EQ(plat::clampToField<uint8_t>(-5), 0);
+  EXPECT_EQ(plat::clampToField<short>(123), 123);
+}
+
+// A number that is not finite is no value: the key's default stands, as a missing key gives
+// it (printed "%g").
+TEST_F(Profile, DoublesThatAreNotFiniteGiveTheDefault) {
+  std::string f = ini("[S]\nA=nan\nB=inf\nC=-INF\nD=1e400\nE=-1e999\nF=NaN(1)\nG=infinity\nH=1e308\nI=\nJ=0x10\nK=-2.5xyz\n");
+  struct Case {
+    const char* key;
+    double expect;
+  } cases[] = {{"A", 0.25}, {"B", 0.25},  {"C", 0.25}, {"D", 0.25},  {"E", 0.25},       {"F", 0.25},
+               {"G", 0.25}, {"H", 1e308}, {"I", 0.0},  {"J", 16.0}, {"K", -2.5},       {"Missing", 0.25}};
+  for (const auto& c : cases) EXPECT_EQ(plat::profileDouble(f, "S", c.key, 0.25), c.expect) << c.key;
+  EXPECT_EQ(plat::profileDouble(f, "S", "A", 0.1234567), 0.123457);
+  double v = 3.0;
+  EXPECT_FALSE(plat::profileTextToDouble("nan", v));
+  EXPECT_FALSE(plat::profileTextToDouble("1e400", v));
+  EXPECT_EQ(v, 3.0);
+  EXPECT_TRUE(plat::profileTextToDouble("", v));
+  EXPECT_EQ(v, 0.0);
+  EXPECT_TRUE(plat::profileTextToDouble(" 12.5", v));
+  EXPECT_EQ(v, 12.5);
 }
 
 TEST_F(Profile, WritesKeepOtherLinesAndUseCrLf) {

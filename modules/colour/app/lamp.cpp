@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numeric>
 
 #include "colorimetry.h"
-#include "framework/core/utility.h"
 #include "framework/numeric/deltalambda.h"
 #include "platform/cnumber.h"
+#include "platform/files.h"
 
 namespace orvex::colour {
 
@@ -41,15 +42,18 @@ bool PlaceOnColourGrid(const std::vector<double>& xIn, const std::vector<double>
   return true;
 }
 
-bool ReadLampFile(const std::string& path, std::vector<double>& x, std::vector<double>& y) {
+bool ReadLampFile(const std::string& path, std::vector<double>& x, std::vector<double>& y, std::string* why) {
   x.clear();
   y.clear();
-  int size = framework::GetFileSizeByName(path.c_str());
-  if (size <= 0) return false;
-  std::string text(static_cast<size_t>(size), '\0');
-  uint32_t read = 0;
-  if (!framework::ReadFileToBuffer(path.c_str(), text.data(), size, &read)) return false;
-  text.resize(read);
+  auto refuse = [&](const std::string& cause) {
+    x.clear();
+    y.clear();
+    if (why) *why = cause;
+    platform::noteFileRefused(path, cause);
+    return false;
+  };
+  std::string text, cause;
+  if (!platform::readRegularFile(platform::resolveNoCase(path), text, &cause, kMaxLampFileBytes)) return refuse(cause);
   bool wavelength = true;
   double pending = 0.0;
   size_t at = 0;
@@ -57,7 +61,9 @@ bool ReadLampFile(const std::string& path, std::vector<double>& x, std::vector<d
     size_t end = text.find_first_of("\t\r\n ", at);
     if (end == std::string::npos) end = text.size();
     if (end > at) {
-      double v = platform::parseDoubleC(text.substr(at, end - at).c_str());
+      const std::string token = text.substr(at, end - at);
+      const double v = platform::parseDoubleC(token.c_str());
+      if (!std::isfinite(v)) return refuse("\"" + token + "\" is not a finite number");
       if (wavelength) {
         pending = v;
       } else {
@@ -68,7 +74,8 @@ bool ReadLampFile(const std::string& path, std::vector<double>& x, std::vector<d
     }
     at = end + 1;
   }
-  return !x.empty();
+  if (x.empty()) return refuse("the file holds no pair of values");
+  return true;
 }
 
 int BuildLampSpectrum(CChromixSettingParam* s) {
@@ -76,7 +83,9 @@ int BuildLampSpectrum(CChromixSettingParam* s) {
   s->LampSpectrum.clear();
   if (s->LampType == -1) {
     std::vector<double> x, y;
-    if (ReadLampFile(s->LampFile, x, y)) PlaceOnColourGrid(x, y, s->LampSpectrum);
+    std::string why;
+    if (ReadLampFile(s->LampFile, x, y, &why)) PlaceOnColourGrid(x, y, s->LampSpectrum);
+    else if (!s->LampFile.empty()) std::fprintf(stderr, "Lamp file %s: %s; no lamp spectrum\n", s->LampFile.c_str(), why.c_str());
   } else if (s->LampType >= 0 && s->LampType <= 6) {
     GetStandardIlluminant(&s->LampSpectrum, s->LampType);
   }

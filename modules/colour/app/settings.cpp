@@ -1,5 +1,7 @@
 #include "modules/colour/app/settings.h"
 
+#include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <map>
 
@@ -299,7 +301,8 @@ std::vector<KeyList> keysOf(CChromixSettingParam& s, const ColourProfile& profil
 void readKey(const Key& k, const std::string* value) {
   switch (k.kind) {
     case Kind::I16:
-      if (value && !value->empty()) *static_cast<int16_t*>(k.field) = static_cast<int16_t>(platform::profileTextToInt(*value));
+      if (value && !value->empty())
+        *static_cast<int16_t*>(k.field) = platform::clampToField<int16_t>(platform::profileTextToInt(*value));
       break;
     case Kind::I32:
       if (value && !value->empty()) *static_cast<int32_t*>(k.field) = platform::profileTextToInt(*value);
@@ -311,8 +314,9 @@ void readKey(const Key& k, const std::string* value) {
       break;
     }
     case Kind::Double: {
-      const std::string& text = value ? *value : k.def;
-      *static_cast<double*>(k.field) = platform::parseDoubleC(text.c_str());
+      // A value that is not a finite number is no value: the key's default stands.
+      double& f = *static_cast<double*>(k.field);
+      if (!value || !platform::profileTextToDouble(*value, f)) f = platform::parseDoubleC(k.def.c_str());
       break;
     }
     case Kind::Text: {
@@ -323,8 +327,10 @@ void readKey(const Key& k, const std::string* value) {
       break;
     }
     case Kind::IntAsText: {
-      const std::string& text = value ? *value : k.def;
-      *static_cast<int32_t*>(k.field) = static_cast<int32_t>(platform::parseDoubleC(text.c_str()));
+      double v = 0.0;
+      if (!value || !platform::profileTextToDouble(*value, v)) v = platform::parseDoubleC(k.def.c_str());
+      // Whole part, held at the limits of the field.
+      *static_cast<int32_t*>(k.field) = static_cast<int32_t>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
       break;
     }
   }

@@ -118,14 +118,26 @@ BOOL CChromixSave::ReadGroup(CSovSaveCursor& in, framework::CSovMesSbMem* pool, 
   dazuVersion_ = 0;
   if (!CSovSave::ReadGroup(in, pool, group)) return 0;
   if (!ole_) return 1;
-  // Into the set of the window made for the file; a set that does not exist is not
-  // touched, and a damaged section changes nothing. The load stands either way.
+  // The section is read whole before anything takes it: a section cut short, damaged or of
+  // a version this build does not know refuses the file, whose group then goes again. It
+  // goes into the set of the window made for the file; without such a set it is read all
+  // the same (and dropped), so that a damaged file is refused either way.
   const CDazuDataSet* current =
       sets_ && setIndex_ >= 0 && setIndex_ < sets_->Count() ? sets_->DataSet(setIndex_) : nullptr;
-  if (!current) return 1;
-  CDazuDataSet members = *current;
+  CDazuDataSet members = current ? *current : CDazuDataSet{};
+  CChromixSettingParam scratch;
   int32_t version = 0;
-  if (ReadDazuDataSet(in, &members, settings_, &version) && sets_->LoadDataSet(setIndex_, members)) {
+  auto refuse = [&](const char* why) {
+    pool->DeleteGroupID(*group);
+    *group = -1;
+    loadError_ = why;
+    return 0;
+  };
+  if (!ReadDazuDataSet(in, &members, current && settings_ ? settings_ : &scratch, &version))
+    return refuse(version > kDazuSectionVersion ? "its DAZU section is of a version this program does not know"
+                                                 : "the file is cut short or damaged in its DAZU section");
+  if (current) {
+    if (!sets_->LoadDataSet(setIndex_, members)) return refuse("its DAZU section could not be taken by the window");
     dazuRead_ = true;
     dazuVersion_ = version;
   }

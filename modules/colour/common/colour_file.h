@@ -45,7 +45,9 @@ class CChromixSave : public framework::CSovSave {
   CChromixSave() { bCheckFreeSpace = true; }
   // The Lumivolt form on the data set setIndex of sets: a save writes that set's section
   // and text results (-4 when the set does not exist, nothing then written); a load reads
-  // the section into it (the set of the window made for the file). settings: row 19 of the
+  // the section into it (the set of the window made for the file; a section cut short,
+  // damaged or of a later version refuses the whole file with -4, the set, the settings and
+  // the data pool as they were). settings: row 19 of the
   // section (the mode's log count) and the text results' ModelNo, WaitTime and LEDGraph.
   CChromixSave(IDazuSets* sets, int setIndex, CChromixSettingParam* settings)
       : sets_(sets), setIndex_(setIndex), settings_(settings), ole_(true) {}

@@ -186,6 +186,11 @@ bool ReadDazuDataSet(framework::CSovSaveCursor& in, CDazuDataSet* target, CChrom
     Reader r(in);
     int32_t v = 0;
     if (!r.i32(&v)) return false;
+    // A later build's section may hold other fields: not read as this build's.
+    if (v > kDazuSectionVersion) {
+      if (versionOut) *versionOut = v;
+      return false;
+    }
     bool ok = r.i32(&d.plannedPoints) && r.i32(&d.voltageSource) && r.i32(&d.measuredPoints) &&
               r.i32(&d.menuLuminous) && r.i32(&d.menuEqe) && r.i32(&d.menuAngular) && r.i32(&d.mode) &&
               r.i32(&d.stepUnit) && r.i32(&d.logSpacing) && r.i32(&d.startUnit) && r.i32(&d.monitorUnit) &&

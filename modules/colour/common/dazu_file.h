@@ -34,8 +34,9 @@ std::vector<uint8_t> ComposeDazuDataSet(const CDazuDataSet& set, const CChromixS
                                         int32_t version = kDazuSectionVersion);
 
 // Reads one section from the cursor into *set (and row 19 into *settings when given). On
-// FALSE the cursor may stand anywhere and neither *set nor *settings has changed.
-// *version gets the section version read (may be null).
+// FALSE the cursor may stand anywhere and neither *set nor *settings has changed; a version
+// above kDazuSectionVersion is refused. *version gets the section version read (on success,
+// and on the refusal of a later version; may be null).
 bool ReadDazuDataSet(framework::CSovSaveCursor& in, CDazuDataSet* set, CChromixSettingParam* settings,
                      int32_t* version = nullptr);
 

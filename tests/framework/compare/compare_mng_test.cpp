@@ -1,6 +1,7 @@
 // The comparison manager over the data pool: adding and removing spectra, the y
 // processing and normalisation of the entries, names and colours, and comparison files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <fstream>
@@ -10,6 +11,7 @@
 
 #include "framework/numeric/spectrum.h"
 #include "platform/dialogs/message_box.h"
+#include "support/compare_files.h"
 #include "support/qt_app.h"
 #include "support/temp_folder.h"
 #include "test_compare.h"
@@ -336,6 +338,24 @@ TEST(CompareFile, MalformedFilesAreRefusedAndChangeNothing) {
   EXPECT_EQ(info.bDark, 1);
   EXPECT_EQ(info.bDeltaLambda, 1);
   EXPECT_EQ(info.bSensitivity, 0);
+}
+
+// LoadFile refuses paths that are no comparison file (a folder named x.cmp once threw
+// std::bad_alloc out of the host, /dev/zero was read without end, a FIFO waited) and the
+// file cut at every line end; a save goes to a new file, so a FIFO of its name is replaced,
+// not waited on.
+TEST(CompareFile, PathsAndCutFilesAreRefusedAndSavesNeverWait) {
+  Bound m;
+  fillTwo(m);
+  std::string good;
+  ASSERT_TRUE(m.SaveText(good));
+  orvex::test::expectCompareFilesRefused(m, good);
+  orvex::test::TempFolder dir;
+  const std::string fifo = dir.file("fifo.cmp");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_TRUE(m.SaveFile(fifo.c_str()));
+  EXPECT_EQ(readFile(fifo), good);
+  EXPECT_FALSE(m.SaveFile(dir.path().c_str()));
 }
 
 TEST(CompareFile, SaveRefusals) {

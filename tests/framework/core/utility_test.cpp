@@ -14,6 +14,7 @@
 #include "framework/core/utility.h"
 #include "platform/window.h"
 #include "support/qt_app.h"
+#include "support/bad_paths.h"
 #include "support/temp_folder.h"
 
 namespace orvex::test {
@@ -40,6 +41,20 @@ TEST(FrameworkFiles, WholeWritesAndReads) {
   EXPECT_FALSE(ReadFileToBuffer(folder.file("none").c_str(), buffer, 8, &n));
   // A folder that takes no new file keeps the old one.
   EXPECT_FALSE(WriteBufferToFile(folder.file("no/such/folder/a.bin").c_str(), "xy", 2, &n));
+}
+
+// Paths that are no regular file read nothing at once (a FIFO was waited on), and a file
+// larger than an int counts measures 0 (it once measured as a 2 GiB file and was read cut).
+TEST(FrameworkFiles, OnlyRegularFilesAreReadAndMeasured) {
+  TempFolder folder;
+  for (const BadPath& bad : badPaths(folder, "a.bin")) {
+    SCOPED_TRACE(bad.kind);
+    char buffer[8] = {};
+    uint32_t n = 99;
+    const bool huge = bad.kind == std::string("huge sparse file");
+    EXPECT_EQ(ReadFileToBuffer(bad.path.c_str(), buffer, 8, &n) != 0, huge);
+    EXPECT_EQ(GetFileSizeByName(bad.path.c_str()), 0);
+  }
 }
 
 TEST(FrameworkFiles, PartialWriteKeepsTheOldFile) {

@@ -221,14 +221,22 @@ TEST(JudgeDialog, FailedFilesKeepTheDialogsConditions) {
   qtApp();
   TempFolder dir;
   const std::string notAJudgeFile = dir.write("bad.JDG", "no judge file\r\n");
+  const std::string cut = dir.write("cut.JDG", "#\r");
+  // A refused read names the file and why; the system's text follows when there is one.
   const struct {
     const char* what;
     int button;
     std::string path;
+    std::string first;
+    bool lastError;
   } cases[] = {
-      {"load of a missing file", IDC_JUDGE_LOAD, dir.file("missing.JDG")},
-      {"load of another file", IDC_JUDGE_LOAD, notAJudgeFile},
-      {"save into a missing folder", IDC_JUDGE_SAVEAS, dir.file("none/a.JDG")},
+      {"load of a missing file", IDC_JUDGE_LOAD, dir.file("missing.JDG"),
+       ": Error! " + dir.file("missing.JDG") + ": No such file or directory", true},
+      {"load of another file", IDC_JUDGE_LOAD, notAJudgeFile,
+       ": Error! " + notAJudgeFile + ": not a judge file (it does not begin with \"#\")", false},
+      {"load of a file cut to two bytes", IDC_JUDGE_LOAD, cut,
+       ": Error! " + cut + ": the file is cut short (it ends after line 1 of 4)", false},
+      {"save into a missing folder", IDC_JUDGE_SAVEAS, dir.file("none/a.JDG"), ": Error!", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -236,9 +244,11 @@ TEST(JudgeDialog, FailedFilesKeepTheDialogsConditions) {
     answered.answers = {c.path};
     Dialog d(sampleSet());
     click(&d.dlg, c.button);
-    ASSERT_EQ(answered.boxes.size(), 2u);
-    EXPECT_EQ(answered.boxes[0], ": Error!");
-    EXPECT_EQ(answered.boxes[1].substr(0, 11), "LastError: ");
+    ASSERT_EQ(answered.boxes.size(), c.lastError ? 2u : 1u);
+    EXPECT_EQ(answered.boxes[0], c.first);
+    if (c.lastError) {
+      EXPECT_EQ(answered.boxes[1].substr(0, 11), "LastError: ");
+    }
     EXPECT_EQ(textOf(&d.dlg, 1102), "lot check");
     click(&d.dlg, IDC_OK);
     CSovMesJudgeData out;

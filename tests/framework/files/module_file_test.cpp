@@ -15,6 +15,8 @@
 #include "framework/files/module_file.h"
 #include "framework/viewdata/view_data.h"
 #include "platform/binding.h"
+#include "platform/files.h"
+#include "support/bad_paths.h"
 #include "support/temp_folder.h"
 
 namespace orvex::test {
@@ -424,6 +426,52 @@ TEST(ModuleFile, TagsAndVersions) {
   EXPECT_EQ(r109.strSetting2, "Lamp");
   EXPECT_EQ(r109.GetViewCount(), 2);
   pool().DeleteGroupID(r109.nGroup);
+}
+
+// Paths that are no module data file and files of a later version are refused at once with
+// their cause, noted for the caller's message with the file; nothing is left in the pool.
+TEST(ModuleFile, PathsThatAreNotFilesAndLaterVersionsAreRefused) {
+  Golden g;
+  TempFolder dir;
+  StdSave load;
+  const int before = groupCount();
+  struct Case {
+    std::string kind, path;
+    int result;
+    std::string cause;
+  };
+  std::vector<Case> cases;
+  for (const BadPath& bad : badPaths(dir, "x.STD"))
+    cases.push_back({bad.kind, bad.path, -4, badPathReason(bad, CSovSave::kMaxFileBytes)});
+  for (const char* version : {"9999", "0111"}) {
+    std::vector<uint8_t> later = g.bytes;
+    std::memcpy(later.data() + 4, version, 4);
+    cases.push_back({std::string("version ") + version, writeBytes(dir, later, version), -2,
+                     "version " + std::to_string(std::stoi(version)) + " is not known (this program reads up to 110)"});
+  }
+  cases.push_back({"empty", dir.write("empty.STD", ""), -4, "the file is empty"});
+  std::vector<uint8_t> cut(g.bytes.begin(), g.bytes.end() - 8);
+  cases.push_back({"cut", writeBytes(dir, cut, "cut.STD"), -4, "the file is cut short or damaged in its data section"});
+  std::vector<uint8_t> other = g.bytes;
+  std::memcpy(other.data(), "ABS ", 4);
+  cases.push_back({"other tag", writeBytes(dir, other, "other.STD"), -2, "not a \"STD \" file"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    platform::clearFileRefusal();
+    CSovSaveParameter r;
+    EXPECT_EQ(load.Load(c.path.c_str(), &r, &pool()), c.result);
+    EXPECT_EQ(r.nGroup, -1);
+    EXPECT_EQ(load.LoadError(), c.cause);
+    EXPECT_EQ(platform::lastFileRefusal(), c.path + ": " + c.cause);
+  }
+  EXPECT_EQ(groupCount(), before);
+  // The version this build writes loads, and leaves nothing noted.
+  platform::clearFileRefusal();
+  CSovSaveParameter r;
+  ASSERT_EQ(load.Load(writeBytes(dir, g.bytes).c_str(), &r, &pool()), 0);
+  EXPECT_EQ(load.LoadError(), "");
+  EXPECT_EQ(platform::lastFileRefusal(), "");
+  pool().DeleteGroupID(r.nGroup);
 }
 
 TEST(ModuleFile, SaveResults) {

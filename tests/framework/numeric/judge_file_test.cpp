@@ -5,7 +5,11 @@
 
 #include <string>
 
+#include <vector>
+
 #include "framework/numeric/judge.h"
+#include "platform/files.h"
+#include "support/bad_paths.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -107,12 +111,11 @@ TEST(JudgeFile, MalformedFiles) {
       {"count -1 reads three", head + "-1\r\n" + one + one + one, 1, 3, first, first},
       {"missing fields keep the defaults", head + "2\r\n" + one + " 1\r\n   2  410.5\r\n    5\r\n", 1, 2, first,
        partial},
-      {"truncated in the second condition", head + "3\r\n" + one + " 1\r\n   2  410", 1, 3, first,
-       [] {
-         CSovMesJudgeCondition c;
-         c.nEnabled = 1;
-         c.nDevice = 2;
-         c.dCursor1 = 410;
+      {"cut in the second condition", head + "3\r\n" + one + " 1\r\n   2  410", 0, 2, none, none},
+      {"cut inside the last line", head + "2\r\n" + one + " 1\r\n   2  410.5\r\n    5  2", 1, 2, first,
+       [&] {
+         CSovMesJudgeCondition c = partial;
+         c.nCase = 2;
          return c;
        }()},
       {"no final line feed", head + "2\r\n" + one + " 1\r\n   2  410.5 690.5\r\n    5  2 12.5  3", 1, 2, first,
@@ -120,7 +123,7 @@ TEST(JudgeFile, MalformedFiles) {
       {"line feeds only", "#\nname\ncomment\n2\n 1\n   2  410.5 690.5\n    5  2 12.5  3\n" + one, 1, 2, first, first},
       {"stray carriage returns are dropped", head + "2\r\n" + one + " 1\r\r\n   2  410.5\r 690.5\r\n    5  2 12.5  3\r\n",
        1, 2, first, first},
-      {"count line missing: three", "#\r\nname\r\n", 1, 3, none, none},
+      {"count line missing", "#\r\nname\r\ncomment\r\n", 0, 2, none, none},
   };
   TempFolder dir;
   for (const Case& c : cases) {
@@ -138,6 +141,45 @@ TEST(JudgeFile, MalformedFiles) {
   }
 }
 
+// Paths that are no judge file and the golden file cut at every line end (down to its first
+// two bytes, which once read as a whole set of three default conditions) are refused at
+// once: the set stays as it was, and the refusal names the file and why.
+TEST(JudgeFile, PathsAndCutFilesAreRefusedAndChangeNothing) {
+  TempFolder dir;
+  const std::string good = TempFolder::read(kGolden);
+  struct Case {
+    std::string kind, path, cause;
+  };
+  std::vector<Case> cases;
+  for (const orvex::test::BadPath& bad : orvex::test::badPaths(dir, "x.JDG")) cases.push_back({bad.kind, bad.path, ""});
+  size_t line = 0;
+  for (size_t cut = 0; cut < good.size(); cut = good.find('\n', cut) + 1, ++line) {
+    const std::string why = cut == 0 ? "not a judge file (it does not begin with \"#\")"
+                                     : "the file is cut short (it ends after line " + std::to_string(line) +
+                                           (line < 4 ? " of 4)" : " of 13)");
+    cases.push_back({"cut after line " + std::to_string(line), dir.write("cut" + std::to_string(cut) + ".JDG", good.substr(0, cut)), why});
+  }
+  cases.push_back({"two bytes", dir.write("two.JDG", good.substr(0, 2)), "the file is cut short (it ends after line 1 of 4)"});
+  ASSERT_EQ(line, 13u);
+  CSovMesJudgeData before = goldenSet();
+  before.strName = "kept";
+  before.nCount = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    CSovMesJudgeData set = before;
+    orvex::platform::clearFileRefusal();
+    EXPECT_EQ(ReadFindSetupFile(c.path.c_str(), &set), 0);
+    EXPECT_EQ(set.nCount, 2);
+    EXPECT_EQ(FormatFindSetupText(set), FormatFindSetupText(before));
+    const std::string refusal = orvex::platform::lastFileRefusal();
+    if (c.cause.empty()) {
+      EXPECT_EQ(refusal.rfind(c.path + ": ", 0), 0u) << refusal;
+    } else {
+      EXPECT_EQ(refusal, c.path + ": " + c.cause);
+    }
+  }
+}
+
 TEST(JudgeFile, NamesAndRefusedPaths) {
   TempFolder dir;
   CSovMesJudgeData set = goldenSet();
@@ -146,6 +188,11 @@ TEST(JudgeFile, NamesAndRefusedPaths) {
   EXPECT_EQ(set.strName, "  padded name ");
   EXPECT_EQ(set.strComment, "");
   EXPECT_EQ(set.nCount, 0);
+  // A text ends at its first NUL, as the written text would.
+  const std::string nul = dir.write("nul.JDG", std::string("#\r\nna\0me\r\nco\0x\r\n0\r\n", 19));
+  ASSERT_EQ(ReadFindSetupFile(nul.c_str(), &set), 1);
+  EXPECT_EQ(set.strName, "na");
+  EXPECT_EQ(set.strComment, "co");
 
   EXPECT_EQ(ReadFindSetupFile(nullptr, &set), 0);
   EXPECT_EQ(ReadFindSetupFile(path.c_str(), nullptr), 0);

@@ -7,6 +7,8 @@
 
 #include "framework/tables/columndata.h"
 #include "framework/tables/xydata.h"
+#include "platform/files.h"
+#include "support/bad_paths.h"
 #include "support/temp_folder.h"
 
 namespace orvex::test {
@@ -199,6 +201,35 @@ TEST(XYDataText, ReadsTwoColumnTextAndItsMalformedForms) {
     EXPECT_EQ(fromFile.X(), c.x);
     EXPECT_EQ(fromFile.Y(), c.y);
   }
+}
+
+// A table holding a value that is not a finite number (once kept as a value), or a path
+// that is no table file, is refused at once with the arrays as they were (a path that
+// yields no byte empties them, as a missing file does); the refusal names the file.
+TEST(XYDataText, NonFiniteValuesAndPathsThatAreNotTablesAreRefused) {
+  TempFolder dir;
+  struct Case {
+    std::string what, path;
+    bool keeps;
+  };
+  std::vector<Case> cases;
+  for (const char* value : {"nan", "inf", "-INF", "1e400", "-1e999"})
+    cases.push_back({value, dir.write(std::string("v") + value + ".txt", std::string("1\t2\r\n3\t") + value + "\r\n"), true});
+  for (const BadPath& bad : badPaths(dir, "t.txt")) cases.push_back({bad.kind, bad.path, bad.kind == std::string("huge sparse file")});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CXYData data;
+    ASSERT_TRUE(data.ParseText("9\t8"));
+    platform::clearFileRefusal();
+    EXPECT_FALSE(data.LoadText(c.path.c_str()));
+    EXPECT_EQ(data.X(), c.keeps ? DoubleArray{9} : DoubleArray{});
+    EXPECT_EQ(data.Y(), c.keeps ? DoubleArray{8} : DoubleArray{});
+    EXPECT_EQ(platform::lastFileRefusal().rfind(c.path + ": ", 0), 0u) << platform::lastFileRefusal();
+  }
+  CXYData data;
+  ASSERT_TRUE(data.ParseText("9\t8"));
+  EXPECT_FALSE(data.ParseText("1\tnan\r\n"));
+  EXPECT_EQ(data.X(), DoubleArray{9});
 }
 
 TEST(XYDataText, FailuresAndCopies) {

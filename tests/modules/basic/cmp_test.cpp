@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "cmp_pool.h"
+#include "support/compare_files.h"
 #include "support/qt_app.h"
 
 namespace orvex::test {
@@ -98,7 +99,7 @@ TEST(BasicCompareTest, GoldenTextsFieldsAndRoundTrips) {
   }
 }
 
-TEST(BasicCompareTest, ShortNamesAndOtherTypesAreRefused) {
+TEST(BasicCompareTest, ShortNamesOtherTypesPathsAndCutsAreRefused) {
   qtApp();
   for (const CmpCase& c : cases()) {
     SCOPED_TRACE(c.type);
@@ -135,6 +136,9 @@ TEST(BasicCompareTest, ShortNamesAndOtherTypesAreRefused) {
       EXPECT_FALSE(back->LoadText(foreign)) << o.type;
     }
     EXPECT_TRUE(back->LoadText(text));
+    // LoadFile: paths that are no comparison file and the file cut at every line end are
+    // refused, the comparison unchanged.
+    expectCompareFilesRefused(*back, text);
   }
 }
 

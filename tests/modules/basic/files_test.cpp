@@ -254,6 +254,32 @@ TYPED_TEST(DataFiles, SaveThenLoadGivesBlocksAndAxesBitForBit) {
   EXPECT_EQ(app.LoadModuleFile(nullptr, c->nGroup), -1);
 }
 
+// A file of a later version (9999) is refused whole: the window's group, comment and
+// sources stay as they were, and the refusal names the file and why (for the host's
+// message).
+TYPED_TEST(DataFiles, ALaterVersionIsRefusedAndChangesNothing) {
+  auto& app = this->app;
+  HWND key = this->makeWindow();
+  framework::CSovMesControl* c = this->control(key);
+  const std::string path = this->folder.file(std::string("later") + app.Profile().extension);
+  ASSERT_EQ(app.SaveModuleFile(path.c_str(), c->nGroup, 0), 0);
+  std::string bytes = TempFolder::read(path);
+  bytes.replace(4, 4, "9999");
+  this->folder.write(std::string("later") + app.Profile().extension, bytes);
+  tagGROUPINFO before{}, after{};
+  ASSERT_TRUE(app.DataPool().GetGroupInformation(c->nGroup, &before));
+  const std::vector<double> x(app.DataPool().GetGroupDataPtr(c->nGroup, GROUPITEM_XAXIS),
+                              app.DataPool().GetGroupDataPtr(c->nGroup, GROUPITEM_XAXIS) + 5);
+  c->strComment = "kept";
+  platform::clearFileRefusal();
+  EXPECT_EQ(app.LoadModuleFile(path.c_str(), c->nGroup), -2);
+  EXPECT_EQ(platform::lastFileRefusal(), path + ": version 9999 is not known (this program reads up to 110)");
+  ASSERT_TRUE(app.DataPool().GetGroupInformation(c->nGroup, &after));
+  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+  EXPECT_EQ(std::memcmp(app.DataPool().GetGroupDataPtr(c->nGroup, GROUPITEM_XAXIS), x.data(), 40), 0);
+  EXPECT_EQ(c->strComment, "kept");
+}
+
 class AbsFiles : public DataFiles<CAbsApp> {};
 
 TEST_F(AbsFiles, TagsAndMalformedFiles) {

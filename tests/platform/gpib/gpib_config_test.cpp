@@ -77,5 +77,28 @@ TEST(GpibLibrary, DebugBusFromTheIniAndNoBackendWithoutIt) {
   }
 }
 
+// A second line for an address another line holds is left out, with a line naming both: the
+// first stays the instrument there (it once replaced the first silently).
+TEST(GpibLibrary, ASecondLineForOneAddressIsLeftOutWithALine) {
+  if (linuxGpibLoadable()) GTEST_SKIP() << "linux-gpib is installed: it stands behind the calls";
+  ::testing::internal::CaptureStderr();
+  LibraryCopy lib("[SimulatedBus]\r\nDEV15=DG535,15\r\nSTAGE=Q812,15\r\nNAN=Q812,nan\r\nFAR=Q812,99999999999\r\n");
+  ASSERT_TRUE(lib.handle) << ::dlerror();
+  auto find = lib.fn<GPIB_FIND_PROC>("ibfind");
+  auto wrt = lib.fn<GPIB_WRT_PROC>("ibwrt");
+  auto rd = lib.fn<GPIB_RD_PROC>("ibrd");
+  const int ud = find("DEV15");
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("\"STAGE=Q812,15\" is left out: address 15 is \"DEV15=DG535,15\"'s"), std::string::npos) << said;
+  ASSERT_GE(ud, 0);
+  // The DG535 answers its error status; the Q812 would not.
+  EXPECT_FALSE(wrt(ud, "TM 7", 4) & ERR);
+  EXPECT_FALSE(wrt(ud, "ES", 2) & ERR);
+  char buf[16] = {};
+  EXPECT_TRUE(rd(ud, buf, sizeof buf) & END);
+  EXPECT_STREQ(buf, "4");
+  for (const char* name : {"STAGE", "NAN", "FAR"}) EXPECT_EQ(find(name), -1) << name;
+}
+
 }  // namespace
 }  // namespace orvex::test

@@ -145,6 +145,23 @@ TEST_F(AuxdevTest, LoadWithoutTheSectionGivesTheDefaultsAndMakesThemCurrent) {
   EXPECT_EQ(app->LoadParameter("Set", nullptr), -3);
 }
 
+// A wavelength that is not a finite number is no value: the default 0 stands (it once went
+// on as NaN or infinity); the GPIB address clamps to its 16-bit field instead of wrapping.
+TEST_F(AuxdevTest, NonFiniteWavelengthsGiveTheDefaultAndAddressesClamp) {
+  for (const char* value : {"nan", "inf", "-1e400"}) {
+    SCOPED_TRACE(value);
+    make(std::string(kTwoGratings) + "[Set]\r\nWAVE LENGTH=" + value + "\r\n");
+    app->Open();
+    tagSPECTPARAMETER out{};
+    ASSERT_EQ(app->LoadParameter("Set", &out), 0);
+    EXPECT_EQ(out.wavelength, 0.0);
+  }
+  make("[GPIB]\r\nADDRESS=99999999999\r\n");
+  EXPECT_EQ(app->handle(), 32767);
+  make("[GPIB]\r\nADDRESS=-70000\r\n");
+  EXPECT_EQ(app->handle(), -32768);
+}
+
 TEST_F(AuxdevTest, SaveAndLoadRoundTripANamedSet) {
   make();
   // Before any open nothing is written.

@@ -83,6 +83,16 @@ TEST(Placement, FunctionsOfTheDesktop) {
   EXPECT_FALSE(panelRectSavable(desktop, QRect(-1, 10, 200, 100)));
 }
 
+// A stored wavelength that is not a finite number is no value: the panel shows the default.
+TEST_F(DialogTest, APanelWavelengthThatIsNotFiniteShowsTheDefault) {
+  make(std::string(kTwoGratings) + "[Parameter]\r\nEmissionWavelen=nan\r\nEmissionSlit=75\r\n");
+  app->Open();
+  ASSERT_NE(app->CreatePanel(ownerWindow), 0u);
+  EXPECT_EQ(control<QLineEdit>(kPanelWavelength)->text().toStdString(), "0.0");
+  EXPECT_EQ(control<QLineEdit>(kPanelSlit)->text().toStdString(), "75");
+  EXPECT_EQ(app->DestroyPanel(), 1);
+}
+
 TEST_F(DialogTest, PanelShowsTheCurrentGratingAndItsOwnParameterSet) {
   make(std::string(kTwoGratings) + "[Parameter]\r\nEmissionWavelen=612.5\r\nEmissionSlit=75\r\n");
   EXPECT_EQ(app->CreatePanel(ownerWindow), 0u);  // not open

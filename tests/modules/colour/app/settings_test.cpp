@@ -1,13 +1,17 @@
 // The colour settings in the module ini (both profiles) and the lamp spectra.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 
 #include "colorimetry.h"
 #include "modules/colour/app/lamp.h"
 #include "modules/colour/app/settings.h"
+#include "platform/files.h"
 #include "platform/profile.h"
+#include "support/bad_paths.h"
 #include "support/temp_folder.h"
 
 namespace orvex::test {
@@ -75,6 +79,27 @@ TEST(ColourSettings, LumivoltDefaultsWithoutItsSections) {
   EXPECT_EQ(s.DAZUDlgLeftPos, -1);
   EXPECT_EQ(s.Title, "測定データ");
   EXPECT_EQ(s.Date, TodayText());
+}
+
+// Integers clamp to their field (ColorMeasType is 16-bit: 70000 once read 4464); a number
+// that is not finite is no value, the key's default stands.
+TEST(ColourSettings, OutOfRangeAndNonFiniteValuesKeepTheirFieldsSound) {
+  TempFolder folder;
+  const std::string ini = folder.write(
+      "Lumivolt.ini",
+      "[Main]\r\nColorMeasType=70000\r\n[DAZUDlg]\r\nAngleType=-99999999999\r\nStartWL=nan\r\nEndWL=1e400\r\n"
+      "LogNum=inf\r\nDeviceArea=-inf\r\n");
+  CChromixSettingParam s;
+  ReadColourSettings(s, ini, LumivoltProfile());
+  EXPECT_EQ(s.ColorMeasType, 32767);
+  EXPECT_EQ(s.AngleType, -32768);
+  EXPECT_DOUBLE_EQ(s.StartWL, 360.0);
+  EXPECT_DOUBLE_EQ(s.EndWL, 830.0);
+  EXPECT_EQ(s.LogNum, 0);
+  EXPECT_DOUBLE_EQ(s.DeviceArea, 1.0);
+  folder.write("Lumivolt.ini", "[DAZUDlg]\r\nLogNum=1e12\r\n");
+  ReadColourSettings(s, ini, LumivoltProfile());
+  EXPECT_EQ(s.LogNum, INT32_MAX);
 }
 
 TEST(ColourSettings, LumivoltRoundTripsEveryKey) {
@@ -164,6 +189,39 @@ TEST(ColourLamp, SpectraSitOnTheGridByWavelength) {
   BuildLampSpectrum(&fine);
   ASSERT_EQ(fine.LampSpectrum.size(), 95u);
   EXPECT_NEAR(fine.LampSpectrum[28], 5.0, 1e-6);  // 500 nm
+}
+
+// A lamp file that is no regular file of at most a lamp file's bound, or that holds a value
+// that is not a finite number (once kept as a value), is refused whole with its cause: no
+// lamp spectrum, and a line on the standard error stream naming it.
+TEST(ColourLamp, FilesThatAreNotLampFilesAreRefused) {
+  TempFolder folder;
+  struct Case {
+    std::string what, path, cause;
+  };
+  std::vector<Case> cases;
+  for (const BadPath& bad : badPaths(folder, "lamp.lmp")) cases.push_back({bad.kind, bad.path, badPathReason(bad, kMaxLampFileBytes)});
+  for (const char* value : {"nan", "inf", "-INF", "1e400", "NaN(7)"})
+    cases.push_back({value, folder.write(std::string("v") + value + ".lmp", std::string("400\t1\r\n405\t") + value + "\r\n"),
+                     std::string("\"") + value + "\" is not a finite number"});
+  cases.push_back({"no pair", folder.write("one.lmp", "400\r\n"), "the file holds no pair of values"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<double> x{1}, y{2};
+    std::string why;
+    platform::clearFileRefusal();
+    EXPECT_FALSE(ReadLampFile(c.path, x, y, &why));
+    EXPECT_TRUE(x.empty() && y.empty());
+    EXPECT_EQ(why, c.cause);
+    EXPECT_EQ(platform::lastFileRefusal(), c.path + ": " + c.cause);
+    CChromixSettingParam s;
+    s.LampType = -1;
+    s.LampFile = c.path;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(BuildLampSpectrum(&s), 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Lamp file " + c.path + ": " + c.cause + "; no lamp spectrum\n");
+    EXPECT_TRUE(s.LampSpectrum.empty());
+  }
 }
 
 TEST(ColourLamp, TypesAndMissingFiles) {

@@ -17,6 +17,8 @@
 #include "framework/viewdata/view_data.h"
 #include "modules/colour/common/colour_file.h"
 #include "modules/colour/common/dazu_file.h"
+#include "platform/binding.h"
+#include "platform/files.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
@@ -271,6 +273,69 @@ TEST(DazuFile, DamagedSectionsChangeNothing) {
   EXPECT_EQ(in.left(), 0u);
   EXPECT_EQ(target.readingTexts, d.readingTexts);
   expectSameMembers(target, d, s);
+}
+
+int groupCount() {
+  static auto lib = platform::Library::load(platform::moduleFolderOf(reinterpret_cast<const void*>(&groupCount)),
+                                            "Datapool.dll");
+  auto count = lib ? lib->entryAs<int (*)()>("Datapool_GetGroupCount") : nullptr;
+  return count ? count() : -1;
+}
+
+// A file cut anywhere inside its DAZU section (at its start too), or whose section is of a
+// later version, is refused whole (it once loaded with the section dropped): no group
+// stays, the window's set and the settings are as they were, with a set for the window or
+// without one, and the refusal says why.
+TEST(DazuFile, ACutOrLaterSectionRefusesTheWholeFile) {
+  OleFixture f;
+  TempFolder dir;
+  const std::string path = dir.file("a.OLE");
+  ASSERT_EQ(f.save().Save(path.c_str(), &f.record, &dazuPool()), 0);
+  const std::vector<uint8_t> bytes = fileBytes(path);
+  const size_t start = bytes.size() - ComposeDazuDataSet(f.sets.sets[0], f.settings).size();
+  FakeDazuSets target, none;
+  target.Add(colour::CDazuDataSet{});
+  CChromixSettingParam s;
+  s.LogNum0 = 1;
+  const std::vector<uint8_t> blank = ComposeDazuDataSet(target.sets[0], s);
+  const int groups = groupCount();
+  auto parse = [&](const std::vector<uint8_t>& b, size_t size, FakeDazuSets* sets, std::string* why = nullptr) {
+    CChromixSave load(sets, 0, &s);
+    CChromixSaveParameter back;
+    const int result = load.Parse(b.data(), size, "a.OLE", &back, &dazuPool());
+    if (result == 0) dazuPool().DeleteGroupID(back.nGroup);
+    else EXPECT_EQ(back.nGroup, -1);
+    if (why) *why = load.LoadError();
+    return result;
+  };
+  for (size_t cut = start; cut < bytes.size(); ++cut)
+    for (FakeDazuSets* sets : {&target, &none}) {
+      std::string why;
+      ASSERT_EQ(parse(bytes, cut, sets, &why), -4) << cut;
+      ASSERT_EQ(why, "the file is cut short or damaged in its DAZU section") << cut;
+    }
+  std::vector<uint8_t> later = bytes;
+  putInt(later, start, 9999);
+  for (FakeDazuSets* sets : {&target, &none}) {
+    std::string why;
+    EXPECT_EQ(parse(later, later.size(), sets, &why), -4);
+    EXPECT_EQ(why, "its DAZU section is of a version this program does not know");
+  }
+  EXPECT_EQ(target.loads, 0);
+  EXPECT_EQ(ComposeDazuDataSet(target.sets[0], s), blank);
+  EXPECT_EQ(s.LogNum0, 1);
+  EXPECT_EQ(groupCount(), groups);
+  // The whole file loads, into the set; a cut one read from disk is noted with its name.
+  EXPECT_EQ(parse(bytes, bytes.size(), &target), 0);
+  EXPECT_EQ(target.loads, 1);
+  EXPECT_EQ(s.LogNum0, 6);
+  const std::string cut = dir.write("cut.OLE", std::string(bytes.begin(), bytes.end() - 100));
+  platform::clearFileRefusal();
+  CChromixSave load(&target, 0, &s);
+  CChromixSaveParameter back;
+  EXPECT_EQ(load.Load(cut.c_str(), &back, &dazuPool()), -4);
+  EXPECT_EQ(platform::lastFileRefusal(), cut + ": the file is cut short or damaged in its DAZU section");
+  EXPECT_EQ(groupCount(), groups);
 }
 
 // Tags, a missing set, and the window that shows the saved group.

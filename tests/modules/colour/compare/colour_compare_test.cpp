@@ -10,6 +10,7 @@
 #include "modules/colour/compare/colour_compare.h"
 #include "platform/binding.h"
 #include "platform/window.h"
+#include "support/compare_files.h"
 #include "support/data_pool.h"
 #include "support/qt_app.h"
 
@@ -156,6 +157,19 @@ TEST(ColourCompare, SentFramesAndFile) {
   d.mng.UpdateAll(1, 0);
   EXPECT_EQ(d.colour(kCompareChromaticity)->GetEntryCount(), 6);
   EXPECT_NEAR(d.colour(kCompareChromaticity)->GetEntryColor(0)->x, 0.4476, 1e-3);
+  pool().DeleteGroupID(g);
+}
+
+// The colour comparison's LoadFile: paths that are no comparison file and its file cut at
+// every line end are refused, the comparison unchanged.
+TEST(ColourCompare, PathsAndCutFilesAreRefused) {
+  qtApp();
+  Comparison c;
+  const int g = makeGroup({5});
+  ASSERT_TRUE(c.mng.AddGroupFrames(g, 0, 1));
+  std::string text;
+  ASSERT_TRUE(c.mng.SaveText(text));
+  expectCompareFilesRefused(c.mng, text);
   pool().DeleteGroupID(g);
 }
 

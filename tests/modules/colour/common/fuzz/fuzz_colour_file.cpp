@@ -45,21 +45,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   orvex::test::FakeDazuSets sets;
   CChromixSettingParam settings;
   sets.Add(orvex::test::MakeSweep(0));
-  const orvex::colour::CDazuDataSet before = sets.sets[0];
   CChromixSave save = ole ? CChromixSave(&sets, 0, &settings) : CChromixSave();
   CChromixSaveParameter record;
   const int result = save.Parse(data, size, ole ? "fuzz.OLE" : "fuzz.COL", &record, pool());
   if (result != 0) {
     if (result != -2 && result != -4) __builtin_trap();
-    if (record.nGroup != -1) __builtin_trap();
+    if (record.nGroup != -1 || sets.loads != 0) __builtin_trap();
     return 0;
   }
   if (record.nGroup <= 0 || record.judge.nCount < 0 || record.judge.nCount > 3) __builtin_trap();
-  // A section that was not read leaves the set as it was.
-  if (ole && !save.DazuSectionRead() &&
-      orvex::colour::file::ComposeDazuDataSet(before, settings) !=
-          orvex::colour::file::ComposeDazuDataSet(sets.sets[0], settings))
-    __builtin_trap();
+  // An ".OLE" file loads only with its whole section read into the set.
+  if (ole && !save.DazuSectionRead()) __builtin_trap();
   if (ole && sets.sets[0].readingTexts.size() != 18) __builtin_trap();
   std::vector<uint8_t> again;
   // A loaded file of version 100 or below composes as a current one (with the colour fields).
