@@ -248,6 +248,17 @@ TEST_F(Profile, BatchedWritesLeaveTheSameBytes) {
   plat::ProfileWriteBatch lost(dir.file("no/such/folder.ini"));
   EXPECT_TRUE(plat::writeProfileString(dir.file("no/such/folder.ini"), "Main", "Key", "v"));
   EXPECT_FALSE(lost.flush());
+  // A file that is there but refused (a folder) is neither changed in a batch nor written.
+  const std::string folder = dir.file("Folder.ini");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  {
+    plat::ProfileWriteBatch refused(folder);
+    EXPECT_FALSE(plat::writeProfileString(folder, "Main", "Key", "v"));
+    EXPECT_TRUE(refused.flush());
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
 }  // namespace
