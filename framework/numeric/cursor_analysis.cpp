@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/numeric/spectrum.h"
+
 namespace orvex::framework {
 
 namespace {
@@ -211,6 +213,152 @@ BOOL AnalyzeRange(const double* x, const double* y, int n, int index1, int index
     result->levelRightY = level;
   }
   return 1;
+}
+
+namespace {
+
+// The width of point i of the range lo .. hi of n points (see tagSOVMES_RANGE_RESULT).
+inline double pointWidth(const double* x, int n, int lo, int hi, int i) {
+  if (i == lo) {
+    if (i + 1 < n) return std::fabs(x[i + 1] - x[i]);
+    return i > 0 ? std::fabs(x[i] - x[i - 1]) : 0.0;
+  }
+  if (i == hi) return std::fabs(x[i] - x[i - 1]);
+  return (std::fabs(x[i] - x[i - 1]) + std::fabs(x[i + 1] - x[i])) * 0.5;
+}
+
+// Sum and photon-weighted sum over lo .. hi; the highest point (and, with trough, the
+// lowest), first of equals.
+struct RangeSums {
+  double sum = 0.0, weighted = 0.0;
+  int peak = 0, trough = 0;
+};
+RangeSums sumRange(const double* x, const double* y, int n, int lo, int hi) {
+  RangeSums r;
+  r.peak = r.trough = lo;
+  for (int i = lo; i <= hi; ++i) {
+    const double v = y[i];
+    r.sum += v;
+    r.weighted += x[i] * v * pointWidth(x, n, lo, hi, i);
+    if (v > y[r.peak]) r.peak = i;
+    if (v < y[r.trough]) r.trough = i;
+  }
+  return r;
+}
+
+void storeWidth(const double* x, const double* y, int n, int i1, int i2, bool peak, double* out4) {
+  tagSOVMES_PEAK_WIDTH w{};
+  if (!(peak ? AnalyzePeak(x, n, y, n, i1, i2, &w) : AnalyzeTrough(x, n, y, n, i1, i2, &w))) return;
+  out4[0] = w.width;
+  out4[1] = w.width * 0.5;
+  out4[2] = w.left;
+  out4[3] = w.right;
+}
+
+}  // namespace
+
+BOOL AnalyzeTwoRanges(const double* x, const double* y, int n, int index1, int index2, int index3, int index4,
+                      double percent, tagSOVMES_RANGE_RESULT* result) {
+  if (!result) return 0;
+  const uint16_t flags = result->flags;
+  *result = {};
+  if (n < 1 || !x || !y) return 0;
+  const int idx[4] = {index1, index2, index3, index4};
+  if (std::none_of(idx, idx + 4, [](int i) { return i > 0; }) ||
+      std::none_of(idx, idx + 4, [n](int i) { return i < n - 1; }))
+    return 0;
+  if (index1 < 0) index1 = 0;
+  if (index2 < 0) index2 = n - 1;
+  index1 = std::clamp(index1, 0, n - 1);
+  index2 = std::clamp(index2, 0, n - 1);
+  index3 = std::clamp(index3, 0, n - 1);
+  index4 = std::clamp(index4, 0, n - 1);
+  const int a1 = std::min(index1, index2), b1 = std::max(index1, index2);
+  const int a2 = std::min(index3, index4), b2 = std::max(index3, index4);
+
+  // The whole spectrum's extremes (strictly higher or lower replaces, from point 0).
+  int minIndex = 0, maxIndex = 0;
+  for (int i = 1; i < n; ++i) {
+    if (y[i] > y[maxIndex]) maxIndex = i;
+    if (y[i] < y[minIndex]) minIndex = i;
+  }
+  const RangeSums r1 = sumRange(x, y, n, a1, b1);
+  const RangeSums r2 = sumRange(x, y, n, a2, b2);
+  double all = 0.0;
+  for (int i = 0; i < n; ++i) all += x[i] * y[i] * pointWidth(x, n, 0, n - 1, i);
+
+  result->x1 = x[index1];
+  result->y1 = y[index1];
+  result->x2 = x[index2];
+  result->y2 = y[index2];
+  result->x3 = x[index3];
+  result->y3 = y[index3];
+  result->x4 = x[index4];
+  result->y4 = y[index4];
+  result->sum1 = r1.sum;
+  result->sum2 = r2.sum;
+  result->weighted1 = r1.weighted;
+  result->weighted2 = r2.weighted;
+  result->weightedAll = all;
+  result->minIndex = minIndex;
+  result->maxIndex = maxIndex;
+  result->minX = x[minIndex];
+  result->minY = y[minIndex];
+  result->maxX = x[maxIndex];
+  result->maxY = y[maxIndex];
+  result->peak1Index = r1.peak;
+  result->peak1X = x[r1.peak];
+  result->peak1Y = y[r1.peak];
+  result->peak2X = x[r2.peak];
+  result->peak2Y = y[r2.peak];
+  result->trough1Index = r1.trough;
+  result->trough1X = x[r1.trough];
+  result->trough1Y = y[r1.trough];
+  if (flags & ANALYZE_PEAKWIDTH) {
+    storeWidth(x, y, n, index1, index2, true, &result->peak1Width);
+    storeWidth(x, y, n, index3, index4, true, &result->peak2Width);
+  }
+  if (flags & ANALYZE_TROUGHWIDTH) storeWidth(x, y, n, index1, index2, false, &result->trough1Width);
+  if (flags & ANALYZE_LEVEL) {
+    percent = std::min(percent, 100.0);
+    const double h = percent * 0.01 * result->peak1Y;
+    const int p = r1.peak;
+    double left = 0.0, right = x[n - 1];
+    for (int i = p; i >= 0; --i) {
+      if (!notAbove(y[i], h)) continue;
+      left = x[i];
+      if (below(y[i], h) && i + 1 < n && std::fabs(y[i + 1] - y[i]) > kLevelTolerance)
+        left = x[i] + (x[i + 1] - x[i]) * (h - y[i]) / (y[i + 1] - y[i]);
+      break;
+    }
+    for (int k = p + 1; k < n; ++k) {
+      if (!notAbove(y[k], h)) continue;
+      right = x[k];
+      if (below(y[k], h) && std::fabs(y[k - 1] - y[k]) > kLevelTolerance)
+        right = x[k] + (x[k - 1] - x[k]) * (h - y[k]) / (y[k - 1] - y[k]);
+      break;
+    }
+    result->levelPercent = percent;
+    result->levelLeftX = left;
+    result->levelLeftY = h;
+    result->levelRightX = right;
+    result->levelRightY = h;
+  }
+  result->flags = flags;
+  return 1;
+}
+
+BOOL AnalyzeProcessedRanges(const double* x, const double* y, int n, int index1, int index2, int index3,
+                            int index4, int xUnit, double percent, double excitation,
+                            tagSOVMES_RANGE_RESULT* result) {
+  if (!x || n < 1 || (xUnit != AXISUNIT_ELECTRONVOLT && xUnit != AXISUNIT_WAVENUMBER && xUnit != AXISUNIT_RAMANSHIFT))
+    return AnalyzeTwoRanges(x, y, n, index1, index2, index3, index4, percent, result);
+  std::vector<double> converted(x, x + n);
+  if (xUnit == AXISUNIT_ELECTRONVOLT)
+    ConvertToElectronVolt(converted.data(), n);
+  else
+    ConvertToWavenumber(converted.data(), n, xUnit == AXISUNIT_RAMANSHIFT ? excitation : 0.0);
+  return AnalyzeTwoRanges(converted.data(), y, n, index1, index2, index3, index4, percent, result);
 }
 
 BOOL AnalyzeTimeProfile(const double* x, const double* y, int n, int index, BOOL levelMode, double percent,

@@ -354,7 +354,9 @@ int CChromixApp::ProcessMeasureEnd(int unit, int count) {
   CColourWindow* frame = Window(c->hWndKey);
   // The comparison and the auto-save come before the end message: once the window has
   // handled it, it is idle and may be closed, control and all.
-  if (frame && sampleEnd && frame->IsSendToComparison()) AddGroupToComparison(c, 0, info.wSampleCount);
+  // The PL/EL build compares every run, once, whatever the data bar says.
+  if (frame && sampleEnd && (profile_.plel || frame->IsSendToComparison()))
+    AddGroupToComparison(c, 0, info.wSampleCount);
   if (sampleEnd && type == kTypeSingle && (kinds & kKindsData) && settings->bAutoSave) SaveDataFile(c->nNumber, c->hWndKey);
   if (frame) {
     frame->PostMeasureEnd(static_cast<WPARAM>(count), framework::UnitParam(isRef, unit));
