@@ -821,7 +821,9 @@ BOOL CCompareMng::WriteSampleTable(CCompareFile& f, const CCompareSaveHeader& h,
   if (!pool_ || info.group <= 0 || !pool_->GetGroupInformation(info.group, &gi)) return FALSE;
   const int n = h.blockCount, p = h.pointCount;
   const double* x = pool_->GetGroupDataPtr(info.group, GROUPITEM_XAXIS);
-  if (!x || !pool_->GetGroupDataPtr(info.group, GROUPITEM_CALIB) || static_cast<int>(h.names.size()) != n) return FALSE;
+  // A set without entries could not be read again.
+  if (n < 1 || !x || !pool_->GetGroupDataPtr(info.group, GROUPITEM_CALIB) || static_cast<int>(h.names.size()) != n)
+    return FALSE;
   f.Reserve(f.Text().size() + static_cast<size_t>(p) * static_cast<size_t>(n + 1) * 12 + 4096);
   // The name line: the names without their quantum yields (entry 0 whole).
   std::string line = "\t\t" + h.names[0];
