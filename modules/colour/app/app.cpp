@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "framework/core/temp_group.h"
+#include "framework/numeric/spectrum.h"
 #include "modules/colour/app/colour_strings.h"
 #include "modules/colour/app/lamp.h"
 #include "modules/colour/app/resource_ids.h"
@@ -32,6 +33,8 @@ double AngleCorrectionFactor(const std::vector<double>& x, const std::vector<dou
 
 CChromixApp::CChromixApp(const ColourProfile& profile) : CSovBaseApp(profile.build), profile_(profile) {
   SetActiveColourProfile(&profile_);
+  // The PL/EL build's axis-unit table: 25 entries.
+  if (profile.plel) framework::SetUnitTableSize(25);
   SetDataFileExt(profile.dataFileExt);
   strVersion = profile.version;
   strDate = profile.date;
@@ -39,8 +42,11 @@ CChromixApp::CChromixApp(const ColourProfile& profile) : CSovBaseApp(profile.bui
 
 CChromixApp::~CChromixApp() {
   if (Module() && Module()->nModuleNumber > 0) CloseModule(Module()->nModuleNumber);
-  std::lock_guard<std::mutex> guard(windowsLock_);
-  windows_.clear();
+  {
+    std::lock_guard<std::mutex> guard(windowsLock_);
+    windows_.clear();
+  }
+  if (profile_.plel) framework::SetUnitTableSize(framework::AXISUNIT_LAST + 1);
 }
 
 BOOL CChromixApp::InitInstance() {
