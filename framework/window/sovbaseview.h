@@ -172,7 +172,14 @@ class CSovBaseView : public QWidget {
   bool FillXValues(std::vector<double>& x, const double* groupX, int points, int unit, double excitation);
   // Places cursors 1 and 2 on line 0 when neither exists in the graph (see FitCursors).
   void PlaceCursors(bool applyFixAfter);
+  void PlaceFourCursors(bool applyFixAfter);
   void ReadCursorsBack();
+  // 4 when the application chose four cursors (two ranges), else 2; the cursor records
+  // (time marker and the cursors) the view keeps, grown to that count.
+  int CursorCount() const;
+  void EnsureCursorRecords();
+  // The stored point indexes of cursors 3 and 4 of a measurement window's views.
+  static constexpr int kCursorPosVal3 = 400, kCursorPosVal4 = 760;
   void ApplyFixedScales(const CSovMesGraphParameter& p);
   void Layout();
   void OnDragMessage(UINT msg, LPARAM lParam);

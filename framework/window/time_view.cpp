@@ -136,6 +136,64 @@ BOOL CalcProfileValues(CSovMesSbMem* pool, int group, int blockKind, int xUnit, 
   return 1;
 }
 
+const char* TwoRangeTypeText(int code) {
+  static const char* const texts[kTwoRangeTypeCount] = {
+      "Cursor1",      "Cursor2",           "Cursor3",           "Cursor4",          "Cursor_1and2",
+      "Peak Counts",  "Peak Wavelength",   "FWHM(Peak)",        "Area",             "Trough Counts",
+      "Trough Wavelength", "FWHM(Trough)", "Wavelength at [1]", "Wavelength at [2]"};
+  return code >= 0 && code < kTwoRangeTypeCount ? texts[code] : nullptr;
+}
+
+uint16_t TwoRangeModeOf(int code) {
+  if (code >= 5 && code <= 7) return ANALYZE_PEAKWIDTH;
+  if (code >= 9 && code <= 11) return ANALYZE_TROUGHWIDTH;
+  if (code == 12 || code == 13) return ANALYZE_LEVEL;
+  return 0;
+}
+
+double TwoRangeQuantity(int code, const tagSOVMES_RANGE_RESULT& r, double* second) {
+  switch (code) {
+    case 1: return r.y2;
+    case 2: return r.y3;
+    case 3: return r.y4;
+    case 4:
+      if (second) *second = r.y2;
+      return r.y1;
+    case 5: return r.peak1Y;
+    case 6: return r.peak1X;
+    case 7: return r.peak1Width;
+    case 8: return r.sum1;
+    case 9: return r.trough1Y;
+    case 10: return r.trough1X;
+    case 11: return r.trough1Width;
+    case 12: return r.levelLeftX;
+    case 13: return r.levelRightX;
+    default: return r.y1;
+  }
+}
+
+BOOL CalcProfileValuesTwoRanges(CSovMesSbMem* pool, int group, int blockKind, int xUnit, int code, const int index[4],
+                                int count, double level, double excitation, double* out, double* out2) {
+  if (!pool || !index || !out || (code == 4 && !out2)) return 0;
+  tagGROUPINFO info{};
+  if (!pool->GetGroupInformation(group, &info)) return 0;
+  const double* x = pool->GetGroupDataPtr(group, GROUPITEM_XAXIS);
+  if (!x) return 0;
+  const int points = info.wPoints;
+  for (int i = 0; i < count; ++i) {
+    out[i] = 0.0;
+    if (code == 4) out2[i] = 0.0;
+    const double* y = pool->GetBlockDataPtr(group, i, blockKind);
+    if (!y) continue;
+    tagSOVMES_RANGE_RESULT r{};
+    r.flags = TwoRangeModeOf(code);
+    if (!AnalyzeProcessedRanges(x, y, points, index[0], index[1], index[2], index[3], xUnit, level, excitation, &r))
+      continue;
+    out[i] = TwoRangeQuantity(code, r, code == 4 ? &out2[i] : nullptr);
+  }
+  return 1;
+}
+
 TimeProfileCache& CSovBaseView::ProfileCache() {
   if (!profileCache_) profileCache_ = std::make_shared<TimeProfileCache>();
   return *profileCache_;

@@ -34,7 +34,10 @@ double AngleCorrectionFactor(const std::vector<double>& x, const std::vector<dou
 CChromixApp::CChromixApp(const ColourProfile& profile) : CSovBaseApp(profile.build), profile_(profile) {
   SetActiveColourProfile(&profile_);
   // The PL/EL build's axis-unit table: 25 entries.
-  if (profile.plel) framework::SetUnitTableSize(25);
+  if (profile.plel) {
+    framework::SetUnitTableSize(25);
+    SetFourCursors(true);
+  }
   SetDataFileExt(profile.dataFileExt);
   strVersion = profile.version;
   strDate = profile.date;

@@ -156,6 +156,44 @@ TEST_F(TimeView, ProfileValuesInDisplayUnitsAndErrors) {
   }
 }
 
+TEST_F(TimeView, FourCursorProfileTakesEveryCodesQuantity) {
+  open();
+  FillGroup(c->nGroup, 4, false);
+  auto* pool = &app.DataPool();
+  const double* x = pool->GetGroupDataPtr(c->nGroup, GROUPITEM_XAXIS);
+  const int index[4] = {10, 120, 130, 200};
+  std::vector<double> v(4), v2(4);
+  for (int code = 0; code < kTwoRangeTypeCount; ++code) {
+    SCOPED_TRACE(code);
+    EXPECT_NE(TwoRangeTypeText(code), nullptr);
+    ASSERT_TRUE(CalcProfileValuesTwoRanges(pool, c->nGroup, BLOCKKIND_SAMPLE, AXISUNIT_WAVELENGTH, code, index, 4, 50,
+                                           0, v.data(), v2.data()));
+    for (int f = 0; f < 4; ++f) {
+      tagSOVMES_RANGE_RESULT r{};
+      r.flags = TwoRangeModeOf(code);
+      ASSERT_TRUE(AnalyzeTwoRanges(x, pool->GetBlockDataPtr(c->nGroup, f, BLOCKKIND_SAMPLE), 256, 10, 120, 130, 200, 50,
+                                   &r));
+      const double expected[kTwoRangeTypeCount] = {r.y1,       r.y2,        r.y3,         r.y4,         r.y1,
+                                                   r.peak1Y,   r.peak1X,    r.peak1Width, r.sum1,       r.trough1Y,
+                                                   r.trough1X, r.trough1Width, r.levelLeftX, r.levelRightX};
+      EXPECT_EQ(v[static_cast<size_t>(f)], expected[code]) << f;
+      if (code == 4) EXPECT_EQ(v2[static_cast<size_t>(f)], r.y2);
+    }
+  }
+  EXPECT_STREQ(TwoRangeTypeText(2), "Cursor3");
+  EXPECT_STREQ(TwoRangeTypeText(4), "Cursor_1and2");
+  EXPECT_EQ(TwoRangeTypeText(14), nullptr);
+  // Code 4 needs its second output; a kind without blocks gives 0.
+  EXPECT_FALSE(CalcProfileValuesTwoRanges(pool, c->nGroup, BLOCKKIND_SAMPLE, 3, 4, index, 4, 50, 0, v.data(), nullptr));
+  std::fill(v.begin(), v.end(), 7.0);
+  ASSERT_TRUE(CalcProfileValuesTwoRanges(pool, c->nGroup, BLOCKKIND_REFERENCE, 3, 5, index, 4, 50, 0, v.data(), nullptr));
+  EXPECT_EQ(v, std::vector<double>(4, 0.0));
+  // Another code plots y at cursor 1.
+  tagSOVMES_RANGE_RESULT r{};
+  r.y1 = 3.5;
+  EXPECT_EQ(TwoRangeQuantity(99, r), 3.5);
+}
+
 TEST_F(TimeView, CacheReusesUnchangedFramesAndSeesRewrittenOnes) {
   open();
   FillGroup(c->nGroup, 6, false);
