@@ -27,30 +27,11 @@ std::string readFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A manager of the quantum-yield set's form: type "QUA", four cursors, the sample table.
-struct QuaMng : CCompareMng {
+// The PL/EL build's manager, bound to the data pool.
+struct QuaMng : orvex::test::QuaCompareMng {
   QuaMng() {
     orvex::test::qtApp();
-    type_ = "QUA";
-    version_ = "1.00";
-    SetFourCursors(true);
     EXPECT_TRUE(Init(&testPool()));
-  }
-  BOOL WriteSpectraTable(CCompareFile& f, const CCompareSaveHeader& h, const CCompareSaveInfo& i) override {
-    return WriteSampleTable(f, h, i);
-  }
-  BOOL ReadSpectraTable(CCompareFile& f, CCompareSaveHeader& h, const CCompareSaveInfo& i) override {
-    return ReadSampleTable(f, h, i);
-  }
-  // The comparison file's spectrum section, as the colour manager writes it.
-  void SetGroupCounts(tagGROUPINFO* info, int n) const override {
-    info->wSampleCount = info->wResultCount = info->wReferenceCount = static_cast<uint16_t>(n);
-  }
-  BOOL WriteData(CCompareFile& f, const CCompareSaveHeader& h, const CCompareSaveInfo& i) override {
-    return WriteSpectrumSection(f, h, i);
-  }
-  BOOL ReadData(CCompareFile& f, CCompareSaveHeader& h, const CCompareSaveInfo& i) override {
-    return ReadSpectrumSection(f, h, i);
   }
 };
 
