@@ -732,7 +732,11 @@ BOOL CCompareMng::ReadSpectrumSection(CCompareFile& f, CCompareSaveHeader& h, co
     if (!nextField(line, pos, field)) return FALSE;
   std::vector<std::string> names;
   for (int i = 0; i < n; ++i) {
-    if (!nextField(line, pos, field)) return FALSE;
+    // An empty last name leaves the line ending in its TAB.
+    if (!nextField(line, pos, field)) {
+      if (i != n - 1 || pos != line.size() || line.back() != '\t') return FALSE;
+      field.clear();
+    }
     names.push_back(field);
   }
   if (!f.ReadLine(line)) return FALSE;  // the titles
@@ -863,7 +867,11 @@ BOOL CCompareMng::ReadSampleTable(CCompareFile& f, CCompareSaveHeader& h, const 
     if (!nextField(line, pos, field)) return FALSE;
   std::vector<std::string> names;
   for (int i = 0; i < n; ++i) {
-    if (!nextField(line, pos, field)) return FALSE;
+    // An empty last name leaves the line ending in its TAB.
+    if (!nextField(line, pos, field)) {
+      if (i != n - 1 || pos != line.size() || line.back() != '\t') return FALSE;
+      field.clear();
+    }
     names.push_back(field);
   }
   if (!f.ReadLine(line)) return FALSE;  // the titles

@@ -217,38 +217,178 @@ BOOL AnalyzeRange(const double* x, const double* y, int n, int index1, int index
 
 namespace {
 
-// The width of point i of the range lo .. hi of n points (see tagSOVMES_RANGE_RESULT).
-inline double pointWidth(const double* x, int n, int lo, int hi, int i) {
+// The width of an end point of the range lo .. hi of n points (see tagSOVMES_RANGE_RESULT):
+// the distance to its one neighbour inside the range; a one-point range takes the distance
+// to the next point, or to the previous one at the spectrum's last point (0 for n = 1).
+inline double endWidth(const double* x, int n, int lo, int i) {
   if (i == lo) {
     if (i + 1 < n) return std::fabs(x[i + 1] - x[i]);
     return i > 0 ? std::fabs(x[i] - x[i - 1]) : 0.0;
   }
-  if (i == hi) return std::fabs(x[i] - x[i - 1]);
-  return (std::fabs(x[i] - x[i - 1]) + std::fabs(x[i + 1] - x[i])) * 0.5;
+  return std::fabs(x[i] - x[i - 1]);
 }
 
-// Sum and photon-weighted sum over lo .. hi; the highest point (and, with trough, the
-// lowest), first of equals.
+// What one range gathers: the plain sum, the weighted sum of its inner points (its ends are
+// added after the walk with their width inside the range), the first highest and the first
+// lowest point.
 struct RangeSums {
-  double sum = 0.0, weighted = 0.0;
+  int lo = 0, hi = 0;
+  double sum = 0.0, inner = 0.0;
   int peak = 0, trough = 0;
-};
-RangeSums sumRange(const double* x, const double* y, int n, int lo, int hi) {
-  RangeSums r;
-  r.peak = r.trough = lo;
-  for (int i = lo; i <= hi; ++i) {
-    const double v = y[i];
-    r.sum += v;
-    r.weighted += x[i] * v * pointWidth(x, n, lo, hi, i);
-    if (v > y[r.peak]) r.peak = i;
-    if (v < y[r.trough]) r.trough = i;
+  double peakValue = 0.0, troughValue = 0.0;
+  void start(int a, int b, const double* y) {
+    lo = a;
+    hi = b;
+    peak = trough = a;
+    peakValue = troughValue = y[a];
   }
-  return r;
-}
+  inline void extremes(int i, double v) {
+    if (v > peakValue) {
+      peakValue = v;
+      peak = i;
+    }
+    if (v < troughValue) {
+      troughValue = v;
+      trough = i;
+    }
+  }
+  double weighted(const double* x, const double* y, int n) const {
+    double w = inner + x[lo] * y[lo] * endWidth(x, n, lo, lo);
+    if (hi != lo) w += x[hi] * y[hi] * endWidth(x, n, lo, hi);
+    return w;
+  }
+};
 
-void storeWidth(const double* x, const double* y, int n, int i1, int i2, bool peak, double* out4) {
+// One walk over the spectrum: its extremes (a strictly higher or lower point replaces the
+// one kept, from point 0), its photon-weighted sum, and both ranges' sums and extremes.
+// Every sum is taken in the order of the points.
+struct Walk {
+  const double* x;
+  const double* y;
+  int n;
+  int minIndex = 0, maxIndex = 0;
+  double minValue, maxValue, all = 0.0;
+  RangeSums r[2];
+  Walk(const double* xs, const double* ys, int count) : x(xs), y(ys), n(count), minValue(ys[0]), maxValue(ys[0]) {}
+  inline double width(int i) const {
+    if (n == 1) return 0.0;
+    if (i == 0) return std::fabs(x[1] - x[0]);
+    if (i == n - 1) return std::fabs(x[n - 1] - x[n - 2]);
+    return (std::fabs(x[i] - x[i - 1]) + std::fabs(x[i + 1] - x[i])) * 0.5;
+  }
+  inline void spectrum(int i, double v) {
+    if (v > maxValue) {
+      maxValue = v;
+      maxIndex = i;
+    }
+    if (v < minValue) {
+      minValue = v;
+      minIndex = i;
+    }
+  }
+  // Any point: an end of the spectrum or of a range.
+  void point(int i) {
+    const double v = y[i], xy = x[i] * v, w = width(i);
+    spectrum(i, v);
+    all += xy * w;
+    for (RangeSums& s : r) {
+      if (i < s.lo || i > s.hi) continue;
+      s.sum += v;
+      if (i != s.lo && i != s.hi) s.inner += xy * w;
+      s.extremes(i, v);
+    }
+  }
+  // Points from .. to - 1, none an end, each inside range 1 exactly when In1 (2: In2).
+  template <bool In1, bool In2>
+  void run(int from, int to) {
+    // Kept in locals: the stores of the members could alias the values read.
+    int maxI = maxIndex, minI = minIndex, p1 = r[0].peak, t1 = r[0].trough, p2 = r[1].peak, t2 = r[1].trough;
+    double maxV = maxValue, minV = minValue, sumAll = all;
+    double s1 = r[0].sum, i1 = r[0].inner, pv1 = r[0].peakValue, tv1 = r[0].troughValue;
+    double s2 = r[1].sum, i2 = r[1].inner, pv2 = r[1].peakValue, tv2 = r[1].troughValue;
+    const double* const xs = x;
+    const double* const ys = y;
+    double left = std::fabs(xs[from] - xs[from - 1]);
+    for (int i = from; i < to; ++i) {
+      const double right = std::fabs(xs[i + 1] - xs[i]);
+      const double v = ys[i], xy = xs[i] * v, w = (left + right) * 0.5;
+      left = right;
+      if (v > maxV) {
+        maxV = v;
+        maxI = i;
+      }
+      if (v < minV) {
+        minV = v;
+        minI = i;
+      }
+      sumAll += xy * w;
+      if constexpr (In1) {
+        s1 += v;
+        i1 += xy * w;
+        if (v > pv1) {
+          pv1 = v;
+          p1 = i;
+        }
+        if (v < tv1) {
+          tv1 = v;
+          t1 = i;
+        }
+      }
+      if constexpr (In2) {
+        s2 += v;
+        i2 += xy * w;
+        if (v > pv2) {
+          pv2 = v;
+          p2 = i;
+        }
+        if (v < tv2) {
+          tv2 = v;
+          t2 = i;
+        }
+      }
+    }
+    maxIndex = maxI;
+    minIndex = minI;
+    maxValue = maxV;
+    minValue = minV;
+    all = sumAll;
+    r[0].sum = s1;
+    r[0].inner = i1;
+    r[0].peak = p1;
+    r[0].trough = t1;
+    r[0].peakValue = pv1;
+    r[0].troughValue = tv1;
+    r[1].sum = s2;
+    r[1].inner = i2;
+    r[1].peak = p2;
+    r[1].trough = t2;
+    r[1].peakValue = pv2;
+    r[1].troughValue = tv2;
+  }
+  void walk() {
+    int cuts[12] = {0, 1, n - 1, n, r[0].lo, r[0].lo + 1, r[0].hi, r[0].hi + 1, r[1].lo, r[1].lo + 1, r[1].hi, r[1].hi + 1};
+    for (int& c : cuts) c = std::clamp(c, 0, n);
+    std::sort(cuts, cuts + 12);
+    const int count = static_cast<int>(std::unique(cuts, cuts + 12) - cuts);
+    for (int k = 0; k + 1 < count; ++k) {
+      const int from = cuts[k], to = cuts[k + 1];
+      if (to - from == 1) {
+        point(from);
+        continue;
+      }
+      const bool in1 = from > r[0].lo && from < r[0].hi, in2 = from > r[1].lo && from < r[1].hi;
+      if (in1 && in2) run<true, true>(from, to);
+      else if (in1) run<true, false>(from, to);
+      else if (in2) run<false, true>(from, to);
+      else run<false, false>(from, to);
+    }
+  }
+};
+
+void storeWidth(const double* x, const double* y, int n, int extreme, bool peak, double* out4) {
   tagSOVMES_PEAK_WIDTH w{};
-  if (!(peak ? AnalyzePeak(x, n, y, n, i1, i2, &w) : AnalyzeTrough(x, n, y, n, i1, i2, &w))) return;
+  if (peak) crossingsAround(x, y, n, extreme, &w, lowerThan);
+  else crossingsAround(x, y, n, extreme, &w, higherThan);
   out4[0] = w.width;
   out4[1] = w.width * 0.5;
   out4[2] = w.left;
@@ -276,16 +416,14 @@ BOOL AnalyzeTwoRanges(const double* x, const double* y, int n, int index1, int i
   const int a1 = std::min(index1, index2), b1 = std::max(index1, index2);
   const int a2 = std::min(index3, index4), b2 = std::max(index3, index4);
 
-  // The whole spectrum's extremes (strictly higher or lower replaces, from point 0).
-  int minIndex = 0, maxIndex = 0;
-  for (int i = 1; i < n; ++i) {
-    if (y[i] > y[maxIndex]) maxIndex = i;
-    if (y[i] < y[minIndex]) minIndex = i;
-  }
-  const RangeSums r1 = sumRange(x, y, n, a1, b1);
-  const RangeSums r2 = sumRange(x, y, n, a2, b2);
-  double all = 0.0;
-  for (int i = 0; i < n; ++i) all += x[i] * y[i] * pointWidth(x, n, 0, n - 1, i);
+  Walk walk(x, y, n);
+  walk.r[0].start(a1, b1, y);
+  walk.r[1].start(a2, b2, y);
+  walk.walk();
+  const RangeSums& r1 = walk.r[0];
+  const RangeSums& r2 = walk.r[1];
+  const int minIndex = walk.minIndex, maxIndex = walk.maxIndex;
+  const double all = walk.all;
 
   result->x1 = x[index1];
   result->y1 = y[index1];
@@ -297,8 +435,8 @@ BOOL AnalyzeTwoRanges(const double* x, const double* y, int n, int index1, int i
   result->y4 = y[index4];
   result->sum1 = r1.sum;
   result->sum2 = r2.sum;
-  result->weighted1 = r1.weighted;
-  result->weighted2 = r2.weighted;
+  result->weighted1 = r1.weighted(x, y, n);
+  result->weighted2 = r2.weighted(x, y, n);
   result->weightedAll = all;
   result->minIndex = minIndex;
   result->maxIndex = maxIndex;
@@ -315,10 +453,10 @@ BOOL AnalyzeTwoRanges(const double* x, const double* y, int n, int index1, int i
   result->trough1X = x[r1.trough];
   result->trough1Y = y[r1.trough];
   if (flags & ANALYZE_PEAKWIDTH) {
-    storeWidth(x, y, n, index1, index2, true, &result->peak1Width);
-    storeWidth(x, y, n, index3, index4, true, &result->peak2Width);
+    storeWidth(x, y, n, r1.peak, true, &result->peak1Width);
+    storeWidth(x, y, n, r2.peak, true, &result->peak2Width);
   }
-  if (flags & ANALYZE_TROUGHWIDTH) storeWidth(x, y, n, index1, index2, false, &result->trough1Width);
+  if (flags & ANALYZE_TROUGHWIDTH) storeWidth(x, y, n, r1.trough, false, &result->trough1Width);
   if (flags & ANALYZE_LEVEL) {
     percent = std::min(percent, 100.0);
     const double h = percent * 0.01 * result->peak1Y;

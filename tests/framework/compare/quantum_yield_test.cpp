@@ -216,6 +216,23 @@ TEST(QuantumYieldSet, OneEntryNameLine) {
   EXPECT_EQ(back.Names(), (std::vector<std::string>{"ref (x)"}));
 }
 
+// Saved again before its Data view is analysed, a loaded set has an empty last name: the
+// line ends in its TAB and reads back.
+TEST(QuantumYieldSet, AnEmptyLastNameReadsBack) {
+  QuaMng m;
+  fillTwo(m);
+  std::string text;
+  ASSERT_TRUE(m.SaveQuantumYieldText(text, ""));
+  QuaMng back;
+  ASSERT_TRUE(back.LoadQuantumYieldText(text));
+  std::string again;
+  ASSERT_TRUE(back.SaveQuantumYieldText(again, ""));
+  QuaMng third;
+  ASSERT_TRUE(third.LoadQuantumYieldText(again)) << again.substr(0, 200);
+  ASSERT_EQ(third.Names().size(), 2u);
+  EXPECT_EQ(third.Names()[1], "");
+}
+
 TEST(QuantumYieldSet, MalformedSetsAreRefusedAndChangeNothing) {
   QuaMng m;
   fillTwo(m);
