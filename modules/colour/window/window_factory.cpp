@@ -139,8 +139,7 @@ ColourWindowFactory MakeColourWindowFactory() {
     if (!m) return nullptr;
     QWidget* parent = platform::windowWidget(m->hParentWnd);
     auto* frame = new CSovMesFrm(parent, app);
-    if (parent) frame->resize(static_cast<int>(parent->width() * 0.6), static_cast<int>(parent->height() * 0.8));
-    else frame->resize(640, 480);
+    frame->PlaceInView(parent);
     return std::make_unique<CColourFrameWindow>(app, control, frame);
   };
 }
