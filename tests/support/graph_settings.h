@@ -1,12 +1,15 @@
-// Graph settings of a view that no default has (window w, kind k), and the check that a
-// view found them back: every kind of "GraphSetup" key, cursor 1 placed and cursor 2 not.
+// Graph settings of a view that no default has (window w, kind k), the check that a view
+// found them back (every kind of "GraphSetup" key, cursor 1 placed and cursor 2 not), and
+// the walk over the views of windows that keep them.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "framework/viewdata/view_data.h"
+#include "framework/window/viewdata_link.h"
 
 namespace orvex::test {
 
@@ -67,6 +70,20 @@ inline void expectGraphSettings(const framework::CSovMesGrpViewData& e, int w, i
   EXPECT_EQ(p.nCursorPosVal1, 1 + w);
   EXPECT_EQ(p.nCursorPosVal2, 665);
   EXPECT_EQ(p.nAutoDeltaTime, 0);
+}
+
+// Calls fn (entry, w, kind) for the view data of the kinds that keep settings (1, 2 and 4)
+// of each control, w the control's position; answers how many there were.
+template <typename Fn>
+int forEachKeptView(const std::vector<framework::CSovMesControl*>& controls, Fn fn) {
+  int count = 0;
+  for (size_t w = 0; w < controls.size(); ++w)
+    for (uint16_t kind : {1, 2, 4})
+      if (framework::CSovMesGrpViewData* e = framework::FindViewData(controls[w], kind)) {
+        fn(*e, static_cast<int>(w), kind);
+        ++count;
+      }
+  return count;
 }
 
 }  // namespace orvex::test

@@ -22,6 +22,7 @@
 #include "host/frame/dialogs.h"
 #include "host/frame/frame.h"
 #include "host_fixture.h"
+#include "windowed_host.h"
 #include "platform/dialogs/message_box.h"
 #include "platform/window.h"
 
@@ -82,21 +83,7 @@ class FirstStart : public ::testing::TestWithParam<bool> {
       boxes.push_back(text);
       return platform::IDOK;
     });
-    frame = std::make_unique<CMainFrame>();
-    app = std::make_unique<host::COrvexApp>(*frame, tree.exe());
-    frame->setApp(app.get());
-    frame->answerBox = [this](const std::string& text, const std::string&, UINT) {
-      boxes.push_back(text);
-      return host::IDOK;
-    };
-    frame->splashShown = [](CSplashWindow& splash) {
-      platform::sendMessage(splash.handle(), platform::WM_TIMER, 101, 0);
-    };
-    ASSERT_TRUE(app->InitInstance());
-    frame->afterStart();
-    frame->showMaximized();
-    frame->raise();
-    frame->endSplash();
+    ASSERT_NO_FATAL_FAILURE(windowed.start(tree, true));
     pump();
   }
   void TearDown() override {
@@ -134,9 +121,10 @@ class FirstStart : public ::testing::TestWithParam<bool> {
   }
 
   InstallTree tree;
-  std::unique_ptr<CMainFrame> frame;
-  std::unique_ptr<host::COrvexApp> app;
-  std::vector<std::string> boxes;
+  WindowedHost windowed;
+  std::unique_ptr<CMainFrame>& frame = windowed.frame;
+  std::unique_ptr<host::COrvexApp>& app = windowed.app;
+  std::vector<std::string>& boxes = windowed.boxes;
 };
 
 TEST_P(FirstStart, EveryModuleOpensTwoCascadedWindowsWithTheirGraphs) {

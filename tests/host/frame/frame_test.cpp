@@ -37,6 +37,7 @@
 #include "host/frame/frame.h"
 #include "orvex/datapool.h"
 #include "host_fixture.h"
+#include "windowed_host.h"
 #include "platform/window.h"
 
 namespace orvex::test {
@@ -75,20 +76,7 @@ class Frame : public ::testing::Test {
   }
   // Starts the host in the tree as it is (a restart).
   void startAgain() {
-    frame = std::make_unique<CMainFrame>();
-    app = std::make_unique<host::COrvexApp>(*frame, tree.exe());
-    frame->setApp(app.get());
-    frame->answerBox = [this](const std::string& text, const std::string&, UINT) {
-      boxes.push_back(text);
-      return host::IDOK;
-    };
-    frame->splashShown = [](CSplashWindow& splash) {
-      platform::sendMessage(splash.handle(), platform::WM_TIMER, 101, 0);
-    };
-    ASSERT_TRUE(app->InitInstance());
-    frame->afterStart();
-    frame->show();
-    frame->endSplash();
+    ASSERT_NO_FATAL_FAILURE(windowed.start(tree));
     setModuleInt(module(), "measureForReal", 0);
     pump();
   }
@@ -101,9 +89,10 @@ class Frame : public ::testing::Test {
   std::string events() const { return moduleText(module(), "events"); }
 
   InstallTree tree;
-  std::unique_ptr<CMainFrame> frame;
-  std::unique_ptr<host::COrvexApp> app;
-  std::vector<std::string> boxes;
+  WindowedHost windowed;
+  std::unique_ptr<CMainFrame>& frame = windowed.frame;
+  std::unique_ptr<host::COrvexApp>& app = windowed.app;
+  std::vector<std::string>& boxes = windowed.boxes;
 };
 
 TEST_F(Frame, CapabilityAnswersDecideWhichButtonsShowAndWork) {

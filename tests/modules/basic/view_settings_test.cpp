@@ -2,7 +2,6 @@
 // view data, written when the module closes, found back in the windows of the next opening
 // under the same window numbers, in the three basic modules.
 #include "basic_fixture.h"
-#include "framework/window/viewdata_link.h"
 #include "support/graph_settings.h"
 
 namespace orvex::test {
@@ -16,30 +15,17 @@ using Apps = ::testing::Types<CAbsApp, CRefApp, CStdApp>;
 TYPED_TEST_SUITE(ViewSettings, Apps);
 
 TYPED_TEST(ViewSettings, EveryWindowsViewsKeepTheirSettingsAcrossAClose) {
-  std::vector<HWND> keys = this->openWithWindows(2);
-  int changed = 0;
-  for (int w = 0; w < 2; ++w)
-    for (uint16_t kind : {1, 2, 4})
-      if (framework::CSovMesGrpViewData* e = framework::FindViewData(this->control(keys[w]), kind)) {
-        changeGraphSettings(*e, w, kind);
-        ++changed;
-      }
+  auto controls = [this](const std::vector<HWND>& keys) {
+    return std::vector<framework::CSovMesControl*>{this->control(keys[0]), this->control(keys[1])};
+  };
+  const int changed = forEachKeptView(controls(this->openWithWindows(2)), changeGraphSettings);
   ASSERT_GE(changed, 2);
   ASSERT_EQ(this->app.CloseModule(APLMOD_MODULE_NUMBER), 1);
   const std::string ini = TempFolder::read(this->folder.file("Basic.ini"));
   EXPECT_NE(ini.find("[GraphSetup_1_01]"), std::string::npos);
   EXPECT_NE(ini.find("[GraphSetup_2_01]"), std::string::npos);
   EXPECT_NE(ini.find("[GraphSetup_1_100]"), std::string::npos);
-
-  keys = this->openWithWindows(2);
-  int found = 0;
-  for (int w = 0; w < 2; ++w)
-    for (uint16_t kind : {1, 2, 4})
-      if (framework::CSovMesGrpViewData* e = framework::FindViewData(this->control(keys[w]), kind)) {
-        expectGraphSettings(*e, w, kind);
-        ++found;
-      }
-  EXPECT_EQ(found, changed);
+  EXPECT_EQ(forEachKeptView(controls(this->openWithWindows(2)), expectGraphSettings), changed);
 }
 
 }  // namespace
