@@ -157,6 +157,9 @@ class CSovBaseView : public QWidget {
   // The fixed positions of the fitted cursors (current or older framework build).
   static std::pair<double, double> PlacementFractions();
 
+  // 4 when the application chose four cursors (two ranges), else 2.
+  int CursorCount() const;
+
  protected:
   void resizeEvent(QResizeEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
@@ -174,9 +177,7 @@ class CSovBaseView : public QWidget {
   void PlaceCursors(bool applyFixAfter);
   void PlaceFourCursors(bool applyFixAfter);
   void ReadCursorsBack();
-  // 4 when the application chose four cursors (two ranges), else 2; the cursor records
-  // (time marker and the cursors) the view keeps, grown to that count.
-  int CursorCount() const;
+  // The cursor records (time marker and the cursors) the view keeps, grown to CursorCount.
   void EnsureCursorRecords();
   // The stored point indexes of cursors 3 and 4 of a measurement window's views.
   static constexpr int kCursorPosVal3 = 400, kCursorPosVal4 = 760;

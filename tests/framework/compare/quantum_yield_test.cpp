@@ -158,8 +158,12 @@ TEST(QuantumYield, TableByHand) {
     for (size_t i = 0; i < c.entries.size(); ++i) {
       const double v = vd.GetEntry(static_cast<int>(i))->ranges.quantumYield;
       EXPECT_EQ(QuantumYieldCell(static_cast<int>(i), v), c.cells[i]) << i;
-      if (i == 0) EXPECT_EQ(v, 0.0);
-      if (c.cells[i] == "---") EXPECT_TRUE(std::isnan(v));
+      if (i == 0) {
+        EXPECT_EQ(v, 0.0);
+      }
+      if (c.cells[i] == "---") {
+        EXPECT_TRUE(std::isnan(v));
+      }
     }
   }
   EXPECT_EQ(QuantumYieldCell(1, 12345678.126), "12345678.13");
