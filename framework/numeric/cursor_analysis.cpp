@@ -486,6 +486,42 @@ BOOL AnalyzeTwoRanges(const double* x, const double* y, int n, int index1, int i
   return 1;
 }
 
+tagSOVMES_RANGE_ANALYSIS FirstRangeAnalysis(const tagSOVMES_RANGE_RESULT& r) {
+  tagSOVMES_RANGE_ANALYSIS a{};
+  a.flags = r.flags;
+  a.x1 = r.x1;
+  a.y1 = r.y1;
+  a.x2 = r.x2;
+  a.y2 = r.y2;
+  a.area = r.sum1;
+  a.minIndex = r.minIndex;
+  a.maxIndex = r.maxIndex;
+  a.minX = r.minX;
+  a.minY = r.minY;
+  a.maxX = r.maxX;
+  a.maxY = r.maxY;
+  a.peakIndex = r.peak1Index;
+  a.peakX = r.peak1X;
+  a.peakY = r.peak1Y;
+  a.troughIndex = r.trough1Index;
+  a.troughX = r.trough1X;
+  a.troughY = r.trough1Y;
+  a.peakWidth = r.peak1Width;
+  a.peakHalfWidth = r.peak1HalfWidth;
+  a.peakLeft = r.peak1Left;
+  a.peakRight = r.peak1Right;
+  a.troughWidth = r.trough1Width;
+  a.troughHalfWidth = r.trough1HalfWidth;
+  a.troughLeft = r.trough1Left;
+  a.troughRight = r.trough1Right;
+  a.levelPercent = r.levelPercent;
+  a.levelLeftX = r.levelLeftX;
+  a.levelLeftY = r.levelLeftY;
+  a.levelRightX = r.levelRightX;
+  a.levelRightY = r.levelRightY;
+  return a;
+}
+
 BOOL AnalyzeProcessedRanges(const double* x, const double* y, int n, int index1, int index2, int index3,
                             int index4, int xUnit, double percent, double excitation,
                             tagSOVMES_RANGE_RESULT* result) {

@@ -99,6 +99,9 @@ struct tagSOVMES_RANGE_RESULT {
 BOOL AnalyzeTwoRanges(const double* x, const double* y, int n, int index1, int index2, int index3, int index4,
                       double percent, tagSOVMES_RANGE_RESULT* result);
 
+// Range 1 of a two-range result as a one-range record (its area the plain sum of range 1).
+tagSOVMES_RANGE_ANALYSIS FirstRangeAnalysis(const tagSOVMES_RANGE_RESULT& r);
+
 // AnalyzeTwoRanges on a copy of x converted to the axis unit xUnit first
 // (AXISUNIT_ELECTRONVOLT, AXISUNIT_WAVENUMBER, AXISUNIT_RAMANSHIFT from excitation; any
 // other unit leaves x as it is).

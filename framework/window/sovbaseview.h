@@ -140,6 +140,9 @@ class CSovBaseView : public QWidget {
   // The commands of the information bar's controls (1801 to 1803 of the time bar).
   virtual void OnInfoCommand(int id, int code);
   const tagSOVMES_RANGE_ANALYSIS& SpectrumAnalysis() const { return spectrumAnalysis_; }
+  // With four cursors: the two-range analysis of the information (SpectrumAnalysis is its
+  // range 1).
+  const tagSOVMES_RANGE_RESULT& RangeResult() const { return rangeResult_; }
   const tagSOVMES_TIME_ANALYSIS& TimeAnalysis() const { return timeAnalysis_; }
   TimeProfileCache& ProfileCache();
 
@@ -196,6 +199,7 @@ class CSovBaseView : public QWidget {
   HWND graph_ = 0;
   std::unique_ptr<CSovInfoBar> infoBar_;
   tagSOVMES_RANGE_ANALYSIS spectrumAnalysis_{};
+  tagSOVMES_RANGE_RESULT rangeResult_{};
   tagSOVMES_TIME_ANALYSIS timeAnalysis_{};
   // The time profile's values per frame and the 3-D view's x values.
   std::shared_ptr<TimeProfileCache> profileCache_;

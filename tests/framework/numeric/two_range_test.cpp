@@ -83,7 +83,9 @@ TEST(TwoRanges, IndexClampingAndOnePointRanges) {
     EXPECT_DOUBLE_EQ(r.weighted2, c.weighted2);
     // A refusal leaves the result all zero, the flags too; a success keeps the flags.
     EXPECT_EQ(r.flags, c.ok ? kAll : 0);
-    if (!c.ok) EXPECT_EQ(r.weightedAll, 0.0);
+    if (!c.ok) {
+      EXPECT_EQ(r.weightedAll, 0.0);
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "colour_window_fixture.h"
+#include "framework/numeric/cursor_analysis.h"
 
 namespace orvex::test {
 namespace {
@@ -49,6 +50,33 @@ class GlowmodWindow : public ColourWindowFixture {
     EXPECT_GT(cursors[1].nPoint, cursors[3].nPoint);
     EXPECT_LT(cursors[2].nPoint, cursors[4].nPoint);
     EXPECT_LT(cursors[1].nPoint, cursors[2].nPoint);
+    // The information keeps both ranges; its text and one-range record are of range 1.
+    ASSERT_TRUE(data->UpdateSpectrumInfo());
+    const framework::CGrpLineData* line = data->ViewData()->GetLine(0);
+    ASSERT_NE(line, nullptr);
+    const int n = static_cast<int>(line->y.size());
+    const auto& p = data->ViewData()->param;
+    uint16_t mode = 0;
+    if (p.nInfPeakCnt || p.nInfPeakWavLen || p.nInfPeakFWHM) mode |= framework::ANALYZE_PEAKWIDTH;
+    if (p.nInfTroughCnt || p.nInfTroughWavLen || p.nInfTroughFWHM) mode |= framework::ANALYZE_TROUGHWIDTH;
+    if (p.nInfWavLenAt) mode |= framework::ANALYZE_LEVEL;
+    framework::tagSOVMES_RANGE_RESULT two{};
+    two.flags = mode;
+    ASSERT_TRUE(framework::AnalyzeTwoRanges(line->x.data(), line->y.data(), n, cursors[1].nPoint, cursors[2].nPoint,
+                                            cursors[3].nPoint, cursors[4].nPoint, p.nInfWavLenVal, &two));
+    EXPECT_EQ(data->RangeResult().weighted2, two.weighted2);
+    EXPECT_EQ(data->RangeResult().peak2X, two.peak2X);
+    EXPECT_EQ(data->RangeResult().x4, two.x4);
+    framework::tagSOVMES_RANGE_ANALYSIS one{};
+    one.flags = mode;
+    ASSERT_TRUE(framework::AnalyzeRange(line->x.data(), line->y.data(), n, cursors[1].nPoint, cursors[2].nPoint,
+                                        p.nInfWavLenVal, &one));
+    const framework::tagSOVMES_RANGE_ANALYSIS& shown = data->SpectrumAnalysis();
+    EXPECT_EQ(shown.area, one.area);
+    EXPECT_EQ(shown.peakX, one.peakX);
+    EXPECT_EQ(shown.peakWidth, one.peakWidth);
+    EXPECT_EQ(shown.y2, one.y2);
+    EXPECT_EQ(shown.levelLeftX, one.levelLeftX);
     frame(key)->resize(900, 640);
     drain();
     EXPECT_TRUE(renderToPng(frame(key), name));
