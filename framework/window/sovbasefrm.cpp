@@ -742,6 +742,26 @@ void CSovBaseFrm::NotifyDestroyWnd() {
   CallHost(kHostDestroyWnd, &rect, static_cast<int>(hwnd_), 0);
 }
 
+BOOL CSovBaseFrm::GetPlacement(RECT* rect) const {
+  if (!rect) return 0;
+  const QWidget* outer = this;
+  if (QWidget* p = parentWidget(); p && p->inherits("QMdiSubWindow")) outer = p;
+  QRect r = outer->frameGeometry();
+  QWidget* host = module_ ? platform::windowWidget(module_->hParentWnd) : nullptr;
+  QWidget* parent = outer->parentWidget();
+  if (host && parent && parent != host) {
+    const QPoint topLeft = host->mapFromGlobal(parent->mapToGlobal(r.topLeft()));
+    r.moveTopLeft(topLeft);
+  }
+  *rect = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+  return 1;
+}
+
+void CSovBaseFrm::CloseByModule() {
+  if (closing_) return;
+  WindowProc(platform::WM_CLOSE, 0, 0);
+}
+
 bool CSovBaseFrm::OnCloseRequest() {
   if (control_ && control_->wMeasureState != 0) return false;
   closing_ = true;
