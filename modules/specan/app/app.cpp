@@ -180,52 +180,16 @@ HWND CBandviewApp::CreateUI(int number, int, int) {
   return frame->WindowHandle();
 }
 
-BOOL CBandviewApp::DestroyWindowUI(int number, HWND key, RECT* rect, BOOL close) {
-  if (number <= 0 && !key) return 0;
-  CSovMesControl* c = key ? FindControl(0, key) : FindControl(number, 0);
-  if (!c) return 0;
-  auto* bc = static_cast<CBandviewControl*>(c);
-  const HWND k = c->hWndKey;
-  if (c->wMeasureState != 0) return 0;  // a measuring window stays
-  WriteSwitchSettingsPath(bc);
-  bc->switchManager.CloseWindow();
-  const int group = c->nGroup, second = bc->nSecondGroup;
-  CBandviewFrm* frame = Frame(k);
-  if (!DestroyControl(k)) return 0;
-  if (group > 0) DataPool().DeleteGroupID(group);
-  if (second > 0) DataPool().DeleteGroupID(second);
-  if (frame) {
-    {
-      std::lock_guard<std::mutex> guard(framesLock_);
-      frames_.erase(k);
-    }
-    if (rect) *rect = RECT{frame->x(), frame->y(), frame->x() + frame->width(), frame->y() + frame->height()};
-    if (close && !frame->IsClosing()) {
-      frame->NotifyDestroyWnd();
-      delete frame;
-    }
-  }
-  return 1;
-}
-
-BOOL CBandviewApp::DestroyUI(int number, HWND key, RECT* rect) {
-  if (!IsModuleNumber(number)) return 0;
-  if (key) return DestroyWindowUI(0, key, rect, 1);
-  std::vector<HWND> keys;
-  for (CSovMesControl* c : Controls()) keys.push_back(c->hWndKey);
-  BOOL result = 1;
-  for (HWND k : keys) {
-    if (!result) break;
-    result = DestroyWindowUI(0, k, rect, 1);
-  }
-  return result;
-}
-
-int CBandviewApp::SetupPlugIn(int number, HWND key) {
-  if (!IsModuleNumber(number) || !Module()) return 0;
-  if (Module()->GetStatusCount() > 0) return 0;
-  if (CBandviewFrm* f = Frame(key)) f->ShowSetupDialog(nullptr);
-  return 0;
+void CBandviewApp::WindowLeaving(CSovMesControl* control) {
+  if (!control) return;
+  auto* c = static_cast<CBandviewControl*>(control);
+  WriteSwitchSettingsPath(c);
+  c->switchManager.CloseWindow();
+  const int second = c->nSecondGroup;
+  c->nSecondGroup = -1;
+  if (second >= 0) DataPool().DeleteGroupID(second);
+  std::lock_guard<std::mutex> guard(framesLock_);
+  frames_.erase(c->hWndKey);
 }
 
 int CBandviewApp::ShowModuleMessage(int id, int number, unsigned style) {

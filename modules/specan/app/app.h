@@ -47,11 +47,9 @@ class CBandviewApp : public framework::CSovBaseApp {
   void PrepareGroupInfo(tagGROUPINFO* info, int n) override;
   void SetBlockCounts(tagGROUPINFO* info, int n) { PrepareGroupInfo(info, n); }
   HWND CreateUI(int number, int reserved, int createFlag) override;
-  // One window by its key, or every window.
-  BOOL DestroyUI(int number, HWND key, RECT* rect) override;
-  // (number, key, rectangle out, close flag): 1 when a window went.
-  BOOL DestroyWindowUI(int number, HWND key, RECT* rect, BOOL close);
-  int SetupPlugIn(int number, HWND key) override;
+  // A window that leaves (the framework's DestroyWindowUI) writes its switch settings path,
+  // closes its "Optical SW" window and gives back its second group.
+  void WindowLeaving(framework::CSovMesControl* control) override;
   BOOL StartMeasurement(int number, HWND key, uint16_t kinds, uint16_t type) override;
   int ProcessMeasureFrame(int unit, int frame) override;
   int ProcessMeasureEnd(int unit, int frames) override;
