@@ -14,6 +14,7 @@
 #include "modules/specan/app/helpers.h"
 #include "modules/specan/app/results.h"
 #include "modules/specan/app/strings.h"
+#include "modules/specan/windows/switch_windows.h"
 #include "platform/clock.h"
 #include "platform/cnumber.h"
 #include "platform/dialogs/file_dialog.h"
@@ -47,6 +48,7 @@ CBandviewApp::CBandviewApp() : CSovBaseApp(FrameworkBuild::Current) {
   strDate = "Oct 17 2005";
   SetDataFileExt(".SPA");
   SetModuleTitle(kTitle);
+  RegisterSwitchWindows();
 }
 
 CBandviewApp::~CBandviewApp() {
@@ -174,6 +176,10 @@ HWND CBandviewApp::CreateUI(int number, int, int) {
   }
   frame->show();
   frame->EqualizePanes();
+  QPointer<CBandviewFrm> weak(frame);
+  bc->switchManager.onWindowClosed = [weak] {
+    if (weak) weak->CheckMeasureButton(static_cast<int>(kSwitchButton), 0);
+  };
   frame->RestoreSwitchWindow();
   std::lock_guard<std::mutex> guard(framesLock_);
   frames_[frame->WindowHandle()] = frame;
@@ -184,6 +190,7 @@ void CBandviewApp::WindowLeaving(CSovMesControl* control) {
   if (!control) return;
   auto* c = static_cast<CBandviewControl*>(control);
   WriteSwitchSettingsPath(c);
+  c->switchManager.onWindowClosed = nullptr;
   c->switchManager.CloseWindow();
   const int second = c->nSecondGroup;
   c->nSecondGroup = -1;

@@ -125,6 +125,18 @@ void CBandviewFrm::OnReference() {
   CSovBaseFrm::OnReference();
 }
 
+void CBandviewFrm::OnMeasureStart(uint16_t type) {
+  if (CBandviewControl* c = BandviewControl())
+    if (COpticalSwitchWindow* w = c->switchManager.Window()) w->SetMeasuring(true);
+  CSovBaseFrm::OnMeasureStart(type);
+}
+
+void CBandviewFrm::OnMeasureEnd(uint16_t type) {
+  if (CBandviewControl* c = BandviewControl())
+    if (COpticalSwitchWindow* w = c->switchManager.Window()) w->SetMeasuring(false);
+  CSovBaseFrm::OnMeasureEnd(type);
+}
+
 int CBandviewFrm::OnGroupFrame(int group, int frame) {
   CBandviewApp* app = BandviewApp();
   CBandviewControl* c = BandviewControl();

@@ -26,6 +26,9 @@ class CBandviewFrm : public framework::CSovBaseFrm {
   void OnMeasureCommand(UINT id) override;
   void OnMeasure() override;
   void OnReference() override;
+  // The pages of the "Optical SW" window take no commands while the run goes on.
+  void OnMeasureStart(uint16_t type) override;
+  void OnMeasureEnd(uint16_t type) override;
   // The result block of the channel (the frame index of the group).
   int OnGroupFrame(int group, int frame) override;
   // Calibration: the bar disabled while the application's calibration runs for the first unit.

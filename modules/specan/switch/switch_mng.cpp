@@ -136,6 +136,8 @@ void COpticalSwitchMng::WindowGone(const RECT& rect) {
   if (!window_) return;
   windowRect_ = rect;
   window_ = nullptr;
+  showWindow_ = 0;
+  if (onWindowClosed) onWindowClosed();
 }
 
 RECT* COpticalSwitchMng::GetWindowRect(RECT* out) {

@@ -36,6 +36,8 @@ class COpticalSwitchWindow {
   virtual int ShownPage() const = 0;
   // Destroys the window (it tells the manager with WindowGone).
   virtual void Destroy() = 0;
+  // The window's measurement runs: its pages take no commands.
+  virtual void SetMeasuring(bool on) {}
 };
 
 class COpticalSwitchMng {
@@ -77,6 +79,8 @@ class COpticalSwitchMng {
   void RemoveAll();
 
   std::string settingsPath;
+  // Told when the operator closed the window (the measurement window's OCS button).
+  std::function<void()> onWindowClosed;
 
  private:
   std::recursive_mutex lock_;
