@@ -88,13 +88,20 @@ int COpticalSwitch::Close() {
   return 1;
 }
 
+bool COpticalSwitch::settingsSection(const char* iniPath, std::string& section) {
+  if (!iniPath || !*iniPath) return false;
+  std::string model;
+  // Without the model the section cannot be named.
+  if (!GetModel(model)) return false;
+  section = model + "-" + deviceName_;
+  return true;
+}
+
 BOOL COpticalSwitch::loadSettings(const char* iniPath) {
   std::lock_guard<std::recursive_mutex> g(lock_);
-  if (!iniPath || !*iniPath) return 0;
-  std::string model;
-  // Without the model the section cannot be named: nothing is read.
-  if (!GetModel(model)) return 0;
-  const std::string file = iniPath, section = model + "-" + deviceName_;
+  std::string section;
+  if (!settingsSection(iniPath, section)) return 0;
+  const std::string file = iniPath;
   SetWaitTime(platform::profileInt(file, section, "WaitTime", waitTime_));
   int current = 0;
   if (!GetChannel(&current)) current = 0;
@@ -121,10 +128,9 @@ BOOL COpticalSwitch::loadSettings(const char* iniPath) {
 
 BOOL COpticalSwitch::saveSettings(const char* iniPath) {
   std::lock_guard<std::recursive_mutex> g(lock_);
-  if (!iniPath || !*iniPath) return 0;
-  std::string model;
-  if (!GetModel(model)) return 0;
-  const std::string file = iniPath, section = model + "-" + deviceName_;
+  std::string section;
+  if (!settingsSection(iniPath, section)) return 0;
+  const std::string file = iniPath;
   int channel = 0;
   if (!GetChannel(&channel) || !platform::writeProfileInt(file, section, "ChannelSetting", channel)) return 0;
   double nm = 0.0;

@@ -86,7 +86,9 @@ class COpticalSwitch {
   virtual int ChannelCount() const { return 0; }
 
  protected:
-  // The settings of one driver in an ini file: section "model-deviceName".
+  // The settings of one driver in an ini file: section "model-deviceName"; false without
+  // a path or the model.
+  bool settingsSection(const char* iniPath, std::string& section);
   BOOL loadSettings(const char* iniPath);
   BOOL saveSettings(const char* iniPath);
   void pause(int ms);

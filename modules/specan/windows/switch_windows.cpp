@@ -308,33 +308,34 @@ void COpticalSwitchDlg::closeEvent(QCloseEvent* e) {
 
 void COpticalSwitchDlg::reject() { close(); }
 
-void COpticalSwitchDlg::OnSave() {
+// The settings file dialog, starting at the current settings file; empty on Cancel.
+std::optional<std::string> COpticalSwitchDlg::AskSettingsPath(bool open) {
   platform::FileDialogRequest r;
-  r.open = false;
+  r.open = open;
   r.defaultExtension = "ini";
   r.fileName = manager_.settingsPath;
   r.filter = "*.ini|*.ini||";
   r.flags = platform::OFN_HIDEREADONLY | platform::OFN_OVERWRITEPROMPT;
   r.parent = platform::windowHandleOf(this);
-  std::optional<std::string> path = platform::fileDialog(r);
+  return platform::fileDialog(r);
+}
+
+void COpticalSwitchDlg::UseSettingsPath(const std::string& path) {
+  manager_.settingsPath = path;
+  path_->setText(QString::fromStdString(path));
+}
+
+void COpticalSwitchDlg::OnSave() {
+  std::optional<std::string> path = AskSettingsPath(false);
   if (!path || !manager_.SaveAll(path->c_str())) return;
-  manager_.settingsPath = *path;
-  path_->setText(QString::fromStdString(*path));
+  UseSettingsPath(*path);
   for (COpticalSwitchPage* p : pages_) p->Refresh();
 }
 
 void COpticalSwitchDlg::OnLoad() {
-  platform::FileDialogRequest r;
-  r.open = true;
-  r.defaultExtension = "ini";
-  r.fileName = manager_.settingsPath;
-  r.filter = "*.ini|*.ini||";
-  r.flags = platform::OFN_HIDEREADONLY | platform::OFN_OVERWRITEPROMPT;
-  r.parent = platform::windowHandleOf(this);
-  std::optional<std::string> path = platform::fileDialog(r);
+  std::optional<std::string> path = AskSettingsPath(true);
   if (!path || !manager_.LoadAll(path->c_str())) return;
-  manager_.settingsPath = *path;
-  path_->setText(QString::fromStdString(*path));
+  UseSettingsPath(*path);
 }
 
 void COpticalSwitchDlg::OnSetup() {

@@ -10,6 +10,8 @@
 
 #include <QDialog>
 #include <QWidget>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "modules/specan/switch/switch_mng.h"
@@ -102,6 +104,8 @@ class COpticalSwitchDlg : public QDialog, public COpticalSwitchWindow {
 
   CTabSheet* Sheet() const { return sheet_; }
   COpticalSwitchPage* Page(int index) const;
+  std::optional<std::string> AskSettingsPath(bool open);
+  void UseSettingsPath(const std::string& path);
   void OnSave();
   void OnLoad();
   void OnSetup();

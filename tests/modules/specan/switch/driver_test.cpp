@@ -51,7 +51,9 @@ TEST(ChannelReplies, OnlyTheLetterAndOneToThreeDigitsWithinTheSwitch) {
   for (const Case& c : cases) {
     int channel = -7;
     EXPECT_EQ(COpticalSwitchAQ3545::ParseChannelReply(c.reply, 16, &channel), c.ok) << c.reply;
-    if (c.ok) EXPECT_EQ(channel, c.channel) << c.reply;
+    if (c.ok) {
+      EXPECT_EQ(channel, c.channel) << c.reply;
+    }
   }
   EXPECT_FALSE(COpticalSwitchAQ3545::ParseChannelReply(nullptr, 16, nullptr));
   double nm = -1;
