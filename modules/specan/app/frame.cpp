@@ -161,6 +161,7 @@ void CBandviewFrm::OnSwitchWindow() {
   if (IsMeasureButtonChecked(static_cast<int>(kSwitchButton))) {
     const BOOL opened = c->switchManager.ShowWindow(WindowHandle());
     CheckMeasureButton(static_cast<int>(kSwitchButton), opened);
+    FollowMeasuring(*c);
   } else {
     c->switchManager.CloseWindow();
   }
@@ -172,6 +173,12 @@ void CBandviewFrm::RestoreSwitchWindow() {
   if (!c || !c->switchManager.GetShowWindow()) return;
   const BOOL opened = c->switchManager.ShowWindow(WindowHandle());
   CheckMeasureButton(static_cast<int>(kSwitchButton), opened);
+  FollowMeasuring(*c);
+}
+
+// A switch window opened while the window measures takes no commands until the run ends.
+void CBandviewFrm::FollowMeasuring(CBandviewControl& c) {
+  if (COpticalSwitchWindow* w = c.switchManager.Window()) w->SetMeasuring(c.wMeasureState != 0);
 }
 
 void CBandviewFrm::SetChannelColour(int frame, COLORREF colour) {

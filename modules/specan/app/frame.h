@@ -42,6 +42,9 @@ class CBandviewFrm : public framework::CSovBaseFrm {
 
   CBandviewControl* BandviewControl() const;
   CBandviewModule* BandviewModule() const;
+
+ private:
+  void FollowMeasuring(CBandviewControl& c);
 };
 
 }  // namespace orvex::specan

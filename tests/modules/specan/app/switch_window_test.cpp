@@ -146,6 +146,16 @@ TEST_F(SwitchWindow, SetupUseSwitchAndPagesWhileMeasuring) {
   EXPECT_TRUE(w->Page(1)->isEnabled());
 }
 
+TEST_F(SwitchWindow, OpenedDuringARunTakesNoCommandsUntilItEnds) {
+  control(key)->wMeasureState = 1;
+  COpticalSwitchDlg* w = open();
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(w->Page(1)->isEnabled());
+  control(key)->wMeasureState = 0;
+  frame->OnMeasureEnd(0);
+  EXPECT_TRUE(w->Page(1)->isEnabled());
+}
+
 TEST_F(SwitchWindow, PicturesInBothLanguages) {
   for (int japanese : {0, 1}) {
     framework::SetJapaneseLanguage(japanese);
