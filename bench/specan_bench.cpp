@@ -1,9 +1,11 @@
 // Bandview's hot paths.
-// BM_AutoRunStep/{0 AQ3545, 1 DUMMY}: the frame handler of a 16-channel automatic run of
-//   1024 points (every channel selected, the switch on the simulated bus with WaitTime 20 ms,
-//   a manual clock): the handler's own time per frame (handler_us; targets under 300 us on
-//   the AQ3545, 50 us on the dummy switch), and the pauses it asked for per step against
-//   2 x WaitTime + 10 ms per channel travelled (pause_ms, expected_ms: equal).
+// BM_AutoRunStep/{0 AQ3545, 1 DUMMY}/{0 no window, 1 "Optical SW" shown}: the frame handler
+//   of a 16-channel automatic run of 1024 points (every channel selected, the switch on the
+//   simulated bus with WaitTime 20 ms, a manual clock): the handler's own time per frame
+//   (handler_us; targets under 300 us on the AQ3545, 50 us on the dummy switch, 2 ms with
+//   the "Optical SW" window shown, its page following each move), and the pauses it asked
+//   for per step against 2 x WaitTime + 10 ms per channel travelled (pause_ms, expected_ms:
+//   equal).
 // BM_FiveResults32x2048: the five coupler results of every channel of a group of 32
 //   channels of 2048 points. Target: under 10 ms.
 #include <benchmark/benchmark.h>
@@ -14,6 +16,7 @@
 #include <memory>
 
 #include "modules/specan/app/app.h"
+#include "modules/specan/app/frame.h"
 #include "modules/specan/app/results.h"
 #include "platform/binding.h"
 #include "platform/clock.h"
@@ -100,6 +103,13 @@ void BM_AutoRunStep(benchmark::State& state) {
   platform::setMessageBoxHandler([](HWND, const std::string&, const std::string&, unsigned) { return platform::IDOK; });
   Opened o(dummy ? "DUMMY" : "DEV5");
   CBandviewControl* c = o.app.BandviewControl(o.key);
+  if (state.range(1) == 1) {
+    CBandviewFrm* frame = o.app.Frame(o.key);
+    frame->CheckMeasureButton(static_cast<int>(kSwitchButton), 1);
+    frame->OnMeasureCommand(kSwitchButton);
+    if (!c->switchManager.Window()) state.SkipWithError("the switch window did not open");
+    QApplication::processEvents();
+  }
   double handlerUs = 0.0, pauseMs = 0.0, expectedMs = 0.0;
   int64_t frames = 0;
   for (auto _ : state) {
@@ -119,6 +129,9 @@ void BM_AutoRunStep(benchmark::State& state) {
       }
       ++frames;
     }
+    state.PauseTiming();
+    QApplication::processEvents();
+    state.ResumeTiming();
   }
   platform::setMessageBoxHandler({});
   state.counters["handler_us"] = handlerUs / static_cast<double>(frames);
@@ -126,7 +139,7 @@ void BM_AutoRunStep(benchmark::State& state) {
   state.counters["pause_ms"] = dummy ? 0.0 : pauseMs / steps;
   state.counters["expected_ms"] = dummy ? 0.0 : expectedMs / steps;
 }
-BENCHMARK(BM_AutoRunStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AutoRunStep)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
 
 void BM_FiveResults32x2048(benchmark::State& state) {
   Opened o("");
