@@ -242,6 +242,12 @@ struct RangeSums {
     peak = trough = a;
     peakValue = troughValue = y[a];
   }
+  // An inner point: its value, its weighted value.
+  inline void inside(int i, double v, double weighted) {
+    sum += v;
+    inner += weighted;
+    extremes(i, v);
+  }
   inline void extremes(int i, double v) {
     if (v > peakValue) {
       peakValue = v;
@@ -302,68 +308,20 @@ struct Walk {
   template <bool In1, bool In2>
   void run(int from, int to) {
     // Kept in locals: the stores of the members could alias the values read.
-    int maxI = maxIndex, minI = minIndex, p1 = r[0].peak, t1 = r[0].trough, p2 = r[1].peak, t2 = r[1].trough;
-    double maxV = maxValue, minV = minValue, sumAll = all;
-    double s1 = r[0].sum, i1 = r[0].inner, pv1 = r[0].peakValue, tv1 = r[0].troughValue;
-    double s2 = r[1].sum, i2 = r[1].inner, pv2 = r[1].peakValue, tv2 = r[1].troughValue;
+    Walk w = *this;
     const double* const xs = x;
     const double* const ys = y;
     double left = std::fabs(xs[from] - xs[from - 1]);
     for (int i = from; i < to; ++i) {
       const double right = std::fabs(xs[i + 1] - xs[i]);
-      const double v = ys[i], xy = xs[i] * v, w = (left + right) * 0.5;
+      const double v = ys[i], xy = xs[i] * v, width = (left + right) * 0.5;
       left = right;
-      if (v > maxV) {
-        maxV = v;
-        maxI = i;
-      }
-      if (v < minV) {
-        minV = v;
-        minI = i;
-      }
-      sumAll += xy * w;
-      if constexpr (In1) {
-        s1 += v;
-        i1 += xy * w;
-        if (v > pv1) {
-          pv1 = v;
-          p1 = i;
-        }
-        if (v < tv1) {
-          tv1 = v;
-          t1 = i;
-        }
-      }
-      if constexpr (In2) {
-        s2 += v;
-        i2 += xy * w;
-        if (v > pv2) {
-          pv2 = v;
-          p2 = i;
-        }
-        if (v < tv2) {
-          tv2 = v;
-          t2 = i;
-        }
-      }
+      w.spectrum(i, v);
+      w.all += xy * width;
+      if constexpr (In1) w.r[0].inside(i, v, xy * width);
+      if constexpr (In2) w.r[1].inside(i, v, xy * width);
     }
-    maxIndex = maxI;
-    minIndex = minI;
-    maxValue = maxV;
-    minValue = minV;
-    all = sumAll;
-    r[0].sum = s1;
-    r[0].inner = i1;
-    r[0].peak = p1;
-    r[0].trough = t1;
-    r[0].peakValue = pv1;
-    r[0].troughValue = tv1;
-    r[1].sum = s2;
-    r[1].inner = i2;
-    r[1].peak = p2;
-    r[1].trough = t2;
-    r[1].peakValue = pv2;
-    r[1].troughValue = tv2;
+    *this = w;
   }
   void walk() {
     int cuts[12] = {0, 1, n - 1, n, r[0].lo, r[0].lo + 1, r[0].hi, r[0].hi + 1, r[1].lo, r[1].lo + 1, r[1].hi, r[1].hi + 1};
