@@ -194,7 +194,7 @@ class GlowmodHost : public ::testing::Test {
   std::vector<int> keys;
 };
 
-TEST_F(GlowmodHost, ReferenceAndSampleComparedSavedClearedAndLoaded) {
+TEST_F(GlowmodHost, TwoRunsComparedSavedClearedAndLoaded) {
   ASSERT_NO_FATAL_FAILURE(start("ColorMeasType=1\r\nAutoSave=TRUE\r\n"));
   const int key = keys[0], group = groupOf(key);
   hostCall(OPMCMD_PARAM_SETCOUNT, nullptr, 1, 1);
