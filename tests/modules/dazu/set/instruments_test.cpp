@@ -1,0 +1,231 @@
+// The instrument operations of a data set on the simulated bus: the GS610 (address 2) and
+// the WT210 (address 1) through TMCTL, the Q812 stage controller (DEV7) through the stage
+// driver library; each operation, the source modes, failed connects, sample changes, a wrong
+// position and StopAll.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "instrument_settings.h"
+#include "modules/dazu/set/dazu_instruments.h"
+#include "orvex/gpib.h"
+#include "platform/binding.h"
+#include "platform/clock.h"
+#include "platform/gpib/backend.h"
+#include "platform/gpibsim/bus.h"
+#include "platform/gpibsim/q812.h"
+#include "platform/gpibsim/tmc_peers.h"
+
+namespace orvex::test {
+namespace {
+
+using namespace orvex::dazu;
+using Texts = std::vector<std::string>;
+
+struct Instruments : ::testing::Test {
+  platform::ManualClock clock;
+  platform::ScopedClock useClock{clock};
+  gpibsim::Bus bus;
+  gpib::ScopedBackend use{bus};
+  std::shared_ptr<gpibsim::Gs610> gs = std::make_shared<gpibsim::Gs610>();
+  std::shared_ptr<gpibsim::Wt210> wt = std::make_shared<gpibsim::Wt210>();
+  std::shared_ptr<gpibsim::Q812> q = std::make_shared<gpibsim::Q812>();
+  InstrumentSettings isettings;
+  colour::CChromixSettingParam settings;
+  CDazuData data;
+  std::unique_ptr<CDazuInstruments> inst;
+  std::mutex boxLock;
+  Texts boxes;
+
+  void SetUp() override {
+    bus.attach(2, gs);
+    bus.attach(1, wt);
+    bus.attach(7, q);
+    bindInstrumentSettings(&isettings);
+    settings.SourceMeterType = 1;
+    settings.ResourceName2 = "2";
+    settings.PowerMeterNo = "1";
+    settings.StageDevName = "DEV7";
+    settings.InitialAngle = 90;
+    settings.StageZero = 2;
+    data.Bind(&settings, nullptr);
+    data.m_nSourceMode = 0;
+    make();
+  }
+  void make() {
+    inst = std::make_unique<CDazuInstruments>(data, settings);
+    inst->stage().setDriverFolder(platform::moduleFolderOf(reinterpret_cast<const void*>(&ibfind)));
+    inst->setBoxShower([this](const std::string& text, const std::string& caption) {
+      std::lock_guard<std::mutex> g(boxLock);
+      boxes.push_back(caption + ": " + text);
+    });
+  }
+  void TearDown() override {
+    inst.reset();
+    bindInstrumentSettings(nullptr);
+  }
+  Texts sent(int address) const {
+    Texts out;
+    for (std::string t : bus.sent(address)) {
+      if (!t.empty() && t.back() == '\n') t.pop_back();
+      out.push_back(t);
+    }
+    return out;
+  }
+  bool has(int address, const std::string& text) const {
+    Texts s = sent(address);
+    return std::find(s.begin(), s.end(), text) != s.end();
+  }
+  bool hasPrefix(int address, const std::string& prefix) const {
+    for (const auto& t : sent(address))
+      if (t.compare(0, prefix.size(), prefix) == 0) return true;
+    return false;
+  }
+};
+
+TEST_F(Instruments, Gs610SourceModes) {
+  const struct {
+    int sourceMode, measureOnOff;
+    bool immediate, pulseWidth, protection;
+  } cases[] = {{0, 1, true, false, true}, {0, 0, false, false, true}, {1, 0, false, true, true}, {2, 1, false, true, false}};
+  for (const auto& c : cases) {
+    settings.SourceMode = c.sourceMode;
+    settings.MeasureOnOff = c.measureOnOff;
+    settings.Period = 0.2;
+    settings.PulsWidth = 0.01;
+    data.m_bSourceOpen = 0;
+    make();
+    bus.clearLog();
+    inst->OpenSource();
+    EXPECT_EQ(data.m_bSourceOpen, 1) << c.sourceMode;
+    EXPECT_EQ(has(2, ":TRIG:SOUR IMM"), c.immediate) << c.sourceMode;
+    EXPECT_EQ(hasPrefix(2, ":SOURce:PULSe:WIDTh"), c.pulseWidth) << c.sourceMode;
+    EXPECT_EQ(hasPrefix(2, ":SOURce:CURRent:PROTection:ULIMit"), c.protection) << c.sourceMode;
+    if (c.sourceMode == 2) {
+      EXPECT_TRUE(has(2, ":TRIGger:TIMer 0.100000")) << "the period halved";
+    }
+    if (c.sourceMode == 0 && !c.measureOnOff) {
+      EXPECT_TRUE(has(2, ":TRIGger:TIMer 0.001000"));
+    }
+    EXPECT_TRUE(has(2, c.measureOnOff ? ":SENSe:STATe ON" : ":SENSe:STATe OFF")) << c.sourceMode;
+    // A level in pulse operation sends nothing.
+    bus.clearLog();
+    EXPECT_EQ(inst->SetSourceLevel(0.001), 0);
+    EXPECT_EQ(sent(2).empty(), c.sourceMode == 2) << c.sourceMode;
+    inst->CloseSource();
+  }
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(Instruments, Gs610OutputReadingAndConfigure) {
+  settings.SourceMode = 2;
+  inst->OpenSource();
+  data.m_dCompliance = 5;
+  data.m_dPulseValue = 20;
+  data.m_nPulseUnit = 1;  // mA
+  bus.clearLog();
+  EXPECT_EQ(inst->ConfigureSource(), 0);
+  EXPECT_TRUE(hasPrefix(2, ":SOUR:CURR:SWE:STAR -0.02"));
+  bus.clearLog();
+  EXPECT_EQ(inst->SetOutput(1), 0);
+  EXPECT_TRUE(has(2, ":OUTPut ON"));
+  EXPECT_TRUE(has(2, ":SWE:TRIG"));
+  float v = -9;
+  EXPECT_EQ(inst->ReadSource(&v), 0);
+  EXPECT_EQ(inst->ReadSource(nullptr), -1);
+}
+
+TEST_F(Instruments, FailedConnectsLeaveTheSourceClosed) {
+  bus.attach(2, nullptr);
+  bus.attach(1, nullptr);
+  inst->OpenSource();
+  EXPECT_EQ(data.m_bSourceOpen, 0);
+  inst->OpenPowerMeter();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0], "Error: GS610 initialize error");
+  EXPECT_EQ(boxes[1], "Error: Power Meter initialize error");
+  // The source calls do nothing on the unconnected GS610.
+  bus.clearLog();
+  EXPECT_EQ(inst->SetSourceLevel(0.001), 0);
+  EXPECT_TRUE(sent(2).empty());
+  inst->setJapanese(true);
+  inst->OpenSource();
+  EXPECT_EQ(boxes.back(), "Error: " + DazuInstrumentText(IDS_DAZU_GS610_INIT, true));
+}
+
+TEST_F(Instruments, PowerMeterConfiguration) {
+  settings.IvMode = 1;
+  settings.Averaging = 1;
+  settings.AveragingMethod = 1;
+  settings.Lin = 8;
+  inst->OpenPowerMeter();
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(inst->powerMeter().isPowerMeter());
+  EXPECT_TRUE(has(1, "CONFigure:MODE VMEan"));
+  EXPECT_TRUE(has(1, "CONFigure:AVERAGING:STATE ON"));
+  EXPECT_TRUE(has(1, "CONFigure:AVERAGING:TYPE LINEAR,8"));
+}
+
+TEST_F(Instruments, StageReturnAndSampleChanges) {
+  ASSERT_EQ(inst->PrepareStage(), 0);
+  ASSERT_EQ(inst->ReturnStage(), 1);
+  EXPECT_EQ(data.m_bStageReady, 1);
+  EXPECT_NEAR(inst->stage().GetPosition(), 0.0, 1e-9);
+  EXPECT_TRUE(q->axis(1).cwSoftLimitOn && q->axis(1).ccwSoftLimitOn);
+  // First sample change: out to InitialAngle; second: back to 0.
+  EXPECT_EQ(inst->SampleChange(), 1);
+  EXPECT_EQ(data.m_bSampleOut, 1);
+  EXPECT_NEAR(inst->stage().GetPosition(), 90.0, 1e-6);
+  EXPECT_EQ(inst->SampleChange(), 1);
+  EXPECT_EQ(data.m_bSampleOut, 0);
+  EXPECT_NEAR(inst->stage().GetPosition(), 0.0, 1e-9);
+  EXPECT_TRUE(boxes.empty());
+  // A stage that lands beside the angle: the failure is shown.
+  auto a = q->axis(1);
+  a.landingOffset = 40;
+  q->setAxis(1, a);
+  EXPECT_EQ(inst->SampleChange(), 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("Stage control failure."), std::string::npos);
+}
+
+TEST_F(Instruments, StopAllEndsAMoveAndLeavesEverythingSafe) {
+  settings.SourceMode = 0;
+  inst->OpenSource();
+  inst->OpenPowerMeter();
+  ASSERT_EQ(inst->PrepareStage(), 0);
+  ASSERT_EQ(inst->SetOutput(1), 0);
+  data.m_bOutputOn = 1;
+  q->setMotionPolls(-1);  // the move never ends by itself
+  ASSERT_TRUE(inst->StartWorker([this] { inst->ReturnStage(); }));
+  while (q->axis(1).moving == 0) std::this_thread::yield();
+  bus.clearLog();
+  q->setMotionPolls(1);
+  const auto start = std::chrono::steady_clock::now();
+  inst->StopAll();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(ms, 1000);
+  EXPECT_FALSE(inst->WorkerRunning());
+  EXPECT_TRUE(has(2, ":OUTPut OFF"));
+  EXPECT_EQ(data.m_bOutputOn, 0);
+  EXPECT_EQ(data.m_bSourceOpen, 0);
+  EXPECT_EQ(data.m_bClosed, 1);
+  EXPECT_EQ(inst->gs610().deviceId(), -1);
+  EXPECT_EQ(inst->powerMeter().deviceId(), -1);
+}
+
+TEST_F(Instruments, StopAllOnAFileSetOnlyMarksItClosed) {
+  data.m_bFromFile = 1;
+  data.m_bOutputOn = 1;
+  inst->StopAll();
+  EXPECT_EQ(data.m_bClosed, 1);
+  EXPECT_EQ(data.m_bOutputOn, 1);
+  EXPECT_TRUE(bus.log().empty());
+}
+
+}  // namespace
+}  // namespace orvex::test
