@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "dazu_frames_fake.h"
+#include "modules/dazu/set/source_memory.h"
 
 namespace orvex::test {
 namespace {
@@ -136,6 +137,85 @@ TEST(DazuDataSet, SnapshotAndLoadKeepTheMembers) {
   EXPECT_EQ(again.luminousIntensity, s.luminousIntensity);
   EXPECT_EQ(again.deviceArea, s.deviceArea);
   EXPECT_EQ(again.temperature, s.temperature);
+}
+
+
+// The settings memory per mode: rules of selecting a kind, leaving a control and storing all.
+TEST(DazuSourceMemory, SelectLeaveAndStore) {
+  colour::CChromixSettingParam s;
+  s.DAZUSource = {0, 1, 0, 0};
+  s.StartIv[0] = 1.5;
+  s.EndIv[0] = 9;
+  s.StartUnit[0] = 1;
+  s.EndUnit[0] = 2;
+  s.StepInterval[0] = 0.5;
+  s.StepUnit[0] = 1;
+  s.StepMethod[0] = 1;
+  s.LogNum0 = 12;
+  s.IvMonitor[0] = 3;
+  s.MonitorUnit[0] = 2;
+  s.LogNum2 = 7.25;
+  s.RotationIvUnit = 2;
+  s.StartIv[2] = -80;
+  CDazuData d;
+  d.m_nMode = 0;
+  // During start-up nothing is loaded.
+  SelectSourceKind(d, s, 0);
+  EXPECT_EQ(d.m_nSourceMode, 0);
+  EXPECT_EQ(d.m_dStartInput, 0);
+  d.m_bInitPending = 0;
+  SelectSourceKind(d, s, 0);
+  EXPECT_EQ(d.m_dStartInput, 1.5);
+  EXPECT_EQ(d.m_dEndInput, 9);
+  EXPECT_EQ(d.m_nStartUnit, 1);
+  EXPECT_EQ(d.m_nEndUnit, 2);
+  EXPECT_EQ(d.m_dStepInput, 0.5);
+  EXPECT_EQ(d.m_nStepUnit, 1);
+  EXPECT_EQ(d.m_nStepMethod, 1);
+  EXPECT_EQ(d.m_sLogStep, "12");
+  EXPECT_EQ(d.m_dMonitorInput, 3);
+  EXPECT_EQ(d.m_nMonitorUnit, 2);
+  // The other kind clears every value and unit.
+  SelectSourceKind(d, s, 1);
+  EXPECT_EQ(d.m_nSourceMode, 1);
+  for (double v : {d.m_dStartInput, d.m_dEndInput, d.m_dStepInput, d.m_dMonitorInput}) EXPECT_EQ(v, 0);
+  for (int v : {d.m_nStartUnit, d.m_nEndUnit, d.m_nStepUnit, d.m_nMonitorUnit, d.m_nStepMethod}) EXPECT_EQ(v, 0);
+  EXPECT_EQ(d.m_sLogStep, "0");
+  // Leaving the start level with the other kind stores nothing ...
+  d.m_dStartInput = 4;
+  StoreSweepControl(d, s, kCtlStartLevel);
+  EXPECT_EQ(s.StartIv[0], 1.5);
+  // ... until all is stored: the new kind becomes the mode's and takes the controls.
+  d.m_dEndInput = 8;
+  d.m_nEndUnit = 1;
+  d.m_dStepCount = 20;
+  StoreSweepToSettings(d, s);
+  EXPECT_EQ(s.DAZUSource[0], 1);
+  EXPECT_EQ(s.StartIv[0], 4);
+  EXPECT_EQ(s.EndIv[0], 8);
+  EXPECT_EQ(s.EndUnit[0], 1);
+  EXPECT_EQ(s.LogNum0, 20);
+  EXPECT_EQ(s.MeasureMenu, 0);
+  d.m_dStartInput = 5;
+  StoreSweepControl(d, s, kCtlStartLevel);
+  EXPECT_EQ(s.StartIv[0], 5);
+  // Angular mode: points as a double, start/end/step units and the method 0; the end unit
+  // of mode 2 and the end level of mode 3 are never stored.
+  d.m_nMode = 2;
+  SelectSourceKind(d, s, 0);
+  EXPECT_EQ(d.m_sLogStep, "7.25");
+  EXPECT_EQ(d.m_dStepCount, 7.25);
+  EXPECT_EQ(d.m_nRotationUnit, 2);
+  EXPECT_EQ(d.m_dStartInput, -80);
+  d.m_nEndUnit = 2;
+  StoreSweepControl(d, s, kCtlEndUnit);
+  d.m_dStepCount = 3.5;
+  StoreSweepControl(d, s, kCtlPoints);
+  EXPECT_EQ(s.LogNum2, 3.5);
+  d.m_nMode = 3;
+  d.m_dEndInput = 77;
+  StoreSweepControl(d, s, kCtlEndLevel);
+  EXPECT_EQ(s.EndIv, (std::array<double, 3>{5 == 5 ? 8.0 : 0.0, 0, 0}));
 }
 
 }  // namespace
