@@ -428,6 +428,19 @@ BOOL CIVILDlg::OnInitDialog() {
     data_.m_nCondition = settings_.Condition;
     data_.m_dStandardCoeff = settings_.StandardCoeff;
     data_.m_sStandardName = settings_.StandardCoeffName;
+    data_.m_sManualCurrent = settings_.ManualCurrent;
+    data_.m_sManualVoltage = settings_.ManualVoltage;
+    data_.m_nManualCurrentUnit = settings_.ManualCurrentUnit;
+    data_.m_nManualVoltageUnit = settings_.ManualVoltageUnit;
+    data_.m_nRotationUnit = settings_.RotationIvUnit;
+    data_.m_bDelayedStart = settings_.DelayedStart;
+    data_.m_bPatternFile = settings_.TimePattern;
+    data_.m_bTimeBehavior = settings_.TimeOnoff;
+    data_.m_nInterval = settings_.MeasureDelay;
+    data_.m_nMeasureTotal = settings_.MesTotal;
+    data_.m_sPatternFile = settings_.PatternFile;
+    data_.m_bMultiMeasure = settings_.MultiMeasure;
+    data_.m_nMultiCount = settings_.MeasureTime;
     if (data_.m_nMode >= 0 && data_.m_nMode <= 3) data_.m_nSourceMode = settings_.DAZUSource[static_cast<size_t>(data_.m_nMode)];
   }
   for (int id : {3536, 3544, 3535, 3545}) FillUnitCombo(findControl<QComboBox>(this, id), data_.m_nSourceMode == 1 ? 1 : 0);
