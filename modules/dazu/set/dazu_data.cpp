@@ -70,22 +70,21 @@ std::vector<std::string> UnitComboEntries(int kind) {
   return {"uV", "mV", "V"};
 }
 
-double BinWidth(const std::vector<double>& x, size_t j) {
-  const size_t n = x.size();
-  if (n < 2) return 0.0;
-  if (j == 0) return std::fabs(x[1] - x[0]);
-  if (j == n - 1) return std::fabs(x[j] - x[j - 1]);
-  return (std::fabs(x[j] - x[j - 1]) + std::fabs(x[j + 1] - x[j])) / 2.0;
-}
-
-void WindowSums(const std::vector<double>& x, const std::vector<double>& s, double lo, double hi, double* photon,
+void WindowSums(std::span<const double> x, std::span<const double> s, double lo, double hi, double* photon,
                 double* count) {
   double p = 0, c = 0;
   const size_t n = std::min(x.size(), s.size());
-  for (size_t j = 0; j < n; ++j) {
-    if (x[j] < lo || x[j] > hi) continue;
-    p += BinWidth(x, j) * x[j] * s[j];
-    c += s[j];
+  if (n == 1 && x[0] >= lo && x[0] <= hi) c = s[0];
+  // Bin widths as BinWidth gives them, each distance taken once.
+  double left = n > 1 ? std::fabs(x[1] - x[0]) : 0.0;
+  for (size_t j = 0; n > 1 && j < n; ++j) {
+    const double right = j + 1 < n ? std::fabs(x[j + 1] - x[j]) : left;
+    if (x[j] >= lo && x[j] <= hi) {
+      const double w = j == 0 ? right : j == n - 1 ? left : (left + right) / 2.0;
+      p += w * x[j] * s[j];
+      c += s[j];
+    }
+    left = right;
   }
   if (photon) *photon = p;
   if (count) *count = c;
@@ -284,6 +283,11 @@ bool CDazuData::CalcFrameColor(tagCOLOR_RESULT* result, int frame) {
   if (!result || !frames_) return false;
   std::vector<double> x, s;
   if (!frameSpectrum(frame, x, s)) return false;
+  std::span<const double> view(s);
+  return frameColour(result, frame, x, view);
+}
+
+bool CDazuData::frameColour(tagCOLOR_RESULT* result, int frame, std::span<const double> x, std::span<const double>& s) {
   if (m_bUseCorrection && !m_aCorrection.empty()) {
     const size_t f = static_cast<size_t>(frame);
     if (corrected_.size() <= f) corrected_.resize(f + 1, 0);
@@ -296,16 +300,34 @@ bool CDazuData::CalcFrameColor(tagCOLOR_RESULT* result, int frame) {
         corr[j] = j < m_aCorrection.size() && m_aCorrection[j] != 0.0 ? s[j] / m_aCorrection[j] : 0.0;
       if (!frames_->WriteSample(frame, corr)) return false;
       corrected_[f] = 1;
-      s = corr;
     } else {
-      corr = s;
+      corr.assign(s.begin(), s.end());
     }
+    s = std::span<const double>(corr);
   }
   double photon = 0, count = 0;
   WindowSums(x, s, 360.0, 830.0, &photon, &count);
   if (!frames_->EvaluateColour(frame, result)) return false;
   result->photonSum = photon;
   result->intensitySum = count;
+  return true;
+}
+
+bool CDazuData::CalcFrameQuantities(int frame, double value, double c, tagCOLOR_RESULT* result, FrameQuantities* out) {
+  if (!out || !result) return false;
+  *out = FrameQuantities{};
+  std::vector<double> xCopy, sCopy;
+  std::span<const double> x, s;
+  if (!frames_ || frame < 0) return false;
+  if (!frames_->Borrow(frame, x, s) || x.empty() || x.size() != s.size()) {
+    if (!frameSpectrum(frame, xCopy, sCopy)) return false;
+    x = xCopy;
+    s = sCopy;
+  }
+  if (Has(S(colour::kSeriesCurrent), frame) && Has(S(colour::kSeriesVoltage), frame) && frameColour(result, frame, x, s))
+    out->luminance = std::max(result->Y, 0.0) * LumCoeff();
+  out->integral = integralOf(x, s);
+  out->eqe = eqeOf(x, s, value, frame, c);
   return true;
 }
 
@@ -371,6 +393,11 @@ double CDazuData::IntegrateWattWindow() {
   if (!frames_ || !settings_) return 0.0;
   std::vector<double> x, s;
   if (!frameSpectrum(frames_->LastFrame(), x, s)) return 0.0;
+  return integralOf(x, s);
+}
+
+double CDazuData::integralOf(std::span<const double> x, std::span<const double> s) {
+  if (!settings_ || x.empty() || x.size() != s.size()) return 0.0;
   const size_t n = x.size();
   if (settings_->StartWLWatt < x[0]) settings_->StartWLWatt = x[0];
   if (settings_->EndWLWatt > x[n - 1]) settings_->EndWLWatt = x[n - 1];
@@ -400,10 +427,15 @@ double CDazuData::IntegrateWattWindow() {
 
 double CDazuData::CalcEQE(double value, int i, double c) {
   if (!settings_) return 0.0;
-  const double current = At(S(colour::kSeriesCurrent), i);
-  const double electrons = Has(S(colour::kSeriesCurrent), i) ? current / 1000.0 / kCharge : 0.0;
   std::vector<double> x, s;
   if (!frameSpectrum(i, x, s)) return 0.0;
+  return eqeOf(x, s, value, i, c);
+}
+
+double CDazuData::eqeOf(std::span<const double> x, std::span<const double> s, double value, int i, double c) {
+  if (!settings_ || x.empty() || x.size() != s.size()) return 0.0;
+  const double current = At(S(colour::kSeriesCurrent), i);
+  const double electrons = Has(S(colour::kSeriesCurrent), i) ? current / 1000.0 / kCharge : 0.0;
   const size_t n = x.size();
   const double a = m_dAreaCm2;
   const CChromixSettingParam& st = *settings_;
@@ -435,8 +467,6 @@ double CDazuData::CalcEQE(double value, int i, double c) {
   };
   double vs = 0, widthSum = 0, photonSum = 0;
   int used = 0, row = 0;
-  std::vector<double> widths(n);
-  for (size_t j = 0; j < n; ++j) widths[j] = BinWidth(x, j);
   for (size_t j = 0; j < n; ++j) {
     if (x[j] < st.StartWL || x[j] > st.EndWL) continue;
     while (row + 1 < rows - 1 && x[j] > 360.0 + step * (row + 1)) ++row;
@@ -446,15 +476,15 @@ double CDazuData::CalcEQE(double value, int i, double c) {
     else if (x[j] > 360.0 + step * (rows - 1)) v = 0.0;
     else v = ybar(row) + (ybar(row + 1) - ybar(row)) * (x[j] - x0) / step;
     vs += v * s[j];
-    widthSum += widths[j];
+    const double w = BinWidth(x, j);
+    widthSum += w;
+    photonSum += 1e-9 * s[j] * x[j] * w;
     ++used;
   }
   if (used == 0) return 0.0;
+  // Each bin width relative to the mean width over the window.
   const double wm = widthSum / used;
-  for (size_t j = 0; j < n; ++j) {
-    if (x[j] < st.StartWL || x[j] > st.EndWL) continue;
-    if (wm != 0.0) photonSum += 1e-9 * s[j] * x[j] * widths[j] / wm;
-  }
+  photonSum = wm != 0.0 ? photonSum / wm : 0.0;
   const double density = At(S(colour::kSeriesCurrentDensity), i);
   if (!Has(S(colour::kSeriesCurrentDensity), i) || density == 0.0 || electrons == 0.0 || vs == 0.0) return 0.0;
   return 100.0 * c * photonSum * kCharge * kPi * g / (10.0 * density * kPlanck * kEfficacy * kLight * vs);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,9 @@ class IDazuFrames {
   virtual bool WriteSample(int frame, const std::vector<double>& sample) = 0;
   // The colour evaluation of a frame into result (its requests kept); false when it fails.
   virtual bool EvaluateColour(int frame, tagCOLOR_RESULT* result) = 0;
+  // The x axis and sample block of a frame borrowed where they are kept (valid until the
+  // frame is written again); false when the frames cannot lend them (then copied).
+  virtual bool Borrow(int frame, std::span<const double>& x, std::span<const double>& sample) { return false; }
   // The frame the window's control reports as its latest; -1 without one.
   virtual int LatestFrame() = 0;
   // The last frame of the group; -1 without one.
@@ -87,9 +91,17 @@ std::vector<std::string> UnitComboEntries(int kind);
 
 // Bin width of sample j of x (n samples): |x1 - x0| first, |x(n-1) - x(n-2)| last, else the
 // mean of its two neighbours' distances.
-double BinWidth(const std::vector<double>& x, size_t j);
+inline double BinWidth(std::span<const double> x, size_t j) {
+  const size_t n = x.size();
+  if (n < 2) return 0.0;
+  if (j == 0) return x[1] > x[0] ? x[1] - x[0] : x[0] - x[1];
+  const double left = x[j] > x[j - 1] ? x[j] - x[j - 1] : x[j - 1] - x[j];
+  if (j == n - 1) return left;
+  const double right = x[j + 1] > x[j] ? x[j + 1] - x[j] : x[j] - x[j + 1];
+  return (left + right) / 2.0;
+}
 // Over lo <= x <= hi: photon += w x s, count += s.
-void WindowSums(const std::vector<double>& x, const std::vector<double>& s, double lo, double hi, double* photon,
+void WindowSums(std::span<const double> x, std::span<const double> s, double lo, double hi, double* photon,
                 double* count);
 
 class CDazuData {
@@ -149,6 +161,14 @@ class CDazuData {
   void CalcZeroAngleValues();
   int CalcAngularFlux();
   double GetUncalibratedValue() const;
+  // One frame's luminance (its colour evaluated into result), window integral and EQE
+  // from one read of its spectrum: as CalcLuminanceAt, IntegrateWattWindow (on this frame)
+  // and CalcEQE. False when the frame has no spectrum (all three 0 then).
+  struct FrameQuantities {
+    double luminance = 0, integral = 0, eqe = 0;
+  };
+  bool CalcFrameQuantities(int frame, double luminousValue, double eqeCoefficient, tagCOLOR_RESULT* result,
+                           FrameQuantities* out);
   // The coefficient edits: every point again with the new coefficient.
   void ApplyEqeCoefficient(double coefficient);
   void ApplyPowerEffCoefficient(double coefficient);
@@ -221,6 +241,10 @@ class CDazuData {
 
  private:
   bool frameSpectrum(int frame, std::vector<double>& x, std::vector<double>& s);
+  // The correction of a frame's spectrum (once per frame) and its colour; s corrected.
+  bool frameColour(tagCOLOR_RESULT* result, int frame, std::span<const double> x, std::span<const double>& s);
+  double integralOf(std::span<const double> x, std::span<const double> s);
+  double eqeOf(std::span<const double> x, std::span<const double> s, double value, int i, double c);
   double powerDensity(int i) const;  // W/m2 of point i, 0 without it
 
   colour::CChromixSettingParam* settings_ = nullptr;

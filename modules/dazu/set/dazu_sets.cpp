@@ -30,6 +30,18 @@ bool CPoolFrames::Spectrum(int frame, std::vector<double>& x, std::vector<double
          app_.DataPool().GetBlockData(g, frame, sample.data(), bytes, BLOCKKIND_SAMPLE);
 }
 
+bool CPoolFrames::Borrow(int frame, std::span<const double>& x, std::span<const double>& sample) {
+  const int g = group();
+  tagGROUPINFO info{};
+  if (g < 0 || frame < 0 || !app_.DataPool().GetGroupInformation(g, &info) || info.wPoints == 0) return false;
+  const double* px = app_.DataPool().GetGroupDataPtr(g, GROUPITEM_XAXIS);
+  const double* py = app_.DataPool().GetBlockDataPtr(g, frame, BLOCKKIND_SAMPLE);
+  if (!px || !py) return false;
+  x = std::span<const double>(px, info.wPoints);
+  sample = std::span<const double>(py, info.wPoints);
+  return true;
+}
+
 bool CPoolFrames::WriteSample(int frame, const std::vector<double>& sample) {
   const int g = group();
   if (g < 0) return false;

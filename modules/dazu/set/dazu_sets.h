@@ -21,6 +21,7 @@ class CPoolFrames : public IDazuFrames {
   CPoolFrames(colour::CChromixApp& app, int index) : app_(app), index_(index) {}
   bool Spectrum(int frame, std::vector<double>& x, std::vector<double>& sample) override;
   bool WriteSample(int frame, const std::vector<double>& sample) override;
+  bool Borrow(int frame, std::span<const double>& x, std::span<const double>& sample) override;
   bool EvaluateColour(int frame, tagCOLOR_RESULT* result) override;
   int LatestFrame() override { return LastFrame(); }
   int LastFrame() override;

@@ -29,6 +29,13 @@ struct FakeFrames : dazu::IDazuFrames {
     ++writes;
     return true;
   }
+  bool lend = true;
+  bool Borrow(int frame, std::span<const double>& ox, std::span<const double>& s) override {
+    if (!lend || frame < 0 || frame >= static_cast<int>(samples.size())) return false;
+    ox = x;
+    s = samples[static_cast<size_t>(frame)];
+    return true;
+  }
   bool EvaluateColour(int frame, dazu::tagCOLOR_RESULT* r) override {
     if (frame < 0 || frame >= static_cast<int>(samples.size())) return false;
     ++evaluations;

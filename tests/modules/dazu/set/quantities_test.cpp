@@ -381,5 +381,28 @@ TEST_F(Quantities, CoefficientEditsRecomputeEveryPoint) {
   EXPECT_EQ(data.m_dEqeCoef, 0.25);
 }
 
+
+TEST_F(Quantities, OneReadOfAFrameGivesTheSameQuantities) {
+  frames.x = Axis(300.3, 899.9, 0.7);
+  frames.samples = {Gaussian(frames.x, 600, 25, 100), Gaussian(frames.x, 520, 25, 100)};
+  frames.luminanceY = {7, 9};
+  settings.WattCoeff = 2e-3;
+  point(0, 2, 3);
+  point(1, 3, 4);
+  for (int method : {0, 1, 2, 3}) {
+    settings.CalcExternalQE = method % 2;
+    frames.lend = method < 2;  // borrowed, then copied
+    tagCOLOR_RESULT r{};
+    data.PrepareColourRequest(&r);
+    CDazuData::FrameQuantities q;
+    ASSERT_TRUE(data.CalcFrameQuantities(1, 50, 0.7, &r, &q));
+    EXPECT_EQ(q.luminance, data.CalcLuminanceAt(1));
+    EXPECT_EQ(q.integral, data.IntegrateWattWindow());  // frame 1 is the last
+    EXPECT_EQ(q.eqe, data.CalcEQE(50, 1, 0.7));
+    EXPECT_FALSE(data.CalcFrameQuantities(2, 50, 0.7, &r, &q));
+    EXPECT_EQ(q.luminance + q.integral + q.eqe, 0.0);
+  }
+}
+
 }  // namespace
 }  // namespace orvex::test
