@@ -15,10 +15,14 @@
 #include "orvex/gpib.h"
 #include "platform/binding.h"
 #include "platform/clock.h"
+#include "platform/dialogs/message_box.h"
 #include "platform/gpib/backend.h"
 #include "platform/gpibsim/bus.h"
 #include "platform/gpibsim/q812.h"
 #include "platform/gpibsim/tmc_peers.h"
+#include "platform/serial/serial_io.h"
+#include "modules/dazu/instruments/serial_peer.h"
+#include "support/temp_folder.h"
 
 namespace orvex::test {
 namespace {
@@ -225,6 +229,86 @@ TEST_F(Instruments, StopAllOnAFileSetOnlyMarksItClosed) {
   EXPECT_EQ(data.m_bClosed, 1);
   EXPECT_EQ(data.m_bOutputOn, 1);
   EXPECT_TRUE(bus.log().empty());
+}
+
+
+// The 24XX source meter on a pseudo-terminal pair (COM3), no stage.
+struct Instruments24xx : ::testing::Test {
+  TempFolder dir;
+  PtyPair pty;
+  SerialPeer peer{pty, '\r'};
+  platform::ScopedClock useClock{peer};
+  InstrumentSettings isettings;
+  colour::CChromixSettingParam settings;
+  CDazuData data;
+  std::unique_ptr<CDazuInstruments> inst;
+  std::string identity = "KEITHLEY INSTRUMENTS INC.,MODEL 2401,1234567,C30\r";
+  std::vector<std::string> boxes;
+
+  void SetUp() override {
+    ASSERT_TRUE(pty.ok());
+    serial::setSerialPortMap(dir.write("host.ini", "[SerialPorts]\r\nCOM3=" + pty.name + "\r\n"));
+    isettings.SourceMeterPort = 3;
+    isettings.UseStageController = 0;
+    bindInstrumentSettings(&isettings);
+    platform::setMessageBoxHandler([this](HWND, const std::string& text, const std::string&, unsigned) {
+      boxes.push_back(text);
+      return platform::IDOK;
+    });
+    settings.SourceMeterType = 0;
+    settings.UseStageController = 0;
+    settings.Terminals = 1;
+    data.m_nSourceMode = 0;
+    inst = std::make_unique<CDazuInstruments>(data, settings);
+    peer.watch([this] { return inst->sourceMeter().port().fd(); });
+    peer.setAnswer([this](const std::string& c) -> std::string {
+      if (c == "*IDN?") return identity;
+      if (c == ":STATus:QUEue:NEXT?") return "0,\"No error\"\r";
+      if (c == ":READ?") return "-1.000000E+00,-2.500000E-03,+9.9E+37\r";
+      return "";
+    });
+  }
+  void TearDown() override {
+    inst.reset();
+    platform::setMessageBoxHandler({});
+    bindInstrumentSettings(nullptr);
+    serial::setSerialPortMap("");
+  }
+  bool sent(const std::string& text) {
+    auto c = peer.commands();
+    return std::find(c.begin(), c.end(), text) != c.end();
+  }
+};
+
+TEST_F(Instruments24xx, OpenDriveAndStopAll) {
+  inst->OpenSource();
+  EXPECT_EQ(data.m_bSourceOpen, 1);
+  for (const char* c : {":SYSTEM:PRESET", ":ROUTE:TERMINALS REAR", ":SYSTEM:RSENSE OFF", ":SOURCE:DELAY 0"})
+    EXPECT_TRUE(sent(c)) << c;
+  peer.clearCommands();
+  EXPECT_EQ(inst->SetSourceLevel(0.001), 0);
+  EXPECT_TRUE(sent(":SOURCE:CURRENT:LEV 0.001000"));
+  float v = 0;
+  EXPECT_EQ(inst->ReadSource(&v), 0);
+  EXPECT_FLOAT_EQ(v, -1.0f);  // a current source reads the voltage
+  ASSERT_EQ(inst->SetOutput(1), 0);
+  data.m_bOutputOn = 1;
+  peer.clearCommands();
+  inst->StopAll();
+  EXPECT_TRUE(sent(":OUTPUT OFF"));
+  EXPECT_TRUE(sent(":ROUTE:TERMINALS FRONT"));
+  EXPECT_FALSE(inst->sourceMeter().connected());
+  EXPECT_EQ(data.m_bOutputOn + data.m_bSourceOpen, 0);
+  EXPECT_EQ(data.m_bClosed, 1);
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(Instruments24xx, AMeterThatDoesNotAnswerLeavesTheSourceClosed) {
+  identity.clear();
+  inst->OpenSource();
+  EXPECT_EQ(data.m_bSourceOpen, 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "SourceMeter is not connected");
 }
 
 }  // namespace
