@@ -5,7 +5,9 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
 
 #include "modules/colour/app/colour_fixture.h"
 #include "modules/dazu/set/dazu_sets.h"
@@ -88,6 +90,79 @@ TEST_F(DazuSets, AMeasuringSetIsNotClosed) {
   EXPECT_EQ(sets->Dialog(0), nullptr);
   EXPECT_EQ(sets->DataSet(0), nullptr);
   EXPECT_FALSE(sets->IsMeasuring(0));
+}
+
+
+TEST(DazuDialogs, MeasureConditionRemainTimeAndStageMoving) {
+  qtApp();
+  colour::CChromixSettingParam s;
+  s.Title = "Old";
+  s.Date = "2026/12/01";
+  {
+    dazu::CHeadMeasDlg cancel(s, false);
+    cancel.show();
+    framework::findControl<QLineEdit>(&cancel, 3813)->setText("Changed");
+    cancel.OnCancel();
+    EXPECT_EQ(s.Title, "Old");
+  }
+  dazu::CHeadMeasDlg dlg(s, false);
+  int refreshed = -1;
+  dlg.index = 3;
+  dlg.refresh = [&](int i) { refreshed = i; };
+  dlg.show();
+  EXPECT_EQ(framework::findControl<QLabel>(&dlg, 3801)->text(), "2026/12/01");  // shown, not edited
+  EXPECT_EQ(dlg.GetDlgItem(3842), nullptr);  // the English layout has no printed date
+  framework::findControl<QLineEdit>(&dlg, 3813)->setText("");
+  framework::findControl<QLineEdit>(&dlg, 3797)->setText("LED-1");
+  dlg.OnOK();
+  EXPECT_EQ(s.Title, "");
+  EXPECT_EQ(s.ProductName, "LED-1");
+  EXPECT_EQ(dlg.saved[1], "LED-1");
+  EXPECT_EQ(refreshed, 3);
+  dazu::CHeadMeasDlg japanese(s, true);
+  EXPECT_NE(japanese.GetDlgItem(3842), nullptr);
+  EXPECT_EQ(japanese.templateId(), 1358);
+  EXPECT_EQ(dlg.templateId(), 10028);
+
+  dazu::CRemainDlg remain(false);
+  remain.CreateCentered();
+  const int values[] = {50, 40, 60}, ranges[] = {50, 50, 60};
+  for (int k = 0; k < 3; ++k) {
+    remain.UpdateProgress("", "The remaining time: 1", values[k]);
+    EXPECT_EQ(remain.bar()->maximum(), ranges[k]);
+    EXPECT_EQ(remain.bar()->value(), values[k]);
+  }
+  remain.UpdateProgress("", "", 10);
+  EXPECT_FALSE(remain.bar()->isVisible());
+}
+
+TEST_F(DazuSets, StageMovingAndRemainWindowsOfADialog) {
+  openWithWindows(1);
+  CIVILDlg* d = sets->Dialog(0);
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(d->ShowMovingDialog());
+  ASSERT_NE(d->movingDlg(), nullptr);
+  EXPECT_EQ(d->movingDlg()->message(), "The rotating stage is moving. Do not open the lid of the dark box.");
+  EXPECT_EQ(d->movingDlg()->windowTitle(), "Warning");
+  EXPECT_TRUE(d->CloseMovingDialog());
+  EXPECT_FALSE(d->CloseMovingDialog());
+  EXPECT_TRUE(d->ShowRemainDialog());
+  EXPECT_TRUE(d->remainDlg()->isVisible());
+  EXPECT_TRUE(d->CloseRemainDialog());
+  EXPECT_FALSE(d->CloseRemainDialog());
+  // Units of the reading items by the measuring condition.
+  QLabel label;
+  d->data().m_nCondition = 1;
+  d->SetUnitLabel(3, &label);
+  EXPECT_EQ(label.text(), "W/sr");
+  d->SetUnitLabel(99, &label);
+  EXPECT_EQ(label.text(), "W/sr");
+  d->SetUnitLabel(3, nullptr);
+  QComboBox combo;
+  d->FillUnitCombo(&combo, 1);
+  EXPECT_EQ(combo.count(), 3);
+  EXPECT_EQ(combo.itemText(2), "V");
+  EXPECT_EQ(combo.currentIndex(), 0);
 }
 
 }  // namespace
