@@ -10,7 +10,9 @@
 #include <QProgressBar>
 
 #include "modules/colour/app/colour_fixture.h"
+#include "modules/colour/common/colour_file.h"
 #include "modules/dazu/set/dazu_sets.h"
+#include <thread>
 
 namespace orvex::test {
 namespace {
@@ -163,6 +165,77 @@ TEST_F(DazuSets, StageMovingAndRemainWindowsOfADialog) {
   EXPECT_EQ(combo.count(), 3);
   EXPECT_EQ(combo.itemText(2), "V");
   EXPECT_EQ(combo.currentIndex(), 0);
+}
+
+
+// A measured window with its set saved as ".OLE" and opened again in a window of its own:
+// the new set holds the members and series member for member.
+TEST_F(DazuSets, OleFileReopensTheSetMemberForMember) {
+  auto keys = openWithWindows(1);
+  app.SetFileCodec(std::make_shared<colour::file::CLumivoltFileCodec>(
+      sets.get(), app.Settings(), [this](int g) { return app.DazuSetOfGroup(g); }));
+  app.Settings()->ColorMeasType = 1;
+  colour::CChromixControl* c = control(keys[0]);
+  ASSERT_EQ(event(APLEV_MEASURE, nullptr, static_cast<int>(keys[0])), 0);
+  std::thread worker([&] {
+    for (int b = 0; b < 3; ++b) {
+      std::vector<double> v(static_cast<size_t>(host.units[0].points));
+      for (size_t i = 0; i < v.size(); ++i) v[i] = 10.0 * (b + 1) + static_cast<double>(i);
+      EXPECT_EQ(host.frame(1, b, v), 0);
+    }
+    EXPECT_EQ(host.data(DEVDATA_END, 1, 3, nullptr), 0);
+  });
+  worker.join();
+  drain();
+  CIVILDlg* d = sets->Dialog(0);
+  ASSERT_NE(d, nullptr);
+  {
+    dazu::CDazuData& data = d->data();
+    std::lock_guard<std::mutex> g(data.lock());
+    data.m_nMode = 0;
+    data.m_nSourceMode = 1;
+    data.m_nStepMethod = 1;
+    data.m_dAreaCm2 = 0.04;
+    data.m_dStartInput = 1;
+    data.m_dEndInput = 3;
+    data.m_nSweepPoints = 3;
+    data.m_sTemperature = "25C";
+    for (int i = 0; i < 3; ++i) {
+      dazu::CDazuData::Put(data.S(colour::kSeriesVoltage), i, 1.0 + i);
+      dazu::CDazuData::Put(data.S(colour::kSeriesCurrent), i, 0.5 * (i + 1));
+      dazu::CDazuData::Put(data.S(colour::kSeriesLuminance), i, 100.0 * (i + 1));
+      dazu::CDazuData::Put(data.S(colour::kSeriesEqe), i, 1.5 + i);
+    }
+    data.m_nPoint = 3;
+  }
+  // The members as the controls show them (a save reads the controls back first).
+  d->ShowMembers();
+  const std::string path = folder.file("run.OLE");
+  // The text results beside it want the set's result view, which is not built yet: the
+  // save answers a write failure after the data file itself is written.
+  event(1025, const_cast<char*>(path.c_str()), c->nGroup);
+  ASSERT_GT(TempFolder::read(path).size(), 100u);
+  const colour::CDazuDataSet saved = *sets->DataSet(0);
+
+  HWND loadKey = app.CreateUI(APLMOD_MODULE_NUMBER, 0, 1);
+  ASSERT_NE(loadKey, HWND{});
+  ASSERT_EQ(sets->Count(), 2);
+  EXPECT_TRUE(sets->FromFile(1));
+  ASSERT_EQ(event(1026, const_cast<char*>(path.c_str()), control(loadKey)->nGroup), 0) << messages;
+  const colour::CDazuDataSet* back = sets->DataSet(1);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->series[colour::kSeriesVoltage], saved.series[colour::kSeriesVoltage]);
+  EXPECT_EQ(back->series[colour::kSeriesCurrent], saved.series[colour::kSeriesCurrent]);
+  EXPECT_EQ(back->series[colour::kSeriesLuminance], saved.series[colour::kSeriesLuminance]);
+  EXPECT_EQ(back->series[colour::kSeriesEqe], saved.series[colour::kSeriesEqe]);
+  EXPECT_EQ(back->measuredPoints, 3);
+  EXPECT_EQ(back->voltageSource, 1);
+  EXPECT_EQ(back->logSpacing, 1);
+  EXPECT_EQ(back->deviceArea, 0.04);
+  EXPECT_EQ(back->temperature, "25C");
+  EXPECT_EQ(back->measuring, 0);
+  EXPECT_EQ(sets->Dialog(1)->data().m_bFromFile, 1);
+  app.Module()->ClearStatus();
 }
 
 }  // namespace
