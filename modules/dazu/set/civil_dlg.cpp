@@ -15,6 +15,7 @@
 
 #include "modules/dazu/set/source_memory.h"
 #include "platform/cnumber.h"
+#include "platform/dialogs/file_dialog.h"
 
 namespace orvex::dazu {
 
@@ -219,6 +220,67 @@ CIVILDlg::CIVILDlg(int templateId, CChromixSettingParam& settings, bool japanese
   headMeas_ = std::make_unique<CHeadMeasDlg>(settings_, japanese, this);
   setWindowTitle(txt(101, japanese));
   buildLayout();
+  connectHandlers();
+}
+
+void CIVILDlg::connectHandlers() {
+  if (auto* e = findControl<QLineEdit>(this, 3862)) connect(e, &QLineEdit::editingFinished, this, [this] { OnKillfocusEqeCoef(); });
+  if (auto* e = findControl<QLineEdit>(this, 3863))
+    connect(e, &QLineEdit::editingFinished, this, [this] { OnKillfocusPowerEffCoef(); });
+  if (auto* b = findControl<QPushButton>(this, 3585)) connect(b, &QPushButton::clicked, this, [this] { OnPatternFileRef(); });
+  if (auto* b = findControl<QPushButton>(this, 3873)) connect(b, &QPushButton::clicked, this, [this] { OnTextSelect(); });
+}
+
+void CIVILDlg::postUpdate() {
+  if (frame_ && !frame_->IsDrawing()) frame_->PostDAZUUpdate(data_.m_nIndex);
+}
+
+void CIVILDlg::OnKillfocusEqeCoef() {
+  if (data_.m_bClosed) return;
+  UpdateData(TRUE);
+  auto* e = findControl<QLineEdit>(this, 3862);
+  const double c = e ? platform::toDoubleC(e->text().toStdString().c_str()) : data_.m_dEqeCoef;
+  {
+    std::lock_guard<std::mutex> g(data_.lock());
+    if (e) data_.m_sEqeCoef = e->text().toStdString();
+    data_.ApplyEqeCoefficient(c);
+  }
+  postUpdate();
+}
+
+void CIVILDlg::OnKillfocusPowerEffCoef() {
+  if (data_.m_bClosed) return;
+  UpdateData(TRUE);
+  auto* e = findControl<QLineEdit>(this, 3863);
+  const double c = e ? platform::toDoubleC(e->text().toStdString().c_str()) : data_.m_dPowerEffCoef;
+  {
+    std::lock_guard<std::mutex> g(data_.lock());
+    if (e) data_.m_sPowerEffCoef = e->text().toStdString();
+    data_.ApplyPowerEffCoefficient(c);
+  }
+  postUpdate();
+}
+
+void CIVILDlg::OnPatternFileRef() {
+  platform::FileDialogRequest r;
+  r.open = true;
+  r.defaultExtension = "tpf";
+  r.filter = "Time Pattern File ( *.tpf )|*.tpf|";
+  r.flags = platform::OFN_HIDEREADONLY | platform::OFN_OVERWRITEPROMPT;
+  if (auto path = platform::fileDialog(r)) {
+    data_.m_sPatternFile = *path;
+    if (auto* e = findControl<QLineEdit>(this, 3582)) e->setText(QString::fromStdString(*path));
+  }
+}
+
+void CIVILDlg::OnTextSelect() {
+  platform::FileDialogRequest r;
+  r.open = true;
+  r.defaultExtension = "INI";
+  r.filter = "Log Setting File ( *.ini )|*.ini|";
+  r.flags = platform::OFN_HIDEREADONLY | platform::OFN_OVERWRITEPROMPT;
+  // A cancelled dialog changes nothing.
+  if (auto path = platform::fileDialog(r)) data_.ReadLevelList(*path);
 }
 
 CIVILDlg::~CIVILDlg() {

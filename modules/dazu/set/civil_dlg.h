@@ -110,6 +110,12 @@ class CIVILDlg : public framework::CSovDialog {
   BOOL DestroyWindow();
 
   BOOL OnInitDialog() override;
+  // The coefficient edits 3862 and 3863 left: every point again, the result windows told.
+  void OnKillfocusEqeCoef();
+  void OnKillfocusPowerEffCoef();
+  // "Ref." (3585): a pattern file's path into 3582; "TextSelect" (3873): a level list.
+  void OnPatternFileRef();
+  void OnTextSelect();
 
  protected:
   void DoDataExchange(bool save) override;
@@ -118,6 +124,8 @@ class CIVILDlg : public framework::CSovDialog {
 
  private:
   void buildLayout();
+  void connectHandlers();
+  void postUpdate();
 
   colour::CChromixSettingParam& settings_;
   bool japanese_;

@@ -246,6 +246,14 @@ void CDazuData::MarkAllCorrected(int frames) {
   corrected_.assign(static_cast<size_t>(std::max(frames, 0)), 1);
 }
 
+// ---- Auxiliary files ----
+
+bool CDazuData::LoadExposureTable() { return m_expTable.Load(ExposureTableFile()); }
+
+int CDazuData::ReadTimePattern() { return dazu::ReadTimePattern(m_sPatternFile, m_pattern); }
+
+void CDazuData::ReadLevelList(const std::string& file) { m_aLevelList = dazu::ReadLevelList(file); }
+
 // ---- Quantities ----
 
 double CDazuData::LumCoeff() const {

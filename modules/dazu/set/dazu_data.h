@@ -22,6 +22,7 @@
 
 #include "modules/colour/app/dazu_sets.h"
 #include "modules/colour/app/settings.h"
+#include "modules/dazu/set/aux_files.h"
 
 namespace orvex::dazu {
 
@@ -177,7 +178,17 @@ class CDazuData {
   // After a load: the stored spectra are taken as they were saved (not corrected again).
   void MarkAllCorrected(int frames);
 
+  // ---- Auxiliary files ----
+  // The exposure-time table from the working directory (m_expTable; its loaded flag).
+  bool LoadExposureTable();
+  // The time pattern of m_sPatternFile: 1 usable (m_pattern then holds it), 0 not.
+  int ReadTimePattern();
+  // The level list of a "Log Setting File" replaces m_aLevelList.
+  void ReadLevelList(const std::string& file);
+
   // ---- The dialog's members (initial values as after construction) ----
+  ExposureTable m_expTable;
+  TimePattern m_pattern;
   CDazuDataSet set;
   std::array<std::vector<double>, kExtraSeriesCount> extra;
   std::array<std::vector<double>, 15> cri;  // R1 to R15 per point

@@ -95,6 +95,8 @@ bool CDazuSets::CreateSet(int index, int mode, int dialogTemplate, HWND parent) 
   head.index = index;
   head.refresh = [this](int i) { UpdateViews(i); };
   sets_.push_back(std::move(e));
+  // A set that measures (not a loaded file's) takes the angle correction table afresh.
+  if (mode != 1) ReadCorrectionCoefficients(CorrectionFile(), app_.m_aCorrectAngles, app_.m_aCorrectCoeffs);
   CIVILDlg* dlg = sets_.back().dialog.get();
   dlg->show();
   return true;

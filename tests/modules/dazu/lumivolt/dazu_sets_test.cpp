@@ -13,6 +13,9 @@
 #include "modules/colour/common/colour_file.h"
 #include "modules/dazu/set/dazu_sets.h"
 #include <thread>
+#include <unistd.h>
+#include <QPushButton>
+#include "platform/dialogs/file_dialog.h"
 
 namespace orvex::test {
 namespace {
@@ -236,6 +239,57 @@ TEST_F(DazuSets, OleFileReopensTheSetMemberForMember) {
   EXPECT_EQ(back->measuring, 0);
   EXPECT_EQ(sets->Dialog(1)->data().m_bFromFile, 1);
   app.Module()->ClearStatus();
+}
+
+
+TEST_F(DazuSets, FilesAndCoefficientEditsOfADialog) {
+  // The correction table is read from the working directory when a measuring set is made.
+  folder.write("CorrectCoeff.txt", "0\t1\n45\t0.5\n");
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(folder.path().c_str()), 0);
+  auto keys = openWithWindows(1);
+  ASSERT_EQ(chdir(old), 0);
+  EXPECT_EQ(app.m_aCorrectAngles, (std::vector<double>{0, 45}));
+  EXPECT_EQ(app.m_aCorrectCoeffs, (std::vector<double>{1, 0.5}));
+  CIVILDlg* d = sets->Dialog(0);
+  ASSERT_NE(d, nullptr);
+  // TextSelect reads the chosen level list; a cancelled dialog keeps it.
+  const std::string list = folder.write("levels.ini", "[Log]\nNum=4\nList=1,2\n");
+  std::optional<std::string> answer = list;
+  platform::setFileDialogHandler([&](const platform::FileDialogRequest& r) {
+    EXPECT_EQ(r.filter, "Log Setting File ( *.ini )|*.ini|");
+    return answer;
+  });
+  framework::findControl<QPushButton>(d, 3873)->click();
+  EXPECT_EQ(d->data().m_aLevelList, (std::vector<double>{1, 2, 1, 2}));
+  answer.reset();
+  framework::findControl<QPushButton>(d, 3873)->click();
+  EXPECT_EQ(d->data().m_aLevelList.size(), 4u);
+  platform::setFileDialogHandler({});
+  // A pattern file of the set's path.
+  folder.write("p.tpf", "[TimeCount]\nNum=1\nLoop=2\n[TimeMeasure0]\nMeasureNum=3\n");
+  framework::findControl<QLineEdit>(d, 3582)->setText(QString::fromStdString(folder.file("p.tpf")));
+  d->ReadMembers();
+  EXPECT_EQ(d->data().ReadTimePattern(), 1);
+  EXPECT_EQ(d->data().m_pattern.PlannedPoints(), 7);
+  // The EQE coefficient edit recomputes every point and tells the window.
+  {
+    dazu::CDazuData& data = d->data();
+    std::lock_guard<std::mutex> g(data.lock());
+    data.m_nMode = 0;
+    data.m_nPoint = 2;
+    data.S(colour::kSeriesEqe) = {9, 9};
+  }
+  const int before = window(keys[0])->dazuUpdates;
+  framework::findControl<QLineEdit>(d, 3862)->setText("0.5");
+  d->OnKillfocusEqeCoef();
+  EXPECT_EQ(d->data().m_dEqeCoef, 0.5);
+  EXPECT_EQ(d->data().S(colour::kSeriesEqe), (std::vector<double>{0, 0}));  // no spectra, no current: 0
+  EXPECT_EQ(window(keys[0])->dazuUpdates, before + 1);
+  d->data().m_bClosed = 1;
+  d->OnKillfocusEqeCoef();
+  EXPECT_EQ(window(keys[0])->dazuUpdates, before + 1);
 }
 
 }  // namespace
