@@ -147,7 +147,7 @@ void BM_Gs610LevelAndReading(benchmark::State& state) {
   bindInstrumentSettings(&is);
   colour::CChromixSettingParam settings;
   settings.SourceMeterType = 1;
-  settings.ResourceName2 = "2";
+  settings.ResourceName2.assign(1, '2');
   CDazuData data;
   data.m_nSourceMode = 0;
   CDazuInstruments inst(data, settings);

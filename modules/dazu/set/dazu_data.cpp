@@ -93,7 +93,7 @@ void WindowSums(std::span<const double> x, std::span<const double> s, double lo,
 // ---- Data set ----
 
 CDazuData::CDazuData() {
-  for (auto& t : m_aReading) t = "0";
+  for (auto& t : m_aReading) t.assign(1, '0');
 }
 
 void CDazuData::Bind(CChromixSettingParam* settings, IDazuFrames* frames) {
