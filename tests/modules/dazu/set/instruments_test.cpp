@@ -1,10 +1,13 @@
 // The instrument operations of a data set on the simulated bus: the GS610 (address 2) and
 // the WT210 (address 1) through TMCTL, the Q812 stage controller (DEV7) through the stage
 // driver library; each operation, the source modes, failed connects, sample changes, a wrong
-// position and StopAll.
+// position and StopAll; the serial stage controllers on a pseudo-terminal pair.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -15,6 +18,7 @@
 #include "orvex/gpib.h"
 #include "platform/binding.h"
 #include "platform/clock.h"
+#include "platform/cnumber.h"
 #include "platform/dialogs/message_box.h"
 #include "platform/gpib/backend.h"
 #include "platform/gpibsim/bus.h"
@@ -310,6 +314,187 @@ TEST_F(Instruments24xx, AMeterThatDoesNotAnswerLeavesTheSourceClosed) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], "SourceMeter is not connected");
 }
+
+}  // namespace
+}  // namespace orvex::test
+
+namespace orvex::test {
+namespace {
+
+// The set's stage operations on the two serial controllers (COM5 on a pseudo-terminal pair):
+// kind 1 through the set's communications control, kind 2 with single-letter commands. The
+// peer keeps the stage's angle; asked to stop, it comes to rest.
+// The peer's pauses, except the 1-ms pauses of the message loop in which the test's thread
+// waits for the worker (as the UI does): they pass in real time, so that they do not keep
+// the peer busy while the worker talks to the stage (the stage's own pauses are 10 ms or more).
+struct PeerClockBesideTheUi : platform::Clock {
+  SerialPeer& peer;
+  std::thread::id ui = std::this_thread::get_id();
+  explicit PeerClockBesideTheUi(SerialPeer& p) : peer(p) {}
+  uint64_t nowMs() override { return peer.nowMs(); }
+  void sleepMs(uint32_t ms) override {
+    if (ms <= 1 && std::this_thread::get_id() == ui)
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    else
+      peer.sleepMs(ms);
+  }
+};
+
+struct InstrumentsStage : ::testing::TestWithParam<int> {
+  TempFolder dir;
+  PtyPair pty;
+  SerialPeer peer{pty, '\r'};
+  PeerClockBesideTheUi clock{peer};
+  platform::ScopedClock useClock{clock};
+  InstrumentSettings isettings;
+  colour::CChromixSettingParam settings;
+  CDazuData data;
+  std::unique_ptr<CDazuInstruments> inst;
+  std::mutex boxLock;
+  Texts boxes;
+  std::mutex angleLock;
+  double angle = 37.5;    // degrees
+  bool stuck = false;     // moves are taken but the stage stays
+  std::atomic<int> busy{0};  // polls answering "moving"; -1 until told to stop
+
+  int kind() const { return GetParam(); }
+  void SetUp() override {
+    ASSERT_TRUE(pty.ok());
+    serial::setSerialPortMap(dir.write("host.ini", "[SerialPorts]\r\nCOM5=" + pty.name + "\r\n"));
+    isettings.UseStageController = 1;
+    isettings.StageControllerType = kind();
+    bindInstrumentSettings(&isettings);
+    platform::setMessageBoxHandler([this](HWND, const std::string& text, const std::string&, unsigned) {
+      std::lock_guard<std::mutex> g(boxLock);
+      boxes.push_back(text);
+      return platform::IDOK;
+    });
+    settings.UseStageController = 1;
+    settings.StageControllerType = kind();
+    settings.StageDevName = "COM5";
+    settings.InitialAngle = 90;
+    settings.StageZero = kind() == 2 ? -90 : 0;  // kind 2 counts its zero from 90 degrees
+    settings.UseSourceMeter = 0;
+    data.Bind(&settings, nullptr);
+    inst = std::make_unique<CDazuInstruments>(data, settings);
+    if (kind() == 2) peer.watch([this] { return inst->stage().port().fd(); });
+    peer.setAnswer([this](const std::string& c) { return answer(c); });
+  }
+  void TearDown() override {
+    inst.reset();
+    platform::setMessageBoxHandler({});
+    bindInstrumentSettings(nullptr);
+    serial::setSerialPortMap("");
+  }
+  void moveTo(double degrees) {
+    std::lock_guard<std::mutex> g(angleLock);
+    if (!stuck) angle = degrees;
+  }
+  bool poll() {  // true while moving
+    int b = busy.load();
+    if (b > 0) --busy;
+    return b != 0;
+  }
+  std::string answer(const std::string& c) {
+    if (kind() == 1) {
+      if (c == "*IDN?") return "SURUGA,DS102,V1.0\r";
+      if (c == "Motionall?") return poll() ? "1\r" : "0\r";
+      if (c == "DISCONtinue?") return "0\r";
+      if (c == "stop 0") busy = 0;
+      if (c == "Axi1:Position?") {
+        std::lock_guard<std::mutex> g(angleLock);
+        return platform::strformatC("%f\r", angle);
+      }
+      const std::string goabs = "Axi1:Selsp 1:goabs ";
+      if (c.compare(0, goabs.size(), goabs) == 0) moveTo(platform::parseDoubleC(c.c_str() + goabs.size()));
+      if (c == "Axi1:Selsp 1:go org") moveTo(0);
+      if (c.compare(0, 14, "Axi1:Position ") == 0) {
+        std::lock_guard<std::mutex> g(angleLock);
+        angle = platform::parseDoubleC(c.c_str() + 14);
+      }
+      return "";
+    }
+    if (c == "!:") return poll() ? "B\r\n" : "R\r\n";
+    if (c == "L:1") busy = 0;
+    if (c == "Q:") {
+      std::lock_guard<std::mutex> g(angleLock);
+      long long pulses = std::llround(angle / CStageMng::kDegreesPerPulse);
+      return platform::strformatC("%s%lld,0,K,K,R\r\n", pulses < 0 ? "-" : "", pulses < 0 ? -pulses : pulses);
+    }
+    if (c.compare(0, 4, "A:1+") == 0 || c.compare(0, 4, "A:1-") == 0)
+      moveTo((c[3] == '-' ? -1 : 1) * platform::parseDoubleC(c.c_str() + 5) * CStageMng::kDegreesPerPulse);
+    if (c == "H:1") moveTo(0);
+    if (c == "R:1") {
+      std::lock_guard<std::mutex> g(angleLock);
+      angle = 0;
+    }
+    return "OK\r\n";
+  }
+  double at() {
+    std::lock_guard<std::mutex> g(angleLock);
+    return angle;
+  }
+};
+
+TEST_P(InstrumentsStage, PreparedReturnedAndTwoSampleChanges) {
+  ASSERT_EQ(inst->PrepareStage(), 0) << kind();
+  EXPECT_TRUE(inst->stage().opened());
+  EXPECT_EQ(inst->stage().kind(), kind());
+  if (kind() == 1) {
+    EXPECT_TRUE(inst->comm().GetPortOpen());
+  }
+  ASSERT_EQ(inst->ReturnStage(), 1);
+  EXPECT_EQ(data.m_bStageReady, 1);
+  EXPECT_DOUBLE_EQ(at(), 0.0);
+  EXPECT_EQ(inst->SampleChange(), 1);
+  EXPECT_EQ(data.m_bSampleOut, 1);
+  EXPECT_DOUBLE_EQ(at(), 90.0);
+  EXPECT_EQ(inst->SampleChange(), 1);
+  EXPECT_EQ(data.m_bSampleOut, 0);
+  EXPECT_DOUBLE_EQ(at(), 0.0);
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_P(InstrumentsStage, AStageThatStaysIsAWrongPosition) {
+  ASSERT_EQ(inst->PrepareStage(), 0);
+  ASSERT_EQ(inst->ReturnStage(), 1);
+  stuck = true;
+  EXPECT_EQ(inst->SampleChange(), 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("Stage control failure."), std::string::npos);
+}
+
+TEST_P(InstrumentsStage, StopAllEndsAMoveWithin100ms) {
+  ASSERT_EQ(inst->PrepareStage(), 0);
+  peer.clearCommands();
+  busy = -1;  // the return never ends by itself
+  ASSERT_TRUE(inst->StartWorker([this] { inst->ReturnStage(); }));
+  const std::string poll = kind() == 1 ? "Motionall?" : "!:";
+  for (;;) {
+    Texts c = peer.commands();
+    if (std::count(c.begin(), c.end(), poll) >= 2) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::atomic<int64_t> endedUs{-1};
+  const auto start = std::chrono::steady_clock::now();
+  std::thread watcher([&] {
+    while (inst->WorkerRunning()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    endedUs = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+  });
+  inst->StopAll();
+  watcher.join();
+  EXPECT_GE(endedUs.load(), 0);
+  EXPECT_LT(endedUs.load(), 100000) << "the move ended " << endedUs.load() << " us after StopAll";
+  Texts c = peer.commands();
+  EXPECT_NE(std::find(c.begin(), c.end(), kind() == 1 ? "stop 0" : "L:1"), c.end());
+  // Then the stage went back to its zero (closed in use, the manager keeps its line).
+  EXPECT_DOUBLE_EQ(at(), 0.0);
+  EXPECT_EQ(data.m_bClosed, 1);
+  EXPECT_TRUE(boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, InstrumentsStage, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& i) { return "Kind" + std::to_string(i.param); });
 
 }  // namespace
 }  // namespace orvex::test
