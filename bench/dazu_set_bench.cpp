@@ -1,10 +1,12 @@
 // The DAZU data set on 1024-point spectra: a frame's luminance, window integral and EQE
-// against the colour evaluation of the same frame (target: at most 1.5 times it), an EQE
+// against the colour evaluation of the same frame (target: at most 1.5 times it; the
+// counter "ratio" of BM_FrameQuantitiesOverColour, argument 0 method 1), an EQE
 // coefficient edit over 10000 points (300 ms), the end of a 181-angle scan (10 ms), and a
 // GS610 level change with its reading on the simulated bus under a ManualClock (0.5 ms
 // beside the pauses, which the counter "pause_ms" gives).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -110,6 +112,30 @@ void BM_FrameQuantities(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FrameQuantities)->Arg(0)->Arg(1);
+
+// The two in turn, each timed on its own: the counter "ratio" is the frame quantities' total
+// time over the colour evaluations', so that a busy machine slows both alike.
+void BM_FrameQuantitiesOverColour(benchmark::State& state) {
+  Set s(1);
+  s.settings.CalcExternalQE = static_cast<int>(state.range(0));
+  using Clock = std::chrono::steady_clock;
+  Clock::duration colour{}, quantities{};
+  for (auto _ : state) {
+    tagCOLOR_RESULT r = request(s.data);
+    tagCOLOR_RESULT r2 = request(s.data);
+    CDazuData::FrameQuantities q;
+    auto t0 = Clock::now();
+    benchmark::DoNotOptimize(s.frames.EvaluateColour(0, &r));
+    auto t1 = Clock::now();
+    benchmark::DoNotOptimize(s.data.CalcFrameQuantities(0, 10, 1, &r2, &q));
+    benchmark::DoNotOptimize(q);
+    auto t2 = Clock::now();
+    colour += t1 - t0;
+    quantities += t2 - t1;
+  }
+  state.counters["ratio"] = colour.count() ? static_cast<double>(quantities.count()) / colour.count() : 0.0;
+}
+BENCHMARK(BM_FrameQuantitiesOverColour)->Arg(0)->Arg(1);
 
 void BM_EqeEdit10000(benchmark::State& state) {
   Set s(10000);

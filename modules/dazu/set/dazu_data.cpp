@@ -448,7 +448,9 @@ double CDazuData::eqeOf(std::span<const double> x, std::span<const double> s, do
   const double a = m_dAreaCm2;
   const CChromixSettingParam& st = *settings_;
   if (st.CalcExternalQE == 0) {
-    std::vector<double> bins(n);
+    // One buffer per thread, kept: a frame's step re-bins every frame.
+    thread_local std::vector<double> bins;
+    if (bins.size() < n) bins.resize(n);
     const int m = framework::RebinSpectrum1nmFromStart(bins.data(), s.data(), x.data(), static_cast<int>(n));
     const double first = std::floor(x[0]);
     double sum = 0;
@@ -468,27 +470,35 @@ double CDazuData::eqeOf(std::span<const double> x, std::span<const double> s, do
   const double g = st.ModelNo == 0 ? value : value / (a * kPi * 1e-4);
   // V(lambda): the y-bar column from 360 nm, of the 1-nm or the 5-nm table.
   const bool fine = st.ColorTableNew != 0;
-  const int rows = fine ? colour::kGrid1nm : colour::kGrid5nm;
-  const double step = fine ? 1.0 : 5.0;
-  auto ybar = [&](int r) {
-    return fine ? static_cast<double>(colour::tables::kCmf1nm[0][r].y) : colour::tables::kCmf5nm[0][r].y;
-  };
   double vs = 0, widthSum = 0, photonSum = 0;
-  int used = 0, row = 0;
-  for (size_t j = 0; j < n; ++j) {
-    if (x[j] < st.StartWL || x[j] > st.EndWL) continue;
-    while (row + 1 < rows - 1 && x[j] > 360.0 + step * (row + 1)) ++row;
-    const double x0 = 360.0 + step * row;
-    double v;
-    if (x[j] < x0) v = 0.0;
-    else if (x[j] > 360.0 + step * (rows - 1)) v = 0.0;
-    else v = ybar(row) + (ybar(row + 1) - ybar(row)) * (x[j] - x0) / step;
-    vs += v * s[j];
-    const double w = BinWidth(x, j);
-    widthSum += w;
-    photonSum += 1e-9 * s[j] * x[j] * w;
-    ++used;
-  }
+  int used = 0;
+  // One walk per table (its y-bar column read straight), the bin widths as BinWidth gives
+  // them with each distance taken once.
+  auto walk = [&](auto ybar, int rows, double step, double perStep) {
+    const double top = 360.0 + step * (rows - 1);
+    int row = 0;
+    double left = n > 1 ? std::fabs(x[1] - x[0]) : 0.0;
+    for (size_t j = 0; j < n; ++j) {
+      const double right = j + 1 < n ? std::fabs(x[j + 1] - x[j]) : left;
+      const double w = n < 2 ? 0.0 : j == 0 ? right : j == n - 1 ? left : (left + right) / 2.0;
+      left = right;
+      const double xj = x[j];
+      if (xj < st.StartWL || xj > st.EndWL) continue;
+      while (row + 1 < rows - 1 && xj > 360.0 + step * (row + 1)) ++row;
+      const double x0 = 360.0 + step * row;
+      double v = 0.0;
+      if (xj >= x0 && xj <= top) v = ybar(row) + (ybar(row + 1) - ybar(row)) * ((xj - x0) * perStep);
+      vs += v * s[j];
+      widthSum += w;
+      photonSum += 1e-9 * s[j] * xj * w;
+      ++used;
+    }
+  };
+  // A product per point, not a division by the step.
+  if (fine)
+    walk([](int r) { return static_cast<double>(colour::tables::kCmf1nm[0][r].y); }, colour::kGrid1nm, 1.0, 1.0);
+  else
+    walk([](int r) { return static_cast<double>(colour::tables::kCmf5nm[0][r].y); }, colour::kGrid5nm, 5.0, 0.2);
   if (used == 0) return 0.0;
   // Each bin width relative to the mean width over the window.
   const double wm = widthSum / used;
