@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QWidget>
 
+#include "framework/numeric/cursor_analysis.h"
 #include "modules/colour/common/colour_view.h"
 #include "orvex/datapool.h"
 #include "platform/window.h"
@@ -56,6 +57,21 @@ bool CPoolFrames::EvaluateColour(int frame, tagCOLOR_RESULT* result) {
   return colour::CalcFrameColor(app_.DataPool(), *s, m->isoTable, result, group(), frame) != 0;
 }
 
+bool CPoolFrames::CursorValues(int frame, double* cursor1, double* area) {
+  colour::CColourWindow* w = window_.load();
+  int index1 = 0, index2 = 0;
+  double percent = 0.0;
+  if (!w || !cursor1 || !area || !w->AnalysisRange(&index1, &index2, &percent)) return false;
+  std::span<const double> x, s;
+  if (!Borrow(frame, x, s)) return false;
+  framework::tagSOVMES_RANGE_ANALYSIS r{};
+  if (!framework::AnalyzeRange(x.data(), s.data(), static_cast<int>(s.size()), index1, index2, percent, &r))
+    return false;
+  *cursor1 = r.y1;
+  *area = r.area;
+  return true;
+}
+
 int CPoolFrames::LastFrame() {
   const int g = group();
   tagGROUPINFO info{};
@@ -103,7 +119,10 @@ bool CDazuSets::CreateSet(int index, int mode, int dialogTemplate, HWND parent) 
 }
 
 void CDazuSets::AttachFrame(int index, colour::CColourWindow* frame) {
-  if (CIVILDlg* d = Dialog(index)) d->setFrame(frame);
+  Entry* e = entry(index);
+  if (!e || !e->dialog) return;
+  e->dialog->setFrame(frame);
+  if (e->frames) e->frames->SetWindow(frame);
 }
 
 void CDazuSets::SetTitle(int index, const std::string& title, const std::string& condition) {

@@ -4,6 +4,8 @@
 // through openers the extension declares and Lumivolt binds; unbound they do nothing.
 #pragma once
 
+#include <atomic>
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,11 +27,16 @@ class CPoolFrames : public IDazuFrames {
   bool EvaluateColour(int frame, tagCOLOR_RESULT* result) override;
   int LatestFrame() override { return LastFrame(); }
   int LastFrame() override;
+  // The cursor-1 value and the area of the frame itself over the range its window's colour
+  // view analyses; false without a window or such a view.
+  bool CursorValues(int frame, double* cursor1, double* area) override;
+  void SetWindow(colour::CColourWindow* window) { window_ = window; }
 
  private:
   int group() const;
   colour::CChromixApp& app_;
   int index_;
+  std::atomic<colour::CColourWindow*> window_{nullptr};
 };
 
 class CDazuSets : public colour::IDazuSets {

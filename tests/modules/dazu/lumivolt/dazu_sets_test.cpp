@@ -294,3 +294,74 @@ TEST_F(DazuSets, FilesAndCoefficientEditsOfADialog) {
 
 }  // namespace
 }  // namespace orvex::test
+
+namespace orvex::test {
+namespace {
+
+// A window whose colour view analyses points 2 to 5 at 50 percent (or has no such view).
+class AnalysedWindow : public TestColourWindow {
+ public:
+  using TestColourWindow::TestColourWindow;
+  bool AnalysisRange(int* index1, int* index2, double* percent) override {
+    if (!hasView) return false;
+    *index1 = 2;
+    *index2 = 5;
+    *percent = 50.0;
+    return true;
+  }
+  std::atomic<bool> hasView{true};
+};
+
+struct DazuSetsAnalysed : DazuSets {
+  void SetUp() override {
+    DazuSets::SetUp();
+    app.SetWindowFactory([this](colour::CChromixApp& a, colour::CChromixControl&, int) {
+      auto w = std::make_unique<AnalysedWindow>(a, nullptr);
+      windows.push_back(w.get());
+      analysed = w.get();
+      return std::unique_ptr<colour::CColourWindow>(std::move(w));
+    });
+  }
+  AnalysedWindow* analysed = nullptr;
+};
+
+TEST_F(DazuSetsAnalysed, CursorValuesOfEachPointAreThoseOfItsOwnFrame) {
+  auto keys = openWithWindows(1);
+  ASSERT_EQ(event(APLEV_MEASURE, nullptr, static_cast<int>(keys[0])), 0);
+  std::thread worker([&] {
+    for (int b = 0; b < 3; ++b) {
+      std::vector<double> v(static_cast<size_t>(host.units[0].points));
+      for (size_t i = 0; i < v.size(); ++i) v[i] = 10.0 * (b + 1) + static_cast<double>(i);
+      EXPECT_EQ(host.frame(1, b, v), 0);
+    }
+    EXPECT_EQ(host.data(DEVDATA_END, 1, 3, nullptr), 0);
+  });
+  worker.join();
+  drain();
+  CIVILDlg* d = sets->Dialog(0);
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(analysed, nullptr);
+  dazu::CDazuData& data = d->data();
+  std::lock_guard<std::mutex> g(data.lock());
+  data.m_nMode = 2;
+  for (int i = 0; i < 3; ++i) dazu::CDazuData::Put(data.S(colour::kSeriesAngle), i, 10.0 * i);
+  for (int i = 0; i < 3; ++i) {
+    std::span<const double> x, s;
+    ASSERT_TRUE(data.frames()->Borrow(i, x, s));
+    ASSERT_GT(s.size(), 5u);
+    EXPECT_DOUBLE_EQ(s[2], 10.0 * (i + 1) + 2);  // each frame its own spectrum
+    data.UpdatePointValues(i);
+    ASSERT_GT(data.X(dazu::kCurs1Value).size(), static_cast<size_t>(i));
+    EXPECT_DOUBLE_EQ(data.X(dazu::kCurs1Value)[static_cast<size_t>(i)], s[2]) << i;
+    EXPECT_DOUBLE_EQ(data.X(dazu::kAreaValue)[static_cast<size_t>(i)], s[2] + s[3] + s[4] + s[5]) << i;
+  }
+  // Without the view nothing is taken.
+  analysed->hasView = false;
+  dazu::CDazuData::Put(data.X(dazu::kCurs1Value), 1, -7.0);
+  data.UpdatePointValues(1);
+  EXPECT_EQ(data.X(dazu::kCurs1Value)[1], -7.0);
+  app.Module()->ClearStatus();
+}
+
+}  // namespace
+}  // namespace orvex::test
