@@ -138,6 +138,7 @@ int CFlashApp::PrepareModule() {
   CFlashModule* m = FlashModule();
   if (!m) return 0;
   m->delayCtrl.PlugIn().SetOpenRecord(m->hModuleInstance, m->hParentWnd);
+  if (!delayFolder.empty()) m->delayCtrl.PlugIn().SetLibrary(delayFolder);
   m->shutterCtrl.SetWriter([this](int unit, uint8_t* byte, int mask) {
     return HostCall(OPMCMD_ACQUIRE_IODATA, byte, unit, mask);
   });
