@@ -432,6 +432,30 @@ TEST_F(FlashRun, TheSpectrumCheck) {
   EXPECT_EQ(p.indices, 1);
 }
 
+TEST_F(FlashRun, AReferenceRunIsTheFrameworksPlainRunAndStoresTheReference) {
+  std::vector<HWND> keys = openWithWindows(procedure());
+  host.clearCalls();
+  EXPECT_EQ(event(APLEV_REFERENCE, nullptr, static_cast<int>(keys[0])), 0);
+  EXPECT_EQ(host.startCode, OPMCMD_TYPE_SNAP);
+  ASSERT_EQ(host.startItems.size(), 1u);
+  EXPECT_EQ(host.startItems[0].unit, 2);
+  EXPECT_EQ(host.startItems[0].role, 2);
+  std::vector<double> values(kPoints);
+  for (int i = 0; i < kPoints; ++i) values[i] = 5.0 + i;
+  EXPECT_EQ(host.frame(2, 0, values), 0);
+  EXPECT_EQ(host.end(2), 0);
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  auto* c = app.FlashControl(keys[0]);
+  EXPECT_TRUE(c->HasStoredReference());
+  std::vector<double> stored(kPoints);
+  EXPECT_EQ(c->CopyStoredReference(stored.data(), stored.size()), static_cast<size_t>(kPoints));
+  EXPECT_EQ(stored, values);
+  EXPECT_EQ(app.Module()->GetStatusCount(), 0);
+  EXPECT_EQ(c->wMeasureState, 0);
+  // The reference unit's count came back (702 after the run).
+  EXPECT_NE(host.parameterCalls().find("702:2:"), std::string::npos) << host.parameterCalls();
+}
+
 TEST_F(FlashRun, CapabilitiesFilterAndWindowChores) {
   std::vector<HWND> keys = openWithWindows(procedure(), 2);
   for (int code : {768, 769, 770, 773, 774}) EXPECT_EQ(event(static_cast<uint16_t>(code), nullptr, 0), 1) << code;
