@@ -12,6 +12,10 @@
 #include <thread>
 
 #include "modules/flash/core/app.h"
+#include "modules/flash/core/dialogs.h"
+#include "modules/flash/core/frame.h"
+#include <QPixmap>
+#include <QPushButton>
 #include "orvex/gpib.h"
 #include "platform/binding.h"
 #include "platform/clock.h"
@@ -454,6 +458,47 @@ TEST_F(FlashRun, AReferenceRunIsTheFrameworksPlainRunAndStoresTheReference) {
   EXPECT_EQ(c->wMeasureState, 0);
   // The reference unit's count came back (702 after the run).
   EXPECT_NE(host.parameterCalls().find("702:2:"), std::string::npos) << host.parameterCalls();
+}
+
+// Pictures of the window idle and running and of the Pause and Delay dialogs in both
+// languages (looked at when they change); the measure bar's states are checked here.
+TEST_F(FlashRun, Pictures) {
+  std::vector<HWND> keys = openWithWindows(procedure());
+  auto* frame = dynamic_cast<CSovMesFrm*>(platform::windowWidget(keys[0]));
+  ASSERT_NE(frame, nullptr);
+  const std::string dir = IMAGE_DIR;
+  auto button = [&](UINT id) { return frame->MeasureBar()->GetControl(id, 0); };
+  ASSERT_NE(button(2113), nullptr);
+  EXPECT_EQ(button(2113)->text().toStdString(), "Delay");
+  EXPECT_TRUE(button(2101)->isEnabled());
+  frame->grab().save(QString::fromStdString(dir + "/flash_window_idle.png"));
+  auto* c = app.FlashControl(keys[0]);
+  ASSERT_EQ(app.MeasureWindow(c), 1);
+  frame->UpdateMeasureButtons();
+  EXPECT_EQ(button(2101)->text().toStdString(), "Stop");
+  EXPECT_TRUE(button(2101)->isEnabled());
+  EXPECT_TRUE(button(2113)->isEnabled());
+  EXPECT_FALSE(button(2103)->isEnabled());
+  EXPECT_FALSE(button(2109)->isEnabled());
+  frame->grab().save(QString::fromStdString(dir + "/flash_window_running.png"));
+  play(5);
+  EXPECT_EQ(button(2101)->text().toStdString(), "Measure(&A)");
+  for (int japanese : {0, 1}) {
+    framework::SetJapaneseLanguage(japanese);
+    const std::string suffix = japanese ? "_ja" : "_en";
+    CPauseDlg pause(nullptr);
+    pause.SetDataName("Data");
+    pause.SetDelayText("10.000 ns");
+    pause.adjustSize();
+    pause.grab().save(QString::fromStdString(dir + "/flash_pause" + suffix + ".png"));
+    CManualDelay state;
+    state.dValue = 12.5;
+    state.nUnit = 1;
+    CDelayDlg delay(nullptr, state);
+    delay.adjustSize();
+    delay.grab().save(QString::fromStdString(dir + "/flash_delay" + suffix + ".png"));
+  }
+  framework::SetJapaneseLanguage(0);
 }
 
 TEST_F(FlashRun, CapabilitiesFilterAndWindowChores) {
