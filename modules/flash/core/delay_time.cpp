@@ -169,13 +169,16 @@ void CDelayTimeCtrl::SetDelayChannel(int channel) {
   if (sent) notify(0);
 }
 
-BOOL CDelayTimeCtrl::GetDelayChannel(int* channel) {
+template <typename T>
+BOOL CDelayTimeCtrl::getField(T CDelaySettings::*field, T* out) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
   CDelaySettings* d = current();
-  if (!d || !channel) return 0;
-  *channel = d->nChannel;
+  if (!d || !out) return 0;
+  *out = d->*field;
   return 1;
 }
+
+BOOL CDelayTimeCtrl::GetDelayChannel(int* channel) { return getField(&CDelaySettings::nChannel, channel); }
 
 BOOL CDelayTimeCtrl::setGateLocked(CDelaySettings& d, double value, int unit) {
   if (!plugIn_.SetDelay(d.nGateChannel, ToSeconds(value, unit))) return 0;
@@ -219,66 +222,29 @@ void CDelayTimeCtrl::SetGateChannel(int channel) {
   if (sent) notify(1);
 }
 
-BOOL CDelayTimeCtrl::GetGateChannel(int* channel) {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
-  CDelaySettings* d = current();
-  if (!d || !channel) return 0;
-  *channel = d->nGateChannel;
-  return 1;
-}
+BOOL CDelayTimeCtrl::GetGateChannel(int* channel) { return getField(&CDelaySettings::nGateChannel, channel); }
 
-namespace {
-template <typename Fn>
-BOOL setRange(std::recursive_mutex& lock, CDelaySettings* d, Fn&& store, CDelayTimeCtrl& ctrl) {
+// A new start, end or step builds the list again and goes back to index 0.
+BOOL CDelayTimeCtrl::setRange(double CDelaySettings::*field, double v) {
   {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    CDelaySettings* d = current();
     if (!d) return 0;
-    store(*d);
+    d->*field = v;
     d->nCurrentIndex = 0;
   }
-  ctrl.BuildList();
-  ctrl.SetDelayIndex(0);
-  return 1;
-}
-}  // namespace
-
-BOOL CDelayTimeCtrl::SetStart(double v) {
-  if (!setRange(lock_, current(), [&](CDelaySettings& d) { d.dStart = v; }, *this)) return 0;
-  notify(2);
-  return 1;
-}
-BOOL CDelayTimeCtrl::SetEnd(double v) {
-  if (!setRange(lock_, current(), [&](CDelaySettings& d) { d.dEnd = v; }, *this)) return 0;
-  notify(2);
-  return 1;
-}
-BOOL CDelayTimeCtrl::SetStep(double v) {
-  if (!setRange(lock_, current(), [&](CDelaySettings& d) { d.dStep = v; }, *this)) return 0;
+  BuildList();
+  SetDelayIndex(0);
   notify(2);
   return 1;
 }
 
-BOOL CDelayTimeCtrl::GetStart(double* v) {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
-  CDelaySettings* d = current();
-  if (!d || !v) return 0;
-  *v = d->dStart;
-  return 1;
-}
-BOOL CDelayTimeCtrl::GetEnd(double* v) {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
-  CDelaySettings* d = current();
-  if (!d || !v) return 0;
-  *v = d->dEnd;
-  return 1;
-}
-BOOL CDelayTimeCtrl::GetStep(double* v) {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
-  CDelaySettings* d = current();
-  if (!d || !v) return 0;
-  *v = d->dStep;
-  return 1;
-}
+BOOL CDelayTimeCtrl::SetStart(double v) { return setRange(&CDelaySettings::dStart, v); }
+BOOL CDelayTimeCtrl::SetEnd(double v) { return setRange(&CDelaySettings::dEnd, v); }
+BOOL CDelayTimeCtrl::SetStep(double v) { return setRange(&CDelaySettings::dStep, v); }
+BOOL CDelayTimeCtrl::GetStart(double* v) { return getField(&CDelaySettings::dStart, v); }
+BOOL CDelayTimeCtrl::GetEnd(double* v) { return getField(&CDelaySettings::dEnd, v); }
+BOOL CDelayTimeCtrl::GetStep(double* v) { return getField(&CDelaySettings::dStep, v); }
 
 BOOL CDelayTimeCtrl::SetUnit(int unit) {
   {

@@ -116,6 +116,9 @@ class CDelayTimeCtrl {
   BOOL setIndexLocked(CDelaySettings& d, int index);
   BOOL setGateLocked(CDelaySettings& d, double value, int unit);
   BOOL buildLocked(CDelaySettings& d);
+  template <typename T>
+  BOOL getField(T CDelaySettings::*field, T* out);
+  BOOL setRange(double CDelaySettings::*field, double v);
 
   std::recursive_mutex lock_;
   CFlashSettingParam* settings_ = nullptr;
