@@ -264,7 +264,15 @@ BOOL CFlashApp::MeasureWindow(CFlashControl* c) {
   const bool generator = m->delayCtrl.IsGeneratorOpen() != 0;
   const int count = generator ? m->delayCtrl.GetCount() : GetParamCount(unit);
   if (count <= 0) return 0;
-  if (generator && SetParamCount(unit, count) != count) return 0;
+  if (generator) {
+    // The first measured unit as tabled, then every other unit the run's items measure on:
+    // the device runs as many indices as its first item's unit (the Dark unit first) repeats.
+    std::vector<int> units{unit};
+    for (int u : {c->GetDarkUnit(), c->GetReferenceUnit(), c->GetEmissionUnit(), c->GetDataUnit()})
+      if (u > 0 && std::find(units.begin(), units.end(), u) == units.end()) units.push_back(u);
+    for (int u : units)
+      if (SetParamCount(u, count) != count) return 0;
+  }
   return StartMeasurement(c->nNumber, c->hWndKey, framework::kKindsAll, framework::kTypeSingle);
 }
 

@@ -220,7 +220,8 @@ TEST_F(FlashRun, MeasureRunsOneSequenceOverTheDelayList) {
   auto* c = app.FlashControl(keys[0]);
   ASSERT_NE(c, nullptr);
   ASSERT_EQ(app.MeasureWindow(c), 1);
-  EXPECT_NE(host.parameterCalls().find("702:1:5;"), std::string::npos) << host.parameterCalls();
+  // The count on the first measured unit, then on the other unit the items measure on.
+  EXPECT_NE(host.parameterCalls().find("702:1:5;702:2:5;"), std::string::npos) << host.parameterCalls();
   EXPECT_EQ(host.startCode, OPMCMD_TYPE_SEQUENCE);
   ASSERT_EQ(host.startItems.size(), 4u);
   const uint16_t roles[4] = {4, 2, 3, 1};
