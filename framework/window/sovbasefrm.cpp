@@ -772,6 +772,9 @@ bool CSovBaseFrm::OnCloseRequest() {
   control_ = nullptr;
   document_ = CSovBaseDoc{};
   for (size_t i = 0; i < views_.size(); ++i) views_[i]->Attach(this, module_, nullptr, static_cast<int>(i));
+  // The graphs go now, while the module's graph modules are loaded: a module closing frees
+  // them right after its windows are asked to close, before the deferred delete runs.
+  for (CSovBaseView* v : views_) v->DestroyGraph();
   deleteLater();
   return true;
 }
