@@ -186,10 +186,11 @@ struct FlashRun : ::testing::Test {
         ev(APLEV_MEASURE_FRAME, nullptr, items[0].unit, m);
       }
       out.indices = m;
-      if (const double* t = app.DataPool().GetGroupDataPtr(items[0].group, GROUPITEM_BLOCKVALUES))
-        out.times.assign(t, t + 5);
       tagGROUPINFO info{};
       app.DataPool().GetGroupInformation(items[0].group, &info);
+      // One time per frame of the group (as many as the run's count).
+      if (const double* t = app.DataPool().GetGroupDataPtr(items[0].group, GROUPITEM_BLOCKVALUES))
+        out.times.assign(t, t + info.wSampleCount);
       out.dataBlocks = info.wSampleCount;
       for (int i = 0; i < out.dataBlocks; ++i)
         for (auto [kind, into] : {std::pair{BLOCKKIND_SAMPLE, &out.data}, std::pair{BLOCKKIND_RESULT, &out.result}}) {
@@ -301,6 +302,7 @@ TEST_F(FlashRun, StopBeforeTheFirstStepAndAtAnIndexKeepsTheFramesAndANextRunWork
   });
   EXPECT_EQ(p.indices, 2);
   EXPECT_EQ(p.delaysSent.size(), 8u);
+  ASSERT_GE(p.times.size(), 2u);
   EXPECT_EQ(p.times[0], 0.0);
   EXPECT_EQ(p.times[1], 10.0);
   EXPECT_EQ(host.stopItems.size(), 4u);
@@ -384,6 +386,7 @@ TEST_F(FlashRun, WithoutTheGeneratorTheDelayDialogAsksAtTheFirstItem) {
   EXPECT_EQ(shown.load(), 3);
   EXPECT_EQ(firsts, (std::vector<int>{1, 0, 0}));
   EXPECT_EQ(p.indices, 2);
+  ASSERT_GE(p.times.size(), 2u);
   EXPECT_EQ(p.times[0], 7.5);
   EXPECT_EQ(p.times[1], 15.0);
 }
