@@ -18,10 +18,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 
 #include "host/binding.h"
 #include "host/host_fixture.h"
@@ -37,12 +35,6 @@
 namespace orvex::test {
 namespace {
 
-std::string readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 // The factory Strobix.ini with line "key=..." set to value (the first such line).
 void setKey(std::string& ini, const std::string& key, const std::string& value) {
   const std::string at = "\n" + key + "=";
@@ -99,7 +91,7 @@ class FlashHost : public ::testing::Test {
     tree.addModuleOnSimulatedDetector(DETCORE_LIBRARY, ORVEX_BIN, ORVEX_BIN, "Strobix", "Flash");
     for (const char* lib : {"libDelaydev.so", "libPlotstack.so"})
       std::filesystem::create_symlink(std::string(ORVEX_BIN) + "/" + lib, tree.file(lib));
-    std::string ini = readText(STROBIX_FACTORY_INI);
+    std::string ini = InstallTree::read(STROBIX_FACTORY_INI);
     setKey(ini, "Info3_UnitID", "2");
     setKey(ini, "Info3_MeasFlag", "TRUE");
     setKey(ini, "Info4_UnitID", "1");
