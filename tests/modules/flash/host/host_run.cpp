@@ -26,6 +26,9 @@
 #include "orvex/datapool.h"
 #include "orvex/gpib.h"
 #include "platform/clock.h"
+#ifdef DETLINK_LIBRARY
+#include "platform/detemu/detemu.h"
+#endif
 #include "platform/dialogs/message_box.h"
 #include "platform/gpib/backend.h"
 #include "platform/gpibsim/bus.h"
@@ -89,6 +92,12 @@ class FlashHost : public ::testing::Test {
     });
     bus.attach(15, dg);
     tree.addModuleOnSimulatedDetector(DETCORE_LIBRARY, ORVEX_BIN, ORVEX_BIN, "Strobix", "Flash");
+    if (emulated()) return;
+    finishSetUp("");
+  }
+  // The rest of the set-up: Delaydev and the graph stack beside the module, the procedure
+  // (with the shutter lines given), the host started and the module's window found.
+  void finishSetUp(const std::string& shutters) {
     for (const char* lib : {"libDelaydev.so", "libPlotstack.so"})
       std::filesystem::create_symlink(std::string(ORVEX_BIN) + "/" + lib, tree.file(lib));
     std::string ini = InstallTree::read(STROBIX_FACTORY_INI);
@@ -103,6 +112,10 @@ class FlashHost : public ::testing::Test {
     for (int i = 0; i < 6; ++i) setKey(ini, "Func" + std::to_string(i + 1) + "_Index", std::to_string(operands[i]));
     for (int i = 0; i < 5; ++i) setKey(ini, "Ope" + std::to_string(i + 1) + "_Index", std::to_string(operators[i]));
     setKey(ini, "Delay_TimeZero", "1e-06");
+    if (!shutters.empty()) {
+      setKey(ini, "UseShutter", "TRUE");
+      ini.replace(ini.find("Delay_CurrentDelayIndex="), 0, shutters);
+    }
     tree.write("FactoryDefault/Strobix.ini", ini);
     app = std::make_unique<host::COrvexApp>(ui, tree.exe());
     ASSERT_TRUE(app->InitInstance());
@@ -126,6 +139,7 @@ class FlashHost : public ::testing::Test {
     }
     platform::setMessageBoxHandler(nullptr);
   }
+  virtual bool emulated() const { return false; }
   int groupOf(int k) { return host::apl::DoEventAction(m, APLMOD_MODULE_NUMBER, APLEV_WINDOW_CHECK, nullptr, k, 0); }
   int event(uint16_t code, int p1) { return host::apl::DoEventAction(m, APLMOD_MODULE_NUMBER, code, nullptr, p1, 0); }
   static bool waitFor(const std::function<bool()>& done) {
@@ -248,6 +262,57 @@ TEST_F(FlashHost, StopAtIndexTwoEndsTheRunAndTheNextRunWorks) {
   EXPECT_EQ(info.wSampleCount, 5);
   EXPECT_TRUE(boxes.empty()) << boxes[0];
 }
+
+#ifdef DETLINK_LIBRARY
+// The same procedure with shutters on two units of the SCSI emulator (platform/detemu: the
+// device module over Detlink and the ASPI manager, units at adapter 0, targets 0 and 2):
+// Data opens Xe (shutter 2) only, Dark closes both, Reference and Emission open both.
+// Each unit is left with the port byte of the last item it measured: one's complement of
+// the shutter bits under mask 0x60 (unit 1: Data, ~0x40; unit 2: Reference, ~0x60; both
+// unlike the byte a unit starts with, 0xC0), bit 0
+// the device module's own.
+class FlashHostEmulated : public FlashHost {
+ protected:
+  void SetUp() override {
+    emu = std::make_unique<detemu::Session>(1);
+    emu->addUnit({.adapter = 0, .target = 0});
+    emu->addUnit({.adapter = 0, .target = 2});
+    FlashHost::SetUp();
+    std::filesystem::copy_file(DETLINK_LIBRARY, tree.file("libDetlink.so"));
+    std::filesystem::copy_file(ASPI_MANAGER_LIBRARY, tree.file("libwnaspi32.so"));
+    tree.write("FactoryDefault/Detcore.ini", "[Main]\r\nSovUsb=FALSE\r\nShutterSleep=0\r\n");
+    finishSetUp(
+        "Info2_MeasShutter1=FALSE\r\nInfo2_MeasShutter2=TRUE\r\n"
+        "Info5_MeasShutter1=FALSE\r\nInfo5_MeasShutter2=FALSE\r\n");
+  }
+  void TearDown() override {
+    FlashHost::TearDown();
+    emu.reset();
+  }
+  bool emulated() const override { return true; }
+  std::unique_ptr<detemu::Session> emu;
+};
+
+TEST_F(FlashHostEmulated, MeasureOnEmulatedUnitsLeavesEachUnitItsLastItemsPortByte) {
+  bus.clearLog();
+  ASSERT_EQ(event(APLEV_MEASURE, key), 0) << (boxes.empty() ? "" : boxes[0]);
+  ASSERT_TRUE(waitIdle());
+  EXPECT_TRUE(boxes.empty()) << boxes[0];
+  EXPECT_EQ(delaysSent().size(), 20u);
+  const int group = groupOf(key);
+  tagGROUPINFO info{};
+  ASSERT_EQ(Datapool_GetGroupInformation(group, &info), 1);
+  ASSERT_EQ(info.wSampleCount, 5);
+  const detemu::UnitState one = emu->state(0), two = emu->state(1);
+  EXPECT_EQ(one.ioPortData & 0x60, static_cast<uint8_t>(~0x40) & 0x60) << int(one.ioPortData);
+  EXPECT_EQ(two.ioPortData & 0x60, static_cast<uint8_t>(~0x60) & 0x60) << int(two.ioPortData);
+  // Both units measured on the emulator: 5 indices of two items each.
+  EXPECT_GE(one.acquired, 10);
+  EXPECT_GE(two.acquired, 10);
+  EXPECT_EQ(one.ioPortValue & 0x60, 0x60);
+  EXPECT_EQ(two.ioPortValue & 0x60, 0x60);
+}
+#endif
 
 }  // namespace
 }  // namespace orvex::test
