@@ -776,10 +776,12 @@ bool CSovBaseFrm::OnCloseRequest() {
   if (control_) ReleaseViewData(control_);
   control_ = nullptr;
   document_ = CSovBaseDoc{};
-  for (size_t i = 0; i < views_.size(); ++i) views_[i]->Attach(this, module_, nullptr, static_cast<int>(i));
-  // The graphs go now, while the module's graph modules are loaded: a module closing frees
-  // them right after its windows are asked to close, before the deferred delete runs.
-  for (CSovBaseView* v : views_) v->DestroyGraph();
+  // The graphs go now, while their graph modules are loaded: the module may free them
+  // (closing) before the window itself is deleted.
+  for (size_t i = 0; i < views_.size(); ++i) {
+    views_[i]->DestroyGraph();
+    views_[i]->Attach(this, module_, nullptr, static_cast<int>(i));
+  }
   deleteLater();
   return true;
 }
