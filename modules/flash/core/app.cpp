@@ -265,7 +265,7 @@ BOOL CFlashApp::MeasureWindow(CFlashControl* c) {
   const int count = generator ? m->delayCtrl.GetCount() : GetParamCount(unit);
   if (count <= 0) return 0;
   if (generator) {
-    // The first measured unit as tabled, then every other unit the run's items measure on:
+    // The first measured unit, then every other unit the run's items measure on:
     // the device runs as many indices as its first item's unit (the Dark unit first) repeats.
     std::vector<int> units{unit};
     for (int u : {c->GetDarkUnit(), c->GetReferenceUnit(), c->GetEmissionUnit(), c->GetDataUnit()})
