@@ -104,10 +104,13 @@ run_host() {
 run_host start
 [ -e "$tree/libLumivolt.so" ] || problem "missing libLumivolt.so"
 if [ -e "$tree/Orvex.ini" ]; then
-  # Lumivolt is the fifth module of [ORVEX_APPLICATION].
-  sed -i 's/^StartApplication=.*/StartApplication=4\r/' "$tree/Orvex.ini"
+  # Lumivolt is the sixth module of [ORVEX_APPLICATION].
+  sed -i 's/^StartApplication=[^\r]*/StartApplication=5/' "$tree/Orvex.ini"
   grep -q "^LED=Lumivolt.dll" "$tree/Orvex.ini" || problem "Orvex.ini lists no Lumivolt"
+  # The started module writes its settings at the end: Lumivolt.ini again shows it ran.
+  rm -f "$tree/Lumivolt.ini"
   run_host lumivolt
+  [ -e "$tree/Lumivolt.ini" ] || problem "lumivolt: the host did not start Lumivolt (no Lumivolt.ini written)"
 else
   problem "the host wrote no Orvex.ini"
 fi
