@@ -93,6 +93,12 @@ BOOL CSovBaseView::UpdateSpectrumInfo() {
   if (!line || line->y.empty()) return 0;
   const int count = static_cast<int>(std::min(line->x.size(), line->y.size()));
   char buffer[1024] = "";
+  if (count > 0) {
+    analysedRange_ = true;
+    analysedIndex1_ = i1;
+    analysedIndex2_ = i2;
+    analysedPercent_ = static_cast<double>(p.nInfWavLenVal);
+  }
   if (count > 0 && CursorCount() == 4) {
     // Four cursors: both ranges analysed and kept; the text is of range 1.
     int i3 = -1, i4 = -1;

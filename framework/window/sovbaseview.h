@@ -143,6 +143,15 @@ class CSovBaseView : public QWidget {
   // With four cursors: the two-range analysis of the information (SpectrumAnalysis is its
   // range 1).
   const tagSOVMES_RANGE_RESULT& RangeResult() const { return rangeResult_; }
+  // The cursor indices (-1: none, the first or the last point) and the level in percent of
+  // the last spectrum analysis; false before the first.
+  bool AnalysedRange(int* index1, int* index2, double* percent) const {
+    if (!analysedRange_) return false;
+    if (index1) *index1 = analysedIndex1_;
+    if (index2) *index2 = analysedIndex2_;
+    if (percent) *percent = analysedPercent_;
+    return true;
+  }
   const tagSOVMES_TIME_ANALYSIS& TimeAnalysis() const { return timeAnalysis_; }
   TimeProfileCache& ProfileCache();
 
@@ -200,6 +209,9 @@ class CSovBaseView : public QWidget {
   std::unique_ptr<CSovInfoBar> infoBar_;
   tagSOVMES_RANGE_ANALYSIS spectrumAnalysis_{};
   tagSOVMES_RANGE_RESULT rangeResult_{};
+  bool analysedRange_ = false;
+  int analysedIndex1_ = -1, analysedIndex2_ = -1;
+  double analysedPercent_ = 0.0;
   tagSOVMES_TIME_ANALYSIS timeAnalysis_{};
   // The time profile's values per frame and the 3-D view's x values.
   std::shared_ptr<TimeProfileCache> profileCache_;
