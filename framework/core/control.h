@@ -31,6 +31,7 @@ namespace orvex::framework {
 
 class CSovMesSbMem;
 class CTableFrame;
+class CSovMesGraphParameter;
 
 #pragma pack(push, 1)
 // The point record of CalcPoint: two ints (0), then the factor, data, reference and result
@@ -73,8 +74,23 @@ class CSovMesControl {
   // those), then the window refreshes (RecalcAndUpdate). 1 when written; 0 without table,
   // for another binding or group, or when the group no longer holds what the table showed.
   virtual BOOL UpdateTable(CSovMesSbMem* binding, int group);
+  // A column of a module's data table: a group item, or a block kind of the frame shown
+  // (a kind of 0 or less: no data, the column is left out).
+  struct TableSource {
+    std::string title;
+    bool block = false;
+    int id = 0;
+    bool editable = false;
+  };
+  // The module's row calculation: the row's values of the columns shown, in place; 0 done.
+  using TableRowCalc = std::function<int(HWND windowKey, double* rowValues, int count)>;
+  // The array a column shows in group at frame; null when the group lacks it.
+  static double* TableArray(CSovMesSbMem& binding, int group, int frame, const TableSource& source);
   // Closes the open table with its write-back; nothing without one.
   void CloseTable();
+  // OpenTable over a module's columns (those the group lacks are left out) and its row
+  // calculation; answers as OpenTable.
+  int OpenTableOf(CSovMesSbMem* binding, int group, const std::vector<TableSource>& sources, TableRowCalc recalc);
   CTableFrame* TableFrame() const;
   // The module's per-point calculation (item: 5 for a full point record; type: the result
   // kind). The data table's recalculation gives each row here with its column count as
@@ -105,6 +121,10 @@ class CSovMesControl {
   // positive maximum.
   virtual BOOL CalcUnitRatio(int unitA, int unitB, std::vector<double>& out);
   virtual int GetTimeUnitCode() { return 12; }
+  // A module's own axis units: a new view-data entry's settings of kind before its stored
+  // settings are read, and the units GetAxisInfo answers for kind (labels follow the codes).
+  virtual void AdjustNewViewData(uint16_t kind, CSovMesGraphParameter& param) {}
+  virtual void AdjustAxisInfo(uint16_t kind, int* x, int* y, int* z) {}
   // Every view-data entry of the single kinds takes the delta-lambda permission (the view
   // settings come with the graph views).
   virtual void SetDeltaLambdaAllowed(bool allowed) {}

@@ -13,24 +13,17 @@ namespace orvex::framework {
 
 namespace {
 
-// The arrays a table can show, in column order.
-struct ArraySource {
-  const char* title;
-  bool block;  // a block of the frame shown, else a group item
-  int id;      // group item or block kind
-  bool editable;
-};
-constexpr ArraySource kSources[] = {{"WaveLength", false, GROUPITEM_XAXIS, false},
-                                    {"Calib", false, GROUPITEM_CALIB, false},
-                                    {"Intensity", true, BLOCKKIND_SAMPLE, true},
-                                    {"Reference", true, BLOCKKIND_REFERENCE, true},
-                                    {"Result", true, BLOCKKIND_RESULT, false}};
-constexpr size_t kSourceCount = sizeof kSources / sizeof kSources[0];
-
-double* arrayOf(CSovMesSbMem& binding, int group, int frame, const ArraySource& s) {
-  if (!s.block) return binding.GetGroupDataPtr(group, s.id);
-  return frame >= 0 ? binding.GetBlockDataPtr(group, frame, s.id) : nullptr;
+// The arrays the framework's table shows, in column order.
+using Source = CSovMesControl::TableSource;
+const std::vector<Source>& frameworkSources() {
+  static const std::vector<Source> sources{{"WaveLength", false, GROUPITEM_XAXIS, false},
+                                           {"Calib", false, GROUPITEM_CALIB, false},
+                                           {"Intensity", true, BLOCKKIND_SAMPLE, true},
+                                           {"Reference", true, BLOCKKIND_REFERENCE, true},
+                                           {"Result", true, BLOCKKIND_RESULT, false}};
+  return sources;
 }
+constexpr size_t kSourceCount = 5;
 
 bool sameShape(const tagGROUPINFO& a, const tagGROUPINFO& b) {
   return a.wPoints == b.wPoints && a.wSampleCount == b.wSampleCount && a.wResultCount == b.wResultCount &&
@@ -80,8 +73,8 @@ class CSovMesControl::TableLink : public TableHost {
       return false;
     tagGROUPINFO now{};
     if (!binding->GetGroupInformation(group, &now) || !sameShape(now, info)) return false;
-    for (size_t k = 0; k < kSourceCount; ++k)
-      if (arrayOf(*binding, group, frame, kSources[k]) != arrays[k]) return false;
+    for (size_t k = 0; k < sources.size(); ++k)
+      if (TableArray(*binding, group, frame, sources[k]) != arrays[k]) return false;
     return true;
   }
 
@@ -106,7 +99,8 @@ class CSovMesControl::TableLink : public TableHost {
   tagGROUPINFO info{};
   unsigned generation = 0;
   bool measuringAtOpen = false;
-  double* arrays[kSourceCount] = {};
+  std::vector<Source> sources;
+  std::vector<double*> arrays;
   CTableFrame* table = nullptr;
 
  private:
@@ -138,7 +132,17 @@ void CSovMesControl::CloseTable() {
   hTableWnd = 0;
 }
 
+double* CSovMesControl::TableArray(CSovMesSbMem& binding, int group, int frame, const TableSource& s) {
+  if (!s.block) return binding.GetGroupDataPtr(group, s.id);
+  return frame >= 0 && s.id > 0 ? binding.GetBlockDataPtr(group, frame, s.id) : nullptr;
+}
+
 int CSovMesControl::OpenTable(CSovMesSbMem* binding, int group) {
+  return OpenTableOf(binding, group, frameworkSources(), recalculateRow);
+}
+
+int CSovMesControl::OpenTableOf(CSovMesSbMem* binding, int group, const std::vector<TableSource>& sources,
+                                TableRowCalc recalc) {
   if (!binding || group < 0) return -1;
   CloseTable();
   if (!pFrame || !pFrame->HasDataBar()) return 0;
@@ -151,17 +155,18 @@ int CSovMesControl::OpenTable(CSovMesSbMem* binding, int group) {
   link->info = info;
   link->generation = nDataGeneration;
   link->measuringAtOpen = wMeasureState != 0;
+  link->sources = sources;
   std::vector<TableColumn> columns;
-  for (size_t k = 0; k < kSourceCount; ++k) {
-    link->arrays[k] = arrayOf(*binding, group, link->frame, kSources[k]);
-    if (link->arrays[k]) columns.push_back({kSources[k].title, link->arrays[k], kSources[k].editable});
+  for (const TableSource& s : sources) {
+    link->arrays.push_back(TableArray(*binding, group, link->frame, s));
+    if (link->arrays.back()) columns.push_back({s.title, link->arrays.back(), s.editable});
   }
   if (columns.empty()) return 0;
   // The link stays until the next table: a table being deleted still reaches it.
   table_ = std::move(link);
   CTableFrame* frame = CTableFrame::Open(platform::windowWidget(pFrame->WindowHandle()),
                                          pFrame->GetTitleText().c_str(), columns, info.wPoints, table_.get(),
-                                         recalculateRow,
+                                         std::move(recalc),
                                          IsJapaneseLanguage() ? platform::Language::Japanese : platform::Language::English);
   if (!frame) return 0;
   table_->table = frame;

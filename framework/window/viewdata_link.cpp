@@ -80,6 +80,7 @@ uint16_t CreateViewData(CSovMesControl* control, uint16_t kind) {
     const char* text = GetUnitLabel(static_cast<UINT>(u));
     return std::string(text ? text : "");
   };
+  control->AdjustNewViewData(kind, p);
   p.strLabelX = label(p.nUnitTypeX);
   p.strLabelY = label(p.nUnitTypeY);
   p.strLabelZ = label(p.nUnitTypeZ);
@@ -105,6 +106,7 @@ BOOL GetAxisInfo(CSovMesControl* control, uint16_t kind, int* x, int* y, int* z,
   } else if (kind >= 0x300) {
     return 1;
   }
+  control->AdjustAxisInfo(kind, &ux, &uy, &uz);
   if (x) *x = ux;
   if (y) *y = uy;
   if (z) *z = uz;

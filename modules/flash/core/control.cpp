@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "framework/core/graph_parameter.h"
+#include "framework/core/sovbaseapp.h"
+#include "platform/files.h"
+
 namespace orvex::flash {
 
 CFlashMeasUnit::CFlashMeasUnit() { Clear(); }
@@ -57,6 +61,36 @@ void CFlashControl::Init() {
 }
 
 int CFlashControl::GetTimeUnitCode() { return DelayUnitTimeCode(nListUnit); }
+
+namespace {
+constexpr int kAxisWavelength = 3, kAxisIntensity = 6, kAxisOD = 8, kAxisOneBase = 11, kAxisTime = 12;
+}  // namespace
+
+void CFlashControl::AdjustNewViewData(uint16_t kind, framework::CSovMesGraphParameter& p) {
+  if (kind & 0x100) {
+    p.nUnitTypeX = kAxisTime;
+    p.nUnitTypeY = kAxisIntensity;
+  } else if (kind & 0x200) {
+    p.nUnitTypeX = kAxisWavelength;
+    p.nUnitTypeY = kAxisIntensity;
+    p.nUnitTypeZ = kAxisTime;
+  } else if (kind == 4) {
+    const CFlashProcedure* module = moduleSettings_ ? moduleSettings_->GetProcedure() : nullptr;
+    p.nUnitTypeX = kAxisWavelength;
+    p.nUnitTypeY = !settings_ && module && module->nFunctionType != 0 ? kAxisOD : kAxisOneBase;
+  }
+}
+
+void CFlashControl::AdjustAxisInfo(uint16_t kind, int* x, int* y, int* z) {
+  if (kind >= 0x100 && kind < 0x200) {
+    *x = GetTimeUnitCode();
+  } else if (kind >= 0x200 && kind < 0x300) {
+    *z = GetTimeUnitCode();
+  } else if (kind == 4) {
+    const CFlashProcedure* p = Procedure();
+    *y = p && (p->nFunctionType == 1 || p->nFunctionType == 2) ? kAxisOD : kAxisOneBase;
+  }
+}
 
 namespace {
 int entryUnit(CFlashMeasUnit* u, int i) {
@@ -176,6 +210,73 @@ BOOL CFlashControl::FindPeakDelay(framework::CSovMesSbMem* binding, int group, i
   if (bestFrame < 0) return 0;
   if (seconds) *seconds = ToSeconds(times[bestFrame], nListUnit) + TimeOffset();
   if (frame) *frame = bestFrame;
+  return 1;
+}
+
+int CFlashControl::OpenTable(framework::CSovMesSbMem* binding, int group) {
+  if (!binding || group < 0) return -1;
+  const CFlashProcedure* p = Procedure();
+  if (!p) {
+    CloseTable();
+    return 0;
+  }
+  // What each shown column is to the row calculation: -2 the factor, 0 to 5 an operand, 6
+  // the result, -1 anything else.
+  constexpr int kFactor = -2, kResult = 6, kOther = -1;
+  std::vector<TableSource> sources{{"WaveLength", false, GROUPITEM_XAXIS, false},
+                                   {"Calib", false, GROUPITEM_CALIB, false}};
+  std::vector<int> roles{kOther, kFactor};
+  int files = 0;
+  for (size_t i = 0; i < p->operands.size() && i < 6; ++i) {
+    const CFlashOperand& op = p->operands[i];
+    TableSource s{"", true, 0, true};
+    switch (op.nIndex) {
+      case 0: s.title = "None"; break;
+      case 1: s = {"Data", true, BLOCKKIND_SAMPLE, true}; break;
+      case 2: s = {"Reference", true, BLOCKKIND_REFERENCE, true}; break;
+      case 3: s = {"Emission", true, BLOCKKIND_EMISSION, true}; break;
+      case 4: s = {"Dark", true, BLOCKKIND_DARK, true}; break;
+      case -1:
+        s.title = std::string(platform::fileNamePart(op.strFilePath));
+        if (files < 6) s.id = BLOCKKIND_EXTRA0 + files;
+        ++files;
+        break;
+      default: break;
+    }
+    sources.push_back(s);
+    roles.push_back(static_cast<int>(i));
+  }
+  sources.push_back({"Result", true, BLOCKKIND_RESULT, false});
+  roles.push_back(kResult);
+  // The columns the table shows are those with data.
+  std::vector<int> shown;
+  const int frame = nCurrentFrame;
+  for (size_t k = 0; k < sources.size(); ++k)
+    if (TableArray(*binding, group, frame, sources[k])) shown.push_back(roles[k]);
+  auto recalc = [shown](HWND key, double* row, int count) -> int {
+    framework::CSovBaseApp* app = framework::GetSovBaseApp();
+    auto* c = dynamic_cast<CFlashControl*>(app && key ? app->FindControl(0, key) : nullptr);
+    if (!c || !row || count != static_cast<int>(shown.size())) return -1;
+    tagFLASH_ROW_RECORD record{};
+    for (int k = 0; k < count; ++k) {
+      if (shown[k] == kFactor && c->GetUnitValue()) record.dFactor = row[k];
+      if (shown[k] >= 0 && shown[k] < 6) record.dValues[shown[k]] = row[k];
+    }
+    if (c->CalcResult(&record, 9) != 0) return -1;
+    for (int k = 0; k < count; ++k)
+      if (shown[k] == kResult) row[k] = record.dResult;
+    return 0;
+  };
+  return OpenTableOf(binding, group, sources, recalc);
+}
+
+BOOL CFlashControl::UpdateTable(framework::CSovMesSbMem* binding, int group) {
+  if (!binding || !CSovMesControl::UpdateTable(binding, group)) return 0;
+  tagGROUPINFO info{};
+  if (!binding->GetGroupInformation(group, &info)) return 0;
+  const double* reference = binding->GetBlockDataPtr(group, nCurrentFrame, BLOCKKIND_REFERENCE);
+  if (!reference) return 0;
+  SetStoredReference(reference, info.wPoints);
   return 1;
 }
 

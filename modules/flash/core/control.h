@@ -71,6 +71,13 @@ class CFlashControl : public framework::CSovMesControl {
 
   void Init() override;
   int GetTimeUnitCode() override;
+  // The flash units: a time view starts with x Time (s) and y Intensity; kind 4 with y OD
+  // when there is no settings copy and the module's procedure applies a function, else
+  // 1Base. GetAxisInfo answers the list unit's time code on the time axis of the time and
+  // 3-D views, and for kind 4 OD when the procedure in force applies a function (1 or 2),
+  // else 1Base.
+  void AdjustNewViewData(uint16_t kind, framework::CSovMesGraphParameter& param) override;
+  void AdjustAxisInfo(uint16_t kind, int* x, int* y, int* z) override;
 
   CFlashMeasUnit* FlashUnit() { return static_cast<CFlashMeasUnit*>(MeasUnit()); }
   // The entry's unit when its measure flag is set, -1 otherwise.
@@ -97,6 +104,17 @@ class CFlashControl : public framework::CSovMesControl {
 
   BOOL SetTimeOffset(double seconds);
   double TimeOffset() const { return timeOffset_.load(); }
+
+  // The data table of the current frame: "WaveLength", "Calib", one editable column per
+  // operand of the procedure in force (titled "None", "Data", "Reference", "Emission",
+  // "Dark", a file operand's file name over its block 100 + k, another index untitled; a
+  // column without data is left out) and "Result"; a changed row is computed by
+  // CalcResult. -1 for a null binding or a negative group; 0 without window or procedure,
+  // or when the table cannot open; 1 shown.
+  int OpenTable(framework::CSovMesSbMem* binding, int group) override;
+  // The framework's write-back, then the current frame's reference block becomes the stored
+  // reference; 0 when anything is missing.
+  BOOL UpdateTable(framework::CSovMesSbMem* binding, int group) override;
 
   // Code 9: the record's result := the formula of the six values, times the factor when
   // that is not 0; 0. Another code -1.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/sovbaseapp.h"
+#include "framework/numeric/spectrum.h"
+#include "framework/window/viewdata_link.h"
 #include "modules/flash/core/control.h"
 #include "modules/flash/core/dialogs.h"
 #include "modules/flash/core/flash_strings.h"
@@ -47,6 +49,65 @@ TEST(FlashControl, EntriesAndResult) {
   for (int u = 0; u < 6; ++u) EXPECT_EQ(DelayUnitTimeCode(u), codes[u]);
   c.nListUnit = 1;
   EXPECT_EQ(c.GetTimeUnitCode(), 23);
+}
+
+// The units of the flash views: the time axis in the list unit, OD or 1Base by the
+// procedure's function, kind 4 starting from the module's procedure without a copy.
+TEST(FlashControl, AxisUnits) {
+  CFlashSettingParam module;
+  CFlashProcedure p;
+  p.SetDefaults();
+  p.nFunctionType = 1;
+  module.AddProcedure(&p);
+  struct Case {
+    bool copy;
+    int copyFunction;
+    int listUnit;
+    int startY4, y4, timeX, zOf3D;
+  };
+  const Case cases[] = {
+      {false, 0, 1, 8, 8, 23, 23},   // no copy: the module's function 1 → OD; ns → 23
+      {true, 0, 0, 11, 11, 24, 24},  // a copy without function: 1Base; ps → 24
+      {true, 2, 3, 11, 8, 21, 21},   // a copy with function 2: starts 1Base, reports OD
+      {false, 0, 7, 8, 8, 12, 12},   // another list unit: seconds
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.listUnit);
+    CFlashControl c;
+    c.nNumber = 901;
+    c.SetModuleSettings(&module);
+    if (t.copy) {
+      CFlashSettingParam s;
+      CFlashProcedure q;
+      q.SetDefaults();
+      q.nFunctionType = t.copyFunction;
+      s.AddProcedure(&q);
+      c.SetSettings(&s);
+    }
+    c.nListUnit = t.listUnit;
+    for (uint16_t kind : {uint16_t(1), uint16_t(4), uint16_t(0x100), uint16_t(0x200)})
+      ASSERT_EQ(framework::CreateViewData(&c, kind), kind);
+    EXPECT_EQ(framework::FindViewData(&c, 4)->param.nUnitTypeY, t.startY4);
+    EXPECT_EQ(framework::FindViewData(&c, 0x100)->param.nUnitTypeX, 12);
+    EXPECT_EQ(framework::FindViewData(&c, 0x200)->param.nUnitTypeZ, 12);
+    int x = 0, y = 0, z = 0;
+    std::string nx, ny, nz;
+    ASSERT_EQ(framework::GetAxisInfo(&c, 4, &x, &y, &z, &nx, &ny, &nz), 1);
+    EXPECT_EQ(x, 3);
+    EXPECT_EQ(y, t.y4);
+    EXPECT_EQ(ny, t.y4 == 8 ? "OD" : "1Base");
+    ASSERT_EQ(framework::GetAxisInfo(&c, 0x101, &x, &y, &z, &nx, &ny, &nz), 1);
+    EXPECT_EQ(x, t.timeX);
+    EXPECT_EQ(y, 6);
+    EXPECT_EQ(nx, framework::GetUnitLabel(static_cast<UINT>(t.timeX)));
+    ASSERT_EQ(framework::GetAxisInfo(&c, 0x201, &x, &y, &z, &nx, &ny, &nz), 1);
+    EXPECT_EQ(x, 3);
+    EXPECT_EQ(z, t.zOf3D);
+    ASSERT_EQ(framework::GetAxisInfo(&c, 1, &x, &y, &z, &nx, &ny, &nz), 1);
+    EXPECT_EQ(x, 3);
+    EXPECT_EQ(y, 6);
+    framework::ReleaseViewData(&c);
+  }
 }
 
 TEST(FlashControl, Helpers) {

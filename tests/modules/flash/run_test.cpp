@@ -14,6 +14,8 @@
 #include "modules/flash/core/app.h"
 #include "modules/flash/core/dialogs.h"
 #include "modules/flash/core/frame.h"
+#include "framework/table/table_frame.h"
+#include "platform/cnumber.h"
 #include <QPixmap>
 #include <QPushButton>
 #include "orvex/gpib.h"
@@ -262,6 +264,106 @@ TEST_F(FlashRun, MeasureRunsOneSequenceOverTheDelayList) {
   EXPECT_EQ(app.Module()->GetStatusCount(), 0);
   EXPECT_EQ(c->nFrameCount, 5);
   EXPECT_TRUE(messages.empty()) << messages;
+}
+
+// A file operand: the spectrum file's values come into block 100 of every frame and take
+// their operand's place in the formula; a second file operand that cannot be read gives
+// no block and its operand counts 0.
+TEST_F(FlashRun, FileOperandsEnterTheFormula) {
+  std::vector<double> x(kPoints), file(kPoints);
+  for (int i = 0; i < kPoints; ++i) {
+    x[i] = 400.0 + i;
+    file[i] = 3.0 + 0.5 * i;
+  }
+  const std::string path = folder.file("Dark2.bip");
+  host.addTable(path, x, {file});
+  CFlashProcedure pr = procedure();
+  pr.operands[4].nIndex = -1;  // ((D - R) - E) / ((K - F) - G)
+  pr.operands[4].strFilePath = path;
+  pr.operands[5].nIndex = -1;
+  pr.operands[5].strFilePath = folder.file("missing.bip");
+  std::vector<HWND> keys = openWithWindows(pr);
+  auto* c = app.FlashControl(keys[0]);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(app.MeasureWindow(c), 1);
+  Played p = play(5);
+  ASSERT_EQ(p.result.size(), 5u);
+  for (int m = 0; m < 5; ++m) {
+    const std::vector<double>& r = p.result[static_cast<size_t>(m)];
+    ASSERT_EQ(r.size(), static_cast<size_t>(kPoints));
+    const double* b = app.DataPool().GetBlockDataPtr(c->nGroup, m, BLOCKKIND_EXTRA0);
+    ASSERT_NE(b, nullptr) << m;
+    for (int i : {0, 7, 15}) {
+      EXPECT_EQ(b[i], file[static_cast<size_t>(i)]);
+      const double d = sample(1, m, i), ref = sample(2, m, i), e = sample(3, m, i), k = sample(4, m, i);
+      EXPECT_NEAR(r[i], ((d - ref) - e) / (k - file[static_cast<size_t>(i)]), 1e-12) << m << " " << i;
+    }
+  }
+  auto& pool = app.DataPool();
+  // The data table of the frame shown: the operands' columns (the file by its name) between
+  // the axis and the result, each row computed by the formula.
+  // One frame of known operands (the run's own blocks end with the host's counts).
+  {
+    tagGROUPINFO gi{};
+    ASSERT_TRUE(pool.GetGroupInformation(c->nGroup, &gi));
+    gi.wSampleCount = gi.wReferenceCount = gi.wEmissionCount = gi.wDarkCount = gi.wResultCount = 1;
+    gi.wExtraCount[0] = gi.wExtraCount[1] = 1;
+    ASSERT_TRUE(pool.AllocGroup(c->nGroup, &gi));
+  }
+  const std::pair<int, double> blocks[] = {{BLOCKKIND_REFERENCE, 5}, {BLOCKKIND_EMISSION, 2}, {BLOCKKIND_DARK, 20},
+                                           {BLOCKKIND_RESULT, 0}, {BLOCKKIND_EXTRA0 + 1, 0}};
+  for (auto [kind, value] : blocks) {
+    double* b = pool.GetBlockDataPtr(c->nGroup, 0, kind);
+    ASSERT_NE(b, nullptr) << kind;
+    std::fill_n(b, kPoints, value);
+  }
+  double* d0 = pool.GetBlockDataPtr(c->nGroup, 0, BLOCKKIND_SAMPLE);
+  double* f0 = pool.GetBlockDataPtr(c->nGroup, 0, BLOCKKIND_EXTRA0);
+  ASSERT_TRUE(d0 && f0);
+  for (int i = 0; i < kPoints; ++i) {
+    d0[i] = 50.0 + i;
+    f0[i] = file[static_cast<size_t>(i)];
+  }
+  c->nCurrentFrame = 0;
+  ASSERT_EQ(c->OpenTable(nullptr, c->nGroup), -1);
+  ASSERT_EQ(c->OpenTable(&pool, c->nGroup), 1);
+  framework::CTableFrame* t = c->TableFrame();
+  ASSERT_NE(t, nullptr);
+  std::vector<std::string> titles;
+  for (int col = 1; col < t->columnCount(); ++col) {
+    char text[64] = {};
+    t->grid()->GetCellText(0, col, text, sizeof text);
+    titles.push_back(text);
+  }
+  ASSERT_GE(titles.size(), 7u) << ::testing::PrintToString(titles);
+  EXPECT_EQ(titles.front(), "WaveLength");
+  EXPECT_EQ(titles.back(), "Result");
+  const auto dataAt = std::find(titles.begin(), titles.end(), "Data");
+  ASSERT_NE(dataAt, titles.end());
+  EXPECT_EQ(std::vector<std::string>(dataAt, dataAt + 5),
+            (std::vector<std::string>{"Data", "Reference", "Emission", "Dark", "Dark2.bip"}));
+  EXPECT_EQ(t->rowCount(), kPoints + 1);
+  const int frame = c->nCurrentFrame;
+  const double* second = pool.GetBlockDataPtr(c->nGroup, frame, BLOCKKIND_EXTRA0 + 1);
+  for (int i : {0, 9}) {
+    const double f = file[static_cast<size_t>(i)], g = second ? second[i] : 0.0;
+    double cell = 0;
+    ASSERT_TRUE(t->GetCellNumber(i + 1, t->columnCount() - 1, &cell));
+    EXPECT_NEAR(cell, ((50.0 + i - 5) - 2) / ((20 - f) - g), 1e-12) << i;
+    char text[64] = {};
+    t->grid()->GetCellText(i + 1, static_cast<int>(dataAt - titles.begin()) + 5, text, sizeof text);
+    EXPECT_EQ(std::string(text), platform::strformatC("%g", f));
+  }
+  // The closing write-back keeps the frame's reference block as the stored reference.
+  const double* reference = pool.GetBlockDataPtr(c->nGroup, frame, BLOCKKIND_REFERENCE);
+  ASSERT_NE(reference, nullptr);
+  EXPECT_EQ(c->UpdateTable(&pool, c->nGroup), 1);
+  std::vector<double> stored(kPoints);
+  ASSERT_EQ(c->CopyStoredReference(stored.data(), stored.size()), static_cast<size_t>(kPoints));
+  EXPECT_EQ(stored, std::vector<double>(reference, reference + kPoints));
+  EXPECT_EQ(c->UpdateTable(&pool, c->nGroup + 1), 0);
+  c->CloseTable();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(FlashRun, TheHostsMeasureTakesTheWindowsPath) {
