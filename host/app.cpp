@@ -565,7 +565,7 @@ BOOL COrvexApp::OpenModuleWindow(const char* path) {
   if (apl::SetMesDataFile(module->hModule, module->nHandle, window, path)) return TRUE;
   // Nothing of the failed file stays: the window, its Window-menu entry; the operator
   // learns which file and why (unless the reader already said so).
-  ui_.forgetModuleWindow(window);
+  ui_.dropModuleWindow(window);
   apl::DestroyUI(module->hModule, module->nHandle, window);
   forgetModuleWindow(window);
   if (!fileErrorShown_)

@@ -156,6 +156,9 @@ BOOL CCompareView::BuildEntryGraphs(const CSovMesGraphParameter* param) {
       binding_->UpdateCursorIndex(graph_, id, a.nPoint);
     }
   }
+  // The cursors drew themselves over the picture of the first curve alone: the whole graph
+  // is drawn again with every curve.
+  binding_->SetShowGraphs(graph_, TRUE);
   return TRUE;
 }
 
@@ -179,6 +182,7 @@ BOOL CCompareView::BuildCurrentGraph(const CSovMesGraphParameter*) {
   readCursor(1);
   readCursor(2);
   if (vd_->cursors[1].nPoint == 0 && vd_->cursors[2].nPoint == 0) FitCursors();
+  binding_->SetShowGraphs(graph_, TRUE);  // the new curves are drawn
   return TRUE;
 }
 

@@ -10,6 +10,7 @@
 #include "framework/core/strings.h"
 #include "framework/numeric/judge.h"
 #include "platform/binding.h"
+#include "platform/dialogs/file_dialog.h"
 #include "platform/dialogs/message_box.h"
 #include "platform/files.h"
 
@@ -481,6 +482,41 @@ int CSovBaseApp::OnSaveSelectedProfile(void* data, HWND key) {
   if (kind >= 0x100) kind &= 0xFF00;
   // 1 written; Cancel and a failed write both leave the command undone.
   return c->SaveDataAs(static_cast<uint16_t>(kind)) == 1 ? 0 : -1;
+}
+
+namespace {
+// The save or open dialog of a comparison file.
+std::optional<std::string> askComparisonFile(bool open, HWND parent) {
+  platform::FileDialogRequest request;
+  request.open = open;
+  request.parent = parent;
+  request.defaultExtension = "cmp";
+  request.filter = LoadFrameworkString(IDS_FILTER_COMPARISON);
+  request.flags = platform::OFN_HIDEREADONLY | (open ? 0u : platform::OFN_OVERWRITEPROMPT);
+  return platform::fileDialog(request);
+}
+}  // namespace
+
+int CSovBaseApp::OnSaveComparison() {
+  if (!module_ || !module_->pCompareMng || module_->ComparisonGroup() <= 0) return -1;
+  std::optional<std::string> path = askComparisonFile(false, module_->hParentWnd);
+  if (!path) return 0;
+  if (module_->SaveComparison(*path)) return 0;
+  platform::messageBox(0, LoadFrameworkString(IDS_SAVE_DATA_FAILURE) + "\n" + *path, titleText_, platform::MB_OK);
+  return -1;
+}
+
+int CSovBaseApp::OnLoadComparison() {
+  if (!module_ || !module_->pCompareMng || module_->ComparisonGroup() <= 0) return -1;
+  std::optional<std::string> path = askComparisonFile(true, module_->hParentWnd);
+  if (!path) return 0;
+  platform::clearFileRefusal();
+  if (module_->LoadComparison(*path)) return 0;
+  // The comparison shown stays as it was; the message names the file and the cause.
+  const std::string refusal = platform::lastFileRefusal();
+  platform::messageBox(0, LoadFrameworkString(IDS_GET_DATA_FAILURE) + "\n" + (refusal.empty() ? *path : refusal),
+                       titleText_, platform::MB_OK);
+  return -1;
 }
 
 int CSovBaseApp::OnSaveTimeProfile(HWND key) {

@@ -53,4 +53,14 @@ BOOL CChromixModule::AddFramesToComparison(int group, int frame, int count) {
   return 1;
 }
 
+int CChromixModule::SaveComparison(const std::string& path) {
+  return comparison_ && comparison_->SaveFile(path) ? 1 : 0;
+}
+
+BOOL CChromixModule::LoadComparison(const std::string& path) {
+  if (!comparison_ || !comparison_->LoadFile(path)) return 0;
+  if (hCompareWnd) platform::sendMessage(hCompareWnd, WM_SOVMES_CMPUPDATE, 0, 0);
+  return 1;
+}
+
 }  // namespace orvex::colour

@@ -43,6 +43,12 @@ class IColourComparison {
   virtual void CloseWindow() {}
   // The printed page of the open window (date line, graph, value table); 0 without one.
   virtual int PrintWindow(QPainter*, const RECT*) { return 0; }
+  // The comparison file (".cmp"): written whole, or read in place of the entries shown
+  // (the entries stay as they were when the file is refused, the cause noted on the thread).
+  virtual bool SaveFile(const std::string&) { return false; }
+  virtual bool LoadFile(const std::string&) { return false; }
+  // The manager's data-pool group; -1 without one.
+  virtual int Group() const { return -1; }
 };
 using ColourComparisonFactory = std::function<std::unique_ptr<IColourComparison>()>;
 
@@ -64,6 +70,10 @@ class CChromixModule : public framework::CSovMesModule {
   BOOL AddFramesToComparison(int group, int frame, int count);
   // "Send to Comparison analysis" of the spectrum view: the frame as one new entry.
   BOOL AddToComparison(int group, int frame) override { return AddFramesToComparison(group, frame, 1); }
+  int SaveComparison(const std::string& path) override;
+  // An open window shows the loaded comparison (WM_SOVMES_CMPUPDATE, wParam 0).
+  BOOL LoadComparison(const std::string& path) override;
+  int ComparisonGroup() const override { return comparison_ ? comparison_->Group() : -1; }
 
   CChromixSettingParam* Settings() { return static_cast<CChromixSettingParam*>(pSetting.get()); }
   IColourComparison* Comparison() { return comparison_.get(); }

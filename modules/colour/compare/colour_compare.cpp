@@ -295,6 +295,16 @@ bool CColourComparison::AddGroupFrames(int group, int frame, int count) {
   return mng_.AddGroupFrames(group, frame, count) != 0;
 }
 
+bool CColourComparison::SaveFile(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> guard(mng_.Lock());
+  return mng_.SaveFile(path.c_str()) != 0;
+}
+
+bool CColourComparison::LoadFile(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> guard(mng_.Lock());
+  return mng_.LoadFile(path.c_str()) != 0;
+}
+
 CColCompareFrm* CColourComparison::Window() const { return frame_.data(); }
 
 HWND CColourComparison::OpenWindow(const ColourComparisonWindow& w) {

@@ -117,6 +117,9 @@ class CColourComparison : public IColourComparison, public framework::CCompareHo
   HWND OpenWindow(const ColourComparisonWindow& w) override;
   int PrintWindow(QPainter* painter, const RECT* page) override;
   void CloseWindow() override;
+  bool SaveFile(const std::string& path) override;
+  bool LoadFile(const std::string& path) override;
+  int Group() const override { return mng_.GetGroupID(); }
   CColCompareMng& Manager() { return mng_; }
   CColCompareFrm* Window() const;
 

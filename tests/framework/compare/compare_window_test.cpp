@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -247,6 +248,49 @@ TEST_F(CompareWindow, KillDataRenameAndStoredAxes) {
   pump();
   EXPECT_EQ(mng.GetName(1), "sample B");
   EXPECT_EQ(list()->ItemText(1, 0), "sample B");
+}
+
+
+// What the window shows on the screen after an add, a kill and a graph-setup change (with
+// normalisation) is the graph of the entries now held, without a resize: the screen's
+// picture of the graph equals a fresh drawing of it.
+TEST_F(CompareWindow, TheGraphOnTheScreenFollowsEveryAddKillAndSetup) {
+  add(2, 128);
+  open();
+  frame->show();
+  pump();
+  QWidget* g = plat::windowWidget(frame->GetGraphView()->Graph());
+  ASSERT_NE(g, nullptr);
+  auto shown = [&] {
+    pump();
+    QTest::qWait(20);
+    pump();
+    // The screen's copy (the window's backing store) against a fresh drawing of the graph.
+    const QPoint at = g->mapTo(g->window(), QPoint(0, 0));
+    QImage screen = g->window()->screen()->grabWindow(g->window()->winId()).toImage().copy(QRect(at, g->size()));
+    QImage fresh = g->grab().toImage();
+    return screen.convertToFormat(QImage::Format_RGB32) == fresh.convertToFormat(QImage::Format_RGB32);
+  };
+  ASSERT_TRUE(shown());
+  const QImage before = g->grab().toImage();
+  // An add from the module: the message the window takes.
+  int src = makeSourceGroup(1, 128, [](int, int i) { return 5000.0 + 10.0 * i; });
+  ASSERT_TRUE(mng.AddGroup(src, 0));
+  plat::sendMessage(frame->Handle(), WM_SOVMES_CMPUPDATE, 1, 0);
+  EXPECT_TRUE(shown()) << "add";
+  EXPECT_NE(g->grab().toImage(), before);
+  // A kill of the new entry.
+  select({2});
+  frame->OnToolCommand(2009);
+  EXPECT_TRUE(shown()) << "kill";
+  // Normalisation through the graph setup.
+  frame->graphSetupDialog = [](QWidget*, CSovMesGraphParameter& p, const std::vector<double>*) {
+    p.nNormalizeY = 1;
+    p.nNormVal = 1;
+    return true;
+  };
+  frame->OnGraphSetup(nullptr);
+  EXPECT_TRUE(shown()) << "setup";
 }
 
 TEST_F(CompareWindow, SelectBarToolBarAndPrint) {

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QMainWindow>
+#include <QAction>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -28,7 +29,9 @@
 #include "host/host_fixture.h"
 #include "orvex/datapool.h"
 #include "platform/clock.h"
+#include "platform/dialogs/file_dialog.h"
 #include "platform/dialogs/message_box.h"
+#include "platform/files.h"
 #include "platform/window.h"
 
 namespace orvex::test {
@@ -302,6 +305,112 @@ TEST_F(BasicHost, StopEndsASingleRunWithinTwoFrames) {
     EXPECT_LE(info.wSampleCount, written + 2);
     for (int k = 0; k < info.wSampleCount; ++k) expectResults(group, k);
   }
+}
+
+// The window's Delta lambda button: disabled in a new window, enabled once a measurement
+// has given the window a group the device did not re-bin, and in a window opened on a
+// ".txp" of such a group.
+TEST_F(BasicHost, DeltaLambdaIsEnabledAfterAMeasurementAndInAnOpenedTable) {
+  auto deltaLambda = [](int window) -> QAction* {
+    QWidget* w = platform::windowWidget(static_cast<HWND>(window));
+    if (!w) return nullptr;
+    for (QAction* a : w->findChildren<QAction*>())
+      if (a->data().toInt() == 2015) return a;
+    return nullptr;
+  };
+  const int key = keys[1];
+  ASSERT_NE(deltaLambda(key), nullptr);
+  EXPECT_FALSE(deltaLambda(key)->isEnabled());
+  ASSERT_EQ(event(APLEV_REFERENCE, key), 0);
+  ASSERT_TRUE(waitIdle());
+  hostCall(OPMCMD_PARAM_SETCOUNT, nullptr, 2, 1);
+  ASSERT_EQ(event(APLEV_MEASURE, key), 0);
+  ASSERT_TRUE(waitIdle());
+  EXPECT_TRUE(deltaLambda(key)->isEnabled());
+  const std::string table = tree.file("spectra.txp");
+  ASSERT_EQ(hostCall(OPMCMD_MEMORY_TOFILE, const_cast<char*>(table.c_str()), groupOf(key), 1), 1);
+  ASSERT_TRUE(app->OpenModuleWindow(table.c_str())) << (boxes.empty() ? "" : boxes[0]);
+  ASSERT_FALSE(ui.windowMenu.empty());
+  const int opened = ui.windowMenu.back();
+  ASSERT_NE(deltaLambda(opened), nullptr);
+  EXPECT_TRUE(deltaLambda(opened)->isEnabled());
+  EXPECT_TRUE(boxes.empty()) << boxes[0];
+}
+
+// File > Save and Load Comparison analysis through the host: the save dialog asks for a
+// ".cmp" (filter 20007, overwrite prompt), the file holds the entries sent by the window's
+// "Send to Comparison analysis"; a load puts the
+// saved entries back in place of later ones, so that the file saved again is the same; a
+// damaged file is refused with the file and the cause, the entries kept; Cancel does nothing.
+TEST_F(BasicHost, TheComparisonIsSavedAndLoadedThroughTheFileMenu) {
+  const int key = keys[1];
+  // The window's "Send to Comparison analysis" is down: every run's frames are sent.
+  QWidget* window = platform::windowWidget(static_cast<HWND>(key));
+  ASSERT_NE(window, nullptr);
+  QPushButton* send = nullptr;
+  for (QPushButton* b : window->findChildren<QPushButton*>())
+    if (b->text() == "Send to Comparison analysis") send = b;
+  ASSERT_NE(send, nullptr);
+  send->setChecked(true);
+  hostCall(OPMCMD_UIEVENT_FOCUS, nullptr, key, 0);
+  ASSERT_EQ(event(APLEV_REFERENCE, key), 0);
+  ASSERT_TRUE(waitIdle());
+  // A run of one frame sends its frame; two runs, two entries.
+  hostCall(OPMCMD_PARAM_SETCOUNT, nullptr, 2, 1);
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_EQ(event(APLEV_MEASURE, key), 0);
+    ASSERT_TRUE(waitIdle());
+  }
+
+  std::vector<platform::FileDialogRequest> asked;
+  std::optional<std::string> answer;
+  platform::setFileDialogHandler([&](const platform::FileDialogRequest& r) {
+    asked.push_back(r);
+    return answer;
+  });
+  const std::string first = tree.file("first.cmp"), again = tree.file("again.cmp");
+  answer = first;
+  ASSERT_TRUE(app->SaveComparison(""));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_FALSE(asked[0].open);
+  EXPECT_EQ(asked[0].defaultExtension, "cmp");
+  EXPECT_EQ(asked[0].filter, "SOV ComparisonAnalysis type ( *.cmp )|*.cmp|");
+  EXPECT_TRUE(asked[0].flags & platform::OFN_OVERWRITEPROMPT);
+  const std::string saved = InstallTree::read(first);
+  ASSERT_FALSE(saved.empty());
+
+  // Another run sends more entries; the load brings the saved ones back.
+  ASSERT_EQ(event(APLEV_MEASURE, key), 0);
+  ASSERT_TRUE(waitIdle());
+  answer = again;
+  ASSERT_TRUE(app->SaveComparison(""));
+  EXPECT_NE(InstallTree::read(again), saved);
+  answer = first;
+  ASSERT_TRUE(app->LoadComparison(""));
+  EXPECT_TRUE(asked.back().open);
+  EXPECT_EQ(asked.back().defaultExtension, "cmp");
+  answer = again;
+  ASSERT_TRUE(app->SaveComparison(""));
+  EXPECT_EQ(InstallTree::read(again), saved);
+
+  // A cut file: refused, saying which and why; the entries stay.
+  const std::string cut = tree.write("cut.cmp", saved.substr(0, saved.size() / 2));
+  answer = cut;
+  EXPECT_FALSE(app->LoadComparison(""));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("cut.cmp"), std::string::npos) << boxes[0];
+  boxes.clear();
+  answer = again;
+  ASSERT_TRUE(app->SaveComparison(""));
+  EXPECT_EQ(InstallTree::read(again), saved);
+  // Cancel: nothing happens.
+  answer.reset();
+  std::filesystem::remove(again);
+  EXPECT_TRUE(app->SaveComparison(""));
+  EXPECT_TRUE(app->LoadComparison(""));
+  EXPECT_FALSE(std::filesystem::exists(again));
+  platform::setFileDialogHandler(nullptr);
+  EXPECT_TRUE(boxes.empty()) << boxes[0];
 }
 
 }  // namespace
