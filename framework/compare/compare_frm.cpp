@@ -154,6 +154,7 @@ CCompareFrm* CCompareFrm::Open(QWidget* hostWindow, CCompareFrm* f) {
   f->show();
   f->EqualizePanes();
   f->SetDisplayKind(mng ? mng->DisplayKind() : 1, FALSE);
+  platform::bringToFront(f);
   return f;
 }
 

@@ -326,6 +326,7 @@ CTableFrame* CTableFrame::Open(QWidget* parent, const char* title, const std::ve
   frame->Recalculate();
   frame->FitToGrid();
   frame->show();
+  platform::bringToFront(frame);
   return frame;
 }
 

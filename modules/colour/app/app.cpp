@@ -31,6 +31,8 @@ double AngleCorrectionFactor(const std::vector<double>& x, const std::vector<dou
 CChromixApp::CChromixApp(const ColourProfile& profile) : CSovBaseApp(profile.build), profile_(profile) {
   SetActiveColourProfile(&profile_);
   SetDataFileExt(profile.dataFileExt);
+  // The measurement windows' title where a unit gives none ("[Chromix]", "[DAZU]").
+  SetModuleTitle(profile.windowTitle);
   strVersion = profile.version;
   strDate = profile.date;
 }

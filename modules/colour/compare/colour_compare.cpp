@@ -309,8 +309,7 @@ CColCompareFrm* CColourComparison::Window() const { return frame_.data(); }
 
 HWND CColourComparison::OpenWindow(const ColourComparisonWindow& w) {
   if (CColCompareFrm* f = frame_.data()) {
-    f->raise();
-    f->activateWindow();
+    platform::bringToFront(f);
     return f->Handle();
   }
   callHost_ = w.callHost;

@@ -337,6 +337,47 @@ TEST_F(BasicHost, DeltaLambdaIsEnabledAfterAMeasurementAndInAnOpenedTable) {
   EXPECT_TRUE(boxes.empty()) << boxes[0];
 }
 
+// A window that is opened or asked for again comes to the front with the focus: the
+// comparison window, the data table and the device's control panel (Setup > Device Setup),
+// also when another window had the focus in between.
+TEST_F(BasicHost, OpenedWindowsComeToTheFront) {
+  const int key = keys[1];
+  hostCall(OPMCMD_UIEVENT_FOCUS, nullptr, key, 0);
+  ASSERT_EQ(event(APLEV_REFERENCE, key), 0);
+  ASSERT_TRUE(waitIdle());
+  auto front = [] {
+    QCoreApplication::processEvents();
+    return QApplication::activeWindow();
+  };
+  QWidget* other = platform::windowWidget(static_cast<HWND>(key))->window();
+  auto focusElsewhere = [&] {
+    other->activateWindow();
+    return front() == other;
+  };
+  ASSERT_TRUE(focusElsewhere());
+  app->OnComparison();
+  QWidget* comparison = front();
+  ASSERT_NE(comparison, nullptr);
+  EXPECT_NE(comparison, other);
+  ASSERT_TRUE(focusElsewhere());
+  app->OnComparison();
+  EXPECT_EQ(front(), comparison);
+
+  ASSERT_TRUE(focusElsewhere());
+  app->OnTable();
+  QWidget* table = front();
+  EXPECT_NE(table, other);
+  EXPECT_NE(table, comparison);
+
+  host::tagTOOL_PARAM* d = app->activeDevice();
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(focusElsewhere());
+  const int panel = host::dev::CreateUI(d->hModule, d->nHandle, 0);
+  ASSERT_NE(panel, 0);
+  EXPECT_EQ(front(), platform::windowWidget(static_cast<HWND>(panel))->window());
+  EXPECT_TRUE(boxes.empty()) << boxes[0];
+}
+
 // File > Save and Load Comparison analysis through the host: the save dialog asks for a
 // ".cmp" (filter 20007, overwrite prompt), the file holds the entries sent by the window's
 // "Send to Comparison analysis"; a load puts the

@@ -334,11 +334,18 @@ TEST_F(ChromixHost, TheColourComparisonIsSavedAndLoadedThroughTheFileMenu) {
 }
 
 // The built module itself (no probes): two colour frames, a run of three frames on unit 1
-// with its result blocks and its Delta lambda button enabled, and refusals of a second
+// with its result blocks and its Delta lambda button enabled, the windows titled by their
+// units or the module ("[Chromix]", never the framework's placeholder), and refusals of a second
 // start while it runs.
 TEST_F(ChromixHost, TheBuiltModuleOpensItsFramesAndMeasures) {
   ASSERT_NO_FATAL_FAILURE(start("ColorMeasType=1\r\n", "Chromix"));
   const int key = keys[0], group = groupOf(key);
+  // Each window is titled by its unit, or by the module's own name.
+  for (int k : keys) {
+    const std::string title = platform::windowWidget(static_cast<HWND>(k))->windowTitle().toStdString();
+    EXPECT_FALSE(title.empty());
+    EXPECT_EQ(title.find("SovXXX"), std::string::npos) << title;
+  }
   hostCall(OPMCMD_PARAM_SETCOUNT, nullptr, 1, 3);
   ASSERT_EQ(event(APLEV_MEASURE, key), 0);
   EXPECT_EQ(event(APLEV_MEASURE, key), -1);  // busy
