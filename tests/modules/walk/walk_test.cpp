@@ -1,0 +1,202 @@
+// The windowed host in Japanese with each of the built modules Densimod, Mirrex, Basix and
+// Chromix on the simulated detector: every caption of the main frame's menus and bars, of
+// the module's windows (measurement windows, comparison window) and of its setup dialog.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QDialog>
+#include <QTreeWidget>
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "host/frame/frame.h"
+#include "host/frame/dialogs.h"
+#include "host/frame/texts.h"
+#include "host_fixture.h"
+#include "platform/dialogs/message_box.h"
+#include "platform/window.h"
+
+namespace orvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+using host::frame::CMainFrame;
+using host::frame::CSplashWindow;
+
+void pump() {
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+bool asciiOnly(const QString& s) {
+  for (QChar c : s)
+    if (c.unicode() > 0x7F) return false;
+  return true;
+}
+
+// Every caption a user reads in the window w: its title, its menus (walked from the menu
+// bar) and tool bars, and the buttons, labels, group boxes, tabs and list headers shown.
+void collectMenu(QMenu* m, std::set<std::string>& out, const std::function<void(const QString&)>& add) {
+  add(m->title());
+  for (QAction* a : m->actions()) {
+    add(a->text());
+    if (a->menu()) collectMenu(a->menu(), out, add);
+  }
+}
+
+void collect(QWidget* w, std::set<std::string>& out) {
+  std::function<void(const QString&)> add = [&](const QString& s) {
+    if (!s.trimmed().isEmpty()) out.insert(s.toStdString());
+  };
+  add(w->windowTitle());
+  auto shown = [w](QWidget* c) { return c->isVisibleTo(w); };
+  if (auto* main = qobject_cast<QMainWindow*>(w); main && main->menuWidget())
+    if (auto* bar = qobject_cast<QMenuBar*>(main->menuWidget()))
+      for (QAction* a : bar->actions()) {
+        add(a->text());
+        if (a->menu()) collectMenu(a->menu(), out, add);
+      }
+  for (QToolBar* t : w->findChildren<QToolBar*>())
+    if (shown(t))
+      for (QAction* a : t->actions()) add(a->text());
+  for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+    if (shown(b)) add(b->text());
+  for (QLabel* l : w->findChildren<QLabel*>())
+    if (shown(l)) add(l->text());
+  for (QGroupBox* g : w->findChildren<QGroupBox*>())
+    if (shown(g)) add(g->title());
+  for (QTabWidget* t : w->findChildren<QTabWidget*>())
+    if (shown(t))
+      for (int i = 0; i < t->count(); ++i) add(t->tabText(i));
+  for (QTreeWidget* t : w->findChildren<QTreeWidget*>())
+    if (shown(t))
+      if (QTreeWidgetItem* h = t->headerItem())
+        for (int i = 0; i < h->columnCount(); ++i) add(h->text(i));
+}
+
+struct Module {
+  const char* name;  // the library's name
+  const char* entry;
+};
+
+class ModuleWalk : public ::testing::TestWithParam<Module> {
+ protected:
+  void start(const std::string& language) {
+    platform::setMessageBoxHandler([&](HWND, const std::string& text, const std::string&, unsigned) {
+      boxes.push_back(text);
+      return platform::IDOK;
+    });
+    const Module& m = GetParam();
+    fs::copy_file(DETCORE_LIBRARY, tree.file("libDetcore.so"));
+    tree.addLibrary(ORVEX_BIN, std::string("lib") + m.name + ".so");
+    for (const char* lib : {"libDatapool.so", "libPlotline.so", "libPlotstack.so", "libPlotpair.so"})
+      fs::create_symlink(std::string(ORVEX_BIN) + "/" + lib, tree.file(lib));
+    fs::copy_file(std::string(RUNTREE_DIR) + "/Simulated.wc", tree.file("Simulated.wc"));
+    tree.writeFactoryIni("[About]\r\nSoftwareName=Orvex\r\nProductNumber=Version 3.0.0\r\n[ORVEX_DEVICE]\r\n"
+                         "Detector=Detcore.dll\r\n[ORVEX_APPLICATION]\r\n" +
+                         std::string(m.entry) + "=" + m.name + ".dll\r\n[Main]\r\nMonitorStart=FALSE\r\nFileType=1\r\nLanguage=" +
+                         language + "\r\n");
+    tree.write("FactoryDefault/Detcore.ini", "[Main]\r\nLanguage=" + language +
+                                                 "\r\nShutterSleep=0\r\n[DebugMode]\r\nDebug=1\r\nUse SCSI ID=0,2\r\n");
+    tree.write("FactoryDefault/" + std::string(m.name) + ".ini", "[Main]\r\nLanguage=" + language + "\r\n");
+    tree.write("Setting/Setting.mng", "[Selected setting]\r\nStartWaitTime=0\r\n");
+    frame = std::make_unique<CMainFrame>();
+    app = std::make_unique<host::COrvexApp>(*frame, tree.exe());
+    frame->setApp(app.get());
+    frame->answerBox = [this](const std::string& text, const std::string&, UINT) {
+      boxes.push_back(text);
+      return host::IDOK;
+    };
+    frame->splashShown = [](CSplashWindow& splash) { platform::sendMessage(splash.handle(), platform::WM_TIMER, 101, 0); };
+    ASSERT_TRUE(app->InitInstance());
+    frame->afterStart();
+    frame->show();
+    frame->endSplash();
+    pump();
+  }
+  void TearDown() override {
+    if (app) app->CloseAll();
+    frame.reset();
+    app.reset();
+    host::frame::UseToolkitLanguage(false);
+    platform::setMessageBoxHandler(nullptr);
+  }
+  // Every caption of every window of the application.
+  std::set<std::string> captions() {
+    std::set<std::string> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() || w == frame.get()) collect(w, out);
+    return out;
+  }
+
+  InstallTree tree;
+  std::unique_ptr<CMainFrame> frame;
+  std::unique_ptr<host::COrvexApp> app;
+  std::vector<std::string> boxes;
+};
+
+// The English captions that have a Japanese twin: the host's menus, bars and dialogs, and
+// the framework's measurement bar and data bar. (Words such as "Data" also name controls
+// of dialogs that have no Japanese text of their own.)
+std::set<std::string> englishTwins() {
+  std::set<std::string> out;
+  using host::frame::TextId;
+  for (int id = static_cast<int>(TextId::File); id <= static_cast<int>(TextId::PrintToFile); ++id) {
+    const QString en = host::frame::text(static_cast<TextId>(id), false), ja = host::frame::text(static_cast<TextId>(id), true);
+    if (en != ja) out.insert(en.toStdString());
+  }
+  for (const char* t : {"Measure(&A)", "Monitor(&M)", "Reference(&R)", "Dark(&D)", "Setup...", "Stop",
+                        "Send to Comparison analysis", "Kill Data\nKillData", "Zoom\nZoom"})
+    out.insert(t);
+  return out;
+}
+
+// Japanese: no caption shows the English twin of a text that has a Japanese one, and none
+// holds a placeholder ("(TextId)"); the module's setup dialog is walked too.
+TEST_P(ModuleWalk, JapaneseShowsEveryTextWithATwinInJapanese) {
+  ASSERT_NO_FATAL_FAILURE(start("JAPANESE"));
+  ASSERT_TRUE(app->IsJapanese());
+  ASSERT_FALSE(frame->windowTable().empty());
+  app->OnComparison();
+  pump();
+  std::set<std::string> shown = captions();
+  // The setup dialog of the active window, walked while it is up.
+  QTimer::singleShot(0, [&] {
+    if (QWidget* dlg = QApplication::activeModalWidget()) {
+      collect(dlg, shown);
+      if (auto* d = qobject_cast<QDialog*>(dlg)) d->reject();
+    }
+  });
+  frame->OpenMeasureSetup(true);
+  const std::set<std::string> twins = englishTwins();
+  int checked = 0;
+  for (const std::string& c : shown) {
+    ++checked;
+    EXPECT_EQ(c.find("TextId"), std::string::npos) << c;
+    EXPECT_FALSE(twins.count(c)) << "English in Japanese mode: " << c;
+  }
+  EXPECT_GT(checked, 40);
+  EXPECT_TRUE(shown.count("ファイル(&F)"));
+  EXPECT_TRUE(shown.count("ツール(&T)"));
+  EXPECT_TRUE(shown.count("データ削除"));  // the comparison window's tool bar
+  EXPECT_TRUE(boxes.empty()) << boxes[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, ModuleWalk,
+                         ::testing::Values(Module{"Densimod", "Absorbance"}, Module{"Mirrex", "Reflectance"},
+                                           Module{"Basix", "Standard"}, Module{"Chromix", "Color"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace orvex::test
