@@ -378,6 +378,33 @@ TEST_F(BasicHost, OpenedWindowsComeToTheFront) {
   EXPECT_TRUE(boxes.empty()) << boxes[0];
 }
 
+// A damaged data file of the module (junk, or a good one cut short) is refused with one
+// message that keeps the module's text and names the file and the cause; the judge file
+// and the sensitivity calibration say which file and why in the same way.
+TEST_F(BasicHost, DamagedFilesAreRefusedSayingWhichAndWhy) {
+  const int key = keys[1];
+  ASSERT_EQ(event(APLEV_REFERENCE, key), 0);
+  ASSERT_TRUE(waitIdle());
+  const std::string good = tree.file("good.ABS");
+  hostCall(OPMCMD_MEMORY_TOFILE, const_cast<char*>(good.c_str()), groupOf(key), 0);
+  const std::string bytes = InstallTree::read(good);
+  ASSERT_GT(bytes.size(), 100u);
+  for (const auto& [name, content] : {std::pair<std::string, std::string>{"junk.ABS", "no data file at all\r\n"},
+                                      {"cut.ABS", bytes.substr(0, bytes.size() / 2)}}) {
+    SCOPED_TRACE(name);
+    ui.messages.clear();
+    const std::string path = tree.write(name, content);
+    EXPECT_FALSE(app->OpenModuleWindow(path.c_str()));
+    EXPECT_TRUE(boxes.empty()) << boxes[0];
+    ASSERT_EQ(ui.messages.size(), 1u);
+    const std::string& text = ui.messages[0].text;
+    EXPECT_EQ(text.rfind("Error!.  [ LoadFromFile ] ", 0), 0u) << text;
+    EXPECT_NE(text.find(name), std::string::npos) << text;
+    EXPECT_GT(text.size(), std::string("Error!.  [ LoadFromFile ] ").size() + path.size() + 4) << text;
+  }
+  boxes.clear();
+}
+
 // File > Save and Load Comparison analysis through the host: the save dialog asks for a
 // ".cmp" (filter 20007, overwrite prompt), the file holds the entries sent by the window's
 // "Send to Comparison analysis"; a load puts the
