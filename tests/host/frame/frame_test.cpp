@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFontMetrics>
 #include <QCheckBox>
 #include <QLabel>
 #include <QFileDialog>
@@ -557,6 +558,49 @@ TEST_F(Frame, WindowPlacesAreKeptUnderKeysTheIniHolds) {
   EXPECT_EQ(frame->windowTable().size(), 2u);
   EXPECT_EQ(InstallTree::read(ini), before);
   EXPECT_EQ(boxes.size(), 1u);
+}
+
+// The host's file dialog shows a type's "( *.ABS )" once, and each kind (open, save) starts
+// where its last dialog was closed with a file; the condition dialogs are wide enough for
+// their titles.
+TEST_F(Frame, FileDialogsShowEachTypeOnceStartWhereTheLastClosedAndFitTheirTitles) {
+  host::frame::CFileDialogEx types(true, "", "", "SOV ABS type ( *.ABS )|*.abs|Spectra|*.txp;*.bip|", false, false,
+                                   nullptr);
+  EXPECT_EQ(types.nameFilters(), (QStringList{"SOV ABS type ( *.ABS )", "Spectra (*.txp *.bip)"}));
+
+  start();
+  std::filesystem::create_directories(tree.file("spectra"));
+  const std::string txp = tree.file("spectra/first.txp");
+  frame->document().runDialog = [&](host::frame::CFileDialogEx& d) {
+    d.setFilterIndex(2);
+    d.selectFile(QString::fromStdString(txp));
+    return int(QDialog::Accepted);
+  };
+  frame->OnCommand(host::frame::ID_FILE_SAVE_AS);
+  ASSERT_TRUE(std::filesystem::exists(txp));
+  QString openedIn;
+  frame->document().runDialog = [&](host::frame::CFileDialogEx& d) {
+    openedIn = d.directory().absolutePath();
+    d.selectFile(QString::fromStdString(txp));
+    return int(QDialog::Accepted);
+  };
+  frame->OnCommand(host::frame::ID_FILE_OPEN);
+  // The first open dialog: nothing opened yet, so not the save's folder; the second: the
+  // folder of the file the first one opened.
+  EXPECT_EQ(host::frame::CFileDialogEx::startFolder(true).toStdString(), tree.file("spectra"));
+  frame->OnCommand(host::frame::ID_FILE_OPEN);
+  EXPECT_EQ(openedIn.toStdString(), tree.file("spectra"));
+
+  for (bool japanese : {false, true}) {
+    host::frame::CMesCondLoadDlg load(app->settings(), japanese, nullptr);
+    host::frame::CMesCondPreSaveDlg pre(japanese, nullptr);
+    host::frame::CMesCondUsrSaveDlg save(app->settings(), japanese, *frame, nullptr);
+    for (QDialog* d : std::initializer_list<QDialog*>{&load, &pre, &save}) {
+      d->adjustSize();
+      EXPECT_GE(d->width(), QFontMetrics(QApplication::font()).horizontalAdvance(d->windowTitle()) + 100)
+          << d->windowTitle().toStdString();
+    }
+  }
 }
 
 TEST_F(Frame, ARefusedConditionNameSaysWhyAndKeepsTheDialogOpen) {
