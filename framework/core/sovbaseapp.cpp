@@ -623,8 +623,11 @@ int CSovBaseApp::Print(QPainter* painter, HWND key, const RECT* rect) {
     if (c->wDisplayMask & bit) kinds.push_back(static_cast<uint16_t>(bit));
   if (kinds.empty()) return 0;
   int count = static_cast<int>(kinds.size());
-  int B = (H - F - T) / count;
   int W = std::abs(page.right - page.left);
+  // A long information text takes the room it needs from the graphs (at most two fifths of
+  // the page; beyond that it is drawn smaller).
+  F = std::max(F, std::min(c->pFrame->PrintFooterHeight(*painter, W - 20), H * 2 / 5));
+  int B = (H - F - T) / count;
   RECT header{5, 5, W - 10, T};
   RECT footer{5, T + count * B + 5, W - 15, T + count * B + 5 + F};
   painter->save();
