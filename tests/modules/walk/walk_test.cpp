@@ -25,6 +25,7 @@
 #include "host/frame/dialogs.h"
 #include "host/frame/texts.h"
 #include "host_fixture.h"
+#include "windowed_host.h"
 #include "platform/dialogs/message_box.h"
 #include "platform/window.h"
 
@@ -33,7 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using host::frame::CMainFrame;
-using host::frame::CSplashWindow;
 
 void pump() {
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -111,24 +111,15 @@ class ModuleWalk : public ::testing::TestWithParam<Module> {
                                                  "\r\nShutterSleep=0\r\n[DebugMode]\r\nDebug=1\r\nUse SCSI ID=0,2\r\n");
     tree.write("FactoryDefault/" + std::string(m.name) + ".ini", "[Main]\r\nLanguage=" + language + "\r\n");
     tree.write("Setting/Setting.mng", "[Selected setting]\r\nStartWaitTime=0\r\n");
-    frame = std::make_unique<CMainFrame>();
-    app = std::make_unique<host::COrvexApp>(*frame, tree.exe());
-    frame->setApp(app.get());
-    frame->answerBox = [this](const std::string& text, const std::string&, UINT) {
-      boxes.push_back(text);
-      return host::IDOK;
-    };
-    frame->splashShown = [](CSplashWindow& splash) { platform::sendMessage(splash.handle(), platform::WM_TIMER, 101, 0); };
-    ASSERT_TRUE(app->InitInstance());
-    frame->afterStart();
-    frame->show();
-    frame->endSplash();
+    host.start(tree);
+    frame = host.frame.get();
+    app = host.app.get();
     pump();
   }
   void TearDown() override {
     if (app) app->CloseAll();
-    frame.reset();
-    app.reset();
+    host.frame.reset();
+    host.app.reset();
     host::frame::UseToolkitLanguage(false);
     platform::setMessageBoxHandler(nullptr);
   }
@@ -136,14 +127,15 @@ class ModuleWalk : public ::testing::TestWithParam<Module> {
   std::set<std::string> captions() {
     std::set<std::string> out;
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible() || w == frame.get()) collect(w, out);
+      if (w->isVisible() || w == frame) collect(w, out);
     return out;
   }
 
   InstallTree tree;
-  std::unique_ptr<CMainFrame> frame;
-  std::unique_ptr<host::COrvexApp> app;
-  std::vector<std::string> boxes;
+  WindowedHost host;
+  CMainFrame* frame = nullptr;
+  host::COrvexApp* app = nullptr;
+  std::vector<std::string>& boxes = host.boxes;
 };
 
 // The English captions that have a Japanese twin: the host's menus, bars and dialogs, and
