@@ -311,6 +311,7 @@ void CCompareFrm::UpdateGraphView() {
   gridView_->InsertColumns();
   gridView_->AddNewRows();
   gridView_->UpdateValues();
+  gridView_->FitColumns();
 }
 
 void CCompareFrm::UpdateGridView(BOOL redrawAxes) {
@@ -320,6 +321,7 @@ void CCompareFrm::UpdateGridView(BOOL redrawAxes) {
   graphView_->AnalyzeEntries(p);
   gridView_->AddNewRows();
   gridView_->UpdateValues();
+  gridView_->FitColumns();
 }
 
 void CCompareFrm::PostCursorMove(WPARAM wParam, LPARAM lParam) {

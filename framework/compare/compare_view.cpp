@@ -452,6 +452,10 @@ CGridView::~CGridView() {
   platform::unregisterWindow(hwnd_);
 }
 
+void CGridView::FitColumns() {
+  if (list_) list_->FitColumnsToText(widths_);
+}
+
 int CGridView::InitColumnWidths(int) {
   widths_.assign(kColumnWidths, kColumnWidths + kGridColumns);
   return 1;
@@ -608,6 +612,7 @@ void CGridView::Rename() {
   if (!renameDialog || !renameDialog(name)) return;
   mng_->SetName(row, name);
   list_->SetItemText(row, 0, mng_->GetName(row));
+  FitColumns();
 }
 
 void CGridView::resizeEvent(QResizeEvent* e) {

@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
@@ -139,8 +140,17 @@ TEST_F(CompareWindow, ThreeEntriesWithTheirGrid) {
   EXPECT_FALSE(frame->windowFlags() & Qt::WindowMaximizeButtonHint);
   ASSERT_EQ(list()->RowCount(), 3);
   ASSERT_EQ(list()->ColumnCount(), kGridColumns);
+  // The kind's widths, widened where a title or a value needs more.
   const std::vector<int> widths = {35, 60, 60, 65, 100, 75, 75, 110, 85, 85, 90};
-  for (int c = 0; c < kGridColumns; ++c) EXPECT_EQ(list()->columnWidth(c), widths[c]);
+  const QFontMetrics titles(list()->header()->font()), cells(list()->font());
+  for (int c = 0; c < kGridColumns; ++c) {
+    EXPECT_GE(list()->columnWidth(c), widths[c]) << c;
+    EXPECT_GE(list()->columnWidth(c), titles.horizontalAdvance(QString::fromStdString(list()->ColumnTitle(c)))) << c;
+    for (int r = 0; r < list()->RowCount(); ++r)
+      EXPECT_GE(list()->columnWidth(c), cells.horizontalAdvance(QString::fromStdString(list()->ItemText(r, c))) + 12)
+          << r << "," << c;
+  }
+  EXPECT_LE(list()->columnWidth(0), 60);  // names "1" to "3" keep it narrow
   EXPECT_EQ(list()->ColumnTitle(0), "N o.");
   EXPECT_EQ(list()->ColumnTitle(10), "Wavelength At");
   CCompareViewData* vd = mng.FindViewData(1);
@@ -253,6 +263,8 @@ TEST_F(CompareWindow, KillDataRenameAndStoredAxes) {
   pump();
   EXPECT_EQ(mng.GetName(1), "sample B");
   EXPECT_EQ(list()->ItemText(1, 0), "sample B");
+  // The longer name widens the name column at once.
+  EXPECT_GE(list()->columnWidth(0), QFontMetrics(list()->font()).horizontalAdvance("sample B") + 4);
 }
 
 
