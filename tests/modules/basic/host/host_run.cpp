@@ -29,7 +29,7 @@
 #include "host/host_fixture.h"
 #include "orvex/datapool.h"
 #include "platform/clock.h"
-#include "platform/dialogs/file_dialog.h"
+#include "support/file_dialogs.h"
 #include "platform/dialogs/message_box.h"
 #include "platform/files.h"
 #include "platform/window.h"
@@ -430,20 +430,15 @@ TEST_F(BasicHost, TheComparisonIsSavedAndLoadedThroughTheFileMenu) {
     ASSERT_TRUE(waitIdle());
   }
 
-  std::vector<platform::FileDialogRequest> asked;
-  std::optional<std::string> answer;
-  platform::setFileDialogHandler([&](const platform::FileDialogRequest& r) {
-    asked.push_back(r);
-    return answer;
-  });
+  AnsweredFileDialogs dialogs;
+  std::vector<platform::FileDialogRequest>& asked = dialogs.asked;
+  std::optional<std::string>& answer = dialogs.answer;
   const std::string first = tree.file("first.cmp"), again = tree.file("again.cmp");
   answer = first;
   ASSERT_TRUE(app->SaveComparison(""));
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_FALSE(asked[0].open);
-  EXPECT_EQ(asked[0].defaultExtension, "cmp");
-  EXPECT_EQ(asked[0].filter, "SOV ComparisonAnalysis type ( *.cmp )|*.cmp|");
-  EXPECT_TRUE(asked[0].flags & platform::OFN_OVERWRITEPROMPT);
+  EXPECT_TRUE(IsComparisonFileDialog(asked[0]));
   const std::string saved = InstallTree::read(first);
   ASSERT_FALSE(saved.empty());
 
@@ -456,7 +451,7 @@ TEST_F(BasicHost, TheComparisonIsSavedAndLoadedThroughTheFileMenu) {
   answer = first;
   ASSERT_TRUE(app->LoadComparison(""));
   EXPECT_TRUE(asked.back().open);
-  EXPECT_EQ(asked.back().defaultExtension, "cmp");
+  EXPECT_TRUE(IsComparisonFileDialog(asked.back()));
   answer = again;
   ASSERT_TRUE(app->SaveComparison(""));
   EXPECT_EQ(InstallTree::read(again), saved);
@@ -477,7 +472,6 @@ TEST_F(BasicHost, TheComparisonIsSavedAndLoadedThroughTheFileMenu) {
   EXPECT_TRUE(app->SaveComparison(""));
   EXPECT_TRUE(app->LoadComparison(""));
   EXPECT_FALSE(std::filesystem::exists(again));
-  platform::setFileDialogHandler(nullptr);
   EXPECT_TRUE(boxes.empty()) << boxes[0];
 }
 

@@ -19,7 +19,7 @@
 #include "host/binding.h"
 #include "host/host_fixture.h"
 #include "orvex/datapool.h"
-#include "platform/dialogs/file_dialog.h"
+#include "support/file_dialogs.h"
 #include "platform/dialogs/message_box.h"
 #include "platform/files.h"
 #include "platform/window.h"
@@ -302,23 +302,21 @@ TEST_F(ChromixHost, TheColourComparisonIsSavedAndLoadedThroughTheFileMenu) {
   hostCall(OPMCMD_UIEVENT_FOCUS, nullptr, key, 0);
   hostCall(OPMCMD_PARAM_SETCOUNT, nullptr, 1, 2);
   ASSERT_TRUE(run(APLEV_MEASURE, key, [&] { return probe(0, "comparisonEntries") == 2; }));
-  std::vector<platform::FileDialogRequest> asked;
-  std::optional<std::string> answer;
-  platform::setFileDialogHandler([&](const platform::FileDialogRequest& r) {
-    asked.push_back(r);
-    return answer;
-  });
+  AnsweredFileDialogs dialogs;
+  std::vector<platform::FileDialogRequest>& asked = dialogs.asked;
+  std::optional<std::string>& answer = dialogs.answer;
   const std::string first = tree.file("colour.cmp"), again = tree.file("again.cmp");
   answer = first;
   ASSERT_TRUE(app->SaveComparison(""));
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_FALSE(asked[0].open);
-  EXPECT_EQ(asked[0].defaultExtension, "cmp");
+  EXPECT_TRUE(IsComparisonFileDialog(asked[0]));
   const std::string saved = InstallTree::read(first);
   ASSERT_FALSE(saved.empty());
   ASSERT_TRUE(run(APLEV_MEASURE, key, [&] { return probe(0, "comparisonEntries") == 4; }));
   ASSERT_TRUE(app->LoadComparison(""));
   EXPECT_TRUE(asked.back().open);
+  EXPECT_TRUE(IsComparisonFileDialog(asked.back()));
   EXPECT_EQ(text("ChromixProbe_ComparisonNames"), "1,2");
   answer = again;
   ASSERT_TRUE(app->SaveComparison(""));
@@ -326,7 +324,6 @@ TEST_F(ChromixHost, TheColourComparisonIsSavedAndLoadedThroughTheFileMenu) {
   answer = tree.write("cut.cmp", saved.substr(0, saved.size() / 2));
   EXPECT_FALSE(app->LoadComparison(""));
   EXPECT_EQ(text("ChromixProbe_ComparisonNames"), "1,2");
-  platform::setFileDialogHandler(nullptr);
   std::lock_guard<std::mutex> guard(lock);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].find("cut.cmp"), std::string::npos) << boxes[0];
