@@ -1,6 +1,7 @@
 // The windowed host in Japanese with each of the built modules Densimod, Mirrex, Basix and
 // Chromix on the simulated detector: every caption of the main frame's menus and bars, of
-// the module's windows (measurement windows, comparison window) and of its setup dialog.
+// the module's windows (measurement windows, comparison window) and of its setup dialog; the
+// measured window printed to PDF in both languages.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -17,10 +18,12 @@
 #include <QTimer>
 #include <QDialog>
 #include <QTreeWidget>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
 
+#include "host/binding.h"
 #include "host/frame/frame.h"
 #include "host/frame/dialogs.h"
 #include "host/frame/texts.h"
@@ -123,6 +126,31 @@ class ModuleWalk : public ::testing::TestWithParam<Module> {
     host::frame::UseToolkitLanguage(false);
     platform::setMessageBoxHandler(nullptr);
   }
+  // One measurement of the first window, then its page printed to a PDF file: the file.
+  std::string measureAndPrint(const std::string& name) {
+    const HWND window = frame->windowTable().front().window;
+    const host::tagTOOL_PARAM* m = app->activeModule();
+    EXPECT_NE(m, nullptr);
+    if (!m) return {};
+    hostCommand(OPMCMD_UIEVENT_FOCUS, static_cast<int>(window));
+    // A reference first where the module takes one, then the data.
+    for (uint16_t event : {APLEV_REFERENCE, APLEV_MEASURE}) {
+      if (event == APLEV_REFERENCE && host::apl::DoEventAction(m->hModule, m->nHandle, APLEV_CAN_REFERENCE, nullptr, 0, 0) != 1)
+        continue;
+      // (A colour module in light-source mode takes no reference.)
+      const int answer = host::apl::DoEventAction(m->hModule, m->nHandle, event, nullptr, static_cast<int>(window), 0);
+      if (event == APLEV_MEASURE) EXPECT_EQ(answer, 0);
+      platform::pumpUntil([&] { return !app->IsMeasuring(); }, 60000);
+      platform::pumpFor(300);
+    }
+    const std::string pdf = tree.file(name);
+    EXPECT_TRUE(frame->PrintToPdf(pdf));
+    return pdf;
+  }
+  void hostCommand(uint16_t code, int p1) {
+    const host::tagTOOL_PARAM* m = app->activeModule();
+    app->HostCommand(m->hModule, m->nHandle, code, nullptr, p1, 0);
+  }
   // Every caption of every window of the application.
   std::set<std::string> captions() {
     std::set<std::string> out;
@@ -182,6 +210,18 @@ TEST_P(ModuleWalk, JapaneseShowsEveryTextWithATwinInJapanese) {
   EXPECT_TRUE(shown.count("ファイル(&F)"));
   EXPECT_TRUE(shown.count("ツール(&T)"));
   EXPECT_TRUE(shown.count("データ削除"));  // the comparison window's tool bar
+  const std::string pdf = measureAndPrint(std::string(GetParam().name) + "_ja.pdf");
+  EXPECT_GT(std::filesystem::file_size(pdf), 2000u);
+  if (const char* dir = std::getenv("ORVEX_SHOT_DIR")) std::filesystem::copy_file(pdf, std::string(dir) + "/" + GetParam().name + "_ja.pdf", std::filesystem::copy_options::overwrite_existing);
+  EXPECT_TRUE(boxes.empty()) << boxes[0];
+}
+
+// English: the measured window prints to a PDF page.
+TEST_P(ModuleWalk, EnglishWindowPrintsToPdf) {
+  ASSERT_NO_FATAL_FAILURE(start("ENGLISH"));
+  const std::string pdf = measureAndPrint(std::string(GetParam().name) + "_en.pdf");
+  EXPECT_GT(std::filesystem::file_size(pdf), 2000u);
+  if (const char* dir = std::getenv("ORVEX_SHOT_DIR")) std::filesystem::copy_file(pdf, std::string(dir) + "/" + GetParam().name + "_en.pdf", std::filesystem::copy_options::overwrite_existing);
   EXPECT_TRUE(boxes.empty()) << boxes[0];
 }
 
