@@ -392,6 +392,8 @@ int CSovBaseApp::CloseModule(int number) {
     controls_.clear();
   }
   module_->nModuleNumber = 0;
+  // The comparison window draws through the graph modules' bindings: it closes before they go.
+  module_->DeleteCompareMng();
   BOOL graphs = FreeGraphModules();
   BOOL pool = FreeDataPool();
   return graphs && pool ? ReleaseModule() : 0;
