@@ -45,12 +45,19 @@ class IColourComparison {
   virtual void CloseWindow() {}
   // The printed page of the open window (date line, graph, value table); 0 without one.
   virtual int PrintWindow(QPainter*, const RECT*) { return 0; }
-  // The comparison file (".cmp"): written whole, or read in place of the entries shown
-  // (the entries stay as they were when the file is refused, the cause noted on the thread).
+  // The comparison file (".cmp") written whole; 0 when it could not be.
   virtual bool SaveFile(const std::string&) { return false; }
-  virtual bool LoadFile(const std::string&) { return false; }
-  // The manager's data-pool group; -1 without one.
-  virtual int Group() const { return -1; }
+  // The manager's comparison group (-1 when none) and files: a comparison file or a
+  // quantum-yield set read (0 when refused, the comparison then as it was), a set written.
+  virtual int GroupID() const { return -1; }
+  virtual bool LoadComparisonFile(const std::string&) { return false; }
+  virtual bool LoadQuantumYield(const std::string&) { return false; }
+  virtual bool SaveQuantumYield(const std::string&, const std::string&) { return false; }
+  // Empties the comparison group and the entry lists of the Data and XY views.
+  virtual bool Clear() { return false; }
+  // The open window: its handle (0 when closed), the redraw of its graph pane.
+  virtual HWND WindowHandle() const { return 0; }
+  virtual void RedrawGraph() {}
 };
 using ColourComparisonFactory = std::function<std::unique_ptr<IColourComparison>()>;
 
@@ -74,9 +81,16 @@ class CChromixModule : public framework::CSovMesModule {
   // "Send to Comparison analysis" of the spectrum view: the frame as one new entry.
   BOOL AddToComparison(int group, int frame) override { return AddFramesToComparison(group, frame, 1); }
   int SaveComparison(const std::string& path) override;
-  // An open window shows the loaded comparison (WM_SOVMES_CMPUPDATE, wParam 0).
+  int ComparisonGroup() const override { return comparison_ ? comparison_->GroupID() : -1; }
+
+  // The PL/EL build's comparison operations: a comparison file or a quantum-yield set
+  // loaded (an open window then shows it again, message 1281 with wParam 1), the set saved
+  // with a text, the comparison emptied (group, entry lists of the Data and XY views; an
+  // open window's graph redrawn). 0 without a comparison manager or when refused.
   BOOL LoadComparison(const std::string& path) override;
-  int ComparisonGroup() const override { return comparison_ ? comparison_->Group() : -1; }
+  virtual BOOL LoadQuantumYield(const std::string& path);
+  virtual BOOL SaveQuantumYield(const std::string& path, const std::string& text);
+  virtual BOOL ClearComparison();
 
   CChromixSettingParam* Settings() { return static_cast<CChromixSettingParam*>(pSetting.get()); }
   IColourComparison* Comparison() { return comparison_.get(); }
