@@ -287,11 +287,11 @@ TEST_F(ChainTest, FaultsEndTheRunWithWhatWasDelivered) {
         EXPECT_EQ(done, expected);
         for (int b = 0; b < 4; ++b) EXPECT_EQ(filled(b), b < want.delivered) << "block " << b;
       } else {
-        // Every live frame goes to block 0; the destination of a frame that failed was
-        // cleared for it, so the block holds a frame only when the last one was delivered.
+        // Every live frame goes to block 0; a frame that failed or was stopped leaves it as
+        // it was, so it holds the last frame delivered (it was cleared for the failed one).
         EXPECT_EQ(end[0].index, 0);
         EXPECT_EQ(done, std::vector<int>(static_cast<size_t>(want.delivered), 0));
-        EXPECT_EQ(filled(0), c.fault == Fault::ReadStatus2);
+        EXPECT_EQ(filled(0), want.delivered > 0);
         for (int b = 1; b < 4; ++b) EXPECT_FALSE(filled(b)) << "block " << b;
       }
       std::vector<std::string> failed = failures();
