@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <strings.h>
 #include <thread>
 #include <vector>
@@ -280,7 +281,11 @@ int CBasicApp::ProcessMeasureFrame(int unit, int frame) {
     partner = 0;
   if (profile_.kind != BasicKind::Standard && !reference && c && frame >= 0) {
     const int d = c->GetFirstUnit(), r = c->GetSecondUnit();
-    if ((s.wType == kTypeLive || d == r) && d > 0) substituteReference(c, s.nGroup, frame);
+    // A monitor run whose reference unit measures too: that unit's worker writes the
+    // reference block with each of its frames, and a copy from this thread would write the
+    // same block at the same time (the block was left to whichever came last).
+    const bool referenceMeasured = s.wType == kTypeLive && d != r && s.nPartner > 0 && s.nPartner != unit;
+    if ((s.wType == kTypeLive || d == r) && d > 0 && !referenceMeasured) substituteReference(c, s.nGroup, frame);
   }
   m->SetStatusState(unit, s.wType == kTypeLive ? kStateLiveDone : kStateStarted);
   if (frame >= 0 && c) {
@@ -341,11 +346,16 @@ int CBasicApp::ProcessMeasureEnd(int unit, int frames) {
   std::vector<char> text(16384, '\0');
   HostCall(OPMCMD_IMAGE_PARAMETERS, text.data(), static_cast<int>(text.size()), c->GetFirstUnit());
   text.back() = '\0';
-  c->strInformation = text.data();
   tagGROUPINFO info{};
   DataPool().GetGroupInformation(s.nGroup, &info);
-  c->nCurrentFrame = 0;
-  c->nFrameCount = GetMaxBlockCount(&info);
+  {
+    // The data and the reference unit of one window end on threads of their own.
+    static std::mutex windowEndLock;
+    std::lock_guard guard(windowEndLock);
+    c->strInformation = text.data();
+    c->nCurrentFrame = 0;
+    c->nFrameCount = GetMaxBlockCount(&info);
+  }
   // What the run was, before the window's end handling clears it.
   const uint16_t state = c->wMeasureState;
   const uint16_t kinds = c->wMeasureKinds;

@@ -8,8 +8,9 @@
 //   asked for as soon as the host is idle finds the stored reference, and every data frame's
 //   block 12 is that reference.
 // - Monitor runs of 20 frames end on Stop; a run goes on for at most two frames after Stop.
-// Frames of a single run are counted from the group; monitor frames by the module's one
-// pause per monitor frame, which the test clock counts per worker thread.
+// Frames of a single run are counted by the simulated unit's one exposure wait per read-out,
+// monitor frames by the module's one pause per monitor frame; the test clock counts both per
+// worker thread (the blocks are never read while a worker may write them).
 #include <QApplication>
 #include <QComboBox>
 #include <QMainWindow>
@@ -40,11 +41,19 @@ namespace {
 class CountingClock : public platform::SystemClock {
  public:
   void sleepMs(uint32_t ms) override {
-    if (ms == 30 && !platform::isUiThread()) {
+    if (ms > 0 && !platform::isUiThread()) {
       std::lock_guard<std::mutex> guard(lock_);
-      ++frames_[std::this_thread::get_id()];
+      ++(ms == 30 ? frames_ : readOuts_)[std::this_thread::get_id()];
     }
     SystemClock::sleepMs(ms);
+  }
+  // Read-outs begun so far by the busiest worker: the simulated unit waits once in each for
+  // its exposure to pass.
+  int readOuts() {
+    std::lock_guard<std::mutex> guard(lock_);
+    int most = 0;
+    for (auto& [id, n] : readOuts_) most = std::max(most, n);
+    return most;
   }
   // Monitor frames handled so far, per worker thread, in no particular order.
   std::vector<int> frames() {
@@ -61,11 +70,12 @@ class CountingClock : public platform::SystemClock {
   void reset() {
     std::lock_guard<std::mutex> guard(lock_);
     frames_.clear();
+    readOuts_.clear();
   }
 
  private:
   std::mutex lock_;
-  std::map<std::thread::id, int> frames_;
+  std::map<std::thread::id, int> frames_, readOuts_;
 };
 
 class BasicHost : public ::testing::Test {
@@ -167,16 +177,6 @@ class BasicHost : public ::testing::Test {
       const double q = dOk ? r[i] / d[i] : 0.0;
       ASSERT_EQ(o[i], q > 0.0 ? std::min(100.0, std::log10(q)) : 0.0) << frame << ":" << i;
     }
-  }
-  // Frames of a single run written so far (blocks of kind 10 with data, in order).
-  int framesWritten(int group, int capacity) {
-    const int n = points(group);
-    int k = 0;
-    for (; k < capacity; ++k) {
-      const double* d = block(group, k, BLOCKKIND_SAMPLE);
-      if (!d || std::all_of(d, d + n, [](double v) { return v == 0.0; })) break;
-    }
-    return k;
   }
   // A monitor run on window key: 20 frames per unit, then Stop, which ends the run after
   // at most two more frames.
@@ -291,15 +291,19 @@ TEST_F(BasicHost, StopEndsASingleRunWithinTwoFrames) {
     constexpr int kFrames = 1000;
     hostCall(OPMCMD_PARAM_SETCOUNT, nullptr, c.twoUnits ? 1 : 2, kFrames);
     ASSERT_EQ(event(APLEV_MEASURE, key), 0) << (boxes.empty() ? "" : boxes[0]);
-    int written = 0;
-    ASSERT_TRUE(waitFor([&] { return (written = framesWritten(group, kFrames)) >= 3 || !app->IsMeasuring(); }));
+    // Frames written so far, told by the read-outs (the blocks are not read while the workers
+    // write them): the warm-up exposure, one per frame, and the one in progress.
+    clock.reset();
+    int reads = 0;
+    ASSERT_TRUE(waitFor([&] { return (reads = clock.readOuts()) >= 5 || !app->IsMeasuring(); }));
     ASSERT_TRUE(app->IsMeasuring());
     event(APLEV_STOP, key);
+    const int written = reads - 2;
     ASSERT_TRUE(waitIdle());
     tagGROUPINFO info{};
     ASSERT_EQ(Datapool_GetGroupInformation(group, &info), 1);
     EXPECT_GE(info.wSampleCount, written);
-    EXPECT_LE(info.wSampleCount, written + 2);
+    EXPECT_LE(info.wSampleCount, written + 3);  // the frame in progress and at most two more
     for (int k = 0; k < info.wSampleCount; ++k) expectResults(group, k);
   }
 }
