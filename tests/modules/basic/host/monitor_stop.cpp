@@ -163,11 +163,7 @@ class MonitorStop : public ::testing::TestWithParam<Module> {
   }
   int groupOf(int k) { return host::apl::DoEventAction(m, APLMOD_MODULE_NUMBER, APLEV_WINDOW_CHECK, nullptr, k, 0); }
   int event(uint16_t code) { return host::apl::DoEventAction(m, APLMOD_MODULE_NUMBER, code, nullptr, key, 0); }
-  static bool waitFor(const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    platform::pumpUntil([&] { return done() || std::chrono::steady_clock::now() > deadline; }, UINT32_MAX);
-    return done();
-  }
+  static bool waitFor(const std::function<bool()>& done) { return pumpUntilDone(done); }
   bool waitIdle() {
     const bool idle = waitFor([&] { return !app->IsMeasuring(); });
     platform::pumpFor(300);  // the module's handling of the end, posted to its windows
