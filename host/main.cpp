@@ -87,7 +87,9 @@ int runWindowed(const std::vector<std::string>& args, const std::string& exe) {
     return 1;
   }
   frame.afterStart();
-  frame.show();
+  // On top, maximised (its stored place is the one it takes when restored).
+  frame.showMaximized();
+  frame.raise();
   frame.endSplash();
   if (!orvex.commandLineFile().empty()) frame.document().OpenDocument(orvex.commandLineFile().c_str());
   QApplication::setQuitOnLastWindowClosed(false);

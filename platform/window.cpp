@@ -7,7 +7,9 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QApplication>
 #include <QMdiSubWindow>
+#include <QStyle>
 #include <QObject>
 #include <QPointer>
 #include <QThread>
@@ -261,6 +263,51 @@ QPoint placeOnScreen(const QRect& stored, const QSize& frameSize, const QWidget*
   at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - frameSize.width())));
   at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - frameSize.height())));
   return at;
+}
+
+QRect cascadedRect(const QRect& area, int index, int step) {
+  const QSize size(area.width() * 3 / 4, area.height() * 3 / 4);
+  step = std::max(step, 1);
+  const int room = std::min(area.width() - size.width(), area.height() - size.height());
+  const int places = std::max(room / step, 0) + 1;
+  const int at = (std::max(index, 0) % places) * step;
+  return QRect(area.topLeft() + QPoint(at, at), size);
+}
+
+namespace {
+
+constexpr char kCascadeProperty[] = "orvexCascadeCount";
+
+QRect workAreaOf(const QWidget* parent) {
+  QScreen* screen = parent ? parent->screen() : nullptr;
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+// The cascade place of the next window of parent (counted on parent; on the process without).
+int nextCascadeIndex(const QWidget* parent) {
+  static std::atomic<int> withoutParent{0};
+  if (!parent) return withoutParent++;
+  auto* owner = const_cast<QWidget*>(parent);
+  const int index = owner->property(kCascadeProperty).toInt();
+  owner->setProperty(kCascadeProperty, index + 1);
+  return index;
+}
+
+int captionHeight(const QWidget* parent) {
+  const QStyle* style = parent ? parent->style() : QApplication::style();
+  return style ? style->pixelMetric(QStyle::PM_TitleBarHeight) : 20;
+}
+
+}  // namespace
+
+QRect defaultWindowRect(const QWidget* parent) {
+  return cascadedRect(workAreaOf(parent), nextCascadeIndex(parent), captionHeight(parent));
+}
+
+QRect defaultChildRect(const QWidget* parent) {
+  const QRect area = workAreaOf(parent);
+  return cascadedRect(QRect(QPoint(0, 0), area.size()), nextCascadeIndex(parent), captionHeight(parent));
 }
 
 HWND windowHandleOf(const QObject* owner) {

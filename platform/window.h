@@ -83,6 +83,18 @@ ORVEX_PLATFORM_API QWidget* placedWidget(QWidget* w);
 // the available area of the screen it is on; centred on owner (on the primary screen
 // without one) when stored is empty or lies on no screen.
 ORVEX_PLATFORM_API QPoint placeOnScreen(const QRect& stored, const QSize& frameSize, const QWidget* owner);
+// The default rectangle of a new overlapped window (one that asks for no place or size):
+// three quarters of the width and height of the work area, its top-left corner cascaded: the
+// first window at the area's corner, each next one made with the same parent moved right and
+// down by the caption height, back to the corner when it would leave the area. The work area
+// is the available area of the screen parent is on (the primary screen without parent, 1024
+// x 768 without any screen). defaultWindowRect is in screen coordinates (a pop-up owned by
+// parent); defaultChildRect is the same rectangle from parent's own corner, for a window that
+// becomes parent's child. Each call counts as one window made.
+ORVEX_PLATFORM_API QRect defaultWindowRect(const QWidget* parent);
+ORVEX_PLATFORM_API QRect defaultChildRect(const QWidget* parent);
+// The rule itself: the index-th window (from 0) on area with the cascade step step.
+ORVEX_PLATFORM_API QRect cascadedRect(const QRect& area, int index, int step);
 
 ORVEX_PLATFORM_API bool postMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 ORVEX_PLATFORM_API LRESULT sendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

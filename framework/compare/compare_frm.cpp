@@ -149,8 +149,9 @@ CCompareFrm* CCompareFrm::Open(QWidget* hostWindow, CCompareFrm* f) {
   // A pop-up owned by the host's window, without a maximize box.
   f->setParent(hostWindow, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                Qt::WindowCloseButtonHint);
-  QSize client = hostWindow ? hostWindow->size() : QSize(1000, 800);
-  f->resize(client.width() * 60 / 100, client.height() * 60 / 100);
+  // The default rectangle of an overlapped window, then 60 % of its width and height.
+  const QRect r = platform::defaultWindowRect(hostWindow);
+  f->setGeometry(r.x(), r.y(), r.width() * 60 / 100, r.height() * 60 / 100);
   f->show();
   f->EqualizePanes();
   f->SetDisplayKind(mng ? mng->DisplayKind() : 1, FALSE);

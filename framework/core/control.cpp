@@ -44,6 +44,20 @@ CSovMesControl::SaveDataHandler& saveDataHandler() {
 
 void CSovMesControl::SetSaveDataHandler(SaveDataHandler handler) { saveDataHandler() = std::move(handler); }
 
+namespace {
+CSovMesControl::ViewSettingsWriter& viewSettingsWriter() {
+  static CSovMesControl::ViewSettingsWriter writer;
+  return writer;
+}
+}  // namespace
+
+void CSovMesControl::SetViewSettingsWriter(ViewSettingsWriter writer) { viewSettingsWriter() = std::move(writer); }
+
+int CSovMesControl::SaveViewSettings() {
+  if (const ViewSettingsWriter& writer = viewSettingsWriter()) writer(*this);
+  return 1;
+}
+
 BOOL CSovMesControl::SaveDataAs(uint16_t kind, int arg) {
   const SaveDataHandler& handler = saveDataHandler();
   return handler ? handler(*this, kind, arg) : -1;

@@ -57,7 +57,12 @@ class CSovMesControl {
 
   virtual void Init();
   virtual void UpdateViews();
-  virtual int SaveViewSettings() { return 1; }
+  // Every view-data entry writes its "GraphSetup" settings for this control's number; 1.
+  // The view settings live with the measurement window, which supplies the writer through
+  // SetViewSettingsWriter; without one nothing is written.
+  virtual int SaveViewSettings();
+  using ViewSettingsWriter = std::function<void(CSovMesControl& control)>;
+  static void SetViewSettingsWriter(ViewSettingsWriter writer);
   virtual void ReadSettings();
   virtual void WriteSettings();
   // Opens the data table of group (an open one is closed first, with its write-back): -1

@@ -324,6 +324,8 @@ CTableFrame* CTableFrame::Open(QWidget* parent, const char* title, const std::ve
   }
   for (int i = 1; i <= pointCount; ++i) frame->SetCellText(i, 0, platform::strformatC("%d", i).c_str());
   frame->Recalculate();
+  // Where a new overlapped window goes by default; its size follows the grid.
+  frame->move(platform::defaultWindowRect(parent).topLeft());
   frame->FitToGrid();
   frame->show();
   return frame;

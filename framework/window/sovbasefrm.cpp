@@ -246,6 +246,11 @@ CSovBaseView* CSovBaseFrm::GetViewByKind(uint16_t kind) {
   return nullptr;
 }
 
+void CSovBaseFrm::PlaceInView(const QWidget* view) {
+  const QRect r = platform::defaultChildRect(view);
+  setGeometry(r.x(), r.y(), static_cast<int>(r.width() * 0.6), static_cast<int>(r.height() * 0.8));
+}
+
 void CSovBaseFrm::EqualizePanes() {
   if (!splitter_) return;
   int n = 0;

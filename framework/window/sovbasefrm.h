@@ -71,6 +71,10 @@ class CSovBaseFrm : public QMainWindow, public CSovMesWindow {
   // The module's CreateUI: module and control borrowed, the window made with its bars and
   // views. -1 when the window could not be created (a bar failed), 0 when it was.
   int Create(CSovMesModule* module, CSovMesControl* control, const char* title);
+  // The place and size of a new measurement window in the host's view: the default
+  // rectangle of an overlapped window there (platform::defaultChildRect, cascaded), 60 % of
+  // its width and 80 % of its height.
+  void PlaceInView(const QWidget* view);
   int IsCreated() const { return created_; }
   CSovMesModule* Module() const { return module_; }
   CSovMesControl* Control() const { return control_; }

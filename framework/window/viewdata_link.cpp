@@ -147,6 +147,27 @@ BOOL GetFrameStyle(CSovMesControl* control, int frame, tagSOVMES_PLOT_ATTRIB* st
   return 0;
 }
 
+namespace {
+
+// Each entry of the control writes its settings for the control's number.
+void WriteViewSettings(CSovMesControl& control) {
+  std::vector<CSovMesGrpViewData*> entries;
+  {
+    std::lock_guard<std::mutex> guard(registry().lock);
+    auto found = registry().entries.find(&control);
+    if (found == registry().entries.end()) return;
+    for (auto& e : found->second) entries.push_back(e.get());
+  }
+  for (CSovMesGrpViewData* e : entries) e->WriteSettings(control.nNumber);
+}
+
+const bool installed = [] {
+  CSovMesControl::SetViewSettingsWriter(&WriteViewSettings);
+  return true;
+}();
+
+}  // namespace
+
 void ReleaseViewData(CSovMesControl* control) {
   std::lock_guard<std::mutex> guard(registry().lock);
   registry().entries.erase(control);

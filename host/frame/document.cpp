@@ -7,7 +7,9 @@
 #include <QStyle>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <cstring>
 #include <vector>
@@ -129,14 +131,36 @@ bool CMainFrame::PrintToPdf(const std::string& path) {
   return view_->PrintPage(painter, page) > 0 || painter.end();
 }
 
+QPrinter& CMainFrame::printer() {
+  if (!printer_) {
+    printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (app_) printer_->setOutputFileName(QString::fromStdString(app_->folder() + "Orvex.pdf"));
+  }
+  return *printer_;
+}
+
 void CMainFrame::printCommand() {
   if (!app_ || !app_->activeModule()) return;
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFileName(QString::fromStdString(app_->folder() + "Orvex.pdf"));
-  QPrintDialog dialog(&printer, this);
+  QPrinter& p = printer();
+  QPrintDialog dialog(&p, this);
   if (dialog.exec() != QDialog::Accepted) return;
-  QPainter painter(&printer);
-  view_->PrintPage(painter, QRect(0, 0, printer.width(), printer.height()));
+  QPainter painter(&p);
+  view_->PrintPage(painter, QRect(0, 0, p.width(), p.height()));
+}
+
+void CMainFrame::printSetupCommand() {
+  QPageSetupDialog dialog(&printer(), this);
+  dialog.exec();
+}
+
+void CMainFrame::printPreviewCommand() {
+  if (!app_ || !app_->activeModule()) return;
+  QPrintPreviewDialog dialog(&printer(), this);
+  connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) {
+    QPainter painter(p);
+    view_->PrintPage(painter, QRect(0, 0, p->width(), p->height()));
+  });
+  dialog.exec();
 }
 
 // Document.

@@ -402,6 +402,8 @@ void CMainFrame::OnCommand(int id) {
     case ID_PROPERTIES: showProperties(); break;
     case ID_AUTO_SAVE: showAutoSave(); break;
     case ID_FILE_PRINT: printCommand(); break;
+    case ID_PRINT_PREVIEW: printPreviewCommand(); break;
+    case ID_PRINT_SETUP: printSetupCommand(); break;
     case ID_APP_EXIT: close(); break;
     case ID_VIEW_TOOLBAR: standardBar_->setVisible(!standardBar_->isVisible()); break;
     case ID_VIEW_STATUS_BAR: statusBar()->setVisible(!statusBar()->isVisible()); break;

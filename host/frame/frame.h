@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QPrinter>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -233,6 +234,13 @@ class CMainFrame : public QMainWindow, public HostUi {
   // The Window-menu entry of the active measurement window gets the check mark.
   void markActiveWindowEntry();
   void printCommand();
+  // Print Setup: the page setup of the printer that Print and Print Preview use.
+  void printSetupCommand();
+  // Print Preview: the pages that Print gives, drawn through the same path.
+  void printPreviewCommand();
+  // The printer of Print, Print Setup and Print Preview (made on first use, its settings
+  // kept while the host runs).
+  QPrinter& printer();
   void showAbout();
   void showProperties();
   void showAutoSave();
@@ -258,6 +266,7 @@ class CMainFrame : public QMainWindow, public HostUi {
   QMenu* windowMenu_ = nullptr;
   std::vector<WindowEntry> windows_;
   std::vector<HWND> activation_;  // measurement windows, most recently active last
+  std::unique_ptr<QPrinter> printer_;
   int lastModuleIndex_ = 0;
   std::unique_ptr<CSplashWindow> splash_;
   std::unique_ptr<CMessageBoxThread> endPointBox_;

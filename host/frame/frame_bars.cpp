@@ -82,8 +82,8 @@ void CMainFrame::buildMenus() {
   addCommand(file, ID_AUTO_SAVE, TextId::AutoSaveSetup);
   file->addSeparator();
   addCommand(file, ID_FILE_PRINT, TextId::Print);
-  addCommand(file, ID_PRINT_PREVIEW, TextId::PrintPreview, false);
-  addCommand(file, ID_PRINT_SETUP, TextId::PrintSetup, false);
+  addCommand(file, ID_PRINT_PREVIEW, TextId::PrintPreview);
+  addCommand(file, ID_PRINT_SETUP, TextId::PrintSetup);
   file->addSeparator();
   addCommand(file, ID_APP_EXIT, TextId::Exit);
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 #include <atomic>
@@ -135,6 +137,40 @@ TEST_F(Window, CallsReachTheUiThread) {
   int posted = 0;
   plat::postToUiThread([&] { ++posted; });
   EXPECT_TRUE(plat::pumpUntil([&] { return posted == 1; }, 5000));
+}
+
+// The default rectangle of a new overlapped window: three quarters of the work area, each
+// next window one caption height right and down, back to the corner before it would leave it.
+TEST(DefaultWindowRect, ThreeQuartersOfTheAreaCascadedByTheCaption) {
+  const QRect area(0, 40, 1920, 1040);
+  struct Case {
+    int index;
+    QRect expected;
+  } cases[] = {{0, QRect(0, 40, 1440, 780)},
+               {1, QRect(25, 65, 1440, 780)},
+               {2, QRect(50, 90, 1440, 780)},
+               {10, QRect(250, 290, 1440, 780)},
+               {11, QRect(0, 40, 1440, 780)},  // 260 px of room below: ten steps, then the corner
+               {12, QRect(25, 65, 1440, 780)}};
+  for (const Case& c : cases) EXPECT_EQ(plat::cascadedRect(area, c.index, 25), c.expected) << c.index;
+  // No room: every window at the corner.
+  EXPECT_EQ(plat::cascadedRect(QRect(0, 0, 8, 8), 3, 25), QRect(0, 0, 6, 6));
+}
+
+TEST_F(Window, DefaultRectanglesCascadePerParent) {
+  QWidget view, other;
+  const QRect first = plat::defaultChildRect(&view);
+  const QRect second = plat::defaultChildRect(&view);
+  EXPECT_EQ(first.topLeft(), QPoint(0, 0));
+  EXPECT_EQ(first.size(), second.size());
+  EXPECT_GT(second.x(), first.x());
+  EXPECT_EQ(second.x() - first.x(), second.y() - first.y());
+  // Another parent starts at its own corner; the screen rectangle is on the work area.
+  EXPECT_EQ(plat::defaultChildRect(&other).topLeft(), QPoint(0, 0));
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect top = plat::defaultWindowRect(&other);
+  EXPECT_EQ(top.size(), QSize(area.width() * 3 / 4, area.height() * 3 / 4));
+  EXPECT_EQ(top.topLeft() - area.topLeft(), second.topLeft() - first.topLeft());
 }
 
 }  // namespace

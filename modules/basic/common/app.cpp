@@ -151,11 +151,7 @@ HWND CBasicApp::CreateUI(int number, int, int) {
   frame->setupRunner = [this](CSovMesFrm& f, QWidget* parent) {
     if (setupDialog) setupDialog(*this, f, parent);
   };
-  if (QWidget* parent = platform::windowWidget(m->hParentWnd)) {
-    frame->resize(static_cast<int>(parent->width() * 0.6), static_cast<int>(parent->height() * 0.8));
-  } else {
-    frame->resize(640, 480);
-  }
+  frame->PlaceInView(platform::windowWidget(m->hParentWnd));
   if (frame->Create(m, c, profile_.title) < 0) {
     RemoveControl(c);
     delete frame;

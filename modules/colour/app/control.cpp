@@ -97,9 +97,19 @@ uint16_t CChromixControl::CreateViewData(uint16_t kind, const DazuAxisContext* d
     v->param.nUnitTypeY = v->yUnits.front();
     v->param.strLabelY = labelOf(v->param.nUnitTypeY);
   }
-  v->ReadSettingsFrom(nNumber, iniPath.empty() && framework::GetSovBaseApp() ? framework::GetSovBaseApp()->IniPath() : iniPath);
+  v->ReadSettingsFrom(nNumber, settingsIni());
   viewData.push_back(std::move(v));
   return kind;
+}
+
+std::string CChromixControl::settingsIni() const {
+  return iniPath.empty() && framework::GetSovBaseApp() ? framework::GetSovBaseApp()->IniPath() : iniPath;
+}
+
+int CChromixControl::SaveViewSettings() {
+  const std::string ini = settingsIni();
+  for (auto& v : viewData) v->WriteSettingsTo(nNumber, ini);
+  return CSovMesControl::SaveViewSettings();
 }
 
 int CChromixControl::GetAxisInfo(uint16_t kind, int* x, int* y, int* z, std::string names[3],

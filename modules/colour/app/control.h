@@ -72,6 +72,9 @@ class CChromixControl : public framework::CSovMesControl {
   int GetAxisInfo(uint16_t kind, int* x, int* y, int* z, std::string names[3], const DazuAxisContext* dazu = nullptr);
   void ReadSettings() override;
   void WriteSettings() override;
+  // The control's own view data write their settings, then the window's (which hold what the
+  // spectrum, time and 3-D views show, so they are the ones kept for those kinds).
+  int SaveViewSettings() override;
   BOOL UpdateTable(framework::CSovMesSbMem* binding, int group) override;
   // Item 5 (a full point record: calibration as the factor, sample, reference): sample /
   // reference (0 when |reference| <= 1e-6), times the calibration when it is not 0; answers
@@ -90,6 +93,8 @@ class CChromixControl : public framework::CSovMesControl {
   std::string iniPath;  // the module ini
 
  private:
+  // The ini of the view settings: the control's, else the module's.
+  std::string settingsIni() const;
   bool dazu_;
   std::mutex referenceLock_;
   std::vector<double> m_aStoredReference;

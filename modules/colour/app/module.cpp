@@ -37,6 +37,10 @@ BOOL CChromixModule::CreateCompareMng(framework::CSovMesSbMem* binding) {
   return 1;
 }
 
+void CChromixModule::SetCompareFactor(double factor) {
+  if (comparison_) comparison_->SetFactor(factor);
+}
+
 int CChromixModule::DeleteCompareMng() {
   // The window reads the manager: it closes first.
   if (comparison_) comparison_->CloseWindow();

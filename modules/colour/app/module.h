@@ -35,6 +35,8 @@ class IColourComparison {
   virtual bool Init(framework::CSovMesSbMem* binding) = 0;
   // Copies count frames of group from frame on into the comparison; false when refused.
   virtual bool AddGroupFrames(int group, int frame, int count) = 0;
+  // The factor the comparison scales every spectrum by (the settings' Equivalent).
+  virtual void SetFactor(double factor) {}
   // Opens the comparison window, or activates the open one: its handle; 0 when none can
   // be made. The window closes before the comparison goes.
   virtual HWND OpenWindow(const ColourComparisonWindow&) { return 0; }
@@ -58,6 +60,7 @@ class CChromixModule : public framework::CSovMesModule {
   std::unique_ptr<framework::CSovMesSettingParam> NewSettings() override;
   BOOL CreateCompareMng(framework::CSovMesSbMem* binding) override;
   int DeleteCompareMng() override;
+  void SetCompareFactor(double factor) override;
   // The comparison's manager takes count frames of group (Lumivolt's module; Chromix's
   // application calls the same through AddFramesToComparison). 0 without a manager or
   // when it refuses.

@@ -114,6 +114,7 @@ class CColourComparison : public IColourComparison, public framework::CCompareHo
   ~CColourComparison() override;
   bool Init(framework::CSovMesSbMem* binding) override;
   bool AddGroupFrames(int group, int frame, int count) override;
+  void SetFactor(double factor) override { mng_.SetFactor(factor); }
   HWND OpenWindow(const ColourComparisonWindow& w) override;
   int PrintWindow(QPainter* painter, const RECT* page) override;
   void CloseWindow() override;

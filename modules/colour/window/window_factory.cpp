@@ -58,6 +58,9 @@ void CColourFrameWindow::OnMeasureEnd(uint16_t type) {
   if (frame_) frame_->OnMeasureEnd(type);
 }
 int CColourFrameWindow::NextFileNumber() { return frame_ ? frame_->NextFileNumber() : 0; }
+void CColourFrameWindow::RememberReferenceCount(int count) {
+  if (frame_) frame_->RememberReferenceCount(count);
+}
 int CColourFrameWindow::GetFileName(char* buffer, int size) { return frame_ ? frame_->GetFileName(buffer, size) : 0; }
 int CColourFrameWindow::SetFileName(const char* path, int size) { return frame_ ? frame_->SetFileName(path, size) : 0; }
 int CColourFrameWindow::PrintKind(QPainter& painter, uint16_t kind, const RECT* header, const RECT& band,
@@ -136,8 +139,7 @@ ColourWindowFactory MakeColourWindowFactory() {
     if (!m) return nullptr;
     QWidget* parent = platform::windowWidget(m->hParentWnd);
     auto* frame = new CSovMesFrm(parent, app);
-    if (parent) frame->resize(static_cast<int>(parent->width() * 0.6), static_cast<int>(parent->height() * 0.8));
-    else frame->resize(640, 480);
+    frame->PlaceInView(parent);
     return std::make_unique<CColourFrameWindow>(app, control, frame);
   };
 }

@@ -39,6 +39,7 @@ class CColourFrameWindow : public CColourWindow {
   void OnMeasureStart(uint16_t type) override;
   void OnMeasureEnd(uint16_t type) override;
   int NextFileNumber() override;
+  void RememberReferenceCount(int count) override;
   int GetFileName(char* buffer, int size) override;
   int SetFileName(const char* path, int size) override;
   int PrintKind(QPainter& painter, uint16_t kind, const RECT* header, const RECT& band, const RECT* footer) override;

@@ -3,6 +3,9 @@
 // through the application, and the window always goes before the manager it shows.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -107,7 +110,9 @@ TEST_F(CompareModule, EventOpensOneWindowOwnedByTheHostWindow) {
   EXPECT_EQ(first->windowTitle(), "[TestCmp]");
   EXPECT_EQ(first->parentWidget(), &hostWindow);
   EXPECT_TRUE(first->isWindow());
-  EXPECT_EQ(first->size(), QSize(600, 480));
+  // 60 % of the default rectangle of an overlapped window on this screen.
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(first->size(), QSize(area.width() * 3 / 4 * 60 / 100, area.height() * 3 / 4 * 60 / 100));
   EXPECT_TRUE(first->isVisible());
   // The select bar offers the kinds the module's select flags name.
   EXPECT_NE(first->SelectButton(2201), nullptr);

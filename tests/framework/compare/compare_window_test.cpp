@@ -2,6 +2,9 @@
 // commands, the owner-drawn list, and pictures of the window and of its printed page.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
@@ -126,8 +129,10 @@ class CompareWindow : public testing::Test {
 TEST_F(CompareWindow, ThreeEntriesWithTheirGrid) {
   add(3, 512);
   open();
-  EXPECT_EQ(frame->width(), 600);
-  EXPECT_EQ(frame->height(), 480);
+  // 60 % of the default rectangle of an overlapped window on this screen.
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(frame->width(), area.width() * 3 / 4 * 60 / 100);
+  EXPECT_EQ(frame->height(), area.height() * 3 / 4 * 60 / 100);
   EXPECT_TRUE(frame->isWindow());
   EXPECT_EQ(frame->parentWidget(), &hostWindow);
   EXPECT_FALSE(frame->windowFlags() & Qt::WindowMaximizeButtonHint);

@@ -19,7 +19,11 @@
 #include <QMenuBar>
 #include <thread>
 #include <QPlainTextEdit>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
@@ -33,6 +37,7 @@
 #include "host/frame/frame.h"
 #include "orvex/datapool.h"
 #include "host_fixture.h"
+#include "windowed_host.h"
 #include "platform/window.h"
 
 namespace orvex::test {
@@ -71,20 +76,7 @@ class Frame : public ::testing::Test {
   }
   // Starts the host in the tree as it is (a restart).
   void startAgain() {
-    frame = std::make_unique<CMainFrame>();
-    app = std::make_unique<host::COrvexApp>(*frame, tree.exe());
-    frame->setApp(app.get());
-    frame->answerBox = [this](const std::string& text, const std::string&, UINT) {
-      boxes.push_back(text);
-      return host::IDOK;
-    };
-    frame->splashShown = [](CSplashWindow& splash) {
-      platform::sendMessage(splash.handle(), platform::WM_TIMER, 101, 0);
-    };
-    ASSERT_TRUE(app->InitInstance());
-    frame->afterStart();
-    frame->show();
-    frame->endSplash();
+    ASSERT_NO_FATAL_FAILURE(windowed.start(tree));
     setModuleInt(module(), "measureForReal", 0);
     pump();
   }
@@ -97,9 +89,10 @@ class Frame : public ::testing::Test {
   std::string events() const { return moduleText(module(), "events"); }
 
   InstallTree tree;
-  std::unique_ptr<CMainFrame> frame;
-  std::unique_ptr<host::COrvexApp> app;
-  std::vector<std::string> boxes;
+  WindowedHost windowed;
+  std::unique_ptr<CMainFrame>& frame = windowed.frame;
+  std::unique_ptr<host::COrvexApp>& app = windowed.app;
+  std::vector<std::string>& boxes = windowed.boxes;
 };
 
 TEST_F(Frame, CapabilityAnswersDecideWhichButtonsShowAndWork) {
@@ -552,6 +545,55 @@ TEST_F(Frame, PrintingWritesOnePdfPageDrawnByTheModule) {
   EXPECT_NE(events().find("1536;"), std::string::npos);
   if (const char* dir = std::getenv("ORVEX_SHOT_DIR")) std::filesystem::copy_file(pdf, std::string(dir) + "/print.pdf",
                                                                                   std::filesystem::copy_options::overwrite_existing);
+}
+
+// Print Setup and Print Preview work on the printer that Print uses; the preview shows the
+// page the module draws through the print event.
+TEST_F(Frame, PrintPreviewShowsThePrintedPageOnThePrinterOfPrintSetup) {
+  start();
+  ASSERT_TRUE(frame->action(host::frame::ID_PRINT_SETUP)->isEnabled());
+  ASSERT_TRUE(frame->action(host::frame::ID_PRINT_PREVIEW)->isEnabled());
+  QPrinter* setupPrinter = nullptr;
+  QTimer::singleShot(0, [&] {
+    if (auto* dlg = qobject_cast<QPageSetupDialog*>(QApplication::activeModalWidget())) {
+      setupPrinter = dlg->printer();
+      setupPrinter->setPageOrientation(QPageLayout::Landscape);
+      dlg->reject();
+    }
+  });
+  frame->action(host::frame::ID_PRINT_SETUP)->trigger();
+  ASSERT_NE(setupPrinter, nullptr);
+
+  QPrinter* previewPrinter = nullptr;
+  QImage shown;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+    if (!dlg) return;
+    previewPrinter = dlg->printer();
+    if (auto* preview = dlg->findChild<QPrintPreviewWidget*>()) {
+      dlg->resize(900, 700);
+      preview->fitInView();
+      pump();
+      shown = preview->grab().toImage();
+    }
+    dlg->reject();
+  });
+  frame->action(host::frame::ID_PRINT_PREVIEW)->trigger();
+  EXPECT_EQ(previewPrinter, setupPrinter);
+  EXPECT_EQ(previewPrinter->pageLayout().orientation(), QPageLayout::Landscape);
+  EXPECT_NE(events().find("1536;"), std::string::npos);
+  ASSERT_FALSE(shown.isNull());
+  // The page is white with the module's title and graph on it: dark pixels inside white.
+  int white = 0, dark = 0;
+  for (int y = 0; y < shown.height(); y += 2)
+    for (int x = 0; x < shown.width(); x += 2) {
+      const QColor c = shown.pixelColor(x, y);
+      if (c.lightness() > 250) ++white;
+      else if (c.lightness() < 100) ++dark;
+    }
+  EXPECT_GT(white, shown.width() * shown.height() / 40);
+  EXPECT_GT(dark, 20);
+  if (const char* dir = std::getenv("ORVEX_SHOT_DIR")) shown.save(QString(dir) + "/print_preview.png");
 }
 
 TEST_F(Frame, AModulesPrintRequestReachesThePrintCommand) {

@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "framework/core/sbmem.h"
+#include "modules/colour/app/module.h"
+#include "modules/colour/app/profile.h"
 #include "modules/colour/compare/colour_compare.h"
 #include "platform/binding.h"
 #include "platform/window.h"
@@ -162,6 +164,28 @@ TEST(ColourCompare, SentFramesAndFile) {
 
 // The colour comparison's LoadFile: paths that are no comparison file and its file cut at
 // every line end are refused, the comparison unchanged.
+// The module gives its comparison the settings' Equivalent as the factor of every spectrum,
+// as the measurement window scales them.
+TEST(ColourCompare, TheModulesFactorScalesTheSpectra) {
+  qtApp();
+  const int g = makeGroup({5});
+  for (double factor : {1.0, 2.0, 0.5}) {
+    CChromixModule m(ChromixProfile());
+    m.pSetting = m.NewSettings();
+    m.SetComparisonFactory([&m] { return std::make_unique<CColourComparison>(&m); });
+    ASSERT_TRUE(m.CreateCompareMng(&pool()));
+    m.SetCompareFactor(factor);
+    ASSERT_TRUE(m.AddFramesToComparison(g, 0, 1));
+    auto& mng = static_cast<CColourComparison*>(m.Comparison())->Manager();
+    const framework::CCompareData* e = mng.FindViewData(1)->GetEntry(0);
+    ASSERT_NE(e, nullptr);
+    const double* s = pool().GetBlockDataPtr(g, 0, BLOCKKIND_SAMPLE);
+    ASSERT_EQ(e->y.size(), static_cast<size_t>(kP));
+    for (int i : {0, 200, 450}) EXPECT_DOUBLE_EQ(e->y[static_cast<size_t>(i)], s[i] * factor) << factor << " " << i;
+  }
+  pool().DeleteGroupID(g);
+}
+
 TEST(ColourCompare, PathsAndCutFilesAreRefused) {
   qtApp();
   Comparison c;

@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QPushButton>
+#include <thread>
 
 #include "colour_window_fixture.h"
 
@@ -64,6 +65,33 @@ TEST_F(ColourWindowFactory, AFrameThatClosesItselfLeavesTheApplication) {
   ASSERT_TRUE(second);
   app.CloseModule(APLMOD_MODULE_NUMBER);
   EXPECT_TRUE(second.isNull());
+}
+
+// Reference from the host's bar: the frame takes the reference unit's repeat count from the
+// run's start and gives it back at the run's end, so the next Measure takes as many frames.
+TEST_F(ColourWindowFactory, HostBarReferenceGivesTheUnitItsRepeatCountBack) {
+  std::vector<HWND> keys = openWithWindows(1);
+  app.Settings()->ColorMeasType = 2;  // object colour: a reference to take
+  CChromixControl* c = control(keys[0]);
+  const int unit = c->GetSecondUnit();
+  ASSERT_GT(unit, 0);
+  for (ModuleHost::Unit& u : host.units) u.repeat = 4;
+  std::vector<int> counts;
+  host.onCall = [&](uint16_t code, void*, int p1, int p2) {
+    if (code == OPMCMD_PARAM_SETCOUNT && p1 == unit) counts.push_back(p2);
+  };
+  ASSERT_EQ(event(APLEV_REFERENCE, nullptr, static_cast<int>(keys[0])), 0);
+  std::thread run([&] {
+    host.frame(unit, 0, illuminant(0));
+    host.end(unit);
+  });
+  run.join();
+  drain();
+  host.onCall = nullptr;
+  ASSERT_FALSE(counts.empty());
+  EXPECT_EQ(counts.back(), 4);
+  // The next Measure starts with the unit's own count.
+  EXPECT_EQ(host.units[static_cast<size_t>(unit - 1)].repeat, 4);
 }
 
 TEST_F(ColourWindowFactory, AMeasuringFrameRefusesToClose) {
