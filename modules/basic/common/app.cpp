@@ -285,7 +285,8 @@ int CBasicApp::ProcessMeasureFrame(int unit, int frame) {
   }
   m->SetStatusState(unit, s.wType == kTypeLive ? kStateLiveDone : kStateStarted);
   if (frame >= 0 && c) {
-    c->nCurrentFrame = frame;
+    // The frame becomes the window's current one (below) once its results are written: a view
+    // that draws the current frame meanwhile reads the previous one whole.
     if (s.wType == kTypeLive) {
       if (partner) {
         const uint64_t bound = 10ull * static_cast<uint64_t>(std::max(0, GetParamExpoTime(partner)));
@@ -308,6 +309,7 @@ int CBasicApp::ProcessMeasureFrame(int unit, int frame) {
       }
       c->wMeasureState = s.wType;
       if (f) f->OnUnitFrame(frame, unit, reference);
+      c->nCurrentFrame = frame;
       if ((partner || !reference) && c->pFrame && !c->pFrame->IsDrawing())
         c->pFrame->PostFrameReady(static_cast<WPARAM>(frame), UnitParam(reference, unit));
       platform::sleepMs(30);
@@ -316,6 +318,7 @@ int CBasicApp::ProcessMeasureFrame(int unit, int frame) {
     } else {
       c->wMeasureState = s.wType;
       if (f) f->OnUnitFrame(frame, unit, reference);
+      c->nCurrentFrame = frame;
       if (c->pFrame && !c->pFrame->IsDrawing())
         c->pFrame->PostFrameReady(static_cast<WPARAM>(frame), UnitParam(reference, unit));
     }
