@@ -45,6 +45,12 @@ class ConsoleUi : public orvex::host::HeadlessUi {
 
 int runHeadless(const std::vector<std::string>& args, const std::string& exe) {
   ConsoleUi ui;
+  // The modules' boxes too: said on the standard error stream and answered at once (a box
+  // no one can see would wait for ever).
+  orvex::platform::setMessageBoxHandler(
+      [&ui](HWND, const std::string& text, const std::string& caption, unsigned flags) {
+        return ui.messageBox(text, caption, flags);
+      });
   orvex::host::COrvexApp orvex(ui, exe);
   if (!orvex.InitInstance(args)) {
     orvex.ExitInstance();
@@ -74,7 +80,9 @@ int runHeadless(const std::vector<std::string>& args, const std::string& exe) {
   // As on exit, without a condition to save; a run that would not end is left to the close.
   ui.preSaveAnswer = orvex::platform::IDNO;
   if (!orvex.ExitSequence()) orvex.CloseAll();
-  return orvex.ExitInstance();
+  const int result = orvex.ExitInstance();
+  orvex::platform::setMessageBoxHandler({});
+  return result;
 }
 
 int runWindowed(const std::vector<std::string>& args, const std::string& exe) {

@@ -89,6 +89,36 @@ std::vector<tagSOVMES_DEVICE_STATUS> CSovMesModule::Statuses() {
   return statuses_;
 }
 
+BOOL CSovMesModule::GetStatusAtIndex(int index, tagSOVMES_DEVICE_STATUS* out) {
+  if (!out) return 0;
+  std::lock_guard<std::mutex> guard(statusLock_);
+  if (index < 0 || static_cast<size_t>(index) >= statuses_.size()) return 0;
+  *out = statuses_[static_cast<size_t>(index)];
+  return 1;
+}
+
+BOOL CSovMesModule::SetStatusAtIndex(int index, const tagSOVMES_DEVICE_STATUS* status) {
+  if (!status) return 0;
+  std::lock_guard<std::mutex> guard(statusLock_);
+  if (index < 0 || static_cast<size_t>(index) >= statuses_.size()) return 0;
+  statuses_[static_cast<size_t>(index)] = *status;
+  return 1;
+}
+
+BOOL CSovMesModule::AppendStatusUnchecked(const tagSOVMES_DEVICE_STATUS* status) {
+  if (!status) return 0;
+  std::lock_guard<std::mutex> guard(statusLock_);
+  statuses_.push_back(*status);
+  return 1;
+}
+
+BOOL CSovMesModule::RemoveStatusesOfUnit(int unit) {
+  std::lock_guard<std::mutex> guard(statusLock_);
+  for (size_t i = statuses_.size(); i-- > 0;)
+    if (statuses_[i].nUnit == unit) statuses_.erase(statuses_.begin() + static_cast<std::ptrdiff_t>(i));
+  return 1;
+}
+
 BOOL CSovMesModule::SetStatusState(int unit, uint16_t state) {
   std::lock_guard<std::mutex> guard(statusLock_);
   for (auto& s : statuses_)

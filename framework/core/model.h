@@ -111,6 +111,13 @@ class CSovMesModule {
 
   // The statuses in array order (one lock for the copy).
   std::vector<tagSOVMES_DEVICE_STATUS> Statuses();
+  // The statuses by array index, each under the status lock: a copy of index (0 outside
+  // the array or for a null record), overwriting it, appending without the unit check,
+  // and removing every status of a unit (1).
+  BOOL GetStatusAtIndex(int index, tagSOVMES_DEVICE_STATUS* out);
+  BOOL SetStatusAtIndex(int index, const tagSOVMES_DEVICE_STATUS* status);
+  BOOL AppendStatusUnchecked(const tagSOVMES_DEVICE_STATUS* status);
+  BOOL RemoveStatusesOfUnit(int unit);
   // Sets the state word of a unit's status; false when none.
   BOOL SetStatusState(int unit, uint16_t state);
   int IsCallBeep() const { return pSetting ? pSetting->bCallBeep : 0; }

@@ -237,6 +237,59 @@ BOOL CSovBaseApp::DestroyControl(HWND key) {
   return RemoveControl(c);
 }
 
+BOOL CSovBaseApp::DestroyUI(int number, HWND key, RECT* rect) {
+  if (!IsModuleNumber(number)) return 0;
+  if (key) return DestroyWindowUI(0, key, rect, 1);
+  BOOL result = 1;
+  for (CSovMesControl* c : Controls()) {
+    if (!result) break;
+    result = DestroyWindowUI(0, c->hWndKey, nullptr, 1);
+  }
+  return result;
+}
+
+BOOL CSovBaseApp::DestroyWindowUI(int number, HWND key, RECT* rect, BOOL close) {
+  if (number <= 0 && key == 0) return 0;
+  CSovMesControl* c = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> guard(controlsLock_);
+    c = FindControl(number, key);
+    if (!c) return 0;
+    if (c->wMeasureState != 0) return 0;
+    if (module_)
+      for (const auto& s : module_->Statuses())
+        if (s.hWnd == c->hWndKey) return 0;
+  }
+  WindowLeaving(c);
+  // The table's write-back needs the control and its window: it closes first.
+  c->CloseTable();
+  std::unique_ptr<CSovMesControl> owned;
+  {
+    std::lock_guard<std::recursive_mutex> guard(controlsLock_);
+    auto it = std::find_if(controls_.begin(), controls_.end(), [&](auto& p) { return p.get() == c; });
+    if (it == controls_.end()) return 0;
+    owned = std::move(*it);
+    controls_.erase(it);
+  }
+  const int group = owned->nGroup.exchange(-1);
+  if (group >= 0) dataPool_.DeleteGroupID(group);
+  if (CSovMesWindow* frame = owned->pFrame) {
+    RECT placed{0, 0, 0, 0};
+    if (frame->GetPlacement(&placed) && rect) *rect = placed;
+    // The window tells the host it goes; the control is still there while it lets go of it.
+    if (close) frame->CloseByModule();
+  }
+  owned.reset();
+  return 1;
+}
+
+int CSovBaseApp::SetupPlugIn(int number, HWND key) {
+  if (!IsModuleNumber(number) || !module_) return 0;
+  if (module_->GetStatusCount() > 0) return 0;
+  if (CSovMesControl* c = FindControl(0, key); c && c->pFrame) c->pFrame->RunModuleSetup();
+  return 0;
+}
+
 int CSovBaseApp::HostCall(uint16_t code, void* data, int value1, int value2) {
   if (!module_ || !module_->hostProc) return 0;
   if (code == OPMCMD_PRINT) {

@@ -155,10 +155,24 @@ class CSovBaseApp {
   virtual int CloseModule(int number);
   virtual HWND CreateUI(int number, int reserved, int createFlag) { return 0; }
   // rect (may be null) receives the window's rectangle; the export passes null.
-  virtual BOOL DestroyUI(int number, HWND key, RECT* rect) { return 0; }
+  // The framework's: 0 for another module number; with key that window goes
+  // (DestroyWindowUI with the close flag), without every window of the list in turn while
+  // each one goes (1 when all went, also for none).
+  virtual BOOL DestroyUI(int number, HWND key, RECT* rect);
+  // One window leaves: 0 for number <= 0 without key, when no control has the number or
+  // key, or while the window measures (the device's threads still write into it). The
+  // control leaves the list (WindowLeaving first), its group is deleted from the data pool
+  // (-1), rect (may be null) receives the window's rectangle in the host view's client
+  // coordinates while the window exists, with close the window gets WM_CLOSE; the control
+  // is deleted; 1.
+  virtual BOOL DestroyWindowUI(int number, HWND key, RECT* rect, BOOL close);
+  // What a module stores of a window that leaves, before its control leaves the list.
+  virtual void WindowLeaving(CSovMesControl* control) {}
   virtual int SetMesLogUnitID(int number, HWND key, int unit);
   virtual int SetMesDataFile(int number, HWND key, const char* path);
-  virtual int SetupPlugIn(int number, HWND key) { return 0; }
+  // The framework's: 0 for another module number and while a measurement runs (any device
+  // status); otherwise the window of key runs its setup with no parent; 0.
+  virtual int SetupPlugIn(int number, HWND key);
   virtual int DoEventAction(int number, uint16_t event, void* data, int p1, int p2);
   virtual int FillSaveParameter() { return -1; }
   virtual int AddToComparison(CSovMesControl* control, int arg);

@@ -61,6 +61,15 @@ class CSovMesWindow {
   virtual BOOL HasDataBar() const { return 1; }
   virtual void OnTableOpened() {}
 
+  // The window's rectangle in the client coordinates of the host's view (DestroyWindowUI);
+  // FALSE when the window has none.
+  virtual BOOL GetPlacement(RECT* rect) const { return 0; }
+  // WM_CLOSE from the module (DestroyWindowUI with the close flag): the window goes; one
+  // that is closing already ignores it.
+  virtual void CloseByModule() {}
+  // The module's setup of this window (AplMod_SetupPlugIn), with no parent window.
+  virtual void RunModuleSetup() {}
+
   BOOL PostFrameReady(WPARAM wParam, LPARAM lParam);
   BOOL PostMeasureEnd(WPARAM wParam, LPARAM lParam);
   bool IsDrawing() const { return drawing_.load(std::memory_order_acquire) != 0; }

@@ -747,6 +747,26 @@ void CSovBaseFrm::NotifyDestroyWnd() {
   CallHost(kHostDestroyWnd, &rect, static_cast<int>(hwnd_), 0);
 }
 
+BOOL CSovBaseFrm::GetPlacement(RECT* rect) const {
+  if (!rect) return 0;
+  const QWidget* outer = this;
+  if (QWidget* p = parentWidget(); p && p->inherits("QMdiSubWindow")) outer = p;
+  QRect r = outer->frameGeometry();
+  QWidget* host = module_ ? platform::windowWidget(module_->hParentWnd) : nullptr;
+  QWidget* parent = outer->parentWidget();
+  if (host && parent && parent != host) {
+    const QPoint topLeft = host->mapFromGlobal(parent->mapToGlobal(r.topLeft()));
+    r.moveTopLeft(topLeft);
+  }
+  *rect = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+  return 1;
+}
+
+void CSovBaseFrm::CloseByModule() {
+  if (closing_) return;
+  WindowProc(platform::WM_CLOSE, 0, 0);
+}
+
 bool CSovBaseFrm::OnCloseRequest() {
   if (control_ && control_->wMeasureState != 0) return false;
   closing_ = true;
@@ -756,7 +776,12 @@ bool CSovBaseFrm::OnCloseRequest() {
   if (control_) ReleaseViewData(control_);
   control_ = nullptr;
   document_ = CSovBaseDoc{};
-  for (size_t i = 0; i < views_.size(); ++i) views_[i]->Attach(this, module_, nullptr, static_cast<int>(i));
+  // The graphs go now, while their graph modules are loaded: the module may free them
+  // (closing) before the window itself is deleted.
+  for (size_t i = 0; i < views_.size(); ++i) {
+    views_[i]->DestroyGraph();
+    views_[i]->Attach(this, module_, nullptr, static_cast<int>(i));
+  }
   deleteLater();
   return true;
 }

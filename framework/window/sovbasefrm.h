@@ -113,6 +113,12 @@ class CSovBaseFrm : public QMainWindow, public CSovMesWindow {
   // The data table opened over the window: the data bar's browsing texts are cleared (the
   // recalculation that follows shows them again).
   void OnTableOpened() override;
+  // The frame's rectangle (its MDI child's, when the host's view put it in one) in the
+  // client coordinates of the host's view.
+  BOOL GetPlacement(RECT* rect) const override;
+  // WM_CLOSE: the close request, unless the window closes already.
+  void CloseByModule() override;
+  void RunModuleSetup() override { ShowSetupDialog(nullptr); }
 
   // The view class of the window's rows; a module's frame gives its own.
   virtual CSovBaseView* CreateView(QWidget* parent) { return new CSovBaseView(parent); }

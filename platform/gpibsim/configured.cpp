@@ -1,4 +1,4 @@
-// The debug bus of "GPIB-32.ini": section lines "name=kind,address" (kind DG535, Q812, GS610 or WT210,
+// The debug bus of "GPIB-32.ini": section lines "name=kind,address" (kind DG535, Q812, GS610, WT210 or AQ3545,
 // address 1-30), for example "DEV15=DG535,15". Lines that do not fit are left out; a second
 // line for an address that a line before it holds is left out with a line on the standard
 // error stream naming both.
@@ -9,6 +9,7 @@
 
 #include "orvex/wintypes.h"
 #include "platform/files.h"
+#include "platform/gpibsim/aq3545.h"
 #include "platform/gpibsim/bus.h"
 #include "platform/gpibsim/dg535.h"
 #include "platform/gpibsim/q812.h"
@@ -37,6 +38,7 @@ extern "C" ORVEX_EXPORT orvex::gpib::Backend* GpibSim_CreateConfiguredBus(const 
     else if (orvex::platform::equalsNoCase(kind, "Q812")) peer = std::make_shared<orvex::gpibsim::Q812>();
     else if (orvex::platform::equalsNoCase(kind, "GS610")) peer = std::make_shared<orvex::gpibsim::Gs610>();
     else if (orvex::platform::equalsNoCase(kind, "WT210")) peer = std::make_shared<orvex::gpibsim::Wt210>();
+    else if (orvex::platform::equalsNoCase(kind, "AQ3545")) peer = std::make_shared<orvex::gpibsim::Aq3545>();
     if (!peer) continue;
     if (auto first = held.find(address); first != held.end()) {
       std::fprintf(stderr, "GPIB-32.ini [SimulatedBus]: \"%s\" is left out: address %d is \"%s\"'s\n",

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "framework/core/measure_end.h"
 #include "framework/core/temp_group.h"
 #include "modules/colour/app/app.h"
 #include "platform/clock.h"
@@ -319,54 +320,22 @@ int CChromixApp::ProcessMeasureFrame(int unit, int b) {
 }
 
 int CChromixApp::ProcessMeasureEnd(int unit, int count) {
-  CChromixModule* m = ColourModule();
-  if (!m || unit < 1) return -1;
-  framework::tagSOVMES_DEVICE_STATUS s{};
-  if (!m->GetStatus(unit, &s)) return 0;
-  CChromixSettingParam* settings = Settings();
-  if (!settings) return -1;
-  const bool isRef = s.wRole == kRoleReference;
-  auto* c = static_cast<CChromixControl*>(FindControl(0, s.hWnd));
-  if (!c) c = static_cast<CChromixControl*>(FindControlByUnit(unit));
-  // The run's type and kinds as they are while this unit still holds its status: once the
-  // window's last status is gone, the window may put its control back to idle (on its
-  // partner's end message) before this end has saved the run.
-  const uint16_t type = c ? c->wMeasureState.load() : uint16_t{0};
-  const uint16_t kinds = c ? c->wMeasureKinds.load() : uint16_t{0};
-  if (!m->RemoveStatus(unit)) return 0;
-  if (!c) return 0;
-  // Of two partnered units the sample unit's end writes the window's texts and marks, so
-  // two workers never write them at once.
-  const bool ownsWindow = s.wRole == kRoleData || s.nPartner <= 0;
-  tagGROUPINFO info{};
-  DataPool().GetGroupInformation(c->nGroup, &info);
-  if (ownsWindow) {
-    std::vector<char> text(16384, '\0');
-    HostCall(OPMCMD_IMAGE_PARAMETERS, text.data(), static_cast<int>(text.size()), c->GetFirstUnit());
-    text.back() = '\0';
-    c->strInformation = text.data();
-    c->nCurrentFrame = 0;
-    c->nFrameCount = framework::GetMaxBlockCount(&info);
-    setCorrectionMarks(c, info);
-  }
-  // The reference unit's first frame is the window's stored reference from now on.
-  if (isRef)
-    if (const double* block = DataPool().GetBlockDataPtr(c->nGroup, 0, BLOCKKIND_REFERENCE))
-      c->SetStoredReference(block, info.wPoints);
-  // The window's run is complete at the sample unit's end: only then is it compared and saved.
-  const bool sampleEnd = s.wRole == kRoleData;
-  CColourWindow* frame = Window(c->hWndKey);
-  // The comparison and the auto-save come before the end message: once the window has
-  // handled it, it is idle and may be closed, control and all.
-  if (frame && sampleEnd && frame->IsSendToComparison()) AddGroupToComparison(c, 0, info.wSampleCount);
-  if (sampleEnd && type == kTypeSingle && (kinds & kKindsData) && settings->bAutoSave) SaveDataFile(c->nNumber, c->hWndKey);
-  if (frame) {
-    frame->PostMeasureEnd(static_cast<WPARAM>(count), framework::UnitParam(isRef, unit));
-  } else {
-    c->wMeasureState = 0;
-    c->wMeasureKinds = 0;
-  }
-  return 0;
+  framework::MeasureEndSteps steps;
+  steps.window = [this](CSovMesControl& c) -> framework::CSovMesWindow* { return Window(c.hWndKey); };
+  steps.windowTaken = [](CSovMesControl& c, const tagGROUPINFO& info) {
+    setCorrectionMarks(static_cast<CChromixControl*>(&c), info);
+  };
+  steps.copyReference = [](CSovMesControl& c, const double* block, int points) {
+    static_cast<CChromixControl&>(c).SetStoredReference(block, static_cast<size_t>(points));
+  };
+  steps.wantsComparison = [this](CSovMesControl& c, framework::CSovMesWindow*) {
+    CColourWindow* w = Window(c.hWndKey);
+    return w && w->IsSendToComparison();
+  };
+  steps.addToComparison = [this](CSovMesControl& c, const tagGROUPINFO& info) {
+    AddGroupToComparison(static_cast<CChromixControl*>(&c), 0, info.wSampleCount);
+  };
+  return framework::ProcessUnitEnd(*this, unit, count, steps);
 }
 
 }  // namespace orvex::colour

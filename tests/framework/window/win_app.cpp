@@ -41,7 +41,14 @@ HWND WinApp::CreateUI(int number, int, int) {
   return frame->WindowHandle();
 }
 
+void WinApp::WindowLeaving(CSovMesControl* control) {
+  left.push_back(control->hWndKey);
+  // The window goes by its own close request (deleted later by the event loop).
+  frames_.erase(control->hWndKey);
+}
+
 BOOL WinApp::DestroyUI(int number, HWND key, RECT* rect) {
+  if (frameworkWindows) return CSovBaseApp::DestroyUI(number, key, rect);
   if (!IsModuleNumber(number)) return 0;
   std::vector<HWND> keys;
   if (key) keys.push_back(key);

@@ -39,7 +39,13 @@ class TestFrame : public framework::CSovBaseFrm {
     if (rebinCalls++ == rebinFailAt) return 0;
     return CSovBaseFrm::RebinBlock(x, y, newX, newY, step);
   }
+  void ShowSetupDialog(QWidget* parent) override {
+    ++setups;
+    setupParent = parent;
+  }
   int rebinFailAt = -1, rebinCalls = 0;
+  int setups = 0;
+  QWidget* setupParent = reinterpret_cast<QWidget*>(1);
   std::atomic<int> handled{0};
   std::atomic<double> lastFirstY{0.0};
 };
@@ -51,7 +57,12 @@ class WinApp : public TestApp {
   int SetupCapabilities() override;
   HWND CreateUI(int number, int reserved, int createFlag) override;
   BOOL DestroyUI(int number, HWND key, RECT* rect) override;
+  void WindowLeaving(framework::CSovMesControl* control) override;
   framework::CSovBaseFrm* Frame(HWND key);
+
+  // The framework's DestroyUI and DestroyWindowUI in place of the test's own.
+  bool frameworkWindows = false;
+  std::vector<HWND> left;
 
   int selTime = 0, sel3D = 0, selResult = 0, canDark = 1;
   int windowWidth = 760, windowHeight = 560;

@@ -1,0 +1,190 @@
+#include "modules/specan/app/frame.h"
+
+#include <QPushButton>
+
+#include "framework/core/strings.h"
+#include "framework/window/viewdata_link.h"
+#include "modules/specan/app/app.h"
+#include "modules/specan/app/control.h"
+#include "modules/specan/app/module.h"
+#include "modules/specan/app/strings.h"
+
+namespace orvex::specan {
+
+using namespace orvex::framework;
+
+namespace {
+
+constexpr UINT kButtons[7] = {2101, 2103, 2105, kCalibrationButton, 2107, 2109, kSwitchButton};
+
+}  // namespace
+
+CBandviewFrm::CBandviewFrm(QWidget* parent) : CSovBaseFrm(parent) {}
+CBandviewFrm::~CBandviewFrm() = default;
+
+CBandviewControl* CBandviewFrm::BandviewControl() const { return static_cast<CBandviewControl*>(control_); }
+CBandviewModule* CBandviewFrm::BandviewModule() const { return static_cast<CBandviewModule*>(module_); }
+
+BOOL CBandviewFrm::CreateMeasureBar() {
+  measureBar_ = new CCustomToolBar(this, kMeasureBarId, [this](UINT id) { OnCommand(id); });
+  measureBar_->SetButtonHeight(20);
+  if (!measureBar_->SetButtons({2101, 2103, 2105, kCalibrationButton, 2107, 2109, kSwitchButton, 2100})) return 0;
+  CBandviewModule* m = BandviewModule();
+  const int caps[7] = {m ? m->bCanMeasure : 0, m ? m->bCanMonitor : 0,     m ? m->bCanReference : 0,
+                       m ? m->bCanCalibration : 0, m ? m->bCanDark : 0, m ? m->bCanSetup : 0,
+                       m ? m->bCanOCS : 0};
+  BOOL ok = 1;
+  for (int k = 0; k < 7; ++k) {
+    const UINT id = kButtons[k];
+    const bool own = id == kCalibrationButton || id == kSwitchButton;
+    ok = (own ? measureBar_->AddControl(LoadBandviewString(static_cast<int>(id)).c_str(), id, 100)
+              : measureBar_->AddButton(id, id, 100)) &&
+         ok;
+    QPushButton* b = measureBar_->GetControl(id, 0);
+    if (!b) continue;
+    b->setEnabled(caps[k] != 0);
+    b->setVisible(caps[k] != 0);
+    b->setCheckable(id != 2107 && id != 2109);
+  }
+  return ok;
+}
+
+void CBandviewFrm::UpdateMeasureButtons() {
+  CBandviewModule* m = BandviewModule();
+  CBandviewControl* c = BandviewControl();
+  if (!m || !c || !measureBar_) return;
+  const int caps[7] = {m->bCanMeasure, m->bCanMonitor, m->bCanReference, m->bCanCalibration,
+                       m->bCanDark,    m->bCanSetup,   m->bCanOCS};
+  for (int k = 0; k < 7; ++k) ShowMeasureButton(static_cast<int>(kButtons[k]), caps[k]);
+  const bool units = c->GetFirstUnit() > 0 && c->GetSecondUnit() > 0;
+  for (UINT id : kButtons) {
+    EnableMeasureButton(static_cast<int>(id), units);
+    CheckMeasureButton(static_cast<int>(id), id == kSwitchButton && c->switchManager.IsWindowOpen());
+  }
+  const std::string& stop = LoadFrameworkString(2111);
+  switch (c->wMeasureState) {
+    case kTypeSingle: {
+      for (UINT id : kButtons) EnableMeasureButton(static_cast<int>(id), 0);
+      const UINT running = (c->wMeasureKinds & kKindsData) ? 2101 : 2105;
+      EnableMeasureButton(static_cast<int>(running), 1);
+      CheckMeasureButton(static_cast<int>(running), 1);
+      measureBar_->SetControlString(running, 0, stop.c_str());
+      break;
+    }
+    case kTypeLive:
+      for (UINT id : kButtons) EnableMeasureButton(static_cast<int>(id), 0);
+      EnableMeasureButton(2103, 1);
+      CheckMeasureButton(2103, 1);
+      measureBar_->SetControlString(2103, 0, stop.c_str());
+      break;
+    default:
+      for (UINT id : {2101u, 2103u, 2105u}) measureBar_->SetControlText(id, 0, id);
+      break;
+  }
+}
+
+void CBandviewFrm::OnMeasureCommand(UINT id) {
+  switch (id) {
+    case kCalibrationButton:
+    case kCalibrationButton + 1: OnCalibration(); break;
+    case kSwitchButton:
+    case kSwitchButton + 1: OnSwitchWindow(); break;
+    default: CSovBaseFrm::OnMeasureCommand(id); break;
+  }
+}
+
+void CBandviewFrm::OnMeasure() {
+  CBandviewApp* app = BandviewApp();
+  if (!control_ || !app) return;
+  if (control_->wMeasureState != 0) {
+    StopMeasurement();
+    CheckMeasureButton(2101, 0);
+    return;
+  }
+  if (!app->MeasureWindow(WindowHandle())) CheckMeasureButton(2101, 0);
+}
+
+void CBandviewFrm::OnReference() {
+  CBandviewApp* app = BandviewApp();
+  CBandviewModule* m = BandviewModule();
+  CBandviewControl* c = BandviewControl();
+  if (!c || !app || !m) return;
+  if (c->wMeasureState != 0) {
+    StopMeasurement();
+    return;
+  }
+  if (m->switchPresent) {
+    const int ref = c->GetReferenceChannel();
+    if (ref < 0 || !c->SetSwitchChannel(ref)) {
+      if (ref >= 0)
+        app->ShowModuleMessage(IDS_SWITCH_FAILED, ref + 1, 0x30);
+      CheckMeasureButton(2105, 0);
+      return;
+    }
+  }
+  CSovBaseFrm::OnReference();
+}
+
+void CBandviewFrm::OnMeasureStart(uint16_t type) {
+  if (CBandviewControl* c = BandviewControl())
+    if (COpticalSwitchWindow* w = c->switchManager.Window()) w->SetMeasuring(true);
+  CSovBaseFrm::OnMeasureStart(type);
+}
+
+void CBandviewFrm::OnMeasureEnd(uint16_t type) {
+  if (CBandviewControl* c = BandviewControl())
+    if (COpticalSwitchWindow* w = c->switchManager.Window()) w->SetMeasuring(false);
+  CSovBaseFrm::OnMeasureEnd(type);
+}
+
+int CBandviewFrm::OnGroupFrame(int group, int frame) {
+  CBandviewApp* app = BandviewApp();
+  CBandviewControl* c = BandviewControl();
+  if (!app || !c) return 0;
+  return app->ComputeResultSpectrum(*c, group, frame);
+}
+
+void CBandviewFrm::OnCalibration() {
+  CBandviewApp* app = BandviewApp();
+  CBandviewControl* c = BandviewControl();
+  if (!app || !c || !measureBar_ || !measureBar_->GetControl(kCalibrationButton, 0)) return;
+  measureBar_->setEnabled(false);
+  app->RunCalibration(c->GetFirstUnit());
+  measureBar_->setEnabled(true);
+  CheckMeasureButton(static_cast<int>(kCalibrationButton), 0);
+  RedrawViews();
+}
+
+void CBandviewFrm::OnSwitchWindow() {
+  CBandviewControl* c = BandviewControl();
+  if (!c) return;
+  if (IsMeasureButtonChecked(static_cast<int>(kSwitchButton))) {
+    const BOOL opened = c->switchManager.ShowWindow(WindowHandle());
+    CheckMeasureButton(static_cast<int>(kSwitchButton), opened);
+    FollowMeasuring(*c);
+  } else {
+    c->switchManager.CloseWindow();
+  }
+  c->switchManager.SetShowWindow(c->switchManager.IsWindowOpen());
+}
+
+void CBandviewFrm::RestoreSwitchWindow() {
+  CBandviewControl* c = BandviewControl();
+  if (!c || !c->switchManager.GetShowWindow()) return;
+  const BOOL opened = c->switchManager.ShowWindow(WindowHandle());
+  CheckMeasureButton(static_cast<int>(kSwitchButton), opened);
+  FollowMeasuring(*c);
+}
+
+// A switch window opened while the window measures takes no commands until the run ends.
+void CBandviewFrm::FollowMeasuring(CBandviewControl& c) {
+  if (COpticalSwitchWindow* w = c.switchManager.Window()) w->SetMeasuring(c.wMeasureState != 0);
+}
+
+void CBandviewFrm::SetChannelColour(int frame, COLORREF colour) {
+  CSovMesGrpViewData* d = FindViewData(control_, 1);
+  if (!d) return;
+  if (CGrpLineData* line = d->GetFrameData(frame)) line->style.crColor = colour;
+}
+
+}  // namespace orvex::specan

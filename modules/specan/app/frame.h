@@ -1,0 +1,50 @@
+// The measurement window of Bandview (CSovMesFrm of the module): the framework's frame with
+// seven measure buttons (Measure, Monitor, Reference, Calibration, Dark, Setup, OCS), the
+// switch-driven Measure and Reference, the calibration measurement, the "Optical SW"
+// window on and off, and each channel's result block computed as its spectrum arrives.
+// The panes are the framework's views.
+#pragma once
+
+#include "framework/window/sovbasefrm.h"
+
+namespace orvex::specan {
+
+class CBandviewControl;
+class CBandviewModule;
+
+// The measure bar's own buttons.
+constexpr UINT kCalibrationButton = 2121;
+constexpr UINT kSwitchButton = 2123;
+
+class CBandviewFrm : public framework::CSovBaseFrm {
+ public:
+  explicit CBandviewFrm(QWidget* parent);
+  ~CBandviewFrm() override;
+
+  BOOL CreateMeasureBar() override;
+  void UpdateMeasureButtons() override;
+  void OnMeasureCommand(UINT id) override;
+  void OnMeasure() override;
+  void OnReference() override;
+  // The pages of the "Optical SW" window take no commands while the run goes on.
+  void OnMeasureStart(uint16_t type) override;
+  void OnMeasureEnd(uint16_t type) override;
+  // The result block of the channel (the frame index of the group).
+  int OnGroupFrame(int group, int frame) override;
+  // Calibration: the bar disabled while the application's calibration runs for the first unit.
+  void OnCalibration();
+  // OCS: the "Optical SW" window opened (the button stays pressed only when it opened) or closed.
+  void OnSwitchWindow();
+  // The window recorded as open at the last close opens again.
+  void RestoreSwitchWindow();
+  // A channel's line colour for the all-channel display.
+  void SetChannelColour(int frame, COLORREF colour);
+
+  CBandviewControl* BandviewControl() const;
+  CBandviewModule* BandviewModule() const;
+
+ private:
+  void FollowMeasuring(CBandviewControl& c);
+};
+
+}  // namespace orvex::specan

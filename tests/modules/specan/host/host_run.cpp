@@ -1,0 +1,217 @@
+// Bandview in an install tree with the host and the device module's simulated detector
+// (SCSI 0 and 2: two windows), its switch an AQ3545 at DEV5 on the simulated bus this test
+// installs in the GPIB library (or the dummy driver, or none): the host's Reference and
+// Measure commands, automatic and manual, what goes over the bus, the operator's prompts,
+// and a stuck switch that stops the run with its message.
+#include <QApplication>
+#include <QMainWindow>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+
+#include "host/binding.h"
+#include "host/host_fixture.h"
+#include "orvex/datapool.h"
+#include "platform/dialogs/message_box.h"
+#include "platform/gpib/backend.h"
+#include "platform/gpibsim/aq3545.h"
+#include "platform/gpibsim/bus.h"
+#include "platform/window.h"
+
+namespace orvex::test {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+class BandviewHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bus.attach(5, peer);
+    bus.setLogging(true);
+    platform::setMessageBoxHandler([&](HWND, const std::string& text, const std::string&, unsigned) {
+      std::lock_guard<std::mutex> g(boxesLock);
+      boxes.push_back(text);
+      return platform::IDOK;
+    });
+  }
+  // The tree with the module's ini (its [OCS] and switch settings), then the host's start.
+  void start(const std::string& moduleIni) {
+    std::filesystem::copy_file(DETCORE_LIBRARY, tree.file("libDetcore.so"));
+    tree.addLibrary(ORVEX_BIN, "libBandview.so");
+    for (const char* lib : {"libDatapool.so", "libPlotline.so", "libPlotstack.so", "libGPIB-32.so"})
+      std::filesystem::create_symlink(std::string(ORVEX_BIN) + "/" + lib, tree.file(lib));
+    tree.writeFactoryIni(
+        "[About]\r\nSoftwareName=Orvex\r\n[ORVEX_DEVICE]\r\nDetector=Detcore.dll\r\n"
+        "[ORVEX_APPLICATION]\r\nSpectrumAnalyzer=Bandview.dll\r\n[Main]\r\nMonitorStart=FALSE\r\nFileType=1\r\n");
+    tree.write("FactoryDefault/Detcore.ini", "[Main]\r\nShutterSleep=0\r\n[DebugMode]\r\nDebug=1\r\nUse SCSI ID=0,2\r\n");
+    tree.write("FactoryDefault/Bandview.ini", moduleIni);
+    app = std::make_unique<host::COrvexApp>(ui, tree.exe());
+    ASSERT_TRUE(app->InitInstance());
+    m = app->settings().modules[0].hModule;
+    ASSERT_NE(m, 0u);
+    for (QWidget* w : QApplication::allWidgets())
+      if (qobject_cast<QMainWindow*>(w))
+        if (HWND key = platform::windowHandleOf(w); key && groupOf(static_cast<int>(key)) > 0)
+          keys.push_back(static_cast<int>(key));
+    std::sort(keys.begin(), keys.end());
+    ASSERT_EQ(keys.size(), 2u);
+  }
+  void TearDown() override {
+    if (app) {
+      if (app->IsMeasuring()) {
+        event(APLEV_STOP, 0);
+        waitIdle();
+      }
+      app->CloseAll();
+      QCoreApplication::sendPostedEvents();
+      app.reset();
+    }
+    platform::setMessageBoxHandler(nullptr);
+  }
+  // The module's ini: the mode, the switches and their settings file selecting channels.
+  std::string moduleIni(bool automatic, const std::string& switches, const std::vector<int>& channels = {}) {
+    std::string settings = "[AQ3545(01)-DEV5]\r\nChannelSetting=0\r\nWaveCalib=1310\r\n";
+    for (int i = 0; i < 16; ++i)
+      settings += "CH" + std::to_string(i + 1) + "=" +
+                  (std::find(channels.begin(), channels.end(), i) != channels.end() ? "1" : "0") + "\r\n";
+    const std::string path = tree.write("switches.ini", settings + "Use=1\r\n");
+    return "[Main]\r\nLanguage=ENGLISH\r\nAutoMeasure=" + std::string(automatic ? "TRUE" : "FALSE") + "\r\n[OCS]\r\n" +
+           switches + "\r\n[OCS Setting]\r\nDEV5=" + path + "\r\n";
+  }
+  int groupOf(int key) { return host::apl::DoEventAction(m, APLMOD_MODULE_NUMBER, APLEV_WINDOW_CHECK, nullptr, key, 0); }
+  int event(uint16_t code, int p1) { return host::apl::DoEventAction(m, APLMOD_MODULE_NUMBER, code, nullptr, p1, 0); }
+  int hostCall(uint16_t code, void* data, int p1, int p2) { return app->HostCommand(m, APLMOD_MODULE_NUMBER, code, data, p1, p2); }
+  static bool waitFor(const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    platform::pumpUntil([&] { return done() || std::chrono::steady_clock::now() > deadline; }, UINT32_MAX);
+    return done();
+  }
+  bool waitIdle() {
+    const bool idle = waitFor([&] { return !app->IsMeasuring(); });
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return idle;
+  }
+  Texts sent() {
+    Texts out;
+    for (auto s : bus.sent(5)) {
+      while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+      out.push_back(s);
+    }
+    return out;
+  }
+  Texts moves() {
+    Texts out;
+    for (const auto& s : sent())
+      if (s.size() > 1 && s[0] == 'C' && s != "C?") out.push_back(s);
+    return out;
+  }
+  Texts prompts() {
+    std::lock_guard<std::mutex> g(boxesLock);
+    Texts out;
+    const std::string p = "Please connect the fiber of No. ";
+    for (const auto& b : boxes)
+      if (b.rfind(p, 0) == 0) out.push_back(b.substr(p.size(), b.find('.', p.size()) - p.size()));
+    return out;
+  }
+  std::string lastBox() {
+    std::lock_guard<std::mutex> g(boxesLock);
+    return boxes.empty() ? std::string() : boxes.back();
+  }
+  int samples(int key) {
+    tagGROUPINFO info{};
+    return Datapool_GetGroupInformation(groupOf(key), &info) == 1 ? info.wSampleCount : -1;
+  }
+
+  gpibsim::Bus bus;
+  gpib::ScopedBackend use{bus};
+  std::shared_ptr<gpibsim::Aq3545> peer = std::make_shared<gpibsim::Aq3545>();
+  std::mutex boxesLock;
+  std::vector<std::string> boxes;
+  InstallTree tree;
+  host::HeadlessUi ui;
+  std::unique_ptr<host::COrvexApp> app;
+  HINSTANCE m = 0;
+  std::vector<int> keys;
+};
+
+TEST_F(BandviewHost, AutomaticRunOverTheAq3545AfterAReferenceRun) {
+  ASSERT_NO_FATAL_FAILURE(start(moduleIni(true, "DEV5", {0, 2, 5})));
+  // Opening asked the model, polled, cleared and asked the channel (once per window).
+  std::string kinds;
+  for (const auto& t : bus.log())
+    if (t.address == 5) kinds += static_cast<char>(t.kind);
+  EXPECT_EQ(kinds.substr(0, 2), "PC");
+  Texts opened = sent();
+  ASSERT_GE(opened.size(), 2u);
+  EXPECT_EQ(opened[0], "MODEL?");
+  EXPECT_EQ(opened[1], "C?");
+  const int key = keys[0];
+  EXPECT_EQ(event(APLEV_MEASURE, key), -1);  // no reference yet
+  EXPECT_EQ(lastBox(), "Please get a reference data first.");
+  ASSERT_EQ(event(APLEV_REFERENCE, key), 0);
+  ASSERT_TRUE(waitIdle());
+  bus.clearLog();
+  ASSERT_EQ(event(APLEV_MEASURE, key), 0) << lastBox();
+  ASSERT_TRUE(waitIdle());
+  EXPECT_EQ(moves(), (Texts{"C1", "C3", "C6"}));
+  EXPECT_EQ(samples(key), 3);
+  EXPECT_TRUE(prompts().empty());
+  EXPECT_EQ(peer->channel(), 6);
+}
+
+TEST_F(BandviewHost, ManualRunPromptsEveryChannelOfTheSwitch) {
+  ASSERT_NO_FATAL_FAILURE(start(moduleIni(false, "DEV5", {0, 2, 5})));
+  const int key = keys[1];
+  ASSERT_EQ(event(APLEV_REFERENCE, key), 0);
+  ASSERT_TRUE(waitIdle());
+  bus.clearLog();
+  ASSERT_EQ(event(APLEV_MEASURE, key), 0) << lastBox();
+  ASSERT_TRUE(waitIdle());
+  EXPECT_EQ(prompts(), (Texts{"1", "3", "6"}));
+  EXPECT_EQ(moves(), (Texts{"C1", "C3", "C6"}));
+  EXPECT_EQ(samples(key), 3);
+}
+
+TEST_F(BandviewHost, DummySwitchOnBothWindowsSendsNothing) {
+  ASSERT_NO_FATAL_FAILURE(start(moduleIni(true, "DUMMY")));
+  EXPECT_TRUE(bus.log().empty());
+  for (int key : keys) {
+    ASSERT_EQ(event(APLEV_REFERENCE, key), 0);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(event(APLEV_MEASURE, key), 0) << lastBox();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(samples(key), 32);  // every channel of the dummy switch
+  }
+  EXPECT_TRUE(bus.log().empty());
+}
+
+TEST_F(BandviewHost, WithoutSwitchAThreeFrameRunPromptsOneToThree) {
+  ASSERT_NO_FATAL_FAILURE(start(moduleIni(false, "")));
+  const int key = keys[0];
+  ASSERT_EQ(event(APLEV_REFERENCE, key), 0);
+  ASSERT_TRUE(waitIdle());
+  hostCall(OPMCMD_PARAM_SETCOUNT, nullptr, 1, 3);
+  ASSERT_EQ(event(APLEV_MEASURE, key), 0) << lastBox();
+  ASSERT_TRUE(waitIdle());
+  EXPECT_EQ(prompts(), (Texts{"1", "2", "3"}));
+  EXPECT_EQ(samples(key), 3);
+}
+
+TEST_F(BandviewHost, StuckSwitchStopsTheRunWithItsMessageAndKeepsTheFirstFrame) {
+  ASSERT_NO_FATAL_FAILURE(start(moduleIni(true, "DEV5", {0, 2, 5})));
+  const int key = keys[0];
+  ASSERT_EQ(event(APLEV_REFERENCE, key), 0);
+  ASSERT_TRUE(waitIdle());
+  peer->setChannel(1);
+  peer->setStuck(true);
+  ASSERT_EQ(event(APLEV_MEASURE, key), 0) << lastBox();  // already at channel 1
+  ASSERT_TRUE(waitIdle());
+  EXPECT_EQ(lastBox(), "The optical switch could not be moved to channel No. 3.");
+  EXPECT_EQ(samples(key), 1);
+}
+
+}  // namespace
+}  // namespace orvex::test
