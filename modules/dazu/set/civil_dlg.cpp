@@ -10,12 +10,16 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QPointer>
 #include <QScreen>
 #include <map>
+#include <thread>
 
 #include "modules/dazu/set/source_memory.h"
 #include "platform/cnumber.h"
 #include "platform/dialogs/file_dialog.h"
+#include "platform/dialogs/message_box.h"
+#include "platform/window.h"
 
 namespace orvex::dazu {
 
@@ -57,8 +61,8 @@ const std::map<int, platform::BilingualText>& texts() {
       {3863, {"電力効率係数", "Power efficiency coefficient"}},
       {3526, {"出力 ON", "Output ON"}},
       {3596, {"試料交換", "Sample Chg"}},
-      {3541, {"測定", "Measure"}},
-      {3540, {"停止", "Stop"}},
+      {3541, {"計測", "Measure"}},
+      {3540, {"モニタ", "Monitor"}},
       {3605, {"設定", "Setup"}},
       {3585, {"参照", "Ref."}},
       {3873, {"TextSelect", "TextSelect"}},
@@ -229,6 +233,89 @@ void CIVILDlg::connectHandlers() {
     connect(e, &QLineEdit::editingFinished, this, [this] { OnKillfocusPowerEffCoef(); });
   if (auto* b = findControl<QPushButton>(this, 3585)) connect(b, &QPushButton::clicked, this, [this] { OnPatternFileRef(); });
   if (auto* b = findControl<QPushButton>(this, 3873)) connect(b, &QPushButton::clicked, this, [this] { OnTextSelect(); });
+  if (auto* b = findControl<QPushButton>(this, 3541)) connect(b, &QPushButton::clicked, this, [this] { OnMeasure(); });
+}
+
+// ---- Run ----
+
+void CIVILDlg::setRunHost(std::unique_ptr<IDazuRunHost> host) {
+  runHost_ = std::move(host);
+  run_ = runHost_ ? std::make_unique<CDazuRun>(data_, *instruments_, settings_, *runHost_) : nullptr;
+  if (run_) run_->japanese = japanese_;
+}
+
+namespace {
+QString stopText(bool japanese) { return japanese ? QString::fromUtf8("中断") : QStringLiteral("Stop"); }
+}  // namespace
+
+void CIVILDlg::OnMeasure() {
+  auto* measure = findControl<QPushButton>(this, 3541);
+  if (!run_ || data_.m_bFromFile || data_.m_bClosed) {
+    if (measure) measure->setChecked(false);
+    return;
+  }
+  UpdateData(TRUE);
+  if (data_.m_bMeasuring && !data_.m_bStop) {
+    // The step that runs finishes its point; its calls into this window are answered.
+    run_->Stop([] {
+      platform::pumpPending();
+      std::this_thread::yield();
+    });
+    RestoreControls(1);
+    return;
+  }
+  if (measure && measure->text() == stopText(japanese_)) {
+    platform::messageBox(HWND{}, japanese_ ? "まだ中断中です" : "It is still interrupting.", "ERROR",
+                         platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    return;
+  }
+  for (int id : {3581, 3540, 3605, 3711, 3524, 3525, 3596, 3623})
+    if (QWidget* w = GetDlgItem(id)) w->setEnabled(false);
+  if (measure) {
+    measure->setCheckable(true);
+    measure->setChecked(true);
+    measure->setText(stopText(japanese_));
+  }
+  if (run_->Start() != 0) RestoreControls(1);
+}
+
+void CIVILDlg::ProcessStep() {
+  if (!run_) return;
+  std::lock_guard<std::mutex> g(run_->stepLock());
+  run_->Step();
+}
+
+void CIVILDlg::RestoreControls(int afterRun) {
+  if (auto* monitor = findControl<QPushButton>(this, 3540); monitor && afterRun == 0) {
+    monitor->setCheckable(false);
+    monitor->setText(txt(3540, japanese_));
+    data_.m_bMonitoring = 0;
+    if (QWidget* m = GetDlgItem(3541)) m->setEnabled(true);
+  }
+  if (afterRun == 1) {
+    if (QWidget* t = GetDlgItem(3581)) t->setEnabled(data_.m_nMode != 3);
+    if (auto* measure = findControl<QPushButton>(this, 3541)) {
+      measure->setChecked(false);
+      measure->setCheckable(false);
+      measure->setText(txt(3541, japanese_));
+    }
+    data_.m_bMeasuring = 0;
+    if (QWidget* m = GetDlgItem(3540)) m->setEnabled(true);
+  }
+  if (auto* out = findControl<QPushButton>(this, 3526)) out->setText(QStringLiteral("Output OFF"));
+  SetOutputButtonFont(0);
+  for (int id : {3524, 3596, 3623, 3605, 3711})
+    if (QWidget* w = GetDlgItem(id)) w->setEnabled(true);
+  if (QWidget* w = GetDlgItem(3525)) w->setEnabled(settings_.CurrentAdd == 0);
+  data_.m_bOutputOn = 0;
+}
+
+void CIVILDlg::RunEnded() {
+  // From the run's thread: the controls go back to idle on the UI thread.
+  QPointer<CIVILDlg> self(this);
+  platform::postToUiThread([self] {
+    if (self) self->RestoreControls(1);
+  });
 }
 
 void CIVILDlg::postUpdate() {
