@@ -125,15 +125,48 @@ bool CDazuRun::readPoint(int i) {
     fail();
     return false;
   }
+  const bool meter = settings_.CurrentMeasure == 1 && ReadPowerMeter();
   std::lock_guard<std::mutex> g(data_.lock());
   const bool voltageSource = data_.m_nSourceMode == 1;
-  const double current = voltageSource ? reading * 1000.0 : data_.m_dNextLevel * 1000.0;
-  const double voltage = voltageSource ? data_.m_dNextLevel : reading;
+  double current = voltageSource ? reading * 1000.0 : data_.m_dNextLevel * 1000.0;
+  double voltage = voltageSource ? data_.m_dNextLevel : reading;
+  if (meter) {
+    current = PowerMeterValue(readings_, 1) * 1000.0;
+    voltage = PowerMeterValue(readings_, 0);
+  }
   CDazuData::Put(data_.S(colour::kSeriesCurrent), i, current);
   CDazuData::Put(data_.S(colour::kSeriesVoltage), i, voltage);
   CDazuData::Put(data_.S(colour::kSeriesCurrentDensity), i, quotient(current, data_.m_dAreaCm2));
   CDazuData::Put(data_.S(colour::kSeriesElectricPower), i, voltage * current / 1000.0);
   return true;
+}
+
+bool CDazuRun::ReadPowerMeter() {
+  std::array<char, CTmcInstrument::kPowerMeterReplySize> reply{};
+  int r;
+  {
+    std::lock_guard<std::recursive_mutex> g(inst_.instrumentLock());
+    r = inst_.powerMeter().ReadPowerMeter(reply.data());
+  }
+  reply.back() = 0;
+  readings_ = ParsePowerMeterReply(r == 0 ? reply.data() : "");
+  std::lock_guard<std::mutex> g(data_.lock());
+  data_.m_aReading = readings_.items;
+  data_.m_tsElapsed = readings_.elapsed;
+  return r == 0;
+}
+
+double CDazuRun::CalcPowerEfficiency(double value) const {
+  const int i = data_.m_nPoint;
+  double power;
+  if (settings_.WattMeasure == 1) {
+    power = PowerMeterValue(readings_, 2);
+  } else {
+    if (!CDazuData::Has(data_.S(colour::kSeriesCurrent), i) || !CDazuData::Has(data_.S(colour::kSeriesVoltage), i))
+      return 0.0;
+    power = CDazuData::At(data_.S(colour::kSeriesVoltage), i) * CDazuData::At(data_.S(colour::kSeriesCurrent), i) / 1000.0;
+  }
+  return quotient(value, power);
 }
 
 int CDazuRun::Start() {
@@ -296,6 +329,8 @@ void CDazuRun::Step() {
       if (settings_.ModelNo == 3 && d.m_nCondition == 0) eff = 0.0;
       CDazuData::Put(d.S(colour::kSeriesCurrentEfficiency), i, eff);
       if (d.m_nCondition == 0) {
+        CDazuData::Put(d.S(colour::kSeriesPowerEfficiency), i,
+                       CalcPowerEfficiency(L) * d.m_dStandardCoeff * settings_.StandardCoeff2);
         const double eqe = (settings_.CalcExternalQE == 0 ? q.eqe : d.CalcEQE(L, i, 1.0)) * d.m_dStandardCoeff *
                            settings_.StandardCoeff2;
         CDazuData::Put(d.S(colour::kSeriesEqe), i, eqe);
@@ -317,6 +352,7 @@ void CDazuRun::Step() {
         double eff = (settings_.ModelNo == 2 || settings_.ModelNo == 3) ? quotient(lumValue, current) * 1000.0 : 0.0;
         if (settings_.ModelNo == 2 && d.m_nCondition == 0) eff = 0.0;
         CDazuData::Put(d.S(colour::kSeriesCurrentEfficiency), i, eff);
+        if (d.m_nCondition == 0) CDazuData::Put(d.S(colour::kSeriesPowerEfficiency), i, CalcPowerEfficiency(L));
         CDazuData::Put(d.S(colour::kSeriesLuminance), i,
                        d.m_nCondition == 0 ? L : density * eff * 0.001 / 0.0001);
       }

@@ -17,6 +17,7 @@
 
 #include "modules/dazu/set/dazu_data.h"
 #include "modules/dazu/set/dazu_instruments.h"
+#include "modules/dazu/set/power_meter.h"
 
 namespace orvex::dazu {
 
@@ -71,6 +72,13 @@ class CDazuRun {
   // pump is called while the step lock is busy (the UI answers the step's calls).
   void Stop(const std::function<void()>& pump = {});
   std::mutex& stepLock() { return stepLock_; }
+  // The power meter's reply into the set's readings (m_aReading, m_tsElapsed); false when it
+  // gave none (the readings then all empty).
+  bool ReadPowerMeter();
+  const PowerMeterReadings& readings() const { return readings_; }
+  // value / the point's electrical power (item 2 with WattMeasure, else V x mA / 1000); 0
+  // without a power.
+  double CalcPowerEfficiency(double value) const;
   bool japanese = false;
 
  private:
@@ -88,6 +96,7 @@ class CDazuRun {
   IDazuRunHost& host_;
   std::mutex stepLock_;
   int exposure_ = 0;  // the exposure in use, ms
+  PowerMeterReadings readings_;
 };
 
 }  // namespace orvex::dazu

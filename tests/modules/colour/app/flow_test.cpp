@@ -495,6 +495,10 @@ TEST_F(LumivoltFlow, SetsAreMadeClosedAndSteppedInOrder) {
   app.Module()->ClearStatus();
   c->wMeasureState = 0;
   // The second window's frame steps the second set.
+  EXPECT_EQ(host.end(1), 0);
+  drain();
+  app.Module()->ClearStatus();
+  c->wMeasureState = 0;
   sets->calls.clear();
   CChromixControl* c1 = control(keys[1]);
   const int unit1 = c1->GetFirstUnit();

@@ -52,6 +52,56 @@ TEST(DazuLevelPlan, PointCountsAndLevels) {
   EXPECT_NEAR(LogLevel(1e-3, 0.1, 3, 2), 0.1, 1e-15);
 }
 
+TEST(DazuPowerMeter, RepliesIntoItems) {
+  // The simulated WT210's reply: 17 numbers, the time 0:1:30, a last number of 0 (no value).
+  PowerMeterReadings r = ParsePowerMeterReply(gpibsim::Wt210::defaultValues().c_str());
+  EXPECT_EQ(PowerMeterItem(r, 0), "1.00000E+00");
+  EXPECT_EQ(PowerMeterItem(r, 1), "2.00000E+00");
+  EXPECT_EQ(PowerMeterItem(r, 3), PowerMeterItem(r, 1));
+  EXPECT_EQ(PowerMeterItem(r, 4), PowerMeterItem(r, 2));
+  EXPECT_EQ(PowerMeterItem(r, 5), "4.00000E+00");
+  EXPECT_EQ(PowerMeterItem(r, 18), "1.70000E+01");
+  EXPECT_EQ(r.elapsed, 90);
+  EXPECT_EQ(PowerMeterItem(r, 19), "0.1.30");
+  EXPECT_EQ(PowerMeterItem(r, 20), "0.00000E+00");  // only the marker texts themselves mean no value
+
+  const struct {
+    const char* reply;
+    int item;
+    const char* text;
+    double value;
+  } cases[] = {
+      {"9.91E+37,2.0E-02,6.0E-02", 0, "", 0.0},          // no-data marker
+      {"9.9E+37,2.0E-02", 0, "", 0.0},
+      {"0.0E+00,2.0E-02", 0, "", 0.0},
+      {"3.0E+00,2.0E-02,6.0E-02,4,5", 1, "2.0E-02", 0.02},  // five fields
+      {"3.0E+00,2.0E-02,6.0E-02,4,5", 5, "4", 4.0},
+      {"3.0E+00,2.0E-02,6.0E-02,4,5", 6, "5", 5.0},
+      {"3.0E+00,2.0E-02,6.0E-02,4,5", 7, "", 0.0},       // missing: no value
+      {"3.0E+00,2.0E-02,6.0E-02,4,5", 20, "", 0.0},
+      {"3.0E+00,2.0E-02,6.0E-02,4,5", 25, "", 0.0},      // outside the items
+      {"3.0E+00,2.0E-02,6.0E-02,4,5", -1, "", 0.0},
+      {"", 0, "", 0.0},
+      {"1.5E+00xyz", 0, "1.5E+00", 1.5},                  // the last field ends past its exponent
+      {"abc,1.2.3,2.0E-02", 0, "abc", 0.0},                // malformed numbers count 0
+      {"abc,1.2.3,2.0E-02", 1, "1.2.3", 0.0},
+  };
+  for (const auto& c : cases) {
+    PowerMeterReadings p = ParsePowerMeterReply(c.reply);
+    EXPECT_EQ(PowerMeterItem(p, c.item), c.text) << c.reply << " " << c.item;
+    EXPECT_EQ(PowerMeterValue(p, c.item), c.value) << c.reply << " " << c.item;
+  }
+  std::string timed;
+  for (int k = 0; k < 17; ++k) timed += "1.0E+00,";
+  PowerMeterReadings t = ParsePowerMeterReply((timed + "1,2,3,7.5E-01").c_str());
+  EXPECT_EQ(t.elapsed, 3723);
+  EXPECT_EQ(PowerMeterItem(t, 19), "1.2.3");
+  EXPECT_EQ(PowerMeterItem(t, 20), "7.5E-01");
+  // A reply longer than 21 fields keeps the first 21.
+  PowerMeterReadings longer = ParsePowerMeterReply((timed + "1,2,3,7.5E-01,9,9,9").c_str());
+  EXPECT_EQ(PowerMeterItem(longer, 20), "7.5E-01");
+}
+
 struct RecordingHost : IDazuRunHost {
   std::mutex lock;
   std::vector<std::string> boxes;
@@ -213,6 +263,17 @@ TEST_F(DazuRun, LogSweepAppliesItsStoredLevels) {
   for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], expected[k], 1e-9) << k;
   EXPECT_NEAR(data.S(colour::kSeriesCurrent)[2], 100.0, 1e-9);
   EXPECT_EQ(data.m_nPoint, 3);
+}
+
+TEST_F(DazuRun, PowerEfficiencyOfAPoint) {
+  // 3.0 V and 20 mA: 0.06 W; 0.3 lm gives 5 lm/W. No point yet, or no power: 0.
+  EXPECT_EQ(run->CalcPowerEfficiency(0.3), 0.0);
+  data.S(colour::kSeriesVoltage) = {3.0};
+  data.S(colour::kSeriesCurrent) = {20.0};
+  data.m_nPoint = 0;
+  EXPECT_NEAR(run->CalcPowerEfficiency(0.3), 5.0, 1e-12);
+  data.S(colour::kSeriesCurrent) = {0.0};
+  EXPECT_EQ(run->CalcPowerEfficiency(0.3), 0.0);
 }
 
 TEST_F(DazuRun, RefusedStartsLeaveTheSetIdle) {
