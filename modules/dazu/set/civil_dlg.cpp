@@ -592,8 +592,10 @@ BOOL CIVILDlg::OnInitDialog() {
     data_.m_nMultiCount = settings_.MeasureTime;
     if (data_.m_nMode >= 0 && data_.m_nMode <= 3) data_.m_nSourceMode = settings_.DAZUSource[static_cast<size_t>(data_.m_nMode)];
   }
+  openInstruments();
   for (int id : {3536, 3544, 3535, 3545}) FillUnitCombo(findControl<QComboBox>(this, id), data_.m_nSourceMode == 1 ? 1 : 0);
   FillUnitCombo(findControl<QComboBox>(this, 3598), data_.m_nSourceMode == 1 ? 1 : 0);
+  data_.m_nIntervalSec = data_.m_nInterval * (settings_.IntervalUnit == 1 ? 60 : 1);
   data_.m_bInitPending = 0;
   if (!data_.m_bFromFile) SelectSourceKind(data_, settings_, data_.m_nSourceMode);
   FillMeasureItems();
@@ -603,8 +605,53 @@ BOOL CIVILDlg::OnInitDialog() {
   if (data_.m_bFromFile)
     for (QWidget* w : findChildren<QWidget*>())
       if (controlIdOf(w) >= 3500) w->setEnabled(false);
+  // The offered modes: without any, nothing measures; Sample Chg only with a ready stage.
+  const bool anyMode = settings_.LuminousModeEnabled || settings_.EQEModeEnabled || settings_.AngularModeEnabled ||
+                       settings_.LEDModeEnabled;
+  if (!anyMode) {
+    for (int id : {3540, 3541, 3526, 3596, 3623})
+      if (QWidget* w = GetDlgItem(id)) w->hide();
+    if (QWidget* w = GetDlgItem(3605)) w->setEnabled(false);
+  } else if (!settings_.AngularModeEnabled) {
+    for (int id : {3596, 3623})
+      if (QWidget* w = GetDlgItem(id)) w->hide();
+  }
+  if (QWidget* w = GetDlgItem(3596); w && !stageReady_) w->hide();
   data_.m_bInitializing = 0;
   return TRUE;
+}
+
+// The instruments the settings call for, and the stage when the angular mode is offered; a
+// loaded data set opens none.
+void CIVILDlg::openInstruments() {
+  stageReady_ = false;
+  if (data_.m_bFromFile) return;
+  const colour::CChromixSettingParam& s = settings_;
+  if (s.CurrentAdd == 0 || s.CurrentMeasure == 0 || s.VoltageMeasure == 0 || s.WattMeasure == 0)
+    instruments_->OpenSource();
+  if (s.AngularModeEnabled && s.UseStageController) {
+    auto box = [this](const std::string& text, const std::string& caption) {
+      platform::messageBox(HWND{}, text, caption, platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    };
+    if (!instruments_->stage().LoadDriver()) {
+      box(japanese_ ? "Movedrv.dllがありません。" : "Movedrv.dll not exist.", "Error");
+    } else {
+      box(japanese_ ? "ステージが0度の位置にあることを確認して下さい。0度の位置にない場合は、次の手順で"
+                      "ステージの位置を合わせて下さい。\n 1. ステージコントローラの電源を切る \n 2. "
+                      "つまみを回して回転ステージを0度の位置に合わせる \n  3. ステージコントローラの電源を入れ、"
+                      "暗箱の蓋を閉める"
+                    : "Please make sure that the stage is at the 0 degree position. If the stage position is not "
+                      "at 0 degree, please set the stage position as following steps.\n 1. Turn off the power "
+                      "of the stage controller \n 2. Set the rotating stage at the 0 degree position by using "
+                      "knob manually. \n  3. Turn on the stage controller and then close the lid of dark box.",
+          "");
+      if (instruments_->PrepareStage() != 0)
+        box(japanese_ ? "ステージの初期化に失敗しました。" : "Stage initialize error.", "Error");
+      else
+        stageReady_ = true;
+    }
+  }
+  if (s.CurrentMeasure == 1 || s.VoltageMeasure == 1 || s.WattMeasure == 1) instruments_->OpenPowerMeter();
 }
 
 bool CIVILDlg::RequestClose() {

@@ -131,6 +131,8 @@ class CIVILDlg : public framework::CSovDialog {
   void RestoreControls(int afterRun);
   // A run's end from any thread: RestoreControls(1) on the UI thread.
   void RunEnded();
+  // The stage was prepared at the start-up (Sample Chg shown).
+  bool stageReady() const { return stageReady_; }
 
  protected:
   void DoDataExchange(bool save) override;
@@ -141,6 +143,7 @@ class CIVILDlg : public framework::CSovDialog {
   void buildLayout();
   void connectHandlers();
   void postUpdate();
+  void openInstruments();
 
   colour::CChromixSettingParam& settings_;
   bool japanese_;
@@ -152,6 +155,7 @@ class CIVILDlg : public framework::CSovDialog {
   std::unique_ptr<QFont> outputFont_;
   colour::CColourWindow* frame_ = nullptr;
   bool destroyed_ = false;
+  bool stageReady_ = false;
   std::unique_ptr<IDazuRunHost> runHost_;
   std::unique_ptr<CDazuRun> run_;
 };

@@ -152,3 +152,61 @@ TEST_F(DazuHostRun, StopAfterTheFirstPointLeavesTheOutputOff) {
 
 }  // namespace
 }  // namespace orvex::test
+
+namespace orvex::test {
+namespace {
+
+// The dialog's start-up by the offered modes: what it opens and which buttons it shows.
+TEST(DazuStartUp, OpensWhatTheSettingsCallForAndShowsTheOfferedButtons) {
+  qtApp();
+  gpibsim::Bus bus;
+  gpib::ScopedBackend use{bus};
+  auto gs = std::make_shared<gpibsim::Gs610>();
+  bus.attach(2, gs);
+  dazu::InstrumentSettings isettings;
+  dazu::bindInstrumentSettings(&isettings);
+  std::vector<std::string> boxes;
+  platform::setMessageBoxHandler([&](HWND, const std::string& text, const std::string& caption, unsigned) {
+    boxes.push_back(caption + ": " + text);
+    return platform::IDOK;
+  });
+  const struct {
+    bool fromFile, luminous, angular;
+    int intervalUnit;
+    bool sourceOpen, measureShown, sampleShown;
+    int intervalSec;
+  } cases[] = {
+      {false, true, false, 0, true, true, false, 2},
+      {false, true, false, 1, true, true, false, 120},
+      {true, true, true, 0, false, true, false, 0},     // a loaded file opens nothing, no stage box
+      {false, false, false, 0, true, false, false, 2},  // no mode offered: nothing to measure
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(&c - cases));
+    boxes.clear();
+    colour::CChromixSettingParam s;
+    s.SourceMeterType = 1;
+    s.ResourceName2 = "2";
+    s.LuminousModeEnabled = c.luminous;
+    s.AngularModeEnabled = c.angular;
+    s.EQEModeEnabled = s.LEDModeEnabled = 0;
+    s.IntervalUnit = c.intervalUnit;
+    s.MeasureDelay = 2;
+    CIVILDlg d(1318, s, false);
+    d.data().m_bFromFile = c.fromFile;
+    d.show();
+    EXPECT_EQ(d.data().m_bSourceOpen != 0, c.sourceOpen);
+    EXPECT_EQ(d.GetDlgItem(3541)->isVisible(), c.measureShown);
+    EXPECT_EQ(d.GetDlgItem(3526)->isVisible(), c.measureShown);
+    EXPECT_EQ(d.GetDlgItem(3596)->isVisible(), c.sampleShown);
+    EXPECT_EQ(d.data().m_nIntervalSec, c.intervalSec);
+    if (c.fromFile) EXPECT_TRUE(boxes.empty());
+    d.data().m_bMeasuring = 0;
+    d.RequestClose();
+  }
+  platform::setMessageBoxHandler({});
+  dazu::bindInstrumentSettings(nullptr);
+}
+
+}  // namespace
+}  // namespace orvex::test
