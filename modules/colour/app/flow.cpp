@@ -295,25 +295,27 @@ int CChromixApp::ProcessMeasureFrame(int unit, int b) {
     int answer = NotifyEndPoint(hit, unit);
     if (answer != 0 && answer != 1) result = -1;
   }
-  // The DAZU step of the first set (Lumivolt).
+  // The DAZU step of the set whose window shows the frame (Lumivolt); the absorption
+  // spectrum stays the first set's.
+  const int set = c ? DazuSetOfGroup(s.nGroup) : -1;
   if (profile_.dazu && dazu_ && dazu_->Count() > 0 && c) {
-    if (dazu_->IsMeasuring(0)) {
+    if (set >= 0 && dazu_->IsMeasuring(set)) {
       tagGROUPINFO info{};
       double* block = DataPool().GetBlockDataPtr(s.nGroup, b, BLOCKKIND_SAMPLE);
-      if (block && !settings->DivByCos && dazu_->Mode(0) == 2 && DataPool().GetGroupInformation(s.nGroup, &info)) {
-        double factor = AngleCorrectionFactor(m_aCorrectAngles, m_aCorrectCoeffs, dazu_->StageAngle(0));
+      if (block && !settings->DivByCos && dazu_->Mode(set) == 2 && DataPool().GetGroupInformation(s.nGroup, &info)) {
+        double factor = AngleCorrectionFactor(m_aCorrectAngles, m_aCorrectCoeffs, dazu_->StageAngle(set));
         for (int i = 0; i < info.wPoints; ++i) block[i] *= factor;
       }
       {
         std::lock_guard<std::mutex> guard(m_lockDAZU);
         dazuLockHeld = true;
-        dazu_->ProcessStep(0);
+        dazu_->ProcessStep(set);
         dazuLockHeld = false;
       }
-      if (CColourWindow* w = Window(c->hWndKey); w && !w->IsDrawing()) w->PostDAZUUpdate(0);
-    } else if (dazu_->IsMonitoring(0)) {
-      dazu_->UpdateMonitorValues(0);
-      dazu_->ResetMonitorPoint(0);
+      if (CColourWindow* w = Window(c->hWndKey); w && !w->IsDrawing()) w->PostDAZUUpdate(set);
+    } else if (set >= 0 && dazu_->IsMonitoring(set)) {
+      dazu_->UpdateMonitorValues(set);
+      dazu_->ResetMonitorPoint(set);
       platform::sleepMs(100);
     }
     if (dazu_->AbsorptionWaiting(0)) dazu_->TakeSpectrum(0, s.nGroup, b);
