@@ -27,6 +27,8 @@
 
 namespace orvex::flash {
 
+class CFlashSaveParameter;
+
 // The window messages of a run: the sequence began (posted by the worker), and the delay of
 // the frame whose spectrum has the greatest maximum (wParam double* seconds, lParam int* frame).
 constexpr UINT WM_SOVMES_SEQUENCEBEGIN = 2128;
@@ -90,6 +92,20 @@ class CFlashApp : public framework::CSovBaseApp {
   void SetPauseAsker(PauseAsker asker) { pauseAsker_ = std::move(asker); }
   void SetDelayShower(DelayShower shower) { delayShower_ = std::move(shower); }
   CRunDialogGate& RunDialogs() { return gate_; }
+
+  // The ".GTE" file of a window (events 1025 and 1026, files/settings_file.cpp); another
+  // extension on save goes to the framework's export. Load parses the whole file first: any
+  // failure answers its code (-4 for a damaged file) with the window as it was.
+  int SaveModuleFile(const char* path, int group, int mask) override;
+  int LoadModuleFile(const char* path, int group) override;
+  int SaveSettingsFile(const char* path, int group);
+  int LoadSettingsFile(const char* path, int group);
+  // The window's record (texts, display mask, unit, group, time offset, the procedures and
+  // Select of its settings copy, else of the module); the record into the window (its
+  // settings copy takes the procedures, Select and time offset) after the stored group was
+  // copied into the window's. 0 without window.
+  BOOL GetSaveParameter(CFlashSaveParameter* record, int group);
+  BOOL ApplySaveParameter(CFlashSaveParameter* record, int group);
 
   // A message of the module's string table (id mapped to the language) on the user-interface
   // thread; the box's answer.

@@ -14,6 +14,7 @@
 #include "modules/flash/core/app.h"
 #include "modules/flash/core/dialogs.h"
 #include "modules/flash/core/frame.h"
+#include "modules/flash/files/flash_file.h"
 #include <QPixmap>
 #include <QPushButton>
 #include "orvex/gpib.h"
@@ -522,6 +523,63 @@ TEST_F(FlashRun, CapabilitiesFilterAndWindowChores) {
   play(5);
   EXPECT_EQ(app.DestroyUI(APLMOD_MODULE_NUMBER, 0, nullptr), 1);
   EXPECT_TRUE(app.Controls().empty());
+}
+
+TEST_F(FlashRun, TheWindowsFileSavedAndReopenedInAnotherWindow) {
+  std::vector<HWND> keys = openWithWindows(procedure(), 2);
+  auto* first = app.FlashControl(keys[0]);
+  auto* second = app.FlashControl(keys[1]);
+  ASSERT_EQ(app.MeasureWindow(first), 1);
+  play(5);
+  first->strComment = "five delays";
+  const std::string path = folder.file("Sample0001.GTE");
+  EXPECT_EQ(event(APLEV_SAVE_MODULE_FILE, const_cast<char*>(path.c_str()), first->nGroup), 0);
+  // The second window as it was before, to compare with after a refused load.
+  auto blocksOf = [&](int group) {
+    std::vector<double> all;
+    for (int kind : {10, 11, 12, 15, 16})
+      for (int f = 0; f < 5; ++f)
+        if (const double* b = app.DataPool().GetBlockDataPtr(group, f, kind)) all.insert(all.end(), b, b + kPoints);
+    return all;
+  };
+  const std::vector<double> secondBefore = blocksOf(second->nGroup);
+  const std::string bytes = test::TempFolder::read(path);
+  ASSERT_GT(bytes.size(), 100u);
+  // A damaged copy (cut inside its procedures) is refused; the window is as it was.
+  const std::string damaged = folder.write("damaged.GTE", bytes.substr(0, 200));
+  const int groupsBefore = [&] {
+    int n = 0;
+    for (int g = 1; g < 64; ++g) {
+      tagGROUPINFO info{};
+      n += app.DataPool().GetGroupInformation(g, &info) ? 1 : 0;
+    }
+    return n;
+  }();
+  EXPECT_EQ(event(APLEV_LOAD_MODULE_FILE, const_cast<char*>(damaged.c_str()), second->nGroup), -4);
+  EXPECT_EQ(blocksOf(second->nGroup), secondBefore);
+  EXPECT_TRUE(second->strComment.empty());
+  int groupsAfter = 0;
+  for (int g = 1; g < 64; ++g) {
+    tagGROUPINFO info{};
+    groupsAfter += app.DataPool().GetGroupInformation(g, &info) ? 1 : 0;
+  }
+  EXPECT_EQ(groupsAfter, groupsBefore);
+  // Reopened in the second window: blocks, procedures, Select and time offset.
+  ASSERT_EQ(event(APLEV_LOAD_MODULE_FILE, const_cast<char*>(path.c_str()), second->nGroup), 0);
+  EXPECT_EQ(blocksOf(second->nGroup), blocksOf(first->nGroup));
+  EXPECT_EQ(second->strComment, "five delays");
+  EXPECT_EQ(second->TimeOffset(), first->TimeOffset());
+  EXPECT_EQ(second->TimeOffset(), 1e-6);
+  ASSERT_NE(second->Settings(), nullptr);
+  ASSERT_EQ(second->Settings()->procedures.size(), app.Settings()->procedures.size());
+  EXPECT_EQ(second->Settings()->nSelect, app.Settings()->nSelect);
+  EXPECT_EQ(second->Settings()->GetProcedure()->strName, "Flash");
+  EXPECT_EQ(second->Settings()->GetProcedure()->delay.dTimeZero, 1e-6);
+  // Saved again from the second window: the same bytes but its group number.
+  const std::string again = folder.file("Sample0002.GTE");
+  EXPECT_EQ(event(APLEV_SAVE_MODULE_FILE, const_cast<char*>(again.c_str()), second->nGroup), 0);
+  EXPECT_EQ(test::TempFolder::read(again).size(), bytes.size());
+  EXPECT_EQ(event(APLEV_LOAD_MODULE_FILE, const_cast<char*>(path.c_str()), 999), -10);
 }
 
 }  // namespace
