@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "framework/core/sovbaseapp.h"
 #include "modules/flash/core/control.h"
@@ -91,6 +92,11 @@ class CFlashApp : public framework::CSovBaseApp {
                                                           std::function<void(int, CManualDelay)> done)>;
   void SetPauseAsker(PauseAsker asker) { pauseAsker_ = std::move(asker); }
   void SetDelayShower(DelayShower shower) { delayShower_ = std::move(shower); }
+  // The Spectrum Judgement dialog (x-unit text, the exposure, the value, the condition).
+  using JudgeAsker = std::function<std::function<void()>(
+      HWND parent, const std::string& xUnit, std::vector<double> x, std::vector<uint16_t> counts, double value,
+      const CSpectrumJudgeCond& condition, std::function<void(int)> done)>;
+  void SetJudgeAsker(JudgeAsker asker) { judgeAsker_ = std::move(asker); }
   CRunDialogGate& RunDialogs() { return gate_; }
 
   // The ".GTE" file of a window (events 1025 and 1026, files/settings_file.cpp); another
@@ -126,6 +132,7 @@ class CFlashApp : public framework::CSovBaseApp {
   CRunDialogGate gate_;
   PauseAsker pauseAsker_;
   DelayShower delayShower_;
+  JudgeAsker judgeAsker_;
   CFlashIniState iniState_;
 };
 

@@ -582,5 +582,63 @@ TEST_F(FlashRun, TheWindowsFileSavedAndReopenedInAnotherWindow) {
   EXPECT_EQ(event(APLEV_LOAD_MODULE_FILE, const_cast<char*>(path.c_str()), 999), -10);
 }
 
+TEST_F(FlashRun, AutoJudgeOneAsksTheOperatorAndAStopEndsTheDialogAsNg) {
+  CFlashProcedure proc = procedure();
+  proc.steps[1].bJudgeFlag = 1;
+  proc.steps[1].judge.nAutoJudge = 1;
+  proc.steps[1].judge.nJudgeType = 2;  // the count at cursor 1
+  proc.steps[1].judge.dCursor1 = 405;
+  proc.steps[1].judge.nOperator1 = 1;  // < 500 and < 2000
+  proc.steps[1].judge.dValue1 = 500;
+  proc.steps[1].judge.nOperator2 = 1;
+  proc.steps[1].judge.dValue2 = 2000;
+  std::vector<HWND> keys = openWithWindows(proc);
+  std::vector<int> answers = {0, 0, 1};  // NG, NG, OK
+  std::vector<std::string> units;
+  std::vector<double> values;
+  size_t shown = 0;
+  std::function<void(int)> pending;
+  bool closed = false;
+  app.SetJudgeAsker([&](HWND, const std::string& xUnit, std::vector<double> x, std::vector<uint16_t> counts,
+                        double value, const CSpectrumJudgeCond& cond, std::function<void(int)> done) {
+    units.push_back(xUnit);
+    values.push_back(value);
+    EXPECT_EQ(x.size(), static_cast<size_t>(kPoints));
+    EXPECT_EQ(counts[5], 1000);
+    EXPECT_EQ(cond.nAutoJudge, 1);
+    if (shown < answers.size()) done(answers[shown++]);
+    else pending = done;  // left open
+    return std::function<void()>([&] {
+      closed = true;
+      if (pending) pending(0);
+    });
+  });
+  ASSERT_EQ(app.MeasureWindow(app.FlashControl(keys[0])), 1);
+  std::vector<double> x(kPoints);
+  std::vector<unsigned short> raw(kPoints, 1000);
+  for (int i = 0; i < kPoints; ++i) x[i] = 400.0 + i;
+  tagRAWFRAME frame{x.data(), raw.data(), kPoints};
+  // The exposure fails (1000 is not below 500): NG twice (acquired again), then OK.
+  EXPECT_EQ(event(APLEV_SEQUENCE_DATA, &frame, 1, 3), -1);
+  EXPECT_EQ(event(APLEV_SEQUENCE_DATA, &frame, 1, 3), -1);
+  EXPECT_EQ(event(APLEV_SEQUENCE_DATA, &frame, 1, 3), 0);
+  ASSERT_EQ(units.size(), 3u);
+  EXPECT_EQ(units[0], "Ch.");  // the group is not wavelength-calibrated
+  EXPECT_EQ(values[2], 1000.0);
+  // The fourth offer stays open until a stop: it closes, answering NG, and the run ends.
+  std::atomic<int> answer{1};
+  std::thread device([&] { answer = event(APLEV_SEQUENCE_DATA, &frame, 1, 3); });
+  platform::pumpUntil([&] { return static_cast<bool>(pending); }, 10000);
+  ASSERT_TRUE(static_cast<bool>(pending));
+  host.stopEndsRuns = true;  // the device ends its run at the stop
+  app.StopMeasurement(APLMOD_MODULE_NUMBER, keys[0]);
+  platform::pumpUntil([&] { return closed; }, 10000);
+  device.join();
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(answer.load(), -1);
+  EXPECT_EQ(units.size(), 4u);
+  EXPECT_EQ(app.Module()->GetStatusCount(), 0);  // idle
+}
+
 }  // namespace
 }  // namespace orvex::flash
