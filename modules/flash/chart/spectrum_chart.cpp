@@ -117,6 +117,7 @@ int CSpectrumChart::AddSeries(const std::vector<double>* x, const std::vector<do
     s->maxY = std::max(s->maxY, py);
   }
   series_.push_back(std::move(s));
+  dirty_ = true;
   return id;
 }
 
@@ -131,6 +132,7 @@ BOOL CSpectrumChart::SetSeriesStyle(int id, int penStyle, QColor colour) {
     if (s->id == id) {
       s->penStyle = penStyle;
       s->colour = colour;
+      dirty_ = true;
       return 1;
     }
   return 0;
@@ -139,21 +141,25 @@ BOOL CSpectrumChart::SetSeriesStyle(int id, int penStyle, QColor colour) {
 void CSpectrumChart::SetFixedRangeFlags(int value, int direction) {
   int* flags = direction == 0 ? fixedX_ : fixedY_;
   flags[0] = flags[1] = value;
+  dirty_ = true;
 }
 
 void CSpectrumChart::SetCornerText(const std::string& text, int corner) {
   if (corner >= 0 && corner < 4) cornerTexts[corner] = text;
+  dirty_ = true;
 }
 
 void CSpectrumChart::SetGridStyle(int axis, int style) {
   if (axis == 0) gridStyleY = style;
   if (axis == 3) gridStyleX = style;
+  dirty_ = true;
 }
 
 void CSpectrumChart::ShowCornerTexts(BOOL topLeft, BOOL topRight, BOOL bottomRight) {
   cornerShown[0] = topLeft;
   cornerShown[1] = topRight;
   cornerShown[2] = bottomRight;
+  dirty_ = true;
 }
 
 void CSpectrumChart::AutoRange(int direction, double* min, double* max) const {
@@ -286,17 +292,21 @@ void CSpectrumChart::drawTo(QPainter& p, const QRect& client) {
 void CSpectrumChart::Draw(QPainter& painter, const QRect& client) {
   painter.save();
   if (haveLast_ && client == lastClient_ && !pixmap_.isNull()) {
-    {
+    if (dirty_) {
       QPainter off(&pixmap_);
       drawTo(off, client);
+      dirty_ = false;
+      ++offscreenDrawings;
+    } else {
+      ++copiedPaints;
     }
     painter.drawPixmap(0, 0, pixmap_);
-    ++offscreenDrawings;
   } else {
     drawTo(painter, client);
     pixmap_ = QPixmap(client.size());
     lastClient_ = client;
     haveLast_ = true;
+    dirty_ = true;  // the next paint fills the new pixmap
     ++directDrawings;
   }
   painter.restore();

@@ -74,8 +74,12 @@ class CSpectrumChart {
   // Axis 0 the y axis, 3 the x axis; style 0 dotted line, 1 dashed line, 2 tick mark.
   void SetGridStyle(int axis, int style);
   void ShowCornerTexts(BOOL topLeft, BOOL topRight, BOOL bottomRight);
-  // The whole drawing onto painter's device for a client rectangle at (0, 0).
+  // The whole drawing onto painter's device for a client rectangle at (0, 0): after a size
+  // change straight to the device (the off-screen pixmap then made anew); at the same size
+  // from the pixmap, drawn into it again only when the chart changed since.
   void Draw(QPainter& painter, const QRect& client);
+  // The caller changed the borrowed arrays' values: the next drawing draws them again.
+  void Invalidate() { dirty_ = true; }
 
   // The automatic range in one direction (0 x, 1 y): over the visible series' finite
   // points; 0 … 0 without any; equal ends widened by 1 each way.
@@ -84,8 +88,9 @@ class CSpectrumChart {
   int SeriesCount() const { return static_cast<int>(series_.size()); }
   QRect PlotRect() const { return plot_; }
   bool HasOffscreen() const { return !pixmap_.isNull(); }
-  // How many drawings went straight to the device (a size change) and into the pixmap.
-  int directDrawings = 0, offscreenDrawings = 0;
+  // How many drawings went straight to the device (a size change), into the pixmap, and
+  // how many paints copied the pixmap as it was.
+  int directDrawings = 0, offscreenDrawings = 0, copiedPaints = 0;
 
   std::string cornerTexts[4];
   BOOL cornerShown[3] = {1, 1, 1};
@@ -107,6 +112,7 @@ class CSpectrumChart {
   int cw_ = 0, ch_ = 0;
   QRect lastClient_{-1, -1, 0, 0};
   bool haveLast_ = false;
+  bool dirty_ = true;  // the pixmap does not hold the present drawing
   QRect plot_;
 };
 

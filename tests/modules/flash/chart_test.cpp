@@ -111,6 +111,12 @@ TEST(SpectrumChart, RangesSeriesAndNonFinitePoints) {
   EXPECT_EQ(chart.directDrawings, 1);
   chart.Draw(p, QRect(0, 0, 400, 300));
   EXPECT_EQ(chart.offscreenDrawings, 1);
+  chart.Draw(p, QRect(0, 0, 400, 300));  // unchanged: the pixmap copied as it is
+  EXPECT_EQ(chart.offscreenDrawings, 1);
+  EXPECT_EQ(chart.copiedPaints, 1);
+  chart.SetCornerText("count", 0);
+  chart.Draw(p, QRect(0, 0, 400, 300));
+  EXPECT_EQ(chart.offscreenDrawings, 2);
   chart.Draw(p, QRect(0, 0, 300, 300));
   EXPECT_EQ(chart.directDrawings, 2);
   // A narrow window: the plot 3 pixels inside the edges.
