@@ -63,13 +63,18 @@ struct Spectrum {
   }
 };
 
-void BM_ChartPaint(benchmark::State& state) {
+// The judgement dialog's chart: one series, dotted grids.
+void setUp(CSpectrumChart& chart, const Spectrum& s) {
   app();
-  Spectrum s;
-  CSpectrumChart chart;
   chart.AddSeries(&s.x, &s.y, -1);
   chart.SetGridStyle(0, 0);
   chart.SetGridStyle(3, 0);
+}
+
+void BM_ChartPaint(benchmark::State& state) {
+  Spectrum s;
+  CSpectrumChart chart;
+  setUp(chart, s);
   QImage image(401, 300, QImage::Format_RGB32);
   QPainter p(&image);
   int width = 400;
@@ -82,12 +87,9 @@ void BM_ChartPaint(benchmark::State& state) {
 BENCHMARK(BM_ChartPaint)->Unit(benchmark::kMicrosecond);
 
 void BM_ChartRepaint(benchmark::State& state) {
-  app();
   Spectrum s;
   CSpectrumChart chart;
-  chart.AddSeries(&s.x, &s.y, -1);
-  chart.SetGridStyle(0, 0);
-  chart.SetGridStyle(3, 0);
+  setUp(chart, s);
   QImage image(400, 300, QImage::Format_RGB32);
   QPainter p(&image);
   chart.Draw(p, QRect(0, 0, 400, 300));
