@@ -54,7 +54,11 @@ int CFlashSave::Parse(const uint8_t* bytes, size_t size, const char* path, CSovS
       return framework::kSaveReadWrite;
     }
   }
-  return CSovSave::Parse(bytes, size, path, record, pool);
+  const int result = CSovSave::Parse(bytes, size, path, record, pool);
+  // A file refused after its settings block (in its group section) leaves no procedures.
+  if (result != framework::kSaveDone)
+    if (auto* f = dynamic_cast<CFlashSaveParameter*>(record)) f->ClearProcedures();
+  return result;
 }
 
 size_t CFlashSave::SizeOfProcedure(const CFlashProcedure* p) {

@@ -57,7 +57,7 @@ class CFlashSave : public framework::CSovSave {
   int GetFileVersion() override { return kVersion; }
 
   // Refuses a file of a version below 110 with -4 before reading any record; otherwise the
-  // framework's parse.
+  // framework's parse. A refused file leaves the record without procedures.
   int Parse(const uint8_t* bytes, size_t size, const char* path, framework::CSovSaveParameter* record,
             framework::CSovMesSbMem* pool) override;
 

@@ -364,6 +364,7 @@ TEST(FlashDataFile, MalformedFilesNeverLoad) {
     CFlashSaveParameter r;
     ASSERT_EQ(s.Parse(bytes.data(), cut, "cut.GTE", &r, &pool()), -4) << cut;
     ASSERT_EQ(r.nGroup, -1) << cut;
+    ASSERT_TRUE(r.procedures.empty()) << cut;  // also when cut in the group section
   }
   struct Case {
     const char* what;
