@@ -159,6 +159,7 @@ Offsets offsetsOf(CFlashSaveParameter& r) {
   CFlashSave s;
   Offsets o{};
   o.block = 8 + 4 + r.strText1.size() + 4 + r.strText2.size() + s.framework::CSovSave::SizeOfSaveParameter(&r);
+  if (r.procedures.size() < 2) return o;  // the block's start only
   o.second = o.block + 16 + s.SizeOfProcedure(r.procedures[0].get());
   const CFlashProcedure& p = *r.procedures[1];
   o.delay = o.second + 4 + 4 + p.strName.size() + 8 + 4 + p.strShutterName1.size() + 4 + p.strShutterName2.size() + 4;
