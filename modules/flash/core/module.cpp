@@ -1,27 +1,9 @@
 #include "modules/flash/core/module.h"
 
+#include "modules/flash/files/flash_compare.h"
 #include "platform/window.h"
 
 namespace orvex::flash {
-
-namespace {
-// The flash comparison: type "GTE", version "1.00"; a comparison group carries kinds 10, 11,
-// 12, 15, 16 and 100 to 105.
-class CFlashCompareMng : public framework::CCompareMng {
- public:
-  CFlashCompareMng() {
-    type_ = "GTE";
-    version_ = "1.00";
-  }
-  void SetGroupCounts(tagGROUPINFO* info, int n) const override {
-    if (!info) return;
-    const auto c = static_cast<uint16_t>(n);
-    info->wSampleCount = info->wResultCount = info->wReferenceCount = c;
-    info->wEmissionCount = info->wDarkCount = c;
-    for (uint16_t& e : info->wExtraCount) e = c;
-  }
-};
-}  // namespace
 
 uint8_t ShutterByte(int s1, int s2) {
   uint8_t b = 0;

@@ -14,6 +14,7 @@
 #include "modules/flash/core/app.h"
 #include "modules/flash/core/dialogs.h"
 #include "modules/flash/core/frame.h"
+#include "modules/flash/files/flash_file.h"
 #include <QPixmap>
 #include <QPushButton>
 #include "orvex/gpib.h"
@@ -522,6 +523,121 @@ TEST_F(FlashRun, CapabilitiesFilterAndWindowChores) {
   play(5);
   EXPECT_EQ(app.DestroyUI(APLMOD_MODULE_NUMBER, 0, nullptr), 1);
   EXPECT_TRUE(app.Controls().empty());
+}
+
+TEST_F(FlashRun, TheWindowsFileSavedAndReopenedInAnotherWindow) {
+  std::vector<HWND> keys = openWithWindows(procedure(), 2);
+  auto* first = app.FlashControl(keys[0]);
+  auto* second = app.FlashControl(keys[1]);
+  ASSERT_EQ(app.MeasureWindow(first), 1);
+  play(5);
+  first->strComment = "five delays";
+  const std::string path = folder.file("Sample0001.GTE");
+  EXPECT_EQ(event(APLEV_SAVE_MODULE_FILE, const_cast<char*>(path.c_str()), first->nGroup), 0);
+  // The second window as it was before, to compare with after a refused load.
+  auto blocksOf = [&](int group) {
+    std::vector<double> all;
+    for (int kind : {10, 11, 12, 15, 16})
+      for (int f = 0; f < 5; ++f)
+        if (const double* b = app.DataPool().GetBlockDataPtr(group, f, kind)) all.insert(all.end(), b, b + kPoints);
+    return all;
+  };
+  const std::vector<double> secondBefore = blocksOf(second->nGroup);
+  const std::string bytes = test::TempFolder::read(path);
+  ASSERT_GT(bytes.size(), 100u);
+  // A damaged copy (cut inside its procedures) is refused; the window is as it was.
+  const std::string damaged = folder.write("damaged.GTE", bytes.substr(0, 200));
+  const int groupsBefore = [&] {
+    int n = 0;
+    for (int g = 1; g < 64; ++g) {
+      tagGROUPINFO info{};
+      n += app.DataPool().GetGroupInformation(g, &info) ? 1 : 0;
+    }
+    return n;
+  }();
+  EXPECT_EQ(event(APLEV_LOAD_MODULE_FILE, const_cast<char*>(damaged.c_str()), second->nGroup), -4);
+  EXPECT_EQ(blocksOf(second->nGroup), secondBefore);
+  EXPECT_TRUE(second->strComment.empty());
+  int groupsAfter = 0;
+  for (int g = 1; g < 64; ++g) {
+    tagGROUPINFO info{};
+    groupsAfter += app.DataPool().GetGroupInformation(g, &info) ? 1 : 0;
+  }
+  EXPECT_EQ(groupsAfter, groupsBefore);
+  // Reopened in the second window: blocks, procedures, Select and time offset.
+  ASSERT_EQ(event(APLEV_LOAD_MODULE_FILE, const_cast<char*>(path.c_str()), second->nGroup), 0);
+  EXPECT_EQ(blocksOf(second->nGroup), blocksOf(first->nGroup));
+  EXPECT_EQ(second->strComment, "five delays");
+  EXPECT_EQ(second->TimeOffset(), first->TimeOffset());
+  EXPECT_EQ(second->TimeOffset(), 1e-6);
+  ASSERT_NE(second->Settings(), nullptr);
+  ASSERT_EQ(second->Settings()->procedures.size(), app.Settings()->procedures.size());
+  EXPECT_EQ(second->Settings()->nSelect, app.Settings()->nSelect);
+  EXPECT_EQ(second->Settings()->GetProcedure()->strName, "Flash");
+  EXPECT_EQ(second->Settings()->GetProcedure()->delay.dTimeZero, 1e-6);
+  // Saved again from the second window: the same bytes but its group number.
+  const std::string again = folder.file("Sample0002.GTE");
+  EXPECT_EQ(event(APLEV_SAVE_MODULE_FILE, const_cast<char*>(again.c_str()), second->nGroup), 0);
+  EXPECT_EQ(test::TempFolder::read(again).size(), bytes.size());
+  EXPECT_EQ(event(APLEV_LOAD_MODULE_FILE, const_cast<char*>(path.c_str()), 999), -10);
+}
+
+TEST_F(FlashRun, AutoJudgeOneAsksTheOperatorAndAStopEndsTheDialogAsNg) {
+  CFlashProcedure proc = procedure();
+  proc.steps[1].bJudgeFlag = 1;
+  proc.steps[1].judge.nAutoJudge = 1;
+  proc.steps[1].judge.nJudgeType = 2;  // the count at cursor 1
+  proc.steps[1].judge.dCursor1 = 405;
+  proc.steps[1].judge.nOperator1 = 1;  // < 500 and < 2000
+  proc.steps[1].judge.dValue1 = 500;
+  proc.steps[1].judge.nOperator2 = 1;
+  proc.steps[1].judge.dValue2 = 2000;
+  std::vector<HWND> keys = openWithWindows(proc);
+  std::vector<int> answers = {0, 0, 1};  // NG, NG, OK
+  std::vector<std::string> units;
+  std::vector<double> values;
+  size_t shown = 0;
+  std::function<void(int)> pending;
+  bool closed = false;
+  app.SetJudgeAsker([&](HWND, const std::string& xUnit, std::vector<double> x, std::vector<uint16_t> counts,
+                        double value, const CSpectrumJudgeCond& cond, std::function<void(int)> done) {
+    units.push_back(xUnit);
+    values.push_back(value);
+    EXPECT_EQ(x.size(), static_cast<size_t>(kPoints));
+    EXPECT_EQ(counts[5], 1000);
+    EXPECT_EQ(cond.nAutoJudge, 1);
+    if (shown < answers.size()) done(answers[shown++]);
+    else pending = done;  // left open
+    return std::function<void()>([&] {
+      closed = true;
+      if (pending) pending(0);
+    });
+  });
+  ASSERT_EQ(app.MeasureWindow(app.FlashControl(keys[0])), 1);
+  std::vector<double> x(kPoints);
+  std::vector<unsigned short> raw(kPoints, 1000);
+  for (int i = 0; i < kPoints; ++i) x[i] = 400.0 + i;
+  tagRAWFRAME frame{x.data(), raw.data(), kPoints};
+  // The exposure fails (1000 is not below 500): NG twice (acquired again), then OK.
+  EXPECT_EQ(event(APLEV_SEQUENCE_DATA, &frame, 1, 3), -1);
+  EXPECT_EQ(event(APLEV_SEQUENCE_DATA, &frame, 1, 3), -1);
+  EXPECT_EQ(event(APLEV_SEQUENCE_DATA, &frame, 1, 3), 0);
+  ASSERT_EQ(units.size(), 3u);
+  EXPECT_EQ(units[0], "Ch.");  // the group is not wavelength-calibrated
+  EXPECT_EQ(values[2], 1000.0);
+  // The fourth offer stays open until a stop: it closes, answering NG, and the run ends.
+  std::atomic<int> answer{1};
+  std::thread device([&] { answer = event(APLEV_SEQUENCE_DATA, &frame, 1, 3); });
+  platform::pumpUntil([&] { return static_cast<bool>(pending); }, 10000);
+  ASSERT_TRUE(static_cast<bool>(pending));
+  host.stopEndsRuns = true;  // the device ends its run at the stop
+  app.StopMeasurement(APLMOD_MODULE_NUMBER, keys[0]);
+  platform::pumpUntil([&] { return closed; }, 10000);
+  device.join();
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(answer.load(), -1);
+  EXPECT_EQ(units.size(), 4u);
+  EXPECT_EQ(app.Module()->GetStatusCount(), 0);  // idle
 }
 
 }  // namespace
