@@ -154,6 +154,7 @@ int CFlashApp::PrepareModule() {
     if (ok) state = answer;
     return ok;
   });
+  m->delayWindowMaker = delayWindowMaker;
   m->AttachSettings();
   return 1;
 }
@@ -161,6 +162,7 @@ int CFlashApp::PrepareModule() {
 int CFlashApp::ReleaseModule() {
   CFlashModule* m = FlashModule();
   if (m) {
+    m->CloseDelayWindow();
     m->DetachSettings();
     m->CSovMesModule::Reset();
   }

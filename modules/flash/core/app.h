@@ -95,6 +95,8 @@ class CFlashApp : public framework::CSovBaseApp {
   // thread; the box's answer.
   int ShowFlashMessage(int id, const std::string& argument, unsigned flags);
 
+  // Makes the module's Delay/Shutter window (none: the Delay button opens nothing).
+  std::function<std::unique_ptr<CDelayWindow>()> delayWindowMaker;
   // The folder Delaydev is looked for in; empty: the module's own.
   std::string delayFolder;
   // How long a partner of a plain run is waited for at most (ms, platform clock).
