@@ -109,6 +109,9 @@ HWND CFlashApp::CreateUI(int number, int, int) {
     frame->resize(static_cast<int>(parent->width() * 0.6), static_cast<int>(parent->height() * 0.8));
   else
     frame->resize(640, 480);
+  frame->setupRunner = [this](CSovMesFrm& f, QWidget* parent) {
+    if (setupDialogRunner) setupDialogRunner(f, parent);
+  };
   if (frame->Create(m, c, "[Strobix]") < 0) {
     RemoveControl(c);
     delete frame;

@@ -19,6 +19,8 @@
 #include <map>
 #include <string>
 
+class QWidget;
+
 #include "framework/core/sovbaseapp.h"
 #include "modules/flash/core/control.h"
 #include "modules/flash/core/flash_ini.h"
@@ -26,6 +28,8 @@
 #include "modules/flash/core/run_dialogs.h"
 
 namespace orvex::flash {
+
+class CSovMesFrm;
 
 // The window messages of a run: the sequence began (posted by the worker), and the delay of
 // the frame whose spectrum has the greatest maximum (wParam double* seconds, lParam int* frame).
@@ -97,6 +101,8 @@ class CFlashApp : public framework::CSovBaseApp {
 
   // Makes the module's Delay/Shutter window (none: the Delay button opens nothing).
   std::function<std::unique_ptr<CDelayWindow>()> delayWindowMaker;
+  // Runs the Setup dialog of a measurement window (none: Setup shows nothing).
+  std::function<int(CSovMesFrm& frame, QWidget* parent)> setupDialogRunner;
   // The folder Delaydev is looked for in; empty: the module's own.
   std::string delayFolder;
   // How long a partner of a plain run is waited for at most (ms, platform clock).
