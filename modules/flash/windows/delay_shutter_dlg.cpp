@@ -530,7 +530,6 @@ void CDelayShutterDlg::OnHScroll(int code, int thumb) {
   const int current = ctrl_->GetDelayIndex();
   const int next = ScrollTarget(code, current, thumb, count);
   if (next < 0) return;
-  UpdateData(TRUE);
   nDelayIndex = next;
   {
     const QSignalBlocker block(scroll_);
@@ -539,18 +538,29 @@ void CDelayShutterDlg::OnHScroll(int code, int thumb) {
   }
   // The bar and the text show the entry the generator holds (a refused send keeps the old).
   ctrl_->SetDelayIndex(next);
+  showIndex();
+}
+
+void CDelayShutterDlg::showIndex() {
   nDelayIndex = ctrl_->GetDelayIndex();
   strDelayText = ctrl_->GetDelayText(nDelayIndex);
-  UpdateData(FALSE);
+  {
+    const QSignalBlocker block(scroll_);
+    if (scroll_->value() != nDelayIndex) scroll_->setValue(nDelayIndex);
+  }
+  if (auto* l = findControl<QLabel>(this, 3608)) {
+    const QString t = QString::fromStdString(strDelayText);
+    if (l->text() != t) l->setText(t);
+  }
 }
 
 LRESULT CDelayShutterDlg::OnDelayChanged(WPARAM what) {
   if (!ctrl_) return 0;
   switch (what) {
     case 0:
-      nDelayIndex = ctrl_->GetDelayIndex();
-      strDelayText = ctrl_->GetDelayText(nDelayIndex);
-      break;
+      // Only the index changed: the bar and the text.
+      showIndex();
+      return 0;
     case 1: ctrl_->GetGateWidth(&dGateWidth, &nGateUnit); break;
     case 2: RefreshAll(); break;
     default: return 0;

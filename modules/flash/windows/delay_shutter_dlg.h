@@ -108,6 +108,7 @@ class CDelayShutterDlg : public framework::CSovDialog {
  private:
   void build();
   void updateScroll();
+  void showIndex();
   void updateCaptions();
   void applyEnabling();
   void fillProcedures();
