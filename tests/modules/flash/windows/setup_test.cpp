@@ -5,6 +5,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 
 #include "../flash_run_fixture.h"
 #include "framework/core/sovbaseapp.h"
@@ -239,6 +242,59 @@ TEST_F(SetupDialog, StartCalibrationRefusalsAndTheFile) {
   // Units 1 and 2: the question names both; the fixture's box answers OK, not Yes: no run.
   const std::string asked = runCalibration(1, 2);
   EXPECT_NE(asked.find("This operation will make a calibration data measurement"), std::string::npos) << asked;
+}
+
+// Yes to the question: the ratio of units 1 and 2 (CalcUnitRatio, the Data unit first) goes
+// to the chosen ".txp" and becomes the first window's calibration file.
+TEST_F(SetupDialog, StartCalibrationWritesTheRatio) {
+  open(procedure());
+  std::vector<double> a(kPoints), b(kPoints);
+  for (int i = 0; i < kPoints; ++i) {
+    a[static_cast<size_t>(i)] = 100.0 + i;
+    b[static_cast<size_t>(i)] = 50.0 + 3.0 * i;
+  }
+  host.units[0].acquisition = a;
+  host.units[1].acquisition = b;
+  std::vector<double> expected;
+  ASSERT_EQ(app.FlashControl(keys[0])->CalcUnitRatio(1, 2, expected), 1);
+  platform::setMessageBoxHandler([this](HWND, const std::string& text, const std::string&, unsigned) {
+    messages += text + "\n";
+    return platform::IDYES;
+  });
+  const std::string path = folder.file("cal.txp");
+  std::string filter, extension;
+  platform::setFileDialogHandler([&](const platform::FileDialogRequest& r) -> std::optional<std::string> {
+    filter = r.filter;
+    extension = r.defaultExtension;
+    return path;
+  });
+  messages.clear();
+  EXPECT_EQ(run([](CFlashSetupDlg& d) {
+              const_cast<CFlashMeasUnit&>(d.MeasUnits()[0]).entries[0].nUnit = 1;
+              const_cast<CFlashMeasUnit&>(d.MeasUnits()[0]).entries[1].nUnit = 2;
+              d.OnStartCalibration();
+              EXPECT_EQ(ctl<QLineEdit>(&d, 3512)->text().toStdString(), d.MeasUnits()[0].strCalibrationFile);
+              d.OnOK();
+            }),
+            1);
+  platform::setFileDialogHandler({});
+  EXPECT_EQ(filter, "Calibration Data ( *.txp )|*.txp||");
+  EXPECT_EQ(extension, "TXP");
+  EXPECT_EQ(messages.find("Get data failure"), std::string::npos) << messages;
+  EXPECT_EQ(app.FlashControl(keys[0])->FlashUnit()->strCalibrationFile, path);
+  // The file holds one value per pixel, the ratio's, in order.
+  std::ifstream in(path);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(text.empty());
+  std::vector<double> numbers;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    double x = 0, y = 0;
+    if (std::sscanf(line.c_str(), "%lf%*[ \t,]%lf", &x, &y) == 2) numbers.push_back(y);
+  }
+  ASSERT_GE(numbers.size(), expected.size()) << text;
+  const size_t offset = numbers.size() - expected.size();
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(numbers[offset + i], expected[i], 1e-6) << i;
 }
 
 TEST_F(SetupDialog, Pictures) {
