@@ -1,15 +1,10 @@
 # Strobix's windows: one scroll step of the Delay/Shutter window (the delay sent to the
-# simulated DG535, repaint included) and RefreshAll of the Setup dialog with 50 procedures.
+# simulated DG535, repaint included) and RefreshAll of the Setup dialog with 50 procedures
+# (after modules_flash.cmake, which makes the data pool's link).
 if(TARGET StrobixWindows)
   add_executable(bench_strobix_windows ${CMAKE_CURRENT_LIST_DIR}/strobix_windows_bench.cpp)
   target_link_libraries(bench_strobix_windows PRIVATE StrobixWindows GPIB-32 GpibSim benchmark::benchmark)
   target_link_options(bench_strobix_windows PRIVATE -Wl,--no-as-needed)
   target_include_directories(bench_strobix_windows PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  if(NOT TARGET BenchDatapoolLink)
-    add_custom_target(BenchDatapoolLink
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/bench/bin
-      COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:Datapool> ${CMAKE_BINARY_DIR}/bench/bin/libDatapool.so
-      DEPENDS Datapool VERBATIM)
-  endif()
   add_dependencies(bench_strobix_windows BenchDatapoolLink BenchPlatformLink Delaydev)
 endif()

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "framework/dialogs/dialog_kit.h"
+#include "framework/window/bars.h"
 #include "modules/flash/core/module.h"
 
 class QScrollBar;
@@ -18,18 +19,15 @@ class QSpinBox;
 
 namespace orvex::flash {
 
-// Scroll codes of the delay bar.
-enum : int {
-  SB_LINELEFT = 0,
-  SB_LINERIGHT = 1,
-  SB_PAGELEFT = 2,
-  SB_PAGERIGHT = 3,
-  SB_THUMBPOSITION = 4,
-  SB_THUMBTRACK = 5,
-  SB_LEFT = 6,
-  SB_RIGHT = 7,
-  SB_ENDSCROLL = 8,
-};
+// The scroll codes of the delay bar (the framework's).
+using framework::SB_ENDSCROLL;
+using framework::SB_LEFT;
+using framework::SB_LINELEFT;
+using framework::SB_LINERIGHT;
+using framework::SB_PAGELEFT;
+using framework::SB_PAGERIGHT;
+using framework::SB_THUMBPOSITION;
+using framework::SB_THUMBTRACK;
 
 // The range rule: with a step of 0 or more start must not exceed end, with a negative step
 // not fall below it. The start (editingStart) or the end that breaks it is replaced by the

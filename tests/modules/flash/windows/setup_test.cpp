@@ -11,6 +11,7 @@
 
 #include "../flash_run_fixture.h"
 #include "framework/core/sovbaseapp.h"
+#include "modules/flash/windows/delay_shutter_dlg.h"
 #include "modules/flash/windows/setup_dialogs.h"
 #include "platform/dialogs/file_dialog.h"
 
@@ -174,6 +175,46 @@ TEST_F(SetupDialog, AddReachesTheModuleOnlyWithOk) {
   d.OnDelete();
   EXPECT_EQ(d.Private().procedures.size(), 1u);
   d.reject();
+}
+
+// A procedure added in Setup, chosen in the Delay/Shutter window with a 3-entry time table:
+// the next Measure sets the count to 3 and sends one delay per entry and item.
+TEST_F(SetupDialog, AnAddedProcedureChosenInTheDelayWindowRunsItsTimeTable) {
+  app.delayWindowMaker = &MakeDelayShutterWindow;
+  open(procedure());
+  ASSERT_EQ(run([](CFlashSetupDlg& d) {
+              d.procedureAsker = [](CProcedureDlg& p) { return named(p, "P3"); };
+              d.OnAdd();
+              d.OnOK();
+            }),
+            1);
+  frame->MeasureBar()->GetControl(2113, 0)->click();
+  auto* holder = static_cast<CDelayShutterWindow*>(app.FlashModule()->DelayWindow());
+  ASSERT_NE(holder, nullptr);
+  CDelayShutterDlg* w = holder->Dialog();
+  auto* procedures = ctl<QComboBox>(w, 3582);
+  ASSERT_EQ(procedures->count(), static_cast<int>(names().size()));
+  // The Setup dialog's OK refilled the window's list; choose P3 there.
+  procedures->setCurrentIndex(procedures->count() - 1);
+  w->OnSelectProcedure();
+  EXPECT_EQ(app.Settings()->GetProcedure()->strName, "P3");
+  std::ofstream(folder.file("three.txt")) << "ns\r\n0\r\n20\r\n40\r\n";
+  ctl<QCheckBox>(w, 3599)->click();
+  ctl<QLineEdit>(w, 3600)->setText(QString::fromStdString(folder.file("three.txt")));
+  platform::setFileDialogHandler([](const platform::FileDialogRequest&) { return std::nullopt; });
+  w->OnBrowseTimeTable();
+  platform::setFileDialogHandler({});
+  ASSERT_EQ(app.FlashModule()->delayCtrl.GetCount(), 3);
+  host.clearCalls();
+  bus.clearLog();
+  auto* c = app.FlashControl(keys[0]);
+  ASSERT_EQ(app.MeasureWindow(c), 1);
+  EXPECT_NE(host.parameterCalls().find("702:1:3;"), std::string::npos) << host.parameterCalls();
+  const size_t items = host.startItems.size();
+  ASSERT_GT(items, 0u);
+  Played played = play(3);
+  EXPECT_EQ(played.indices, 3);
+  EXPECT_EQ(played.delaysSent.size(), 3 * items);
 }
 
 TEST_F(SetupDialog, EnablingTablesAndTheJudgeCondition) {
