@@ -3,6 +3,7 @@
 // button at the stored place, the scroll bar sending delays, the time-table enabling, Time0
 // Scan and Set Time0, the shutters, the close box), following a run with its editing
 // controls off, and pictures.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -150,6 +151,22 @@ TEST_F(DelayWindow, TheDelayButtonOpensItAtTheStoredPlaceAndTheCloseBoxUnchecksI
   press();
   EXPECT_FALSE(app.FlashModule()->IsDelayWindowOpen());
   EXPECT_FALSE(delayButton()->isChecked());
+}
+
+// Delay Setup opens Delaydev's own window (a new top-level window beside this one).
+TEST_F(DelayWindow, DelaySetupOpensTheGeneratorsWindow) {
+  open(procedure());
+  CDelayShutterDlg* d = press();
+  ASSERT_NE(d, nullptr);
+  auto visibleTopLevels = [] {
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) n += w->isVisible() ? 1 : 0;
+    return n;
+  };
+  const int before = visibleTopLevels();
+  ctl<QPushButton>(d, 3598)->click();
+  QCoreApplication::processEvents();
+  EXPECT_GT(visibleTopLevels(), before);
 }
 
 TEST_F(DelayWindow, TheScrollBarSendsTheDelayOfTheEntry) {

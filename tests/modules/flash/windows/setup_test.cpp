@@ -215,6 +215,11 @@ TEST_F(SetupDialog, AnAddedProcedureChosenInTheDelayWindowRunsItsTimeTable) {
   Played played = play(3);
   EXPECT_EQ(played.indices, 3);
   EXPECT_EQ(played.delaysSent.size(), 3 * items);
+  // The settings written at exit hold P3.
+  app.WriteSettings();
+  std::ifstream in(folder.file("Strobix.ini"));
+  const std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(ini.find("P3"), std::string::npos);
 }
 
 TEST_F(SetupDialog, EnablingTablesAndTheJudgeCondition) {
