@@ -111,6 +111,9 @@ HWND CFlashApp::CreateUI(int number, int, int) {
     frame->resize(static_cast<int>(parent->width() * 0.6), static_cast<int>(parent->height() * 0.8));
   else
     frame->resize(640, 480);
+  frame->setupRunner = [this](CSovMesFrm& f, QWidget* parent) {
+    if (setupDialogRunner) setupDialogRunner(f, parent);
+  };
   if (frame->Create(m, c, "[Strobix]") < 0) {
     RemoveControl(c);
     delete frame;
@@ -156,6 +159,7 @@ int CFlashApp::PrepareModule() {
     if (ok) state = answer;
     return ok;
   });
+  m->delayWindowMaker = delayWindowMaker;
   m->AttachSettings();
   return 1;
 }
@@ -163,6 +167,7 @@ int CFlashApp::PrepareModule() {
 int CFlashApp::ReleaseModule() {
   CFlashModule* m = FlashModule();
   if (m) {
+    m->CloseDelayWindow();
     m->DetachSettings();
     m->CSovMesModule::Reset();
   }

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+class QWidget;
+
 #include "framework/core/sovbaseapp.h"
 #include "modules/flash/core/control.h"
 #include "modules/flash/core/flash_ini.h"
@@ -29,6 +31,7 @@
 namespace orvex::flash {
 
 class CFlashSaveParameter;
+class CSovMesFrm;
 
 // The window messages of a run: the sequence began (posted by the worker), and the delay of
 // the frame whose spectrum has the greatest maximum (wParam double* seconds, lParam int* frame).
@@ -117,6 +120,10 @@ class CFlashApp : public framework::CSovBaseApp {
   // thread; the box's answer.
   int ShowFlashMessage(int id, const std::string& argument, unsigned flags);
 
+  // Makes the module's Delay/Shutter window (none: the Delay button opens nothing).
+  std::function<std::unique_ptr<CDelayWindow>()> delayWindowMaker;
+  // Runs the Setup dialog of a measurement window (none: Setup shows nothing).
+  std::function<int(CSovMesFrm& frame, QWidget* parent)> setupDialogRunner;
   // The folder Delaydev is looked for in; empty: the module's own.
   std::string delayFolder;
   // How long a partner of a plain run is waited for at most (ms, platform clock).

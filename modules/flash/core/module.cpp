@@ -1,5 +1,6 @@
 #include "modules/flash/core/module.h"
 
+#include "framework/window/sovbasefrm.h"
 #include "modules/flash/files/flash_compare.h"
 #include "platform/window.h"
 
@@ -59,7 +60,55 @@ int CShutterCtrl::GetState(int index, int shutter, BOOL measuring) {
 
 CFlashModule::CFlashModule() { Reset(); }
 
-CFlashModule::~CFlashModule() { delayCtrl.Detach(); }
+CFlashModule::~CFlashModule() {
+  if (IsDelayWindowOpen()) CloseDelayWindow();
+  delayCtrl.Detach();
+}
+
+BOOL CFlashModule::OpenDelayWindow(HWND frame) {
+  if (!delayWindow_) {
+    if (!delayWindowMaker) return 0;
+    delayWindow_ = delayWindowMaker();
+    if (!delayWindow_) return 0;
+  }
+  if (delayWindow_->Handle()) return 1;
+  delayFrame_ = frame;
+  delayWindow_->SetFrame(frame);
+  delayWindow_->SetDelayCtrl(&delayCtrl);
+  delayWindow_->SetShutterCtrl(&shutterCtrl);
+  delayWindow_->onCloseBox = [this] { closedByBox(); };
+  if (!delayCtrl.IsGeneratorOpen()) delayCtrl.Reconnect();
+  const HWND w = delayWindow_->Create();
+  if (!w) return 0;
+  delayCtrl.SetWindow(w);
+  shutterCtrl.SetWindow(w);
+  MoveDelayWindow();
+  return 1;
+}
+
+void CFlashModule::SaveDelayWindowPos() {
+  if (delayWindow_) delayWindow_->GetStoredRect(&rcDelayDialog);
+}
+
+void CFlashModule::MoveDelayWindow() {
+  const RECT& r = rcDelayDialog;
+  if (delayWindow_ && delayWindow_->Handle() && r.right > r.left && r.bottom > r.top) delayWindow_->MoveTo(r);
+}
+
+BOOL CFlashModule::CloseDelayWindow() {
+  if (!IsDelayWindowOpen()) return 0;
+  SaveDelayWindowPos();
+  delayCtrl.SetWindow(0);
+  shutterCtrl.SetWindow(0);
+  delayWindow_->Destroy();
+  return 1;
+}
+
+void CFlashModule::closedByBox() {
+  const HWND frame = delayFrame_;
+  CloseDelayWindow();
+  if (auto* f = dynamic_cast<framework::CSovBaseFrm*>(platform::windowObject(frame))) f->CheckMeasureButton(2113, 0);
+}
 
 void CFlashModule::Reset() {
   CCompareModule::Reset();
