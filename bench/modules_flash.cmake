@@ -10,3 +10,10 @@ if(TARGET StrobixCore)
   endif()
   add_dependencies(bench_strobix BenchDatapoolLink BenchPlatformLink)
 endif()
+# Strobix's files and chart: a chart paint and a same-size repaint of 2048 points, the ".GTE"
+# save and load of 1000 frames × 2048 points in five kinds, a flash ".cmp" of 100 entries.
+if(TARGET StrobixCore)
+  add_executable(bench_strobix_files ${CMAKE_CURRENT_LIST_DIR}/strobix_files_bench.cpp)
+  target_link_libraries(bench_strobix_files PRIVATE StrobixCore benchmark::benchmark)
+  add_dependencies(bench_strobix_files BenchDatapoolLink BenchPlatformLink)
+endif()

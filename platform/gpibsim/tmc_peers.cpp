@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/cnumber.h"
+
 namespace orvex::gpibsim {
 
 std::string ScpiPeer::setting(const std::string& header) const {
@@ -56,6 +58,11 @@ void Gs610::setReading(double reading) {
   reading_ = reading;
 }
 
+void Gs610::setReadingFunction(std::function<double(double, bool)> f) {
+  std::lock_guard<std::mutex> g(lock_);
+  readingOf_ = std::move(f);
+}
+
 void Gs610::setCurrentRange(double range) {
   std::lock_guard<std::mutex> g(lock_);
   range_ = range;
@@ -69,7 +76,13 @@ int Gs610::readings() const {
 bool Gs610::query(const std::string& header) {
   if (header == ":READ") {
     ++readings_;
-    answer(number(reading_));
+    if (readingOf_) {
+      const bool voltage = settings_[":SOURce:FUNCtion"].compare(0, 4, "VOLT") == 0;
+      const std::string& text = settings_[voltage ? ":SOURce:VOLTage:LEVel" : ":SOURce:CURRent:LEVel"];
+      answer(number(readingOf_(platform::parseDoubleC(text.c_str()), voltage)));
+    } else {
+      answer(number(reading_));
+    }
     return true;
   }
   if (header == ":SOURce:CURRent:RANGe") {

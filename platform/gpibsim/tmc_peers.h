@@ -4,6 +4,7 @@
 // "0"); replies end with LF and END. A query the instrument does not know gets no reply.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -33,6 +34,9 @@ class ORVEX_PLATFORM_API Gs610 : public ScpiPeer {
   Gs610();
   // ":READ?" answers reading; ":SOURce:CURRent:RANGe?" answers range.
   void setReading(double reading);
+  // ":READ?" answers f(level, voltage source) of the level last set (the fixed reading when
+  // unset); f is called under the peer's lock.
+  void setReadingFunction(std::function<double(double level, bool voltageSource)> f);
   void setCurrentRange(double range);
   int readings() const;
 
@@ -43,6 +47,7 @@ class ORVEX_PLATFORM_API Gs610 : public ScpiPeer {
   double reading_ = 1.0e-3;
   double range_ = 1.0e-3;
   int readings_ = 0;
+  std::function<double(double, bool)> readingOf_;
 };
 
 class ORVEX_PLATFORM_API Wt210 : public ScpiPeer {

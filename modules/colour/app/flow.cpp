@@ -43,6 +43,8 @@ FileSpectrum loadFileSpectrum(framework::CSovBaseApp& app, const std::string& pa
 void setCorrectionMarks(CChromixControl* c, const tagGROUPINFO& info) {
   for (auto& v : c->viewData)
     if ((v->wKind & 0xFF00) == 0) v->bCorrectionMark = info.bDeltaLambda == 0 ? 1 : 0;
+  // The window's Delta lambda button follows the same flag.
+  c->SetDeltaLambdaAllowed(info.bDeltaLambda == 0);
 }
 
 }  // namespace
@@ -253,8 +255,10 @@ int CChromixApp::ProcessMeasureFrame(int unit, int b) {
   if (b >= 0 && c && inGroup) {
     const uint32_t t = static_cast<uint32_t>(10 * std::max(0, s.nPartner > 0 ? GetParamExpoTime(s.nPartner) : 0));
     const uint32_t begin = platform::tickCount();
-    c->nCurrentFrame = b;
+    // The frame becomes the window's current one once its results are written: a view that
+    // draws the current frame meanwhile reads the previous one whole.
     auto* frame = Window(c->hWndKey);
+    if (!frame) c->nCurrentFrame = b;
     if (frame) {
       const bool announce = s.nPartner > 0 || !isRef;
       if (s.wType == kTypeLive) {
@@ -267,6 +271,7 @@ int CChromixApp::ProcessMeasureFrame(int unit, int b) {
         }
         c->wMeasureState = kTypeLive;
         frame->OnUnitFrame(b, unit, isRef);
+        c->nCurrentFrame = b;
         if (announce && !frame->IsDrawing())
           frame->PostFrameReady(static_cast<WPARAM>(b), framework::UnitParam(isRef, unit));
         platform::sleepMs(30);
@@ -279,6 +284,7 @@ int CChromixApp::ProcessMeasureFrame(int unit, int b) {
       } else {
         c->wMeasureState = s.wType;
         frame->OnUnitFrame(b, unit, isRef);
+        c->nCurrentFrame = b;
         if (announce && !frame->IsDrawing())
           frame->PostFrameReady(static_cast<WPARAM>(b), framework::UnitParam(isRef, unit));
       }
@@ -289,25 +295,27 @@ int CChromixApp::ProcessMeasureFrame(int unit, int b) {
     int answer = NotifyEndPoint(hit, unit);
     if (answer != 0 && answer != 1) result = -1;
   }
-  // The DAZU step of the first set (Lumivolt).
+  // The DAZU step of the set whose window shows the frame (Lumivolt); the absorption
+  // spectrum stays the first set's.
+  const int set = c ? DazuSetOfGroup(s.nGroup) : -1;
   if (profile_.dazu && dazu_ && dazu_->Count() > 0 && c) {
-    if (dazu_->IsMeasuring(0)) {
+    if (set >= 0 && dazu_->IsMeasuring(set)) {
       tagGROUPINFO info{};
       double* block = DataPool().GetBlockDataPtr(s.nGroup, b, BLOCKKIND_SAMPLE);
-      if (block && !settings->DivByCos && dazu_->Mode(0) == 2 && DataPool().GetGroupInformation(s.nGroup, &info)) {
-        double factor = AngleCorrectionFactor(m_aCorrectAngles, m_aCorrectCoeffs, dazu_->StageAngle(0));
+      if (block && !settings->DivByCos && dazu_->Mode(set) == 2 && DataPool().GetGroupInformation(s.nGroup, &info)) {
+        double factor = AngleCorrectionFactor(m_aCorrectAngles, m_aCorrectCoeffs, dazu_->StageAngle(set));
         for (int i = 0; i < info.wPoints; ++i) block[i] *= factor;
       }
       {
         std::lock_guard<std::mutex> guard(m_lockDAZU);
         dazuLockHeld = true;
-        dazu_->ProcessStep(0);
+        dazu_->ProcessStep(set);
         dazuLockHeld = false;
       }
-      if (CColourWindow* w = Window(c->hWndKey); w && !w->IsDrawing()) w->PostDAZUUpdate(0);
-    } else if (dazu_->IsMonitoring(0)) {
-      dazu_->UpdateMonitorValues(0);
-      dazu_->ResetMonitorPoint(0);
+      if (CColourWindow* w = Window(c->hWndKey); w && !w->IsDrawing()) w->PostDAZUUpdate(set);
+    } else if (set >= 0 && dazu_->IsMonitoring(set)) {
+      dazu_->UpdateMonitorValues(set);
+      dazu_->ResetMonitorPoint(set);
       platform::sleepMs(100);
     }
     if (dazu_->AbsorptionWaiting(0)) dazu_->TakeSpectrum(0, s.nGroup, b);

@@ -1,5 +1,6 @@
 #include "modules/colour/common/colour_file.h"
 
+#include <filesystem>
 #include <new>
 
 #include "framework/core/sbmem.h"
@@ -159,8 +160,14 @@ int CChromixSave::Save(const char* path, CSovSaveParameter* record, framework::C
   src.comment = record->strText1;
   src.when = textTime;
   const std::string disp = TextResultPath(path, "DispMesData.txt");
-  if (set->mode == 3) return WriteLedDispMesData(disp.c_str(), src) ? 0 : framework::kSaveReadWrite;
-  if (!WriteDispMesData(disp.c_str(), src)) return framework::kSaveReadWrite;
+  // The data file is written whole by now. A set without a measured point has no text
+  // results; one without its result view gets the displayed-data header alone (its writer
+  // answers 0 then): neither is a failed save, a text file that cannot be written is.
+  if (set->mode != 3 && set->measuredPoints <= 0) return 0;
+  const bool headerOnly = !sets_->HasResultView(setIndex_);
+  const auto written = [&](int ok) { return ok || (headerOnly && std::filesystem::exists(disp)); };
+  if (set->mode == 3) return written(WriteLedDispMesData(disp.c_str(), src)) ? 0 : framework::kSaveReadWrite;
+  if (!written(WriteDispMesData(disp.c_str(), src))) return framework::kSaveReadWrite;
   const std::string all = TextResultPath(path, "AllMesData.txt");
   return WriteAllMesData(all.c_str(), src) ? 0 : framework::kSaveReadWrite;
 }

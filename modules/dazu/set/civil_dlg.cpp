@@ -10,12 +10,16 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QPointer>
 #include <QScreen>
 #include <map>
+#include <thread>
 
 #include "modules/dazu/set/source_memory.h"
 #include "platform/cnumber.h"
 #include "platform/dialogs/file_dialog.h"
+#include "platform/dialogs/message_box.h"
+#include "platform/window.h"
 
 namespace orvex::dazu {
 
@@ -57,8 +61,8 @@ const std::map<int, platform::BilingualText>& texts() {
       {3863, {"電力効率係数", "Power efficiency coefficient"}},
       {3526, {"出力 ON", "Output ON"}},
       {3596, {"試料交換", "Sample Chg"}},
-      {3541, {"測定", "Measure"}},
-      {3540, {"停止", "Stop"}},
+      {3541, {"計測", "Measure"}},
+      {3540, {"モニタ", "Monitor"}},
       {3605, {"設定", "Setup"}},
       {3585, {"参照", "Ref."}},
       {3873, {"TextSelect", "TextSelect"}},
@@ -229,6 +233,89 @@ void CIVILDlg::connectHandlers() {
     connect(e, &QLineEdit::editingFinished, this, [this] { OnKillfocusPowerEffCoef(); });
   if (auto* b = findControl<QPushButton>(this, 3585)) connect(b, &QPushButton::clicked, this, [this] { OnPatternFileRef(); });
   if (auto* b = findControl<QPushButton>(this, 3873)) connect(b, &QPushButton::clicked, this, [this] { OnTextSelect(); });
+  if (auto* b = findControl<QPushButton>(this, 3541)) connect(b, &QPushButton::clicked, this, [this] { OnMeasure(); });
+}
+
+// ---- Run ----
+
+void CIVILDlg::setRunHost(std::unique_ptr<IDazuRunHost> host) {
+  runHost_ = std::move(host);
+  run_ = runHost_ ? std::make_unique<CDazuRun>(data_, *instruments_, settings_, *runHost_) : nullptr;
+  if (run_) run_->japanese = japanese_;
+}
+
+namespace {
+QString stopText(bool japanese) { return japanese ? QString::fromUtf8("中断") : QStringLiteral("Stop"); }
+}  // namespace
+
+void CIVILDlg::OnMeasure() {
+  auto* measure = findControl<QPushButton>(this, 3541);
+  if (!run_ || data_.m_bFromFile || data_.m_bClosed) {
+    if (measure) measure->setChecked(false);
+    return;
+  }
+  UpdateData(TRUE);
+  if (data_.m_bMeasuring && !data_.m_bStop) {
+    // The step that runs finishes its point; its calls into this window are answered.
+    run_->Stop([] {
+      platform::pumpPending();
+      std::this_thread::yield();
+    });
+    RestoreControls(1);
+    return;
+  }
+  if (measure && measure->text() == stopText(japanese_)) {
+    platform::messageBox(HWND{}, japanese_ ? "まだ中断中です" : "It is still interrupting.", "ERROR",
+                         platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    return;
+  }
+  for (int id : {3581, 3540, 3605, 3711, 3524, 3525, 3596, 3623})
+    if (QWidget* w = GetDlgItem(id)) w->setEnabled(false);
+  if (measure) {
+    measure->setCheckable(true);
+    measure->setChecked(true);
+    measure->setText(stopText(japanese_));
+  }
+  if (run_->Start() != 0) RestoreControls(1);
+}
+
+void CIVILDlg::ProcessStep() {
+  if (!run_) return;
+  std::lock_guard<std::mutex> g(run_->stepLock());
+  run_->Step();
+}
+
+void CIVILDlg::RestoreControls(int afterRun) {
+  if (auto* monitor = findControl<QPushButton>(this, 3540); monitor && afterRun == 0) {
+    monitor->setCheckable(false);
+    monitor->setText(txt(3540, japanese_));
+    data_.m_bMonitoring = 0;
+    if (QWidget* m = GetDlgItem(3541)) m->setEnabled(true);
+  }
+  if (afterRun == 1) {
+    if (QWidget* t = GetDlgItem(3581)) t->setEnabled(data_.m_nMode != 3);
+    if (auto* measure = findControl<QPushButton>(this, 3541)) {
+      measure->setChecked(false);
+      measure->setCheckable(false);
+      measure->setText(txt(3541, japanese_));
+    }
+    data_.m_bMeasuring = 0;
+    if (QWidget* m = GetDlgItem(3540)) m->setEnabled(true);
+  }
+  if (auto* out = findControl<QPushButton>(this, 3526)) out->setText(QStringLiteral("Output OFF"));
+  SetOutputButtonFont(0);
+  for (int id : {3524, 3596, 3623, 3605, 3711})
+    if (QWidget* w = GetDlgItem(id)) w->setEnabled(true);
+  if (QWidget* w = GetDlgItem(3525)) w->setEnabled(settings_.CurrentAdd == 0);
+  data_.m_bOutputOn = 0;
+}
+
+void CIVILDlg::RunEnded() {
+  // From the run's thread: the controls go back to idle on the UI thread.
+  QPointer<CIVILDlg> self(this);
+  platform::postToUiThread([self] {
+    if (self) self->RestoreControls(1);
+  });
 }
 
 void CIVILDlg::postUpdate() {
@@ -505,8 +592,10 @@ BOOL CIVILDlg::OnInitDialog() {
     data_.m_nMultiCount = settings_.MeasureTime;
     if (data_.m_nMode >= 0 && data_.m_nMode <= 3) data_.m_nSourceMode = settings_.DAZUSource[static_cast<size_t>(data_.m_nMode)];
   }
+  openInstruments();
   for (int id : {3536, 3544, 3535, 3545}) FillUnitCombo(findControl<QComboBox>(this, id), data_.m_nSourceMode == 1 ? 1 : 0);
   FillUnitCombo(findControl<QComboBox>(this, 3598), data_.m_nSourceMode == 1 ? 1 : 0);
+  data_.m_nIntervalSec = data_.m_nInterval * (settings_.IntervalUnit == 1 ? 60 : 1);
   data_.m_bInitPending = 0;
   if (!data_.m_bFromFile) SelectSourceKind(data_, settings_, data_.m_nSourceMode);
   FillMeasureItems();
@@ -516,8 +605,53 @@ BOOL CIVILDlg::OnInitDialog() {
   if (data_.m_bFromFile)
     for (QWidget* w : findChildren<QWidget*>())
       if (controlIdOf(w) >= 3500) w->setEnabled(false);
+  // The offered modes: without any, nothing measures; Sample Chg only with a ready stage.
+  const bool anyMode = settings_.LuminousModeEnabled || settings_.EQEModeEnabled || settings_.AngularModeEnabled ||
+                       settings_.LEDModeEnabled;
+  if (!anyMode) {
+    for (int id : {3540, 3541, 3526, 3596, 3623})
+      if (QWidget* w = GetDlgItem(id)) w->hide();
+    if (QWidget* w = GetDlgItem(3605)) w->setEnabled(false);
+  } else if (!settings_.AngularModeEnabled) {
+    for (int id : {3596, 3623})
+      if (QWidget* w = GetDlgItem(id)) w->hide();
+  }
+  if (QWidget* w = GetDlgItem(3596); w && !stageReady_) w->hide();
   data_.m_bInitializing = 0;
   return TRUE;
+}
+
+// The instruments the settings call for, and the stage when the angular mode is offered; a
+// loaded data set opens none.
+void CIVILDlg::openInstruments() {
+  stageReady_ = false;
+  if (data_.m_bFromFile) return;
+  const colour::CChromixSettingParam& s = settings_;
+  if (s.CurrentAdd == 0 || s.CurrentMeasure == 0 || s.VoltageMeasure == 0 || s.WattMeasure == 0)
+    instruments_->OpenSource();
+  if (s.AngularModeEnabled && s.UseStageController) {
+    auto box = [this](const std::string& text, const std::string& caption) {
+      platform::messageBox(HWND{}, text, caption, platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    };
+    if (!instruments_->stage().LoadDriver()) {
+      box(japanese_ ? "Movedrv.dllがありません。" : "Movedrv.dll not exist.", "Error");
+    } else {
+      box(japanese_ ? "ステージが0度の位置にあることを確認して下さい。0度の位置にない場合は、次の手順で"
+                      "ステージの位置を合わせて下さい。\n 1. ステージコントローラの電源を切る \n 2. "
+                      "つまみを回して回転ステージを0度の位置に合わせる \n  3. ステージコントローラの電源を入れ、"
+                      "暗箱の蓋を閉める"
+                    : "Please make sure that the stage is at the 0 degree position. If the stage position is not "
+                      "at 0 degree, please set the stage position as following steps.\n 1. Turn off the power "
+                      "of the stage controller \n 2. Set the rotating stage at the 0 degree position by using "
+                      "knob manually. \n  3. Turn on the stage controller and then close the lid of dark box.",
+          "");
+      if (instruments_->PrepareStage() != 0)
+        box(japanese_ ? "ステージの初期化に失敗しました。" : "Stage initialize error.", "Error");
+      else
+        stageReady_ = true;
+    }
+  }
+  if (s.CurrentMeasure == 1 || s.VoltageMeasure == 1 || s.WattMeasure == 1) instruments_->OpenPowerMeter();
 }
 
 bool CIVILDlg::RequestClose() {

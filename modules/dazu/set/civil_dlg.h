@@ -12,6 +12,7 @@
 #include "modules/colour/app/colour_window.h"
 #include "modules/dazu/set/dazu_data.h"
 #include "modules/dazu/set/dazu_instruments.h"
+#include "modules/dazu/set/dazu_run.h"
 
 class QProgressBar;
 class QLabel;
@@ -117,6 +118,22 @@ class CIVILDlg : public framework::CSovDialog {
   void OnPatternFileRef();
   void OnTextSelect();
 
+  // ---- Run ----
+  // What the run reaches of the framework (the module binds its window's); without it the
+  // Measure button does nothing.
+  void setRunHost(std::unique_ptr<IDazuRunHost> host);
+  CDazuRun* run() { return run_.get(); }
+  // Measure (3541): starts a run, or stops the running one.
+  void OnMeasure();
+  // The step of an arriving frame (the device's thread).
+  void ProcessStep();
+  // The controls back to idle: 0 after monitoring, 1 after a run.
+  void RestoreControls(int afterRun);
+  // A run's end from any thread: RestoreControls(1) on the UI thread.
+  void RunEnded();
+  // The stage was prepared at the start-up (Sample Chg shown).
+  bool stageReady() const { return stageReady_; }
+
  protected:
   void DoDataExchange(bool save) override;
   void closeEvent(QCloseEvent* event) override;
@@ -126,6 +143,7 @@ class CIVILDlg : public framework::CSovDialog {
   void buildLayout();
   void connectHandlers();
   void postUpdate();
+  void openInstruments();
 
   colour::CChromixSettingParam& settings_;
   bool japanese_;
@@ -137,6 +155,9 @@ class CIVILDlg : public framework::CSovDialog {
   std::unique_ptr<QFont> outputFont_;
   colour::CColourWindow* frame_ = nullptr;
   bool destroyed_ = false;
+  bool stageReady_ = false;
+  std::unique_ptr<IDazuRunHost> runHost_;
+  std::unique_ptr<CDazuRun> run_;
 };
 
 }  // namespace orvex::dazu

@@ -6,11 +6,56 @@
 #include "framework/numeric/cursor_analysis.h"
 #include "modules/colour/common/colour_view.h"
 #include "orvex/datapool.h"
+#include "platform/dialogs/message_box.h"
 #include "platform/window.h"
 
 namespace orvex::dazu {
 
 using colour::CDazuDataSet;
+
+namespace {
+
+// A set's run as its window's framework measurement: the window's first unit, its key.
+class CWindowRunHost : public IDazuRunHost {
+ public:
+  CWindowRunHost(colour::CChromixApp& app, CIVILDlg& dialog) : app_(app), dialog_(dialog) {}
+  void SetExposure(int ms) override { app_.SetParamExpoTime(unit(), ms); }
+  void SetShutter(int open) override { app_.SetParamShutter(unit(), open); }
+  int SetCount(int points) override { return app_.SetParamCount(unit(), points); }
+  int CheckInterval() override { return app_.CheckParamInterval(unit(), 1); }
+  void SetInterval(int seconds) override { app_.SetParamInterval(unit(), seconds); }
+  int StartMeasurement() override {
+    const HWND k = key();
+    if (!k) return 0;
+    app_.StopMeasurement(0, k);
+    return app_.StartMeasurement(0, k, 0xFFFF, 1);
+  }
+  void StopMeasurement() override {
+    // Asked from the run's thread too: the window's measurement is stopped on the UI thread.
+    colour::CChromixApp* app = &app_;
+    const HWND k = key();
+    if (k) platform::postToUiThread([app, k] { app->StopMeasurement(0, k); });
+  }
+  void Dark(int count) override { app_.HostCall(OPMCMD_UIEVENT_DARKMES, nullptr, unit(), count); }
+  void PostUpdate() override {
+    if (colour::CColourWindow* f = dialog_.frame(); f && !f->IsDrawing()) f->PostDAZUUpdate(dialog_.data().m_nIndex);
+  }
+  void Box(const std::string& text, const std::string& caption) override {
+    platform::callOnUiThread([&] { platform::messageBox(HWND{}, text, caption, platform::MB_OK | platform::MB_ICONEXCLAMATION); });
+  }
+  void RunEnded() override { dialog_.RunEnded(); }
+
+ private:
+  HWND key() const { return dialog_.frame() ? dialog_.frame()->WindowHandle() : HWND{}; }
+  int unit() {
+    colour::CChromixControl* c = key() ? app_.ColourControl(key()) : nullptr;
+    return c ? c->GetFirstUnit() : 0;
+  }
+  colour::CChromixApp& app_;
+  CIVILDlg& dialog_;
+};
+
+}  // namespace
 
 // ---- CPoolFrames ----
 
@@ -114,6 +159,7 @@ bool CDazuSets::CreateSet(int index, int mode, int dialogTemplate, HWND parent) 
   // A set that measures (not a loaded file's) takes the angle correction table afresh.
   if (mode != 1) ReadCorrectionCoefficients(CorrectionFile(), app_.m_aCorrectAngles, app_.m_aCorrectCoeffs);
   CIVILDlg* dlg = sets_.back().dialog.get();
+  if (mode != 1) dlg->setRunHost(std::make_unique<CWindowRunHost>(app_, *dlg));
   dlg->show();
   return true;
 }
@@ -239,7 +285,9 @@ double CDazuSets::StageAngle(int index) {
 }
 
 // The run's step and the monitor loop are the run's; a set that does not run has none.
-void CDazuSets::ProcessStep(int) {}
+void CDazuSets::ProcessStep(int index) {
+  if (CIVILDlg* d = Dialog(index)) d->ProcessStep();
+}
 
 bool CDazuSets::IsMonitoring(int index) {
   CIVILDlg* d = Dialog(index);

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "framework/core/temp_group.h"
+#include "modules/flash/chart/judge_dlg.h"
 #include "modules/flash/core/dialogs.h"
 #include "modules/flash/core/flash_strings.h"
 #include "modules/flash/core/frame.h"
@@ -71,6 +72,7 @@ CFlashApp::CFlashApp() : CSovBaseApp(framework::FrameworkBuild::Older) {
   SetDataFileExt(".GTE");
   SetModuleTitle("[Strobix]");
   pauseAsker_ = ShowPauseDialog;
+  judgeAsker_ = ShowSpectrumJudgeDialog;
   delayShower_ = ShowDelayDialog;
 }
 
@@ -109,6 +111,9 @@ HWND CFlashApp::CreateUI(int number, int, int) {
     frame->resize(static_cast<int>(parent->width() * 0.6), static_cast<int>(parent->height() * 0.8));
   else
     frame->resize(640, 480);
+  frame->setupRunner = [this](CSovMesFrm& f, QWidget* parent) {
+    if (setupDialogRunner) setupDialogRunner(f, parent);
+  };
   if (frame->Create(m, c, "[Strobix]") < 0) {
     RemoveControl(c);
     delete frame;
@@ -154,6 +159,7 @@ int CFlashApp::PrepareModule() {
     if (ok) state = answer;
     return ok;
   });
+  m->delayWindowMaker = delayWindowMaker;
   m->AttachSettings();
   return 1;
 }
@@ -161,6 +167,7 @@ int CFlashApp::PrepareModule() {
 int CFlashApp::ReleaseModule() {
   CFlashModule* m = FlashModule();
   if (m) {
+    m->CloseDelayWindow();
     m->DetachSettings();
     m->CSovMesModule::Reset();
   }
@@ -563,8 +570,22 @@ int CFlashApp::ProcessSequenceData(int, void* data, int p2) {
   const auto* raw = static_cast<const tagRAWFRAME*>(data);
   double value = 0.0;
   if (st->judge.Evaluate(raw->raw, raw->x, raw->count, &value)) return 0;
-  // The Spectrum Judgement dialog (AutoJudge 1) comes with its own work: refused until then.
-  return -1;
+  if (st->judge.nAutoJudge != 1 || !judgeAsker_ || gate_.Stopped()) return -1;
+  // The operator decides on the user-interface thread; a stop ends the dialog as NG.
+  tagGROUPINFO info{};
+  const bool calibrated = DataPool().GetGroupInformation(s.nGroup, &info) && info.bWavelength;
+  std::vector<double> x;
+  std::vector<uint16_t> counts;
+  if (raw->x && raw->raw && raw->count > 0) {
+    x.assign(raw->x, raw->x + raw->count);
+    counts.assign(raw->raw, raw->raw + raw->count);
+  }
+  const CSpectrumJudgeCond condition = st->judge;
+  const HWND parent = s.hWnd;
+  const int ok = gate_.Ask([&](std::function<void(int)> done) {
+    return judgeAsker_(parent, calibrated ? "nm" : "Ch.", x, counts, value, condition, done);
+  });
+  return ok ? 0 : -1;
 }
 
 }  // namespace orvex::flash

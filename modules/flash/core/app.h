@@ -18,6 +18,9 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
+
+class QWidget;
 
 #include "framework/core/sovbaseapp.h"
 #include "modules/flash/core/control.h"
@@ -26,6 +29,9 @@
 #include "modules/flash/core/run_dialogs.h"
 
 namespace orvex::flash {
+
+class CFlashSaveParameter;
+class CSovMesFrm;
 
 // The window messages of a run: the sequence began (posted by the worker), and the delay of
 // the frame whose spectrum has the greatest maximum (wParam double* seconds, lParam int* frame).
@@ -89,12 +95,35 @@ class CFlashApp : public framework::CSovBaseApp {
                                                           std::function<void(int, CManualDelay)> done)>;
   void SetPauseAsker(PauseAsker asker) { pauseAsker_ = std::move(asker); }
   void SetDelayShower(DelayShower shower) { delayShower_ = std::move(shower); }
+  // The Spectrum Judgement dialog (x-unit text, the exposure, the value, the condition).
+  using JudgeAsker = std::function<std::function<void()>(
+      HWND parent, const std::string& xUnit, std::vector<double> x, std::vector<uint16_t> counts, double value,
+      const CSpectrumJudgeCond& condition, std::function<void(int)> done)>;
+  void SetJudgeAsker(JudgeAsker asker) { judgeAsker_ = std::move(asker); }
   CRunDialogGate& RunDialogs() { return gate_; }
+
+  // The ".GTE" file of a window (events 1025 and 1026, files/settings_file.cpp); another
+  // extension on save goes to the framework's export. Load parses the whole file first: any
+  // failure answers its code (-4 for a damaged file) with the window as it was.
+  int SaveModuleFile(const char* path, int group, int mask) override;
+  int LoadModuleFile(const char* path, int group) override;
+  int SaveSettingsFile(const char* path, int group);
+  int LoadSettingsFile(const char* path, int group);
+  // The window's record (texts, display mask, unit, group, time offset, the procedures and
+  // Select of its settings copy, else of the module); the record into the window (its
+  // settings copy takes the procedures, Select and time offset) after the stored group was
+  // copied into the window's. 0 without window.
+  BOOL GetSaveParameter(CFlashSaveParameter* record, int group);
+  BOOL ApplySaveParameter(CFlashSaveParameter* record, int group);
 
   // A message of the module's string table (id mapped to the language) on the user-interface
   // thread; the box's answer.
   int ShowFlashMessage(int id, const std::string& argument, unsigned flags);
 
+  // Makes the module's Delay/Shutter window (none: the Delay button opens nothing).
+  std::function<std::unique_ptr<CDelayWindow>()> delayWindowMaker;
+  // Runs the Setup dialog of a measurement window (none: Setup shows nothing).
+  std::function<int(CSovMesFrm& frame, QWidget* parent)> setupDialogRunner;
   // The folder Delaydev is looked for in; empty: the module's own.
   std::string delayFolder;
   // How long a partner of a plain run is waited for at most (ms, platform clock).
@@ -110,6 +139,7 @@ class CFlashApp : public framework::CSovBaseApp {
   CRunDialogGate gate_;
   PauseAsker pauseAsker_;
   DelayShower delayShower_;
+  JudgeAsker judgeAsker_;
   CFlashIniState iniState_;
 };
 

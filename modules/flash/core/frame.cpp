@@ -60,6 +60,12 @@ void CSovMesFrm::UpdateMeasureButtons() {
     EnableMeasureButton(id, enabled);
     CheckMeasureButton(id, checked);
   }
+  if (CDelayWindow* w = m->DelayWindow()) {
+    bool anyRunning = false;
+    if (CFlashApp* app = flashApp())
+      for (auto* other : app->Controls()) anyRunning = anyRunning || (other && other->wMeasureState != 0);
+    w->SetRunning(anyRunning);
+  }
   if (state != framework::kTypeSingle && state != framework::kTypeLive) {
     for (UINT id : {2101u, 2103u, 2105u}) measureBar_->SetControlText(id, 0, id);
   } else {
@@ -97,8 +103,12 @@ void CSovMesFrm::NotifySequenceBegin(WPARAM wParam, LPARAM lParam) {
 }
 
 void CSovMesFrm::ToggleDelayWindow() {
-  // The Delay/Shutter window comes with its own work: the button stays up until then.
-  CheckMeasureButton(2113, flashModule() && flashModule()->IsDelayWindowOpen());
+  CFlashModule* m = flashModule();
+  if (!m) return;
+  BOOL on = IsMeasureButtonChecked(2113);
+  if (on) on = m->OpenDelayWindow(WindowHandle());
+  else m->CloseDelayWindow();
+  CheckMeasureButton(2113, on);
 }
 
 LRESULT CSovMesFrm::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {

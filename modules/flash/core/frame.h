@@ -36,6 +36,7 @@ class CSovMesFrm : public framework::CSovBaseFrm {
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void NotifySequenceBegin(WPARAM wParam, LPARAM lParam);
   void ToggleDelayWindow();
+  CFlashApp* FlashApp() const { return flashApp(); }
 
   // The module's setup dialog (the Flash Setup dialog comes with its own work).
   std::function<void(CSovMesFrm& frame, QWidget* parent)> setupRunner;

@@ -1,27 +1,10 @@
 #include "modules/flash/core/module.h"
 
+#include "framework/window/sovbasefrm.h"
+#include "modules/flash/files/flash_compare.h"
 #include "platform/window.h"
 
 namespace orvex::flash {
-
-namespace {
-// The flash comparison: type "GTE", version "1.00"; a comparison group carries kinds 10, 11,
-// 12, 15, 16 and 100 to 105.
-class CFlashCompareMng : public framework::CCompareMng {
- public:
-  CFlashCompareMng() {
-    type_ = "GTE";
-    version_ = "1.00";
-  }
-  void SetGroupCounts(tagGROUPINFO* info, int n) const override {
-    if (!info) return;
-    const auto c = static_cast<uint16_t>(n);
-    info->wSampleCount = info->wResultCount = info->wReferenceCount = c;
-    info->wEmissionCount = info->wDarkCount = c;
-    for (uint16_t& e : info->wExtraCount) e = c;
-  }
-};
-}  // namespace
 
 uint8_t ShutterByte(int s1, int s2) {
   uint8_t b = 0;
@@ -77,7 +60,55 @@ int CShutterCtrl::GetState(int index, int shutter, BOOL measuring) {
 
 CFlashModule::CFlashModule() { Reset(); }
 
-CFlashModule::~CFlashModule() { delayCtrl.Detach(); }
+CFlashModule::~CFlashModule() {
+  if (IsDelayWindowOpen()) CloseDelayWindow();
+  delayCtrl.Detach();
+}
+
+BOOL CFlashModule::OpenDelayWindow(HWND frame) {
+  if (!delayWindow_) {
+    if (!delayWindowMaker) return 0;
+    delayWindow_ = delayWindowMaker();
+    if (!delayWindow_) return 0;
+  }
+  if (delayWindow_->Handle()) return 1;
+  delayFrame_ = frame;
+  delayWindow_->SetFrame(frame);
+  delayWindow_->SetDelayCtrl(&delayCtrl);
+  delayWindow_->SetShutterCtrl(&shutterCtrl);
+  delayWindow_->onCloseBox = [this] { closedByBox(); };
+  if (!delayCtrl.IsGeneratorOpen()) delayCtrl.Reconnect();
+  const HWND w = delayWindow_->Create();
+  if (!w) return 0;
+  delayCtrl.SetWindow(w);
+  shutterCtrl.SetWindow(w);
+  MoveDelayWindow();
+  return 1;
+}
+
+void CFlashModule::SaveDelayWindowPos() {
+  if (delayWindow_) delayWindow_->GetStoredRect(&rcDelayDialog);
+}
+
+void CFlashModule::MoveDelayWindow() {
+  const RECT& r = rcDelayDialog;
+  if (delayWindow_ && delayWindow_->Handle() && r.right > r.left && r.bottom > r.top) delayWindow_->MoveTo(r);
+}
+
+BOOL CFlashModule::CloseDelayWindow() {
+  if (!IsDelayWindowOpen()) return 0;
+  SaveDelayWindowPos();
+  delayCtrl.SetWindow(0);
+  shutterCtrl.SetWindow(0);
+  delayWindow_->Destroy();
+  return 1;
+}
+
+void CFlashModule::closedByBox() {
+  const HWND frame = delayFrame_;
+  CloseDelayWindow();
+  if (auto* f = dynamic_cast<framework::CSovBaseFrm*>(platform::windowObject(frame))) f->CheckMeasureButton(2113, 0);
+}
 
 void CFlashModule::Reset() {
   CCompareModule::Reset();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "framework/compare/compare_module.h"
 #include "modules/flash/core/control.h"
@@ -43,6 +44,30 @@ class CShutterCtrl {
   HWND window_ = 0;
 };
 
+// The Delay/Shutter window as the module keeps it (its class lives in the module's windows
+// library): set up, created modeless without parent, destroyed; its stored rectangle.
+class CDelayWindow {
+ public:
+  virtual ~CDelayWindow() = default;
+  virtual void SetFrame(HWND frame) = 0;
+  virtual void SetDelayCtrl(CDelayTimeCtrl* ctrl) = 0;
+  virtual void SetShutterCtrl(CShutterCtrl* ctrl) = 0;
+  // Creates and shows the window; its handle (0 failed).
+  virtual HWND Create() = 0;
+  // The window's handle while it exists, else 0.
+  virtual HWND Handle() const = 0;
+  // Reads the controls, stores the rectangle, then destroys the window.
+  virtual void Destroy() = 0;
+  // Stores the rectangle first while the window exists; the stored one.
+  virtual BOOL GetStoredRect(RECT* out) = 0;
+  virtual void MoveTo(const RECT& screen) = 0;
+  virtual void RefreshProcedures() = 0;
+  // While a measurement runs the window follows the notices with its editing controls off.
+  virtual void SetRunning(bool running) = 0;
+  // The close box: the module's answer (set by the module).
+  std::function<void()> onCloseBox;
+};
+
 class CFlashModule : public framework::CCompareModule {
  public:
   CFlashModule();
@@ -63,8 +88,17 @@ class CFlashModule : public framework::CCompareModule {
   BOOL CopyStepsToUnit(CFlashControl* control);
   BOOL AttachSettings();
   BOOL DetachSettings();
-  // The Delay/Shutter window comes with its own work; its stored state is kept here.
-  BOOL IsDelayWindowOpen() const { return delayWindow_ != 0; }
+  // The Delay/Shutter window (made by delayWindowMaker once, kept): opened for a
+  // measurement window after the generator is reconnected, registered with the controller
+  // and the shutter driver and moved to rcDelayDialog; closed with its position stored.
+  BOOL OpenDelayWindow(HWND frame);
+  BOOL CloseDelayWindow();
+  void SaveDelayWindowPos();
+  void MoveDelayWindow();
+  BOOL IsDelayWindowOpen() const { return delayWindow_ && delayWindow_->Handle() != 0; }
+  // The window while it is open, else null.
+  CDelayWindow* DelayWindow() const { return IsDelayWindowOpen() ? delayWindow_.get() : nullptr; }
+  std::function<std::unique_ptr<CDelayWindow>()> delayWindowMaker;
 
   CDelayTimeCtrl delayCtrl;
   CShutterCtrl shutterCtrl;
@@ -76,7 +110,9 @@ class CFlashModule : public framework::CCompareModule {
   std::unique_ptr<framework::CCompareMng> NewCompareMng() override;
 
  private:
-  HWND delayWindow_ = 0;
+  void closedByBox();
+  std::unique_ptr<CDelayWindow> delayWindow_;
+  HWND delayFrame_ = 0;
 };
 
 }  // namespace orvex::flash

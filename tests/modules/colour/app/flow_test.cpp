@@ -441,9 +441,9 @@ struct FakeSets : IDazuSets {
   int Condition(int) override { return 0; }
   bool IsMeasuring(int) override { return measuring; }
   double StageAngle(int) override { return 30.0; }
-  void ProcessStep(int) override {
+  void ProcessStep(int index) override {
     lockedInStep = app->dazuLockHeld.load();
-    calls += "step;";
+    calls += index == 0 ? std::string("step;") : "step:" + std::to_string(index) + ";";
   }
   bool IsMonitoring(int) override { return monitoring; }
   void UpdateMonitorValues(int) override { calls += "monitor;"; }
@@ -494,6 +494,20 @@ TEST_F(LumivoltFlow, SetsAreMadeClosedAndSteppedInOrder) {
   EXPECT_EQ(window(keys[0])->dazuUpdates, 1);
   app.Module()->ClearStatus();
   c->wMeasureState = 0;
+  // The second window's frame steps the second set.
+  EXPECT_EQ(host.end(1), 0);
+  drain();
+  app.Module()->ClearStatus();
+  c->wMeasureState = 0;
+  sets->calls.clear();
+  CChromixControl* c1 = control(keys[1]);
+  const int unit1 = c1->GetFirstUnit();
+  ASSERT_EQ(event(APLEV_MEASURE, nullptr, static_cast<int>(keys[1])), 0);
+  std::thread worker1([&] { EXPECT_EQ(host.frame(unit1, 0, ones), 0); });
+  worker1.join();
+  EXPECT_EQ(sets->calls, "step:1;");
+  app.Module()->ClearStatus();
+  c1->wMeasureState = 0;
   // The settings take the first set's controls and windows.
   sets->calls.clear();
   app.WriteSettings();

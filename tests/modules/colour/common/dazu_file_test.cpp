@@ -425,7 +425,10 @@ TEST(DazuFile, TextResultsOfASave) {
     bool disp, all;
   } cases[] = {
       {0, 3, true, 0, true, true},  {1, 3, true, 0, true, true},   {2, 3, true, 0, true, true},
-      {3, 3, true, 0, true, false}, {0, 0, true, -4, false, false}, {1, 3, false, -4, true, false},
+      {3, 3, true, 0, true, false},
+      // A data file written whole is saved: no text results without a measured point, the
+      // displayed-data header alone without a result view (the full results beside it).
+      {0, 0, true, 0, false, false}, {1, 3, false, 0, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode * 100 + c.measured * 10 + c.view);

@@ -214,10 +214,12 @@ TEST_F(DazuSets, OleFileReopensTheSetMemberForMember) {
   // The members as the controls show them (a save reads the controls back first).
   d->ShowMembers();
   const std::string path = folder.file("run.OLE");
-  // The text results beside it want the set's result view, which is not built yet: the
-  // save answers a write failure after the data file itself is written.
-  event(1025, const_cast<char*>(path.c_str()), c->nGroup);
+  // The data file written whole is a saved file, also while the set has no result view
+  // (the displayed-data text then holds its header alone, the full results beside it).
+  EXPECT_EQ(event(1025, const_cast<char*>(path.c_str()), c->nGroup), 0) << messages;
   ASSERT_GT(TempFolder::read(path).size(), 100u);
+  EXPECT_FALSE(TempFolder::read(folder.file("runDispMesData.txt")).empty());
+  EXPECT_FALSE(TempFolder::read(folder.file("runAllMesData.txt")).empty());
   const colour::CDazuDataSet saved = *sets->DataSet(0);
 
   HWND loadKey = app.CreateUI(APLMOD_MODULE_NUMBER, 0, 1);

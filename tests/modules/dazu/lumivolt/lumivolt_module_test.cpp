@@ -7,10 +7,12 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <algorithm>
 #include <cstring>
 
 #include "framework/dialogs/dialog_kit.h"
 #include "platform/binding.h"
+#include "platform/dialogs/message_box.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "support/module_host.h"
@@ -29,6 +31,12 @@ std::vector<QDialog*> controlDialogs() {
 TEST(LumivoltModule, OpensAWindowSetPerWindow) {
   qtApp();
   ASSERT_TRUE(InitialiseDataPool());
+  // The boxes of the dialogs' start-up (instruments and stage), answered.
+  std::vector<std::string> boxes;
+  platform::setMessageBoxHandler([&](HWND, const std::string& text, const std::string& caption, unsigned) {
+    boxes.push_back(caption + ": " + text);
+    return platform::IDOK;
+  });
   ModuleHost host;
   std::string folder = platform::moduleFolderOf(reinterpret_cast<const void*>(&ModuleHost::proc));
   auto lib = platform::Library::load(folder, "Lumivolt.dll");
@@ -74,6 +82,11 @@ TEST(LumivoltModule, OpensAWindowSetPerWindow) {
   EXPECT_EQ(controlDialogs().size(), 1u);
   EXPECT_EQ(close(APLMOD_MODULE_NUMBER), 1);
   EXPECT_TRUE(controlDialogs().empty());
+  // Each dialog opened its source (none on this bus) and, the angular mode being offered,
+  // looked for the stage driver, which is not beside the module here.
+  EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "Error: Movedrv.dll not exist."), 2);
+  EXPECT_EQ(boxes.size(), 4u);
+  platform::setMessageBoxHandler({});
 }
 
 }  // namespace

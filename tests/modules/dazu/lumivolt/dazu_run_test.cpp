@@ -1,0 +1,212 @@
+// A DAZU run through the colour application and the test host: Measure (3541) on a window's
+// dialog drives the simulated GS610 (address 2, its reading a function of the level), starts
+// the window's measurement, and every frame the device delivers steps the set of that
+// window; Stop in the middle leaves the output off and no level after it.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <thread>
+
+#include "instrument_settings.h"
+#include "modules/colour/app/colour_fixture.h"
+#include "modules/dazu/set/dazu_sets.h"
+#include "orvex/gpib.h"
+#include "platform/cnumber.h"
+#include "platform/gpib/backend.h"
+#include "platform/gpibsim/bus.h"
+#include "platform/gpibsim/tmc_peers.h"
+
+namespace orvex::test {
+namespace {
+
+using dazu::CDazuSets;
+using dazu::CIVILDlg;
+
+double deviceVoltage(double level, bool voltageSource) { return voltageSource ? level / 100.0 : 2.0 + 100.0 * level; }
+
+struct DazuHostRun : ColourFixture {
+  DazuHostRun() : ColourFixture(colour::LumivoltProfile()) {}
+  gpibsim::Bus bus;
+  gpib::ScopedBackend use{bus};
+  std::shared_ptr<gpibsim::Gs610> gs = std::make_shared<gpibsim::Gs610>();
+  dazu::InstrumentSettings isettings;
+  std::shared_ptr<CDazuSets> sets;
+
+  void SetUp() override {
+    ColourFixture::SetUp();
+    bus.attach(2, gs);
+    gs->setReadingFunction(deviceVoltage);
+    dazu::bindInstrumentSettings(&isettings);
+    sets = std::make_shared<CDazuSets>(app);
+    app.SetDazuSets(sets);
+  }
+  void TearDown() override {
+    ColourFixture::TearDown();
+    app.SetDazuSets(nullptr);
+    dazu::bindInstrumentSettings(nullptr);
+  }
+  // A sweep of 0 to 10 mA by step mA on the set's dialog, the members shown in its controls.
+  CIVILDlg* prepare(int index, double step) {
+    colour::CChromixSettingParam* s = app.Settings();
+    s->SourceMeterType = 1;
+    s->ResourceName2 = "2";
+    s->ColorMeasType = 1;
+    CIVILDlg* d = sets->Dialog(index);
+    if (!d) return nullptr;
+    dazu::CDazuData& data = d->data();
+    data.m_nMode = 0;
+    data.m_nSourceMode = 0;
+    data.m_nStepMethod = 0;
+    data.m_nStartUnit = data.m_nEndUnit = data.m_nStepUnit = 1;
+    data.m_dStartInput = 0;
+    data.m_dEndInput = 10;
+    data.m_dStepInput = step;
+    data.m_dAreaCm2 = 0.04;
+    data.m_nInterval = 0;
+    data.m_bTimeBehavior = 0;
+    d->ShowMembers();
+    return d;
+  }
+  std::vector<double> levelsAndOutput() const {
+    std::vector<double> out;
+    for (std::string t : bus.sent(2)) {
+      if (!t.empty() && t.back() == '\n') t.pop_back();
+      const std::string level = ":SOURce:CURRent:LEVel ";
+      if (t.compare(0, level.size(), level) == 0) out.push_back(platform::parseDoubleC(t.c_str() + level.size()));
+      else if (t == ":OUTPut OFF") out.push_back(-1);
+      else if (t == ":OUTPut ON") out.push_back(-2);
+    }
+    return out;
+  }
+  std::vector<double> frameOf(int frame) const {
+    std::vector<double> v(static_cast<size_t>(host.units[0].points));
+    for (size_t i = 0; i < v.size(); ++i) v[i] = 10.0 * (frame + 1) + static_cast<double>(i);
+    return v;
+  }
+};
+
+TEST_F(DazuHostRun, MeasureStepsEveryFrameOfItsWindow) {
+  auto keys = openWithWindows(2);
+  // The second window's set: its frames step it, not the first set.
+  CIVILDlg* d = prepare(1, 2);
+  ASSERT_NE(d, nullptr);
+  auto* measure = framework::findControl<QPushButton>(d, 3541);
+  ASSERT_NE(measure, nullptr);
+  measure->click();
+  ASSERT_TRUE(d->data().m_bMeasuring);
+  EXPECT_EQ(measure->text(), "Stop");
+  EXPECT_FALSE(d->GetDlgItem(3524)->isEnabled());
+  EXPECT_EQ(d->data().m_nSweepPoints, 6);
+  const int unit = control(keys[1])->GetFirstUnit();
+  std::thread worker([&] {
+    for (int b = 0; b < 6; ++b) EXPECT_EQ(host.frame(unit, b, frameOf(b)), 0);
+  });
+  worker.join();
+  EXPECT_EQ(host.end(unit), 0);
+  drain();
+  dazu::CDazuData& data = d->data();
+  EXPECT_FALSE(data.m_bMeasuring);
+  EXPECT_EQ(data.m_nPoint, 6);
+  EXPECT_EQ(sets->Dialog(0)->data().m_nPoint, 0);
+  const std::vector<double> expected = {0, -2, 2e-3, 4e-3, 6e-3, 8e-3, 10e-3, -1};
+  const std::vector<double> got = levelsAndOutput();
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], expected[k], 1e-12) << k;
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_NEAR(data.S(colour::kSeriesVoltage)[i], deviceVoltage(2e-3 * i, false), 1e-4);
+    EXPECT_NEAR(data.S(colour::kSeriesCurrent)[i], 2.0 * i, 1e-12);
+  }
+  EXPECT_EQ(data.S(colour::kSeriesLuminance).size(), 6u);
+  // Idle again.
+  EXPECT_EQ(measure->text(), "Measure");
+  EXPECT_FALSE(measure->isChecked());
+  EXPECT_TRUE(d->GetDlgItem(3524)->isEnabled());
+}
+
+TEST_F(DazuHostRun, StopAfterTheFirstPointLeavesTheOutputOff) {
+  auto keys = openWithWindows(1);
+  CIVILDlg* d = prepare(0, 1);
+  ASSERT_NE(d, nullptr);
+  auto* measure = framework::findControl<QPushButton>(d, 3541);
+  measure->click();
+  ASSERT_TRUE(d->data().m_bMeasuring);
+  const int unit = control(keys[0])->GetFirstUnit();
+  std::thread worker([&] { EXPECT_EQ(host.frame(unit, 0, frameOf(0)), 0); });
+  worker.join();
+  measure->click();  // Stop
+  drain();
+  EXPECT_FALSE(d->data().m_bMeasuring);
+  EXPECT_FALSE(d->data().m_bOutputOn);
+  const std::vector<double> got = levelsAndOutput();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back(), -1);
+  // A frame that still arrives is not stepped.
+  bus.clearLog();
+  std::thread late([&] { host.frame(unit, 1, frameOf(1)); });
+  late.join();
+  drain();
+  EXPECT_TRUE(levelsAndOutput().empty());
+  EXPECT_EQ(d->data().m_nPoint, 1);
+  EXPECT_EQ(measure->text(), "Measure");
+}
+
+}  // namespace
+}  // namespace orvex::test
+
+namespace orvex::test {
+namespace {
+
+// The dialog's start-up by the offered modes: what it opens and which buttons it shows.
+TEST(DazuStartUp, OpensWhatTheSettingsCallForAndShowsTheOfferedButtons) {
+  qtApp();
+  gpibsim::Bus bus;
+  gpib::ScopedBackend use{bus};
+  auto gs = std::make_shared<gpibsim::Gs610>();
+  bus.attach(2, gs);
+  dazu::InstrumentSettings isettings;
+  dazu::bindInstrumentSettings(&isettings);
+  std::vector<std::string> boxes;
+  platform::setMessageBoxHandler([&](HWND, const std::string& text, const std::string& caption, unsigned) {
+    boxes.push_back(caption + ": " + text);
+    return platform::IDOK;
+  });
+  const struct {
+    bool fromFile, luminous, angular;
+    int intervalUnit;
+    bool sourceOpen, measureShown, sampleShown;
+    int intervalSec;
+  } cases[] = {
+      {false, true, false, 0, true, true, false, 2},
+      {false, true, false, 1, true, true, false, 120},
+      {true, true, true, 0, false, true, false, 0},     // a loaded file opens nothing, no stage box
+      {false, false, false, 0, true, false, false, 2},  // no mode offered: nothing to measure
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(&c - cases));
+    boxes.clear();
+    colour::CChromixSettingParam s;
+    s.SourceMeterType = 1;
+    s.ResourceName2 = "2";
+    s.LuminousModeEnabled = c.luminous;
+    s.AngularModeEnabled = c.angular;
+    s.EQEModeEnabled = s.LEDModeEnabled = 0;
+    s.IntervalUnit = c.intervalUnit;
+    s.MeasureDelay = 2;
+    CIVILDlg d(1318, s, false);
+    d.data().m_bFromFile = c.fromFile;
+    d.show();
+    EXPECT_EQ(d.data().m_bSourceOpen != 0, c.sourceOpen);
+    EXPECT_EQ(d.GetDlgItem(3541)->isVisible(), c.measureShown);
+    EXPECT_EQ(d.GetDlgItem(3526)->isVisible(), c.measureShown);
+    EXPECT_EQ(d.GetDlgItem(3596)->isVisible(), c.sampleShown);
+    EXPECT_EQ(d.data().m_nIntervalSec, c.intervalSec);
+    if (c.fromFile) EXPECT_TRUE(boxes.empty());
+    d.data().m_bMeasuring = 0;
+    d.RequestClose();
+  }
+  platform::setMessageBoxHandler({});
+  dazu::bindInstrumentSettings(nullptr);
+}
+
+}  // namespace
+}  // namespace orvex::test

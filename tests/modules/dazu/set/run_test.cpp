@@ -1,0 +1,371 @@
+// A DAZU run on the simulated GS610 (address 2; its reading a function of the level set):
+// the level plans and their edge cases, a Linear and a Log sweep stepped frame by frame
+// (levels on the bus in order, each point's values from its frame and reading, output off
+// last), the refused starts, zero divisors, and a stop that arrives while a step runs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dazu_frames_fake.h"
+#include "instrument_settings.h"
+#include "modules/dazu/set/dazu_run.h"
+#include "orvex/gpib.h"
+#include "platform/clock.h"
+#include "platform/cnumber.h"
+#include "platform/gpib/backend.h"
+#include "platform/gpibsim/bus.h"
+#include "platform/gpibsim/tmc_peers.h"
+
+namespace orvex::test {
+namespace {
+
+using namespace orvex::dazu;
+
+TEST(DazuLevelPlan, PointCountsAndLevels) {
+  const struct {
+    double start, end, step;
+    int points;
+  } linear[] = {{0, 10e-3, 1e-3, 11}, {0, 10e-3, 3e-3, 4}, {0, 9e-3, 3e-3, 4}, {-0.3, 0.3, 0.1, 7},
+                {0, 0.6, 0.1, 7},     {0, 10e-3, 2e-3, 6}, {0, 1, 0, 0},         {1, 1, 0.1, 0},
+                {1, 0, 0.1, 0},       {-9, 9, 0.1, 181}};
+  for (const auto& c : linear)
+    EXPECT_EQ(LinearPointCount(c.start, c.end, c.step), c.points) << c.start << " " << c.end << " " << c.step;
+  // The point meant at 0 is 0 exactly; the others are start + k x step.
+  EXPECT_EQ(LinearLevel(-0.3, 0.1, 3), 0.0);
+  EXPECT_EQ(LinearLevel(-9, 0.1, 90), 0.0);
+  EXPECT_DOUBLE_EQ(LinearLevel(-0.3, 0.1, 6), 0.3);
+  EXPECT_DOUBLE_EQ(LinearLevel(0, 3e-3, 3), 9e-3);
+
+  const struct {
+    double start, end, step;
+    int points;
+  } angular[] = {{-90, 90, 5, 37}, {-92.5, 90, 5, 0}, {-30, 30, 10, 7}, {0, 10, 20, 0},
+                 {0, 10, 0.001, 0}, {10, 0, 5, 0},    {-0.3, 0.3, 0.1, 7}};
+  for (const auto& c : angular)
+    EXPECT_EQ(AngularPointCount(c.start, c.end, c.step), c.points) << c.start << " " << c.end << " " << c.step;
+
+  EXPECT_NEAR(LogLevel(1e-3, 0.1, 3, 0), 1e-3, 1e-15);
+  EXPECT_NEAR(LogLevel(1e-3, 0.1, 3, 1), 1e-2, 1e-15);
+  EXPECT_NEAR(LogLevel(1e-3, 0.1, 3, 2), 0.1, 1e-15);
+}
+
+TEST(DazuPowerMeter, RepliesIntoItems) {
+  // The simulated WT210's reply: 17 numbers, the time 0:1:30, a last number of 0 (no value).
+  PowerMeterReadings r = ParsePowerMeterReply(gpibsim::Wt210::defaultValues().c_str());
+  EXPECT_EQ(PowerMeterItem(r, 0), "1.00000E+00");
+  EXPECT_EQ(PowerMeterItem(r, 1), "2.00000E+00");
+  EXPECT_EQ(PowerMeterItem(r, 3), PowerMeterItem(r, 1));
+  EXPECT_EQ(PowerMeterItem(r, 4), PowerMeterItem(r, 2));
+  EXPECT_EQ(PowerMeterItem(r, 5), "4.00000E+00");
+  EXPECT_EQ(PowerMeterItem(r, 18), "1.70000E+01");
+  EXPECT_EQ(r.elapsed, 90);
+  EXPECT_EQ(PowerMeterItem(r, 19), "0.1.30");
+  EXPECT_EQ(PowerMeterItem(r, 20), "0.00000E+00");  // only the marker texts themselves mean no value
+
+  const struct {
+    const char* reply;
+    int item;
+    const char* text;
+    double value;
+  } cases[] = {
+      {"9.91E+37,2.0E-02,6.0E-02", 0, "", 0.0},          // no-data marker
+      {"9.9E+37,2.0E-02", 0, "", 0.0},
+      {"0.0E+00,2.0E-02", 0, "", 0.0},
+      {"3.0E+00,2.0E-02,6.0E-02,4,5", 1, "2.0E-02", 0.02},  // five fields
+      {"3.0E+00,2.0E-02,6.0E-02,4,5", 5, "4", 4.0},
+      {"3.0E+00,2.0E-02,6.0E-02,4,5", 6, "5", 5.0},
+      {"3.0E+00,2.0E-02,6.0E-02,4,5", 7, "", 0.0},       // missing: no value
+      {"3.0E+00,2.0E-02,6.0E-02,4,5", 20, "", 0.0},
+      {"3.0E+00,2.0E-02,6.0E-02,4,5", 25, "", 0.0},      // outside the items
+      {"3.0E+00,2.0E-02,6.0E-02,4,5", -1, "", 0.0},
+      {"", 0, "", 0.0},
+      {"1.5E+00xyz", 0, "1.5E+00", 1.5},                  // the last field ends past its exponent
+      {"abc,1.2.3,2.0E-02", 0, "abc", 0.0},                // malformed numbers count 0
+      {"abc,1.2.3,2.0E-02", 1, "1.2.3", 0.0},
+  };
+  for (const auto& c : cases) {
+    PowerMeterReadings p = ParsePowerMeterReply(c.reply);
+    EXPECT_EQ(PowerMeterItem(p, c.item), c.text) << c.reply << " " << c.item;
+    EXPECT_EQ(PowerMeterValue(p, c.item), c.value) << c.reply << " " << c.item;
+  }
+  std::string timed;
+  for (int k = 0; k < 17; ++k) timed += "1.0E+00,";
+  PowerMeterReadings t = ParsePowerMeterReply((timed + "1,2,3,7.5E-01").c_str());
+  EXPECT_EQ(t.elapsed, 3723);
+  EXPECT_EQ(PowerMeterItem(t, 19), "1.2.3");
+  EXPECT_EQ(PowerMeterItem(t, 20), "7.5E-01");
+  // A reply longer than 21 fields keeps the first 21.
+  PowerMeterReadings longer = ParsePowerMeterReply((timed + "1,2,3,7.5E-01,9,9,9").c_str());
+  EXPECT_EQ(PowerMeterItem(longer, 20), "7.5E-01");
+}
+
+struct RecordingHost : IDazuRunHost {
+  std::mutex lock;
+  std::vector<std::string> boxes;
+  std::vector<int> counts, exposures, intervals;
+  int starts = 0, stops = 0, darks = 0, ended = 0, updates = 0;
+  void SetExposure(int ms) override { exposures.push_back(ms); }
+  int SetCount(int points) override {
+    counts.push_back(points);
+    return points;
+  }
+  void SetInterval(int seconds) override { intervals.push_back(seconds); }
+  int StartMeasurement() override { return ++starts; }
+  void StopMeasurement() override {
+    std::lock_guard<std::mutex> g(lock);
+    ++stops;
+  }
+  void Dark(int) override { ++darks; }
+  void PostUpdate() override {
+    std::lock_guard<std::mutex> g(lock);
+    ++updates;
+  }
+  void Box(const std::string& text, const std::string& caption) override { boxes.push_back(caption + ": " + text); }
+  void RunEnded() override {
+    std::lock_guard<std::mutex> g(lock);
+    ++ended;
+  }
+};
+
+// The reading of a current source: the voltage 2 V + 100 ohm x the current.
+double deviceVoltage(double level, bool voltageSource) { return voltageSource ? level / 100.0 : 2.0 + 100.0 * level; }
+
+struct DazuRun : ::testing::Test {
+  platform::ManualClock clock;
+  platform::ScopedClock useClock{clock};
+  gpibsim::Bus bus;
+  gpib::ScopedBackend use{bus};
+  std::shared_ptr<gpibsim::Gs610> gs = std::make_shared<gpibsim::Gs610>();
+  InstrumentSettings isettings;
+  colour::CChromixSettingParam settings;
+  FakeFrames frames;
+  CDazuData data;
+  std::unique_ptr<CDazuInstruments> inst;
+  RecordingHost host;
+  std::unique_ptr<CDazuRun> run;
+
+  void SetUp() override {
+    bus.attach(2, gs);
+    gs->setReadingFunction(deviceVoltage);
+    bindInstrumentSettings(&isettings);
+    settings.SourceMeterType = 1;
+    settings.ResourceName2 = "2";
+    settings.PowerMeterNo = "";
+    settings.ColorTableNew = 1;
+    settings.CdCoeff = 2.0;
+    settings.LmCoeff = 3.0;
+    data.Bind(&settings, &frames);
+    data.m_nMode = 0;
+    data.m_nSourceMode = 0;
+    data.m_nStepMethod = 0;
+    data.m_nStartUnit = data.m_nEndUnit = data.m_nStepUnit = 1;  // mA
+    data.m_dAreaCm2 = 0.04;
+    data.m_nInterval = 1;
+    frames.x = Axis(380, 780, 1);
+    inst = std::make_unique<CDazuInstruments>(data, settings);
+    inst->setBoxShower([](const std::string&, const std::string&) {});
+    run = std::make_unique<CDazuRun>(data, *inst, settings, host);
+  }
+  void TearDown() override {
+    run.reset();
+    inst.reset();
+    bindInstrumentSettings(nullptr);
+  }
+  // n frames with a Gaussian whose height and Y grow with the point.
+  void makeFrames(int n) {
+    frames.samples.clear();
+    frames.luminanceY.clear();
+    for (int k = 0; k < n; ++k) {
+      frames.samples.push_back(Gaussian(frames.x, 520 + k, 15, 100.0 * (k + 1)));
+      frames.luminanceY.push_back(10.0 * (k + 1));
+    }
+  }
+  // The commands to the GS610, from the first level on: levels as numbers, OFF as -1,
+  // ON as -2.
+  std::vector<double> levelsAndOutput() const {
+    std::vector<double> out;
+    for (std::string t : bus.sent(2)) {
+      if (!t.empty() && t.back() == '\n') t.pop_back();
+      const std::string level = ":SOURce:CURRent:LEVel ", vlevel = ":SOURce:VOLTage:LEVel ";
+      if (t.compare(0, level.size(), level) == 0) out.push_back(platform::parseDoubleC(t.c_str() + level.size()));
+      else if (t.compare(0, vlevel.size(), vlevel) == 0) out.push_back(platform::parseDoubleC(t.c_str() + vlevel.size()));
+      else if (t == ":OUTPut OFF") out.push_back(-1);
+      else if (t == ":OUTPut ON") out.push_back(-2);
+    }
+    return out;
+  }
+  void stepAll() {
+    for (int guard = 0; data.m_bMeasuring && guard < 100; ++guard) {
+      std::lock_guard<std::mutex> g(run->stepLock());
+      run->Step();
+    }
+  }
+};
+
+TEST_F(DazuRun, LinearSweepStepsEveryFrame) {
+  data.m_dStartInput = 0;
+  data.m_dEndInput = 10;
+  data.m_dStepInput = 2;
+  makeFrames(6);
+  ASSERT_EQ(run->Start(), 0);
+  EXPECT_TRUE(data.m_bMeasuring);
+  EXPECT_EQ(data.m_nSweepPoints, 6);
+  EXPECT_EQ(host.counts, std::vector<int>{6});
+  EXPECT_EQ(host.starts, 1);
+  EXPECT_EQ(host.darks, 2);
+  stepAll();
+  EXPECT_FALSE(data.m_bMeasuring);
+  EXPECT_EQ(data.m_nPoint, 6);
+  EXPECT_EQ(host.ended, 1);
+  // Levels in order, the output switched on once and off last.
+  const std::vector<double> expected = {0, -2, 2e-3, 4e-3, 6e-3, 8e-3, 10e-3, -1};
+  const std::vector<double> got = levelsAndOutput();
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], expected[k], 1e-12) << k;
+  const double lum = data.LumCoeff();
+  EXPECT_EQ(lum, 2.0);
+  for (int i = 0; i < 6; ++i) {
+    const double mA = 2.0 * i;
+    EXPECT_NEAR(data.S(colour::kSeriesPlannedCurrent)[i], mA, 1e-12);
+    EXPECT_NEAR(data.S(colour::kSeriesCurrent)[i], mA, 1e-12);
+    EXPECT_NEAR(data.S(colour::kSeriesVoltage)[i], deviceVoltage(mA / 1000, false), 1e-4) << i;
+    EXPECT_NEAR(data.S(colour::kSeriesCurrentDensity)[i], mA / 0.04, 1e-9);
+    EXPECT_NEAR(data.S(colour::kSeriesLuminance)[i], 10.0 * (i + 1) * lum, 1e-9) << i;
+    EXPECT_NEAR(data.S(colour::kSeriesPeakWavelength)[i], 520 + i, 1e-9);
+    // No current at point 0: the efficiency is 0, not infinite.
+    const double eff = data.S(colour::kSeriesCurrentEfficiency)[i];
+    EXPECT_TRUE(std::isfinite(eff));
+    EXPECT_NEAR(eff, i == 0 ? 0.0 : 10.0 * (i + 1) * lum / (mA / 0.04 * 10.0), 1e-9) << i;
+  }
+  for (const auto& s : data.set.series)
+    for (double v : s) EXPECT_TRUE(std::isfinite(v));
+  // A frame after the end does nothing.
+  bus.clearLog();
+  run->Step();
+  EXPECT_TRUE(levelsAndOutput().empty());
+}
+
+TEST_F(DazuRun, LogSweepAppliesItsStoredLevels) {
+  data.m_nStepMethod = 1;
+  data.m_nStartUnit = data.m_nEndUnit = 2;  // A
+  data.m_dStartInput = 0.001;
+  data.m_dEndInput = 0.1;
+  data.m_dStepCount = 3;
+  makeFrames(3);
+  ASSERT_EQ(run->Start(), 0);
+  stepAll();
+  const std::vector<double> got = levelsAndOutput();
+  const std::vector<double> expected = {1e-3, -2, 1e-2, 0.1, -1};
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], expected[k], 1e-9) << k;
+  EXPECT_NEAR(data.S(colour::kSeriesCurrent)[2], 100.0, 1e-9);
+  EXPECT_EQ(data.m_nPoint, 3);
+}
+
+TEST_F(DazuRun, PowerEfficiencyOfAPoint) {
+  // 3.0 V and 20 mA: 0.06 W; 0.3 lm gives 5 lm/W. No point yet, or no power: 0.
+  EXPECT_EQ(run->CalcPowerEfficiency(0.3), 0.0);
+  data.S(colour::kSeriesVoltage) = {3.0};
+  data.S(colour::kSeriesCurrent) = {20.0};
+  data.m_nPoint = 0;
+  EXPECT_NEAR(run->CalcPowerEfficiency(0.3), 5.0, 1e-12);
+  data.S(colour::kSeriesCurrent) = {0.0};
+  EXPECT_EQ(run->CalcPowerEfficiency(0.3), 0.0);
+}
+
+TEST_F(DazuRun, RefusedStartsLeaveTheSetIdle) {
+  const struct {
+    int method, timeBehaviour;
+    double start, end, step, count;
+    int total;
+  } cases[] = {
+      {0, 0, 0, 10, 0, 0, 0},          // no step
+      {0, 0, 10, 0, 1, 0, 0},          // end below start
+      {0, 0, 0, 10000, 1e-3 * 1000, 0, 0},  // 10001 points
+      {1, 0, 0, 10, 0, 3, 0},          // Log from 0
+      {1, 0, 1, 10, 0, 1, 0},          // Log of 1 point
+      {0, 1, 0, 0, 0, 0, 30001},       // 30001 time points
+      {0, 1, -1, 0, 0, 0, 10},         // time behaviour below 0
+  };
+  for (const auto& c : cases) {
+    host.boxes.clear();
+    bus.clearLog();
+    data.m_nStepMethod = c.method;
+    data.m_bTimeBehavior = c.timeBehaviour;
+    data.m_dStartInput = c.start;
+    data.m_dEndInput = c.end;
+    data.m_dStepInput = c.step;
+    data.m_dStepCount = c.count;
+    data.m_nMeasureTotal = c.total;
+    EXPECT_NE(run->Start(), 0);
+    EXPECT_EQ(host.boxes, std::vector<std::string>{"ERROR: Measure range error."});
+    EXPECT_FALSE(data.m_bMeasuring);
+    EXPECT_FALSE(data.m_bOutputOn);
+    EXPECT_TRUE(levelsAndOutput().empty());
+  }
+  EXPECT_EQ(host.starts, 0);
+}
+
+TEST_F(DazuRun, TimeBehaviourAndAVoltageSourceOnAnAreaOfZero) {
+  data.m_bTimeBehavior = 1;
+  data.m_nSourceMode = 1;
+  data.m_nStartUnit = 2;  // V
+  data.m_dStartInput = 3;
+  data.m_nMeasureTotal = 4;
+  data.m_dAreaCm2 = 0;
+  makeFrames(4);
+  ASSERT_EQ(run->Start(), 0);
+  stepAll();
+  EXPECT_EQ(data.m_nPoint, 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(data.S(colour::kSeriesPlannedVoltage)[i], 3.0);
+    EXPECT_NEAR(data.S(colour::kSeriesCurrent)[i], 30.0, 1e-4);  // reading 0.03 A
+    EXPECT_EQ(data.S(colour::kSeriesCurrentDensity)[i], 0.0);
+  }
+  for (const auto& s : data.set.series)
+    for (double v : s) EXPECT_TRUE(std::isfinite(v));
+  EXPECT_EQ(levelsAndOutput().back(), -1);
+}
+
+// A stop from the UI thread while the worker steps: the step finishes its point, no level
+// follows the output's OFF, and later frames are not processed.
+TEST_F(DazuRun, StopWhileAStepRunsLeavesTheOutputOff) {
+  for (int repeat = 0; repeat < 20; ++repeat) {
+    data.m_bSourceOpen = 0;
+    bus.clearLog();
+    data.m_dStartInput = 0;
+    data.m_dEndInput = 10;
+    data.m_dStepInput = 1;
+    makeFrames(11);
+    ASSERT_EQ(run->Start(), 0);
+    std::atomic<bool> go{false};
+    std::thread worker([&] {
+      while (!go) std::this_thread::yield();
+      for (int k = 0; k < 11 && data.m_bMeasuring; ++k) {
+        std::lock_guard<std::mutex> g(run->stepLock());
+        run->Step();
+      }
+    });
+    go = true;
+    std::this_thread::sleep_for(std::chrono::microseconds(200 * (repeat % 5)));
+    run->Stop();
+    worker.join();
+    EXPECT_FALSE(data.m_bMeasuring);
+    EXPECT_FALSE(data.m_bOutputOn);
+    const std::vector<double> got = levelsAndOutput();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back(), -1) << repeat;
+    // Each stored point has its values.
+    const size_t points = data.S(colour::kSeriesCurrent).size();
+    EXPECT_GE(data.S(colour::kSeriesLuminance).size() + 1, points);
+    bus.clearLog();
+    run->Step();
+    EXPECT_TRUE(levelsAndOutput().empty());
+  }
+}
+
+}  // namespace
+}  // namespace orvex::test
