@@ -181,6 +181,32 @@ void CBandviewFrm::FollowMeasuring(CBandviewControl& c) {
   if (COpticalSwitchWindow* w = c.switchManager.Window()) w->SetMeasuring(c.wMeasureState != 0);
 }
 
+void CBandviewFrm::SetCmpAna(BOOL on) {
+  CBandviewControl* c = BandviewControl();
+  if (!c) return;
+  c->bDispCmpAna = on ? 1 : 0;
+  if (on) {
+    tagGROUPINFO info{};
+    const int spectra = BandviewApp() && BandviewApp()->DataPool().GetGroupInformation(c->nGroup, &info) ? static_cast<int>(info.wSampleCount) : 0;
+    for (int i = 0; i < spectra; ++i) {
+      SetFrameFlags(c, i, 1);
+      SetChannelColour(i, c->ChannelColour(i));
+    }
+  }
+  SetDisplayMask(c->wDisplayMask);
+}
+
+void CBandviewFrm::OnPlotOptions() {
+  CBandviewControl* c = BandviewControl();
+  CSovMesGrpViewData* d = c ? FindViewData(c, 1) : nullptr;
+  const int frame = c ? c->nCurrentFrame.load() : -1;
+  CGrpLineData* line = d ? d->GetFrameData(frame) : nullptr;
+  const COLORREF before = line ? line->style.crColor : 0;
+  CSovBaseFrm::OnPlotOptions();
+  line = d ? d->GetFrameData(frame) : nullptr;
+  if (line && line->style.crColor != before) c->SetChannelColourAt(frame, line->style.crColor);
+}
+
 void CBandviewFrm::SetChannelColour(int frame, COLORREF colour) {
   CSovMesGrpViewData* d = FindViewData(control_, 1);
   if (!d) return;

@@ -39,6 +39,12 @@ class CBandviewFrm : public framework::CSovBaseFrm {
   void RestoreSwitchWindow();
   // A channel's line colour for the all-channel display.
   void SetChannelColour(int frame, COLORREF colour);
+  // CmpAna: on, every spectrum of the group shown in its channel colour; then the display
+  // mask applied again (which shows or hides the table).
+  void SetCmpAna(BOOL on);
+  // The framework's line attribute dialog; the current spectrum's new colour becomes its
+  // channel colour (a spectrum beyond the colour table keeps it on its line only).
+  void OnPlotOptions() override;
 
   CBandviewControl* BandviewControl() const;
   CBandviewModule* BandviewModule() const;
