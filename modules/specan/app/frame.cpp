@@ -8,6 +8,7 @@
 #include "modules/specan/app/control.h"
 #include "modules/specan/app/module.h"
 #include "modules/specan/app/strings.h"
+#include "modules/specan/app/view.h"
 
 namespace orvex::specan {
 
@@ -180,6 +181,8 @@ void CBandviewFrm::RestoreSwitchWindow() {
 void CBandviewFrm::FollowMeasuring(CBandviewControl& c) {
   if (COpticalSwitchWindow* w = c.switchManager.Window()) w->SetMeasuring(c.wMeasureState != 0);
 }
+
+framework::CSovBaseView* CBandviewFrm::CreateView(QWidget* parent) { return new CSovBandviewView(parent); }
 
 void CBandviewFrm::SetCmpAna(BOOL on) {
   CBandviewControl* c = BandviewControl();

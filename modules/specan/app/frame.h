@@ -22,6 +22,8 @@ class CBandviewFrm : public framework::CSovBaseFrm {
   ~CBandviewFrm() override;
 
   BOOL CreateMeasureBar() override;
+  // The panes are coupler views.
+  framework::CSovBaseView* CreateView(QWidget* parent) override;
   void UpdateMeasureButtons() override;
   void OnMeasureCommand(UINT id) override;
   void OnMeasure() override;
