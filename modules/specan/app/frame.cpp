@@ -211,9 +211,12 @@ void CBandviewFrm::OnPlotOptions() {
 }
 
 void CBandviewFrm::SetChannelColour(int frame, COLORREF colour) {
-  CSovMesGrpViewData* d = FindViewData(control_, 1);
-  if (!d) return;
-  if (CGrpLineData* line = d->GetFrameData(frame)) line->style.crColor = colour;
+  // The spectrum's line in every pane's settings.
+  for (int i = 0;; ++i) {
+    CSovMesGrpViewData* d = GetViewDataAt(control_, i);
+    if (!d) return;
+    if (CGrpLineData* line = d->GetFrameData(frame)) line->style.crColor = colour;
+  }
 }
 
 }  // namespace orvex::specan

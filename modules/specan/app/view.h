@@ -10,6 +10,10 @@
 
 #include "framework/window/sovbaseview.h"
 
+namespace orvex::framework {
+class CListViewEx;
+}
+
 namespace orvex::specan {
 
 // The "Analyze" list: seven entries of (result kind, y unit).
@@ -40,6 +44,7 @@ class CSovBandviewView : public framework::CSovBaseView {
   BOOL CalcResult(uint16_t kind, framework::CSovMesSbMem* pool, int group, int channel, std::vector<double>& out);
   // A result line processed for display with the pane's settings and unit.
   void ProcessLine(uint16_t kind, int unit, const framework::CSovMesGraphParameter& param, std::vector<double>& values) const;
+  // (Every line data set also refreshes the table pane while CmpAna is on.)
   // The Analyze list's choice: the kind and unit stored in the pane's settings and as the
   // control's result type; isolation is refused (false, nothing changed) unless the group
   // holds exactly two channels.
@@ -48,8 +53,33 @@ class CSovBandviewView : public framework::CSovBaseView {
   const std::vector<double>& ExcessLoss() const { return excessLoss_; }
   const std::vector<double>& Isolation() const { return isolation_; }
 
+  // The table pane (kind 0x80, while CmpAna is on): the list 5000 over the whole pane, its
+  // columns and the rows of the first kind the window shows (result, data, reference); then
+  // the cursor values and peak figures of every channel, and the current channel's excess
+  // loss and isolation ("-" when there are none).
+  int BuildCompareView() override;
+  int ShowCompareView() override;
+  BOOL CreateResultList();
+  BOOL UpdateResultList();
+  framework::CListViewEx* ResultList() const { return list_; }
+  BOOL CreateGraph(framework::CSovMesSbGraph* binding, uint16_t kind, int extra) override;
+  int DestroyGraph() override;
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+
  private:
   bool running() const;
+  bool isTableView() const;
+  // While CmpAna is on, the table pane's values follow each new line data.
+  void refreshTable();
+  void destroyList();
+  // The pane whose kind the table lists, and that kind (0 for none).
+  CSovBandviewView* sourceView(uint16_t* kind) const;
+  std::string xSymbol(const CSovBandviewView& source) const;
+  framework::CListViewEx* list_ = nullptr;
+  uint16_t listKind_ = 0;
+  uint16_t listResult_ = 0;
   std::vector<double> excessLoss_, isolation_;
 };
 

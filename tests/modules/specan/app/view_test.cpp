@@ -6,7 +6,9 @@
 
 #include "bandview_fixture.h"
 #include "framework/window/viewdata_link.h"
+#include "framework/compare/list_view_ex.h"
 #include "modules/specan/app/view.h"
+#include "platform/cnumber.h"
 
 namespace orvex::test {
 namespace {
@@ -146,6 +148,91 @@ TEST_F(CouplerView, AnalyzeEntriesAndIsolationRefusedWithThreeChannels) {
   EXPECT_FALSE(view->SelectResult(4101, 9));
   EXPECT_EQ(control(key)->resultType, 4098);
   EXPECT_EQ(framework::FindViewData(control(key), 0x0004)->param.nUnitTypeY, 9);
+}
+
+}  // namespace
+}  // namespace orvex::test
+
+namespace orvex::test {
+namespace {
+
+// The table pane over the "DUMMY" switch with channels 1, 3 and 6 selected.
+struct CouplerTable : CouplerView {
+  void SetUp() override {
+    BandviewFixture::SetUp();
+    key = openWith("DUMMY", true);
+    select(key, {0, 2, 5});
+  }
+  framework::CListViewEx* table() {
+    auto* v = dynamic_cast<specan::CSovBandviewView*>(app.Frame(key)->GetViewByKind(0x0080));
+    return v ? v->ResultList() : nullptr;
+  }
+  std::vector<std::string> column(int c) {
+    std::vector<std::string> out;
+    framework::CListViewEx* l = table();
+    for (int r = 0; l && r < l->RowCount(); ++r) out.push_back(l->ItemText(r, c));
+    return out;
+  }
+  // Cursors 1 and 2 of the result pane on points i1 and i2, and the panes updated.
+  void cursorsAt(int i1, int i2) {
+    framework::CSovMesGrpViewData* v = framework::FindViewData(control(key), 0x0004);
+    v->cursors[1].nPoint = i1;
+    v->cursors[2].nPoint = i2;
+    specan::CBandviewControl* c = control(key);
+    ASSERT_TRUE(resultView()->SetGraphData(&app.DataPool(), c->nGroup, 0x0004, c->nCurrentFrame, v->param));
+  }
+};
+
+using Texts = std::vector<std::string>;
+
+TEST_F(CouplerTable, RowsTitlesValuesAndColoursOfTheResultKind) {
+  fill(3);
+  specan::CBandviewControl* c = control(key);
+  c->graphColours[2] = RGB(200, 0, 0);
+  app.Frame(key)->SetCmpAna(1);
+  cursorsAt(2, 5);
+  framework::CListViewEx* l = table();
+  ASSERT_NE(l, nullptr);
+  EXPECT_TRUE(l->FirstColumnBlack());
+  ASSERT_EQ(l->ColumnCount(), 7);
+  EXPECT_EQ(l->ColumnTitle(1), "ch");
+  EXPECT_EQ(l->ColumnTitle(4), "Peak Counts");
+  EXPECT_EQ(column(0), (Texts{"Transmittance(%)", "", "", "Excess Loss(dB)", "ISO(dB)"}));
+  EXPECT_EQ(column(1), (Texts{"1", "3", "6", "", ""}));
+  // Values at the cursors: the processed lines, by their definition.
+  for (int a = 0; a < 3; ++a) {
+    EXPECT_EQ(l->ItemText(a, 2), platform::strformatC("%.2lf", inUnit(res[a][2], 10))) << a;
+    EXPECT_EQ(l->ItemText(a, 3), platform::strformatC("%.2lf", inUnit(res[a][5], 10))) << a;
+  }
+  EXPECT_EQ(l->GetRowTextColor(2), RGB(200, 0, 0));
+  const int current = c->nCurrentFrame;
+  ASSERT_GE(current, 0);
+  EXPECT_EQ(l->ItemText(3, 2), platform::strformatC("%.2lf", inUnit(expected(4100, current, 2), 9)));
+  EXPECT_EQ(l->ItemText(3, 3), platform::strformatC("%.2lf", inUnit(expected(4100, current, 5), 9)));
+  // Three channels: no isolation.
+  EXPECT_EQ(l->ItemText(4, 2), "-");
+  EXPECT_EQ(l->ItemText(4, 3), "-");
+}
+
+TEST_F(CouplerTable, ExcessLossKindHasTwoRowsAndNamesSurviveARebuild) {
+  fill(2);
+  specan::CBandviewControl* c = control(key);
+  select(key, {0, 2});
+  c->channelNames[1] = "tap";
+  c->resultType = 4100;
+  app.Frame(key)->SetCmpAna(1);
+  cursorsAt(1, 3);
+  EXPECT_EQ(column(0), (Texts{"Excess Loss(dB)", "ISO(dB)"}));
+  EXPECT_NE(table()->ItemText(1, 2), "-");
+  c->resultType = 4097;
+  app.Frame(key)->SetCmpAna(1);
+  EXPECT_EQ(column(1), (Texts{"1", "tap", "", ""}));
+  // Two channels: the isolation row has values.
+  cursorsAt(1, 3);
+  EXPECT_EQ(table()->ItemText(3, 2), platform::strformatC("%.2lf", inUnit(expected(4101, 0, 1), 9)));
+  // CmpAna off: no table pane.
+  app.Frame(key)->SetCmpAna(0);
+  EXPECT_EQ(table(), nullptr);
 }
 
 }  // namespace
