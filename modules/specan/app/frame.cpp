@@ -8,7 +8,9 @@
 #include "modules/specan/app/control.h"
 #include "modules/specan/app/module.h"
 #include "modules/specan/app/strings.h"
+#include "modules/specan/app/setup_dialog.h"
 #include "modules/specan/app/view.h"
+#include "framework/window/commands.h"
 
 namespace orvex::specan {
 
@@ -197,6 +199,33 @@ void CBandviewFrm::SetCmpAna(BOOL on) {
     }
   }
   SetDisplayMask(c->wDisplayMask);
+}
+
+void CBandviewFrm::ShowSetupDialog(QWidget* parent) {
+  CBandviewApp* app = BandviewApp();
+  CBandviewModule* m = BandviewModule();
+  if (!app || !m || !m->pSetting || !control_) return;
+  CBandviewSetupDlg dlg(parent ? parent : this);
+  dlg.SetMesControl(control_);
+  dlg.SetSettingParam(m->pSetting.get());
+  dlg.m_bUseCalib = m->useCalib;
+  dlg.m_strCalibFile = m->calibFile;
+  dlg.m_bAutoMeasure = m->autoMeasure;
+  std::vector<framework::CSovMesControl*> controls = app->Controls();
+  std::vector<framework::CMeasUnit> units;
+  for (framework::CSovMesControl* c : controls) units.push_back(c->MeasUnit() ? *c->MeasUnit() : framework::CMeasUnit());
+  std::vector<framework::CDevUnit> devices;
+  for (const auto& u : m->units) devices.push_back(u ? *u : framework::CDevUnit());
+  dlg.SetUnitLists(units, devices);
+  if (framework::RunCommandDialog(dlg) != framework::IDC_OK) return;
+  dlg.GetSettingParam(m->pSetting.get());
+  m->useCalib = dlg.m_bUseCalib;
+  m->calibFile = dlg.m_strCalibFile;
+  m->autoMeasure = dlg.m_bAutoMeasure;
+  if (dlg.GetUnitLists(units))
+    for (size_t k = 0; k < controls.size() && k < units.size(); ++k)
+      if (framework::CMeasUnit* u = controls[k]->MeasUnit()) u->Copy(units[k]);
+  UpdateMeasureButtons();
 }
 
 void CBandviewFrm::OnPlotOptions() {

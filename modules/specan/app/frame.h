@@ -47,6 +47,10 @@ class CBandviewFrm : public framework::CSovBaseFrm {
   // The framework's line attribute dialog; the current spectrum's new colour becomes its
   // channel colour (a spectrum beyond the colour table keeps it on its line only).
   void OnPlotOptions() override;
+  // Setup (2109): the coupler setup dialog over the module's settings, calibration use,
+  // calibration file and automatic measurement, the windows' measure units and the
+  // module's device units; OK writes them back, Cancel changes nothing.
+  void ShowSetupDialog(QWidget* parent) override;
 
   CBandviewControl* BandviewControl() const;
   CBandviewModule* BandviewModule() const;
