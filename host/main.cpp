@@ -16,6 +16,7 @@
 #include "host/frame/frame.h"
 #include "host/ui.h"
 #include "platform/binding.h"
+#include "platform/dialogs/message_box.h"
 
 namespace {
 
@@ -37,6 +38,12 @@ class ConsoleUi : public orvex::host::HeadlessUi {
 
 int runHeadless(const std::vector<std::string>& args, const std::string& exe) {
   ConsoleUi ui;
+  // The modules' boxes too: said on the standard error stream and answered at once (a box
+  // no one can see would wait for ever).
+  orvex::platform::setMessageBoxHandler(
+      [&ui](HWND, const std::string& text, const std::string& caption, unsigned flags) {
+        return ui.messageBox(text, caption, flags);
+      });
   orvex::host::COrvexApp orvex(ui, exe);
   if (!orvex.InitInstance(args)) {
     orvex.ExitInstance();
@@ -54,7 +61,9 @@ int runHeadless(const std::vector<std::string>& args, const std::string& exe) {
   poll.start(100);
   QApplication::exec();
   orvex.CloseAll();
-  return orvex.ExitInstance();
+  const int result = orvex.ExitInstance();
+  orvex::platform::setMessageBoxHandler({});
+  return result;
 }
 
 int runWindowed(const std::vector<std::string>& args, const std::string& exe) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <unordered_map>
 #include <set>
 #include <sstream>
 
@@ -449,6 +450,65 @@ bool profileRect(const std::string& file, const std::string& section, const std:
   if (scanC(text.c_str(), "%d,%d,%d,%d", &r.left, &r.top, &r.width, &r.height) != 4) return false;
   out = r;
   return true;
+}
+
+// Section name (lower case) -> its first header line; the body runs to the next header.
+struct ProfileSnapshot::Index {
+  std::unordered_map<std::string, Range> sections;
+};
+
+namespace {
+std::string lowerAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+}  // namespace
+
+ProfileSnapshot::ProfileSnapshot(const std::string& file) : index_(new Index) {
+  {
+    std::lock_guard<std::mutex> g(profileLock());
+    lines_ = loadLines(resolveNoCase(file)).lines;
+  }
+  std::string current;
+  bool open = false;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    std::string_view name;
+    if (!sectionName(lines_[i], name)) continue;
+    if (open) index_->sections[current].end = i;
+    open = false;
+    std::string key = lowerAscii(name);
+    if (index_->sections.count(key)) continue;  // the first of duplicates wins
+    Range r;
+    r.header = i;
+    r.end = lines_.size();
+    index_->sections.emplace(key, r);
+    current = key;
+    open = true;
+  }
+}
+
+ProfileSnapshot::~ProfileSnapshot() { delete index_; }
+
+bool ProfileSnapshot::lookup(const std::string& section, const std::string& key, std::string& value) const {
+  auto it = index_->sections.find(lowerAscii(section));
+  if (it == index_->sections.end()) return false;
+  size_t i = findKey(lines_, it->second, key);
+  if (i == std::string::npos) return false;
+  value = std::string(unquote(splitKey(lines_[i]).value));
+  return true;
+}
+
+std::string ProfileSnapshot::string(const std::string& section, const std::string& key, const std::string& def) const {
+  std::string value;
+  if (!lookup(section, key, value)) value = std::string(trim(def));
+  return value;
+}
+
+int ProfileSnapshot::integer(const std::string& section, const std::string& key, int def) const {
+  std::string value;
+  if (!lookup(section, key, value) || value.empty()) return def;
+  return profileTextToInt(value);
 }
 
 }  // namespace orvex::platform

@@ -85,6 +85,25 @@ class ORVEX_PLATFORM_API ProfileWriteBatch {
   State* state_;
 };
 
+// A settings file read once, for readers that look up many keys of one file (the same
+// lookups as profileString and profileInt, against the lines as they were when it was made).
+class ORVEX_PLATFORM_API ProfileSnapshot {
+ public:
+  explicit ProfileSnapshot(const std::string& file);
+  ~ProfileSnapshot();
+  ProfileSnapshot(const ProfileSnapshot&) = delete;
+  ProfileSnapshot& operator=(const ProfileSnapshot&) = delete;
+  // False when the key is missing (value untouched).
+  bool lookup(const std::string& section, const std::string& key, std::string& value) const;
+  std::string string(const std::string& section, const std::string& key, const std::string& def = {}) const;
+  int integer(const std::string& section, const std::string& key, int def) const;
+
+ private:
+  struct Index;
+  std::vector<std::string> lines_;
+  Index* index_;
+};
+
 // Helpers shared by every deliverable.
 // "TRUE" or "FALSE".
 ORVEX_PLATFORM_API bool writeProfileBool(const std::string& file, const std::string& section,

@@ -71,33 +71,52 @@ for file in "${elves[@]}"; do
 done
 
 # The host from the moved tree, without windows, on the simulated detector of its
-# Detcore.ini (debug mode), until it has listed its channels.
+# Detcore.ini (debug mode), until it has listed its channels; then again with Lumivolt as
+# the start module (its windows and their control dialogs made, every box answered on the
+# standard error stream).
 runtime="$work/runtime"
 mkdir -m 700 "$runtime"
-log="$work/host.log"
-(cd "$tree" && exec env XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen ./Orvex --headless) 2>"$log" &
-host_pid=$!
-listed=0
-for _ in $(seq 1 300); do
-  if grep -q "Channel" "$log"; then
-    listed=1
-    break
+run_host() {
+  local what="$1" log="$work/host-$1.log"
+  (cd "$tree" && exec env XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen ./Orvex --headless) 2>"$log" &
+  host_pid=$!
+  local listed=0
+  for _ in $(seq 1 300); do
+    if grep -q "Channel" "$log"; then
+      listed=1
+      break
+    fi
+    if ! kill -0 "$host_pid" 2>/dev/null; then break; fi
+    sleep 0.1
+  done
+  if [ "$listed" -eq 1 ]; then
+    grep "Channel" "$log"
+    # A module's open finishes after the channels are listed.
+    sleep 1
+    kill -TERM "$host_pid"
+    if ! wait "$host_pid"; then problem "$what: the host did not end cleanly on SIGTERM"; cat "$log" >&2; fi
+  else
+    problem "$what: the host listed no channel within 30 s:"
+    cat "$log" >&2
   fi
-  if ! kill -0 "$host_pid" 2>/dev/null; then break; fi
-  sleep 0.1
-done
-if [ "$listed" -eq 1 ]; then
-  grep "Channel" "$log"
-  kill -TERM "$host_pid"
-  if ! wait "$host_pid"; then problem "the host did not end cleanly on SIGTERM"; fi
+  host_pid=""
+}
+run_host start
+[ -e "$tree/libLumivolt.so" ] || problem "missing libLumivolt.so"
+if [ -e "$tree/Orvex.ini" ]; then
+  # Lumivolt is the sixth module of [ORVEX_APPLICATION].
+  sed -i 's/^StartApplication=[^\r]*/StartApplication=5/' "$tree/Orvex.ini"
+  grep -q "^LED=Lumivolt.dll" "$tree/Orvex.ini" || problem "Orvex.ini lists no Lumivolt"
+  # The started module writes its settings at the end: Lumivolt.ini again shows it ran.
+  rm -f "$tree/Lumivolt.ini"
+  run_host lumivolt
+  [ -e "$tree/Lumivolt.ini" ] || problem "lumivolt: the host did not start Lumivolt (no Lumivolt.ini written)"
 else
-  problem "the host listed no channel within 30 s:"
-  cat "$log" >&2
+  problem "the host wrote no Orvex.ini"
 fi
-host_pid=""
 
 if [ "$fail" -ne 0 ]; then
   echo "install check failed" >&2
   exit 1
 fi
-echo "install check: ${#elves[@]} files resolve inside the moved tree; the host listed its channels"
+echo "install check: ${#elves[@]} files resolve inside the moved tree; the host listed its channels, also with Lumivolt"

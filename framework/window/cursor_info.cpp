@@ -96,6 +96,10 @@ BOOL CSovBaseView::UpdateSpectrumInfo() {
   if (count > 0) {
     spectrumAnalysis_ = tagSOVMES_RANGE_ANALYSIS{};
     spectrumAnalysis_.flags = mode;
+    analysedRange_ = true;
+    analysedIndex1_ = i1;
+    analysedIndex2_ = i2;
+    analysedPercent_ = static_cast<double>(p.nInfWavLenVal);
     if (AnalyzeRange(line->x.data(), line->y.data(), count, i1, i2, static_cast<double>(p.nInfWavLenVal),
                      &spectrumAnalysis_))
       if (!FormatValueText(buffer, sizeof buffer, spectrumAnalysis_, p)) buffer[0] = '\0';

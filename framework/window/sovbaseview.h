@@ -140,6 +140,15 @@ class CSovBaseView : public QWidget {
   // The commands of the information bar's controls (1801 to 1803 of the time bar).
   virtual void OnInfoCommand(int id, int code);
   const tagSOVMES_RANGE_ANALYSIS& SpectrumAnalysis() const { return spectrumAnalysis_; }
+  // The cursor indices (-1: none, the first or the last point) and the level in percent of
+  // the last spectrum analysis; false before the first.
+  bool AnalysedRange(int* index1, int* index2, double* percent) const {
+    if (!analysedRange_) return false;
+    if (index1) *index1 = analysedIndex1_;
+    if (index2) *index2 = analysedIndex2_;
+    if (percent) *percent = analysedPercent_;
+    return true;
+  }
   const tagSOVMES_TIME_ANALYSIS& TimeAnalysis() const { return timeAnalysis_; }
   TimeProfileCache& ProfileCache();
 
@@ -188,6 +197,9 @@ class CSovBaseView : public QWidget {
   HWND graph_ = 0;
   std::unique_ptr<CSovInfoBar> infoBar_;
   tagSOVMES_RANGE_ANALYSIS spectrumAnalysis_{};
+  bool analysedRange_ = false;
+  int analysedIndex1_ = -1, analysedIndex2_ = -1;
+  double analysedPercent_ = 0.0;
   tagSOVMES_TIME_ANALYSIS timeAnalysis_{};
   // The time profile's values per frame and the 3-D view's x values.
   std::shared_ptr<TimeProfileCache> profileCache_;

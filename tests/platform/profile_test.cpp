@@ -90,6 +90,15 @@ TEST_F(Profile, ReadsLikeThePrivateProfileCalls) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(plat::profileString(f, c.section, c.key, c.def), c.expect) << c.section << "/" << c.key;
+  // A snapshot of the file answers the same, also after the file has changed.
+  const std::string copy = ini(TempFolder::read(f), "Snap.ini");
+  const plat::ProfileSnapshot snapshot(copy);
+  ini("[Main]\nLanguage=changed\n", "Snap.ini");
+  for (const auto& c : cases)
+    EXPECT_EQ(snapshot.string(c.section, c.key, c.def), c.expect) << c.section << "/" << c.key;
+  EXPECT_EQ(snapshot.integer("Main", "Empty", 5), 5);
+  EXPECT_EQ(snapshot.integer("Nothing", "Key", 6), 6);
+  EXPECT_EQ(plat::ProfileSnapshot(dir.file("none.ini")).string("Main", "Language", "dflt"), "dflt");
   EXPECT_EQ(plat::profileString(dir.file("none.ini"), "Main", "Language", "dflt"), "dflt");
   EXPECT_EQ(plat::profileString(f, "Main", "Language", "", 4), "JAP");
   char buf[4];

@@ -39,6 +39,10 @@ class CColourWindow : public framework::CSovMesWindow {
   virtual void SetViewGraphParameter(uint16_t kind, const framework::CSovMesGraphParameter& param) {}
   // The DAZU update of a set (message 2126, sent without waiting).
   virtual void PostDAZUUpdate(int set) {}
+  // The range the window's colour view analyses: its two cursors' point indices and its
+  // level in percent, readable from any thread (the view keeps them in atomics); false for a
+  // window without such a view.
+  virtual bool AnalysisRange(int* index1, int* index2, double* percent) { return false; }
 };
 
 }  // namespace orvex::colour

@@ -168,7 +168,8 @@ std::vector<KeyList> keysOf(CChromixSettingParam& s, const ColourProfile& profil
       .dbl("PulseIv", s.PulseIv, "0")
       .i32("PulseUnit", s.PulseUnit)
       .i32("StageAxis", s.StageAxis)
-      .flag("SourceMeterFilter", s.SourceMeterFilter);
+      .flag("SourceMeterFilter", s.SourceMeterFilter)
+      .i32("SourceMeterPort", s.SourceMeterPort);
   out.push_back(std::move(dlg));
 
   KeyList pm("PowerMeter");

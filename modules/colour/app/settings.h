@@ -108,7 +108,7 @@ class CChromixSettingParam : public framework::CSovMesSettingParam {
   double SourceDelay = 1e-06, SourceMeasureDelay = 1e-06, Period = 0.0, PulsWidth = 0.0;
   int32_t MeasureOnOff = 0;
   double PulseIv = 0.0;
-  int32_t PulseUnit = 0, StageAxis = 1, SourceMeterFilter = 0;
+  int32_t PulseUnit = 0, StageAxis = 1, SourceMeterFilter = 0, SourceMeterPort = 1;
   int32_t LtcExtQ = 0, LtcW = 0, CalDialog = 0;
   std::string AbsorptionRefFile, AbsorptionSampleFile;
   int32_t AbsorptionFile = 0;

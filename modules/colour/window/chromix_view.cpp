@@ -9,6 +9,8 @@
 #include "modules/colour/app/resource_ids.h"
 #include "modules/colour/bars/dazu_info_bars.h"
 #include "modules/colour/common/text_results.h"
+#include "modules/colour/window/colour_frame.h"
+#include "modules/colour/window/window_factory.h"
 #include "orvex/grpmod.h"
 
 namespace orvex::colour {
@@ -248,7 +250,14 @@ void CChromixView::UpdateInfoByKind() {
   if (IsDazuKind()) UpdateELInfo();
   else if (Kind() == kKindChromaticity) UpdateColorInfo();
   else if (Kind() == kKindLightness) UpdateLabInfo();
-  else CSovBaseView::UpdateInfoByKind();
+  else {
+    CSovBaseView::UpdateInfoByKind();
+    // The sample view's range goes to the window, where the DAZU set's steps read it.
+    int i1 = -1, i2 = -1;
+    double percent = 0.0;
+    if (Kind() == 1 && AnalysedRange(&i1, &i2, &percent))
+      if (auto* f = dynamic_cast<CSovMesFrm*>(frame_); f && f->Link()) f->Link()->SetAnalysisRange(i1, i2, percent);
+  }
 }
 
 void CChromixView::OnInfoCommand(int id, int code) {

@@ -111,6 +111,22 @@ void CColourFrameWindow::SetPaneHeights(const std::vector<int>& heights) {
 
 void CColourFrameWindow::PostDAZUUpdate(int set) { platform::postMessage(hwnd_, 2126, 0, static_cast<LPARAM>(set)); }
 
+void CColourFrameWindow::SetAnalysisRange(int index1, int index2, double percent) {
+  analysisPercent_.store(percent, std::memory_order_relaxed);
+  analysisCursors_.store((static_cast<uint64_t>(static_cast<uint32_t>(index1)) << 32) | static_cast<uint32_t>(index2),
+                         std::memory_order_release);
+  hasAnalysisRange_.store(true, std::memory_order_release);
+}
+
+bool CColourFrameWindow::AnalysisRange(int* index1, int* index2, double* percent) {
+  if (!hasAnalysisRange_.load(std::memory_order_acquire)) return false;
+  const uint64_t both = analysisCursors_.load(std::memory_order_acquire);
+  if (index1) *index1 = static_cast<int32_t>(static_cast<uint32_t>(both >> 32));
+  if (index2) *index2 = static_cast<int32_t>(static_cast<uint32_t>(both));
+  if (percent) *percent = analysisPercent_.load(std::memory_order_relaxed);
+  return true;
+}
+
 namespace {
 bool framesOwnKind(uint16_t kind) { return kind != 0 && kind < 0x400; }
 }  // namespace

@@ -62,6 +62,9 @@ class CColourFrameWindow : public CColourWindow {
   // colour views use the control's.
   bool GetViewGraphParameter(uint16_t kind, framework::CSovMesGraphParameter* param) override;
   void SetViewGraphParameter(uint16_t kind, const framework::CSovMesGraphParameter& param) override;
+  // The range of the sample view's last analysis, kept for any thread.
+  bool AnalysisRange(int* index1, int* index2, double* percent) override;
+  void SetAnalysisRange(int index1, int index2, double percent);
 
  private:
   CChromixApp& app_;
@@ -69,6 +72,10 @@ class CColourFrameWindow : public CColourWindow {
   CSovMesFrm* frame_;
   HWND hwnd_;
   std::atomic<bool> sendToComparison_{false};
+  // Both cursor indices in one word (index1 high, index2 low), so that a reader sees a pair.
+  std::atomic<uint64_t> analysisCursors_{0};
+  std::atomic<double> analysisPercent_{0.0};
+  std::atomic<bool> hasAnalysisRange_{false};
 };
 
 // The factory of the colour measurement windows (frames sized to 60 % of the host view's

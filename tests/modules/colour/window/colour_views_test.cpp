@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <cmath>
 #include <set>
+#include <tuple>
 
 #include "colour_window_fixture.h"
 #include "framework/window/viewdata_link.h"
@@ -287,6 +288,40 @@ TEST_F(ColourViews, JapaneseBarsAndTexts) {
   ASSERT_NE(view(second, kKindChromaticity), nullptr);
   EXPECT_EQ(view(second, kKindChromaticity)->ColourBar()->TemplateId(), 210);
   EXPECT_NE(infoText(second, kKindChromaticity).find("Tristimulus Values"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orvex::test
+
+namespace orvex::test {
+namespace {
+
+// The range the sample view analyses (its cursors and level) reaches the window, where a
+// DAZU set's step reads it on its own thread.
+TEST_F(ColourViews, TheSampleViewsAnalysedRangeReachesTheWindow) {
+  std::vector<HWND> keys = openWithWindows(1);
+  const HWND key = keys[0];
+  measure(key, {illuminant(5)});
+  colour::CColourFrameWindow* w = link(key);
+  CChromixView* v = view(key, 1);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(v, nullptr);
+  v->UpdateInfoByKind();
+  int a1 = 0, a2 = 0, b1 = 0, b2 = 0;
+  double ap = 0, bp = 0;
+  ASSERT_TRUE(v->AnalysedRange(&a1, &a2, &ap));
+  ASSERT_TRUE(w->AnalysisRange(&b1, &b2, &bp));
+  EXPECT_EQ(std::make_tuple(b1, b2, bp), std::make_tuple(a1, a2, ap));
+  ASSERT_GT(v->ViewData()->cursors.size(), 2u);
+  // Cursor 1 moved: the window has the new index.
+  v->MoveCursor(1, 3, FALSE);
+  v->UpdateInfoByKind();
+  ASSERT_TRUE(v->AnalysedRange(&a1, &a2, &ap));
+  ASSERT_TRUE(w->AnalysisRange(&b1, &b2, &bp));
+  EXPECT_EQ(b1, a1);
+  EXPECT_EQ(b2, a2);
+  EXPECT_EQ(a1, v->ViewData()->cursors[1].nPoint);
+  EXPECT_DOUBLE_EQ(v->SpectrumAnalysis().y1, illuminant(5)[static_cast<size_t>(a1)]);
 }
 
 }  // namespace

@@ -1,0 +1,142 @@
+// The "SourceMeter Control" dialog of one measurement window, which is at the same time the
+// window's DAZU data set: a modeless framework dialog (one layout, both string sets, the
+// controls named by their template ids) over a CDazuData, the set's instruments and its
+// auxiliary dialogs (measure condition, remaining time, stage moving).
+#pragma once
+
+#include <QDialog>
+#include <memory>
+#include <string>
+
+#include "framework/dialogs/dialog_kit.h"
+#include "modules/colour/app/colour_window.h"
+#include "modules/dazu/set/dazu_data.h"
+#include "modules/dazu/set/dazu_instruments.h"
+
+class QProgressBar;
+class QLabel;
+class QComboBox;
+class QFont;
+
+namespace orvex::dazu {
+
+// The dialogs' texts by id (Japanese id; the English twin is resolved by the language).
+std::string DazuText(int id, bool japanese);
+
+// "Measure Condition": the header texts of an LED-mode report (settings of [MoveStage]).
+class CHeadMeasDlg : public framework::CSovDialog {
+ public:
+  CHeadMeasDlg(colour::CChromixSettingParam& settings, bool japanese, QWidget* parent = nullptr);
+  void OnOK() override;
+  // The data-set index whose windows are refreshed after OK; OK calls refresh with it.
+  int index = 0;
+  std::function<void(int index)> refresh;
+  // Product number, product name, date, measurer, place, remarks, title, printed date.
+  std::array<std::string, 8> saved;
+  double savedEnergizingTime = 0;
+  std::string date, place, measurer, productName, productNumber, remarks, title, printDate;
+  double energizingTime = 0;
+
+ protected:
+  void DoDataExchange(bool save) override;
+
+ private:
+  colour::CChromixSettingParam& settings_;
+  bool japanese_;
+};
+
+// "Remain Time": the time left of a run, with its progress bar.
+class CRemainDlg : public QDialog {
+ public:
+  CRemainDlg(bool japanese, QWidget* parent = nullptr);
+  // Shows the window centred on the desktop; 1.
+  int CreateCentered();
+  // A non-empty text replaces 3767, a non-empty remaining text 3617; the bar follows value.
+  int UpdateProgress(const std::string& text, const std::string& remaining, int value);
+  int largest() const { return largest_; }
+  QProgressBar* bar() const { return bar_; }
+
+ private:
+  QLabel* text_;
+  QLabel* remaining_;
+  QProgressBar* bar_;
+  int largest_ = 0;
+};
+
+// The window shown while the stage moves.
+class CStageMovingDlg : public QDialog {
+ public:
+  explicit CStageMovingDlg(QWidget* parent = nullptr);
+  void SetTexts(const std::string& title, const std::string& text);
+  std::string message() const;
+
+ private:
+  QLabel* text_;
+};
+
+class CIVILDlg : public framework::CSovDialog {
+ public:
+  // The English template 1318 or the Japanese 1317.
+  CIVILDlg(int templateId, colour::CChromixSettingParam& settings, bool japanese, QWidget* parent = nullptr);
+  ~CIVILDlg() override;
+
+  CDazuData& data() { return data_; }
+  CDazuInstruments& instruments() { return *instruments_; }
+  CHeadMeasDlg& headMeasDlg() { return *headMeas_; }
+  void setFrame(colour::CColourWindow* frame) { frame_ = frame; }
+  colour::CColourWindow* frame() const { return frame_; }
+  bool japanese() const { return japanese_; }
+
+  // ---- Operations ----
+  void FillUnitCombo(QComboBox* combo, int kind);
+  void SetUnitLabel(int code, QLabel* label);
+  void StoreControlsToSettings();
+  BOOL ShowRemainDialog();
+  BOOL CloseRemainDialog();
+  BOOL ShowMovingDialog();
+  BOOL CloseMovingDialog();
+  void SetOutputButtonFont(BOOL on);
+  void SetStandardCoeff(double coefficient) { data_.m_dStandardCoeff = coefficient; }
+  CRemainDlg* remainDlg() const { return remain_.get(); }
+  CStageMovingDlg* movingDlg() const { return moving_.get(); }
+  // The measure items offered (the menus of ModelNo) and the selection (mode).
+  void FillMeasureItems();
+  // The data set's members into the controls, and back.
+  void ShowMembers() { UpdateData(FALSE); }
+  void ReadMembers() { UpdateData(TRUE); }
+  // Closing the window: refused (false) while the set measures; else StopAll and closed.
+  bool RequestClose();
+  // StopAll, then the window goes.
+  BOOL DestroyWindow();
+
+  BOOL OnInitDialog() override;
+  // The coefficient edits 3862 and 3863 left: every point again, the result windows told.
+  void OnKillfocusEqeCoef();
+  void OnKillfocusPowerEffCoef();
+  // "Ref." (3585): a pattern file's path into 3582; "TextSelect" (3873): a level list.
+  void OnPatternFileRef();
+  void OnTextSelect();
+
+ protected:
+  void DoDataExchange(bool save) override;
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+
+ private:
+  void buildLayout();
+  void connectHandlers();
+  void postUpdate();
+
+  colour::CChromixSettingParam& settings_;
+  bool japanese_;
+  CDazuData data_;
+  std::unique_ptr<CDazuInstruments> instruments_;
+  std::unique_ptr<CHeadMeasDlg> headMeas_;
+  std::unique_ptr<CRemainDlg> remain_;
+  std::unique_ptr<CStageMovingDlg> moving_;
+  std::unique_ptr<QFont> outputFont_;
+  colour::CColourWindow* frame_ = nullptr;
+  bool destroyed_ = false;
+};
+
+}  // namespace orvex::dazu

@@ -1,0 +1,279 @@
+#include "dazu_sets.h"
+
+#include <QPainter>
+#include <QWidget>
+
+#include "framework/numeric/cursor_analysis.h"
+#include "modules/colour/common/colour_view.h"
+#include "orvex/datapool.h"
+#include "platform/window.h"
+
+namespace orvex::dazu {
+
+using colour::CDazuDataSet;
+
+// ---- CPoolFrames ----
+
+int CPoolFrames::group() const {
+  return index_ >= 0 && static_cast<size_t>(index_) < app_.m_aGroupIds.size() ? app_.m_aGroupIds[static_cast<size_t>(index_)]
+                                                                              : -1;
+}
+
+bool CPoolFrames::Spectrum(int frame, std::vector<double>& x, std::vector<double>& sample) {
+  const int g = group();
+  tagGROUPINFO info{};
+  if (g < 0 || frame < 0 || !app_.DataPool().GetGroupInformation(g, &info) || info.wPoints == 0) return false;
+  const int n = info.wPoints;
+  x.assign(static_cast<size_t>(n), 0.0);
+  sample.assign(static_cast<size_t>(n), 0.0);
+  const int bytes = n * static_cast<int>(sizeof(double));
+  return app_.DataPool().GetGroupData(g, x.data(), bytes, GROUPITEM_XAXIS) &&
+         app_.DataPool().GetBlockData(g, frame, sample.data(), bytes, BLOCKKIND_SAMPLE);
+}
+
+bool CPoolFrames::Borrow(int frame, std::span<const double>& x, std::span<const double>& sample) {
+  const int g = group();
+  tagGROUPINFO info{};
+  if (g < 0 || frame < 0 || !app_.DataPool().GetGroupInformation(g, &info) || info.wPoints == 0) return false;
+  const double* px = app_.DataPool().GetGroupDataPtr(g, GROUPITEM_XAXIS);
+  const double* py = app_.DataPool().GetBlockDataPtr(g, frame, BLOCKKIND_SAMPLE);
+  if (!px || !py) return false;
+  x = std::span<const double>(px, info.wPoints);
+  sample = std::span<const double>(py, info.wPoints);
+  return true;
+}
+
+bool CPoolFrames::WriteSample(int frame, const std::vector<double>& sample) {
+  const int g = group();
+  if (g < 0) return false;
+  return app_.DataPool().SetBlockData(g, frame, sample.data(), static_cast<int>(sample.size() * sizeof(double)),
+                                      BLOCKKIND_SAMPLE) >= 0;
+}
+
+bool CPoolFrames::EvaluateColour(int frame, tagCOLOR_RESULT* result) {
+  colour::CChromixModule* m = app_.ColourModule();
+  colour::CChromixSettingParam* s = app_.Settings();
+  if (!m || !s) return false;
+  return colour::CalcFrameColor(app_.DataPool(), *s, m->isoTable, result, group(), frame) != 0;
+}
+
+bool CPoolFrames::CursorValues(int frame, double* cursor1, double* area) {
+  colour::CColourWindow* w = window_.load();
+  int index1 = 0, index2 = 0;
+  double percent = 0.0;
+  if (!w || !cursor1 || !area || !w->AnalysisRange(&index1, &index2, &percent)) return false;
+  std::span<const double> x, s;
+  if (!Borrow(frame, x, s)) return false;
+  framework::tagSOVMES_RANGE_ANALYSIS r{};
+  if (!framework::AnalyzeRange(x.data(), s.data(), static_cast<int>(s.size()), index1, index2, percent, &r))
+    return false;
+  *cursor1 = r.y1;
+  *area = r.area;
+  return true;
+}
+
+int CPoolFrames::LastFrame() {
+  const int g = group();
+  tagGROUPINFO info{};
+  if (g < 0 || !app_.DataPool().GetGroupInformation(g, &info)) return -1;
+  return static_cast<int>(info.wSampleCount) - 1;
+}
+
+// ---- CDazuSets ----
+
+CDazuSets::~CDazuSets() { DeleteAll(); }
+
+CDazuSets::Entry* CDazuSets::entry(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= sets_.size()) return nullptr;
+  Entry& e = sets_[static_cast<size_t>(index)];
+  return e.dialog ? &e : nullptr;
+}
+
+CIVILDlg* CDazuSets::Dialog(int index) {
+  Entry* e = entry(index);
+  return e ? e->dialog.get() : nullptr;
+}
+
+int CDazuSets::Count() { return static_cast<int>(sets_.size()); }
+
+bool CDazuSets::CreateSet(int index, int mode, int dialogTemplate, HWND parent) {
+  colour::CChromixSettingParam* s = app_.Settings();
+  if (!s || index != Count()) return false;
+  Entry e;
+  const bool japanese = framework::IsJapaneseLanguage() != 0;
+  e.dialog = std::make_unique<CIVILDlg>(dialogTemplate, *s, japanese, platform::windowWidget(parent));
+  e.frames = std::make_unique<CPoolFrames>(app_, index);
+  CDazuData& d = e.dialog->data();
+  d.Bind(s, e.frames.get());
+  d.m_nIndex = index;
+  d.m_bFromFile = mode == 1 ? 1 : 0;
+  CHeadMeasDlg& head = e.dialog->headMeasDlg();
+  head.index = index;
+  head.refresh = [this](int i) { UpdateViews(i); };
+  sets_.push_back(std::move(e));
+  // A set that measures (not a loaded file's) takes the angle correction table afresh.
+  if (mode != 1) ReadCorrectionCoefficients(CorrectionFile(), app_.m_aCorrectAngles, app_.m_aCorrectCoeffs);
+  CIVILDlg* dlg = sets_.back().dialog.get();
+  dlg->show();
+  return true;
+}
+
+void CDazuSets::AttachFrame(int index, colour::CColourWindow* frame) {
+  Entry* e = entry(index);
+  if (!e || !e->dialog) return;
+  e->dialog->setFrame(frame);
+  if (e->frames) e->frames->SetWindow(frame);
+}
+
+void CDazuSets::SetTitle(int index, const std::string& title, const std::string& condition) {
+  CIVILDlg* d = Dialog(index);
+  if (!d) return;
+  if (!title.empty()) d->setWindowTitle(QString::fromStdString(title));
+  std::lock_guard<std::mutex> g(d->data().lock());
+  d->data().set.conditionName = condition;
+}
+
+int CDazuSets::DialogWidth(int index) {
+  CIVILDlg* d = Dialog(index);
+  return d ? d->width() : 0;
+}
+
+void CDazuSets::MoveDialog(int index, int x, int y) {
+  if (CIVILDlg* d = Dialog(index)) d->move(x, y);
+}
+
+void CDazuSets::OpenResultWindow(int index, int mode) {
+  if (openResult_ && Dialog(index)) openResult_(*this, index, mode);
+}
+
+void CDazuSets::CloseSet(int index) {
+  Entry* e = entry(index);
+  if (!e) return;
+  e->dialog->RequestClose();
+  e->dialog.reset();
+  e->frames.reset();
+}
+
+void CDazuSets::DeleteAll() {
+  for (size_t i = 0; i < sets_.size(); ++i) CloseSet(static_cast<int>(i));
+  sets_.clear();
+}
+
+void CDazuSets::StoreControlsToSettings(int index) {
+  if (CIVILDlg* d = Dialog(index)) d->StoreControlsToSettings();
+}
+
+RECT CDazuSets::ResultWindowRect(int index) {
+  Entry* e = entry(index);
+  return e ? e->resultRect : RECT{0, 0, 0, 0};
+}
+
+RECT CDazuSets::DialogRect(int index) {
+  CIVILDlg* d = Dialog(index);
+  if (!d) return RECT{0, 0, 0, 0};
+  const QRect r = d->frameGeometry();
+  return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+bool CDazuSets::FromFile(int index) {
+  CIVILDlg* d = Dialog(index);
+  return d && d->data().m_bFromFile;
+}
+
+void CDazuSets::RefreshAfterLoad(int index, const std::string& title) {
+  CIVILDlg* d = Dialog(index);
+  if (!d) return;
+  CDazuData& data = d->data();
+  if (!title.empty()) d->setWindowTitle(QString::fromStdString(title));
+  d->FillMeasureItems();
+  {
+    std::lock_guard<std::mutex> g(data.lock());
+    // The stored spectra are taken as saved: never corrected again.
+    data.MarkAllCorrected(data.m_nPoint);
+    data.CalcZeroAngleValues();
+    data.CalcAngularFlux();
+  }
+  d->ShowMembers();
+  UpdateViews(index);
+}
+
+int CDazuSets::Print(int index, QPainter* painter, const RECT& page) {
+  if (!print_ || !Dialog(index)) return 0;
+  return print_(*this, index, painter, page);
+}
+
+void CDazuSets::UpdateViews(int index) {
+  if (updateViews_ && Dialog(index)) updateViews_(*this, index);
+}
+
+int CDazuSets::SourceMode(int index) {
+  CIVILDlg* d = Dialog(index);
+  return d ? d->data().m_nSourceMode : 0;
+}
+
+int CDazuSets::Mode(int index) {
+  CIVILDlg* d = Dialog(index);
+  return d ? d->data().m_nMode : 0;
+}
+
+int CDazuSets::ELItem(int index) {
+  CIVILDlg* d = Dialog(index);
+  return d ? d->data().set.elGraph : 0;
+}
+
+int CDazuSets::Condition(int index) {
+  CIVILDlg* d = Dialog(index);
+  return d ? d->data().m_nCondition : 0;
+}
+
+bool CDazuSets::IsMeasuring(int index) {
+  CIVILDlg* d = Dialog(index);
+  return d && d->data().m_bMeasuring;
+}
+
+double CDazuSets::StageAngle(int index) {
+  CIVILDlg* d = Dialog(index);
+  if (!d) return 0.0;
+  std::lock_guard<std::mutex> g(d->data().lock());
+  return d->data().m_dAngleNow;
+}
+
+// The run's step and the monitor loop are the run's; a set that does not run has none.
+void CDazuSets::ProcessStep(int) {}
+
+bool CDazuSets::IsMonitoring(int index) {
+  CIVILDlg* d = Dialog(index);
+  return d && d->data().m_bMonitoring;
+}
+
+void CDazuSets::UpdateMonitorValues(int) {}
+
+void CDazuSets::ResetMonitorPoint(int index) {
+  CIVILDlg* d = Dialog(index);
+  if (!d) return;
+  std::lock_guard<std::mutex> g(d->data().lock());
+  d->data().m_nPoint = 0;
+}
+
+bool CDazuSets::AbsorptionWaiting(int) { return false; }
+
+void CDazuSets::TakeSpectrum(int, int, int) {}
+
+const CDazuDataSet* CDazuSets::DataSet(int index) {
+  Entry* e = entry(index);
+  if (!e) return nullptr;
+  std::lock_guard<std::mutex> g(snapshotLock_);
+  e->snapshot = e->dialog->data().Snapshot();
+  return &e->snapshot;
+}
+
+bool CDazuSets::LoadDataSet(int index, const CDazuDataSet& members) {
+  CIVILDlg* d = Dialog(index);
+  if (!d) return false;
+  d->data().Load(members);
+  d->FillMeasureItems();
+  d->ShowMembers();
+  return true;
+}
+
+}  // namespace orvex::dazu

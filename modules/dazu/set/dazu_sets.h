@@ -1,0 +1,106 @@
+// Lumivolt's DAZU extension as the colour application reaches it: one CIVILDlg (control
+// dialog and data set) per set index, null once its window has closed. What the later
+// layers add (the result window, the calibration dialogs, the print of a result) is reached
+// through openers the extension declares and Lumivolt binds; unbound they do nothing.
+#pragma once
+
+#include <atomic>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "modules/colour/app/app.h"
+#include "modules/dazu/set/civil_dlg.h"
+
+namespace orvex::dazu {
+
+// The spectra of a set's window: its group in the module's data pool, evaluated with the
+// module's colour settings.
+class CPoolFrames : public IDazuFrames {
+ public:
+  CPoolFrames(colour::CChromixApp& app, int index) : app_(app), index_(index) {}
+  bool Spectrum(int frame, std::vector<double>& x, std::vector<double>& sample) override;
+  bool WriteSample(int frame, const std::vector<double>& sample) override;
+  bool Borrow(int frame, std::span<const double>& x, std::span<const double>& sample) override;
+  bool EvaluateColour(int frame, tagCOLOR_RESULT* result) override;
+  int LatestFrame() override { return LastFrame(); }
+  int LastFrame() override;
+  // The cursor-1 value and the area of the frame itself over the range its window's colour
+  // view analyses; false without a window or such a view.
+  bool CursorValues(int frame, double* cursor1, double* area) override;
+  void SetWindow(colour::CColourWindow* window) { window_ = window; }
+
+ private:
+  int group() const;
+  colour::CChromixApp& app_;
+  int index_;
+  std::atomic<colour::CColourWindow*> window_{nullptr};
+};
+
+class CDazuSets : public colour::IDazuSets {
+ public:
+  using ResultWindowOpener = std::function<void(CDazuSets& sets, int index, int mode)>;
+  using Printer = std::function<int(CDazuSets& sets, int index, QPainter* painter, const RECT& page)>;
+  using ViewsUpdater = std::function<void(CDazuSets& sets, int index)>;
+
+  explicit CDazuSets(colour::CChromixApp& app) : app_(app) {}
+  ~CDazuSets() override;
+
+  void SetResultWindowOpener(ResultWindowOpener f) { openResult_ = std::move(f); }
+  void SetPrinter(Printer f) { print_ = std::move(f); }
+  void SetViewsUpdater(ViewsUpdater f) { updateViews_ = std::move(f); }
+
+  // The set's dialog; null for an index outside the sets or a closed set.
+  CIVILDlg* Dialog(int index);
+
+  int Count() override;
+  bool CreateSet(int index, int mode, int dialogTemplate, HWND parent) override;
+  void AttachFrame(int index, colour::CColourWindow* frame) override;
+  void SetTitle(int index, const std::string& title, const std::string& condition) override;
+  int DialogWidth(int index) override;
+  void MoveDialog(int index, int x, int y) override;
+  void OpenResultWindow(int index, int mode) override;
+  void CloseSet(int index) override;
+  void DeleteAll() override;
+  void StoreControlsToSettings(int index) override;
+  RECT ResultWindowRect(int index) override;
+  RECT DialogRect(int index) override;
+  bool FromFile(int index) override;
+  void RefreshAfterLoad(int index, const std::string& title) override;
+  int Print(int index, QPainter* painter, const RECT& page) override;
+  void UpdateViews(int index) override;
+  int SourceMode(int index) override;
+  int Mode(int index) override;
+  int ELItem(int index) override;
+  int Condition(int index) override;
+  bool IsMeasuring(int index) override;
+  double StageAngle(int index) override;
+  void ProcessStep(int index) override;
+  bool IsMonitoring(int index) override;
+  void UpdateMonitorValues(int index) override;
+  void ResetMonitorPoint(int index) override;
+  bool AbsorptionWaiting(int index) override;
+  void TakeSpectrum(int index, int group, int frame) override;
+  const colour::CDazuDataSet* DataSet(int index) override;
+  bool LoadDataSet(int index, const colour::CDazuDataSet& members) override;
+
+ private:
+  struct Entry {
+    std::unique_ptr<CIVILDlg> dialog;
+    std::unique_ptr<CPoolFrames> frames;
+    colour::CDazuDataSet snapshot;
+    RECT resultRect{0, 0, 0, 0};
+  };
+  Entry* entry(int index);
+
+  colour::CChromixApp& app_;
+  std::mutex snapshotLock_;
+  std::vector<Entry> sets_;
+  ResultWindowOpener openResult_;
+  Printer print_;
+  ViewsUpdater updateViews_;
+};
+
+}  // namespace orvex::dazu
