@@ -3,9 +3,5 @@
 add_executable(bench_framework_core ${CMAKE_CURRENT_LIST_DIR}/framework_core_bench.cpp)
 target_link_libraries(bench_framework_core PRIVATE OrvexFrameworkCore benchmark::benchmark)
 # The module binds the data pool and the 2-D graph module beside itself.
-add_custom_target(BenchFrameworkLinks
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/bench/bin
-  COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:Datapool> ${CMAKE_BINARY_DIR}/bench/bin/libDatapool.so
-  COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:Plotline> ${CMAKE_BINARY_DIR}/bench/bin/libPlotline.so
-  DEPENDS Datapool Plotline VERBATIM)
+orvex_bench_links(BenchFrameworkLinks Datapool Plotline)
 add_dependencies(bench_framework_core BenchFrameworkLinks)

@@ -3,10 +3,7 @@
 # in the comparison window, each through the data pool beside the benchmark.
 if(TARGET ColourCommon AND TARGET ColourCompare)
   if(NOT TARGET BenchDatapoolLink)
-    add_custom_target(BenchDatapoolLink
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/bench/bin
-      COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:Datapool> ${CMAKE_BINARY_DIR}/bench/bin/libDatapool.so
-      DEPENDS Datapool VERBATIM)
+    orvex_bench_links(BenchDatapoolLink Datapool)
   endif()
   add_executable(bench_colour_views ${CMAKE_CURRENT_LIST_DIR}/colour_views_bench.cpp)
   target_link_libraries(bench_colour_views PRIVATE ColourCommon benchmark::benchmark benchmark::benchmark_main)
@@ -16,9 +13,6 @@ if(TARGET ColourCommon AND TARGET ColourCompare)
   target_link_libraries(bench_colour_compare PRIVATE ColourCompare benchmark::benchmark)
   target_include_directories(bench_colour_compare PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   # The comparison window draws the colour kinds in the XY graph module beside the program.
-  add_custom_target(BenchPlotpairLink
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/bench/bin
-    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:Plotpair> ${CMAKE_BINARY_DIR}/bench/bin/libPlotpair.so
-    DEPENDS Plotpair VERBATIM)
+  orvex_bench_links(BenchPlotpairLink Plotpair)
   add_dependencies(bench_colour_compare BenchDatapoolLink BenchPlotpairLink)
 endif()

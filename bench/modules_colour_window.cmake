@@ -8,13 +8,7 @@ if(TARGET ColourWindow)
   if(TARGET BenchFrameworkLinks AND TARGET BenchColourAppLinks)
     add_dependencies(bench_colour_window BenchFrameworkLinks BenchColourAppLinks)
   else()
-    add_custom_target(BenchColourWindowLinks
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/bench/bin
-      COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:Datapool> ${CMAKE_BINARY_DIR}/bench/bin/libDatapool.so
-      COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:Plotline> ${CMAKE_BINARY_DIR}/bench/bin/libPlotline.so
-      COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:Plotstack> ${CMAKE_BINARY_DIR}/bench/bin/libPlotstack.so
-      COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:Plotpair> ${CMAKE_BINARY_DIR}/bench/bin/libPlotpair.so
-      DEPENDS Datapool Plotline Plotstack Plotpair VERBATIM)
+    orvex_bench_links(BenchColourWindowLinks Datapool Plotline Plotstack Plotpair)
     add_dependencies(bench_colour_window BenchColourWindowLinks)
   endif()
 endif()

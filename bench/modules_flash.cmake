@@ -6,10 +6,7 @@ if(TARGET StrobixCore)
   target_link_options(bench_strobix PRIVATE -Wl,--no-as-needed)
   target_include_directories(bench_strobix PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   if(NOT TARGET BenchDatapoolLink)
-    add_custom_target(BenchDatapoolLink
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/bench/bin
-      COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:Datapool> ${CMAKE_BINARY_DIR}/bench/bin/libDatapool.so
-      DEPENDS Datapool VERBATIM)
+    orvex_bench_links(BenchDatapoolLink Datapool)
   endif()
   add_dependencies(bench_strobix BenchDatapoolLink BenchPlatformLink)
 endif()

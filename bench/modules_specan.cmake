@@ -4,10 +4,7 @@ if(TARGET BandviewCore)
   add_executable(bench_bandview ${CMAKE_CURRENT_LIST_DIR}/specan_bench.cpp)
   target_link_libraries(bench_bandview PRIVATE BandviewCore GPIB-32 GpibSim benchmark::benchmark)
   target_link_options(bench_bandview PRIVATE -Wl,--no-as-needed)
-  add_custom_target(BenchBandviewLinks
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/bench/bin
-    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:Plotstack> ${CMAKE_BINARY_DIR}/bench/bin/libPlotstack.so
-    DEPENDS Plotstack VERBATIM)
+  orvex_bench_links(BenchBandviewLinks Plotstack)
   add_dependencies(bench_bandview BenchBandviewLinks)
   if(TARGET BenchFrameworkLinks)
     add_dependencies(bench_bandview BenchFrameworkLinks)

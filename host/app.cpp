@@ -124,9 +124,7 @@ BOOL COrvexApp::InitInstance(const std::vector<std::string>& args) {
 
   char filter[1024] = {};
   if (GetFileFilter(settings_.fileType, filter, sizeof filter)) {
-    std::string text(filter);
-    size_t star = text.find('*');
-    settings_.defaultExtension = text.substr(star == std::string::npos ? 0 : star, 5);
+    settings_.defaultExtension = FilterDefaultExtension(filter);
   }
   return TRUE;
 }

@@ -118,6 +118,13 @@ int ReadIniText(const char* section, const char* key, const char* def, std::stri
   return static_cast<int>(text.size());
 }
 
+std::string FilterDefaultExtension(const std::string& filter) {
+  size_t star = filter.find('*');
+  if (star == std::string::npos) star = 0;
+  const size_t end = filter.find_first_of(" );|", star);
+  return filter.substr(star, end == std::string::npos ? std::string::npos : end - star);
+}
+
 BOOL IsFolder(const char* path) { return path && platform::isFolder(path); }
 
 BOOL MakeFolders(const char* path) {

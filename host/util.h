@@ -49,6 +49,11 @@ BOOL WriteIniDouble(const char* section, const char* key, double value, const ch
 double ReadIniDouble(const char* section, const char* key, double def, const char* ini);
 int ReadIniText(const char* section, const char* key, const char* def, std::string& out, const char* ini);
 
+// The default extension of a file filter: its first pattern from the "*" up to the first
+// blank, ")", ";" or "|" ("SOV Color type ( *.PLEL )|*.plel|" gives "*.PLEL"); the filter
+// itself when it has no "*".
+std::string FilterDefaultExtension(const std::string& filter);
+
 // Paths.
 BOOL IsFolder(const char* path);
 BOOL MakeFolders(const char* path);

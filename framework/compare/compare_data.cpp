@@ -40,6 +40,7 @@ void CCompareData::Reset(BOOL full) {
   y.clear();
   point[0] = point[1] = point[2] = 0.0;
   std::memset(&analysis, 0, sizeof analysis);
+  std::memset(&ranges, 0, sizeof ranges);
   if (full) {
     InitLineStyle(&style_);
     flags_ = 0;
@@ -82,9 +83,24 @@ int CCompareViewData::ClearDataList(EntryList* list, BOOL destroy) {
   return 1;
 }
 
+void CCompareViewData::SetFourCursors() {
+  cursorCount = 4;
+  Reset();
+}
+
 void CCompareViewData::Reset() {
   kind = 1;
-  if (cursors.size() < 3) {
+  if (cursorCount == 4) {
+    if (cursors.size() < 5) cursors.resize(5, tagSOVMES_CURSOR_ATTRIB{0, 0, 0.0, 0});
+    const COLORREF colours[5] = {kCompareCursorColor0, kFourCursorColour12, kFourCursorColour12, kFourCursorColour34,
+                                 kFourCursorColour34};
+    for (int i = 0; i < 5; ++i) {
+      cursors[static_cast<size_t>(i)].nID = -1;
+      cursors[static_cast<size_t>(i)].crColor = colours[i];
+    }
+    nCursorPosNextUse = nCursorPosFix = 0;
+    for (int i = 0; i < 4; ++i) nCursorPosVal[i] = kCursorPosDefaults[i];
+  } else if (cursors.size() < 3) {
     cursors.resize(3, tagSOVMES_CURSOR_ATTRIB{0, 0, 0.0, 0});
     const COLORREF colours[3] = {kCompareCursorColor0, kCompareCursorColor1, kCompareCursorColor2};
     for (int i = 0; i < 3; ++i) {
@@ -122,11 +138,21 @@ std::string sectionName(int n, WORD kind) {
 
 int CCompareViewData::ReadSettings(int n) {
   if (kind >= 256 || ini_.empty()) return 1;
+  // The four-cursor views read only the kinds whose low byte is at most 4.
+  if (FourCursors() && (kind & 0xFF) > 4) return 1;
   std::string section = sectionName(n, kind);
   for (const auto& k : kInfKeys) {
     int& v = param.*(k.field);
     v = k.boolean ? (ReadProfileBool(section.c_str(), k.key, v, ini_) ? 1 : 0)
                   : ReadProfileInteger(section.c_str(), k.key, v, ini_);
+  }
+  if (FourCursors()) {
+    nCursorPosNextUse = ReadProfileBool(section.c_str(), "CursorPosNextUse", nCursorPosNextUse, ini_) ? 1 : 0;
+    nCursorPosFix = ReadProfileBool(section.c_str(), "CursorPosFix", nCursorPosFix, ini_) ? 1 : 0;
+    for (int c = 0; c < 4; ++c) {
+      const std::string key = "CursorPosVal" + std::to_string(c + 1);
+      nCursorPosVal[c] = ReadProfileInteger(section.c_str(), key.c_str(), nCursorPosVal[c], ini_);
+    }
   }
   return 1;
 }
@@ -138,6 +164,18 @@ int CCompareViewData::WriteSettings(int n) {
     int v = param.*(k.field);
     if (k.boolean) WriteProfileBool(section.c_str(), k.key, v, ini_);
     else WriteProfileInteger(section.c_str(), k.key, v, ini_);
+  }
+  if (FourCursors()) {
+    WriteProfileBool(section.c_str(), "CursorPosNextUse", nCursorPosNextUse, ini_);
+    WriteProfileBool(section.c_str(), "CursorPosFix", nCursorPosFix, ini_);
+    for (int c = 0; c < 4; ++c) {
+      // A cursor on the graph gives its present index; otherwise the stored one again.
+      const tagSOVMES_CURSOR_ATTRIB* a =
+          static_cast<size_t>(c + 1) < cursors.size() ? &cursors[static_cast<size_t>(c + 1)] : nullptr;
+      if (a && a->nID >= 0 && a->nPoint >= 0) nCursorPosVal[c] = a->nPoint;
+      const std::string key = "CursorPosVal" + std::to_string(c + 1);
+      WriteProfileInteger(section.c_str(), key.c_str(), nCursorPosVal[c], ini_);
+    }
   }
   return 1;
 }
@@ -220,6 +258,15 @@ BOOL CCompareViewData::SetEntryData(int index, const std::vector<double>* xs, co
 int CCompareViewData::SetEntryLineColor(int index, COLORREF c) {
   if (CCompareData* e = GetEntry(index)) e->SetLineColor(c);
   return 1;
+}
+
+BOOL CCompareViewData::GetFirstEntryPosition(int cursor, double* out) const {
+  CCompareData* e = GetEntry(0);
+  if (!e) return FALSE;
+  if (!out || cursor < 0 || cursor > 3) return TRUE;
+  const double at[4] = {e->ranges.x1, e->ranges.x2, e->ranges.x3, e->ranges.x4};
+  *out = at[cursor];
+  return TRUE;
 }
 
 BOOL CCompareViewData::GetFirstEntryValue(BOOL second, double* out) const {

@@ -51,6 +51,9 @@ class CCompareData {
   std::vector<double> x, y;
   double point[3] = {0, 0, 0};
   tagSOVMES_RANGE_ANALYSIS analysis{};
+  // The two-range analysis of a four-cursor comparison (its quantumYield set by the
+  // quantum-yield table).
+  tagSOVMES_RANGE_RESULT ranges{};
 
  private:
   int flags_ = 0;
@@ -61,6 +64,12 @@ class CCompareData {
 constexpr COLORREF kCompareCursorColor0 = kCursorColour0;
 constexpr COLORREF kCompareCursorColor1 = kCursorColour1;
 constexpr COLORREF kCompareCursorColor2 = kCursorColour2;
+
+// The four-cursor comparison: cursors 1 and 2 (range 1) red, cursors 3 and 4 (range 2) blue;
+// the stored point indexes of cursors 1 to 4 by default.
+constexpr COLORREF kFourCursorColour12 = RGB(255, 0, 0);
+constexpr COLORREF kFourCursorColour34 = RGB(0, 0, 255);
+constexpr int kCursorPosDefaults[4] = {358, 665, 400, 760};
 
 class CCompareViewData {
  public:
@@ -75,7 +84,12 @@ class CCompareViewData {
   // line style but loses its arrays and its curve id.
   virtual int ClearDataList(EntryList* list, BOOL destroy);
   // 2. Kind 1, cursor defaults (three elements at least), line style, graph parameters.
+  // With four cursors: five elements at least, every id -1 and the four-cursor colours
+  // (index and position kept), and the stored cursor indexes back to their defaults.
   virtual void Reset();
+  // Makes this a four-cursor view data (before its first use) and resets it.
+  void SetFourCursors();
+  bool FourCursors() const { return cursorCount == 4; }
   // 3, 4. The cursor-information keys in section "GraphSetup_<n>_<kind %02x>" of the ini
   // file given by SetIniPath; nothing for kinds of 256 and above.
   virtual int ReadSettings(int n);
@@ -95,6 +109,9 @@ class CCompareViewData {
   virtual int GetEntryCount() const { return static_cast<int>(entries.size()); }
   virtual int SetEntryLineColor(int index, COLORREF c);
   virtual BOOL GetFirstEntryValue(BOOL second, double* out) const;
+  // x of cursor 1 to 4 (cursor 0 to 3) in the first entry's two-range result; 0 without an
+  // entry; a cursor above 3 leaves out unchanged and answers 1.
+  virtual BOOL GetFirstEntryPosition(int cursor, double* out) const;
 
   void SetIniPath(std::string path) { ini_ = std::move(path); }
 
@@ -106,6 +123,13 @@ class CCompareViewData {
   tagSOVMES_PLOT_ATTRIB lineStyle{};
   EntryList entries;
   CSovMesGraphParameter param;
+  // 2 (cursors 1 and 2) or 4 (cursors 1 to 4, two ranges).
+  int cursorCount = 2;
+  // Four cursors: place them at the stored point indexes at the next rebuild (once, until
+  // the used-once flag is cleared), or keep them there on every rebuild; the stored indexes.
+  int nCursorPosNextUse = 0, nCursorPosFix = 0;
+  int nCursorPosVal[4] = {kCursorPosDefaults[0], kCursorPosDefaults[1], kCursorPosDefaults[2], kCursorPosDefaults[3]};
+  int nCursorPosUsed = 0;
 
  private:
   std::string ini_;

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cassert>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "framework/numeric/judge.h"
 #include "framework/numeric/spectrum.h"
 #include "platform/cnumber.h"
 #include "platform/dialogs/message_box.h"
@@ -175,6 +177,7 @@ CCompareViewData* CCompareMng::CreateViewData(WORD kind) {
     if (vd->kind == kind) return vd.get();
   try {
     auto vd = std::make_unique<CCompareViewData>();
+    if (fourCursors_) vd->SetFourCursors();
     vd->Reset();
     vd->kind = kind;
     SetDefaultAxes(vd.get());
@@ -517,6 +520,14 @@ int CCompareMng::SetCursorPosition(BOOL second, double position) {
   return 1;
 }
 
+double CCompareMng::GetCursorPositionOf(WORD kind, int cursor) const {
+  CCompareViewData* vd = FindViewData(kind);
+  if (!vd || cursor < 0 || cursor > 3) return 0.0;
+  tagSOVMES_CURSOR_ATTRIB a{};
+  vd->GetCursorAttrib(&a, cursor + 1);
+  return a.dPosition;
+}
+
 std::string CCompareMng::GetName(int index) const {
   if (index < 0 || index >= static_cast<int>(names_.size())) return {};
   return names_[static_cast<size_t>(index)];
@@ -721,7 +732,11 @@ BOOL CCompareMng::ReadSpectrumSection(CCompareFile& f, CCompareSaveHeader& h, co
     if (!nextField(line, pos, field)) return FALSE;
   std::vector<std::string> names;
   for (int i = 0; i < n; ++i) {
-    if (!nextField(line, pos, field)) return FALSE;
+    // An empty last name leaves the line ending in its TAB.
+    if (!nextField(line, pos, field)) {
+      if (i != n - 1 || pos != line.size() || line.back() != '\t') return FALSE;
+      field.clear();
+    }
     names.push_back(field);
   }
   if (!f.ReadLine(line)) return FALSE;  // the titles
@@ -747,6 +762,253 @@ BOOL CCompareMng::ReadSpectrumSection(CCompareFile& f, CCompareSaveHeader& h, co
     }
   h.names = std::move(names);
   return TRUE;
+}
+
+// ---- The quantum-yield set
+
+namespace {
+// A field as a whole finite decimal (blanks around it allowed).
+bool decimalField(const std::string& field, double& v) { return platform::parseFiniteDecimalC(field, v); }
+bool integerField(const std::string& field, long long& v) {
+  double d = 0.0;
+  if (!decimalField(field, d) || d != std::floor(d) || d < -2147483648.0 || d > 2147483647.0) return false;
+  v = static_cast<long long>(d);
+  return true;
+}
+// A text as one field of a line: TAB, CR and LF become blanks.
+std::string oneField(std::string text) {
+  for (char& c : text)
+    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+  return text;
+}
+}  // namespace
+
+BOOL CCompareMng::WriteQuantumYieldLine(CCompareFile& f, const CCompareSaveHeader& h) {
+  f.WriteLine(platform::strformatC("%d\t%d\t%d\t%d\t%d\t%d\t%lf\t%lf\t%lf\t%lf\t%s\t", h.blockCount, h.pointCount,
+                                   h.dark, h.sensitivity, h.deltaLambda, h.calibrated, h.cursor1, h.cursor2, h.cursor3,
+                                   h.cursor4, oneField(h.comment).c_str()));
+  return TRUE;
+}
+
+BOOL CCompareMng::ReadQuantumYieldLine(CCompareFile& f, CCompareSaveHeader& h) {
+  std::string line, field;
+  if (!f.ReadLine(line)) return FALSE;
+  size_t pos = 0;
+  long long counts[6] = {0, 0, 0, 0, 0, 0};
+  double cursor[4] = {0, 0, 0, 0};
+  for (auto& c : counts)
+    if (!nextField(line, pos, field) || !integerField(field, c)) return FALSE;
+  for (auto& c : cursor)
+    if (!nextField(line, pos, field) || !decimalField(field, c)) return FALSE;
+  // Counts the group cannot have, or more values than the rest of the file can hold (each
+  // value takes at least a digit and a TAB), are refused before anything is allocated.
+  const long long entries = counts[0], points = counts[1];
+  if (entries < 1 || entries > 65535 || points < 1 || points > 65535) return FALSE;
+  if (static_cast<unsigned long long>(entries + 1) * static_cast<unsigned long long>(points) * 2 > f.Remaining())
+    return FALSE;
+  h.blockCount = static_cast<int>(entries);
+  h.pointCount = static_cast<int>(points);
+  int* flags[4] = {&h.dark, &h.sensitivity, &h.deltaLambda, &h.calibrated};
+  for (int i = 0; i < 4; ++i) *flags[i] = counts[2 + i] != 0 ? 1 : 0;
+  h.cursor1 = cursor[0];
+  h.cursor2 = cursor[1];
+  h.cursor3 = cursor[2];
+  h.cursor4 = cursor[3];
+  return TRUE;
+}
+
+BOOL CCompareMng::WriteSpectraTable(CCompareFile&, const CCompareSaveHeader&, const CCompareSaveInfo&) { return TRUE; }
+BOOL CCompareMng::ReadSpectraTable(CCompareFile&, CCompareSaveHeader&, const CCompareSaveInfo&) { return TRUE; }
+
+BOOL CCompareMng::WriteSampleTable(CCompareFile& f, const CCompareSaveHeader& h, const CCompareSaveInfo& info) {
+  tagGROUPINFO gi{};
+  if (!pool_ || info.group <= 0 || !pool_->GetGroupInformation(info.group, &gi)) return FALSE;
+  const int n = h.blockCount, p = h.pointCount;
+  const double* x = pool_->GetGroupDataPtr(info.group, GROUPITEM_XAXIS);
+  // A set without entries could not be read again.
+  if (n < 1 || !x || !pool_->GetGroupDataPtr(info.group, GROUPITEM_CALIB) || static_cast<int>(h.names.size()) != n)
+    return FALSE;
+  f.Reserve(f.Text().size() + static_cast<size_t>(p) * static_cast<size_t>(n + 1) * 12 + 4096);
+  // The name line: the names without their quantum yields (entry 0 whole).
+  std::string line = "\t\t" + h.names[0];
+  for (int i = 1; i < n; ++i) {
+    const std::string& name = h.names[static_cast<size_t>(i)];
+    line += '\t';
+    line += name.substr(0, name.find('('));
+  }
+  if (n == 1) line += '\t';
+  f.WriteLine(line);
+  line = "Wavelength\t";
+  for (const auto& name : h.names) line += name + "\t";
+  f.WriteLine(line);
+  std::vector<const double*> blocks;
+  for (int i = 0; i < n; ++i) blocks.push_back(pool_->GetBlockDataPtr(info.group, i, BLOCKKIND_SAMPLE));
+  for (int j = 0; j < p; ++j) {
+    line.clear();
+    appendValue(line, x[j]);
+    for (const double* b : blocks) {
+      if (!b) break;  // an entry without its block ends the line
+      appendValue(line, b[j]);
+    }
+    f.WriteLine(line);
+  }
+  return TRUE;
+}
+
+BOOL CCompareMng::ReadSampleTable(CCompareFile& f, CCompareSaveHeader& h, const CCompareSaveInfo& info) {
+  const int n = h.blockCount, p = h.pointCount;
+  if (!pool_) return FALSE;
+  double* x = pool_->GetGroupDataPtr(info.group, GROUPITEM_XAXIS);
+  if (!x || !pool_->GetGroupDataPtr(info.group, GROUPITEM_CALIB)) return FALSE;
+  std::string line, field;
+  size_t pos = 0;
+  if (!f.ReadLine(line)) return FALSE;
+  for (int k = 0; k < 2; ++k)
+    if (!nextField(line, pos, field)) return FALSE;
+  std::vector<std::string> names;
+  for (int i = 0; i < n; ++i) {
+    // An empty last name leaves the line ending in its TAB.
+    if (!nextField(line, pos, field)) {
+      if (i != n - 1 || pos != line.size() || line.back() != '\t') return FALSE;
+      field.clear();
+    }
+    names.push_back(field);
+  }
+  if (!f.ReadLine(line)) return FALSE;  // the titles
+  std::vector<double> axis(static_cast<size_t>(p)), values(static_cast<size_t>(n) * static_cast<size_t>(p));
+  for (int j = 0; j < p; ++j) {
+    if (!f.ReadLine(line)) return FALSE;
+    pos = 0;
+    if (!nextField(line, pos, field) || !decimalField(field, axis[static_cast<size_t>(j)])) return FALSE;
+    for (int i = 0; i < n; ++i) {
+      double v = 0.0;
+      if (!nextField(line, pos, field) || !decimalField(field, v)) return FALSE;
+      values[static_cast<size_t>(i) * static_cast<size_t>(p) + static_cast<size_t>(j)] = v;
+    }
+  }
+  for (int i = 0; i < n; ++i)
+    if (pool_->SetBlockData(info.group, -1, values.data() + static_cast<size_t>(i) * static_cast<size_t>(p), p * 8,
+                            BLOCKKIND_SAMPLE) != i)
+      return FALSE;
+  x = pool_->GetGroupDataPtr(info.group, GROUPITEM_XAXIS);
+  if (!x) return FALSE;
+  std::copy(axis.begin(), axis.end(), x);
+  h.names = std::move(names);
+  return TRUE;
+}
+
+BOOL CCompareMng::saveQuantumYield(CCompareFile& f, const std::string& text) {
+  checkThread();
+  tagGROUPINFO info{};
+  if (!pool_ || group_ <= 0 || !pool_->GetGroupInformation(group_, &info)) return FALSE;
+  CCompareSaveHeader h;
+  h.blockCount = info.wSampleCount;
+  h.pointCount = info.wPoints;
+  h.dark = info.bDark;
+  h.sensitivity = info.bSensitivity;
+  h.deltaLambda = info.bDeltaLambda;
+  h.calibrated = info.bWavelength;
+  h.cursor1 = GetCursorPositionOf(displayKind_, 0);
+  h.cursor2 = GetCursorPositionOf(displayKind_, 1);
+  h.cursor3 = GetCursorPositionOf(displayKind_, 2);
+  h.cursor4 = GetCursorPositionOf(displayKind_, 3);
+  h.comment = text;
+  if (static_cast<int>(names_.size()) < h.blockCount) return FALSE;
+  // Entry i > 0 carries the quantum yield of the Data view's entry i; a missing entry
+  // leaves an empty name.
+  const CCompareViewData* data = FindViewData(1);
+  for (int i = 0; i < h.blockCount; ++i) {
+    const std::string& name = names_[static_cast<size_t>(i)];
+    if (i == 0) {
+      h.names.push_back(name);
+    } else if (const CCompareData* e = data ? data->GetEntry(i) : nullptr) {
+      h.names.push_back(platform::strformatC("%s(QY=%f)", name.c_str(), e->ranges.quantumYield));
+    } else {
+      h.names.emplace_back();
+    }
+  }
+  CCompareSaveInfo si;
+  si.group = group_;
+  si.type = type_;
+  si.version = version_;
+  return WriteFileInfo(f, si) && WriteQuantumYieldLine(f, h) && WriteSpectraTable(f, h, si);
+}
+
+BOOL CCompareMng::SaveQuantumYieldText(std::string& out, const std::string& text) {
+  CCompareFile f;
+  if (!saveQuantumYield(f, text)) return FALSE;
+  out = f.Text();
+  return TRUE;
+}
+
+BOOL CCompareMng::SaveQuantumYield(const char* path, const std::string& text) {
+  CCompareFile f;
+  if (!path || !saveQuantumYield(f, text)) return FALSE;
+  return f.Save(path);
+}
+
+BOOL CCompareMng::loadQuantumYield(CCompareFile& f, std::string* why) {
+  checkThread();
+  auto refuse = [why](const char* cause) {
+    if (why) *why = cause;
+    return FALSE;
+  };
+  if (!pool_) return refuse("the comparison has no data pool");
+  CCompareSaveInfo si;
+  si.type = type_;
+  if (!ReadFileInfo(f, si)) return refuse(("not a quantum-yield set of type \"" + type_ + "\"").c_str());
+  CCompareSaveHeader h;
+  if (!ReadQuantumYieldLine(f, h)) return refuse("the file is cut short or damaged in its set line");
+  int id = pool_->CreateGroupID();
+  if (id <= 0) return refuse("the data pool has no group for it");
+  tagGROUPINFO info{};
+  info.wSampleCount = static_cast<uint16_t>(h.blockCount);
+  info.wPoints = static_cast<uint16_t>(h.pointCount);
+  info.bDark = h.dark;
+  info.bSensitivity = h.sensitivity;
+  info.bDeltaLambda = h.deltaLambda;
+  info.bWavelength = h.calibrated;
+  if (!pool_->AllocGroup(id, &info)) {
+    pool_->DeleteGroupID(id);
+    return refuse("the data pool cannot hold its spectra");
+  }
+  si.group = id;
+  if (!ReadSpectraTable(f, h, si)) {
+    pool_->DeleteGroupID(id);
+    return refuse("the file is cut short or damaged in its spectra table");
+  }
+  DeleteMemGroup();
+  group_ = id;
+  ResetAll();
+  names_ = h.names;
+  names_.resize(static_cast<size_t>(h.blockCount));
+  if (CCompareViewData* data = FindViewData(1)) {
+    // The set's cursor positions are x values: the nearest points of the loaded axis.
+    const double* x = pool_->GetGroupDataPtr(id, GROUPITEM_XAXIS);
+    const int p = h.pointCount;
+    const double at[4] = {h.cursor1, h.cursor2, h.cursor3, h.cursor4};
+    for (int c = 0; c < 4; ++c) {
+      int index = x ? FindNearestIndex(p, x, at[c], nullptr) : -1;
+      if (index < 0) index = x && p > 1 && std::fabs(at[c] - x[p - 1]) < std::fabs(at[c] - x[0]) ? p - 1 : 0;
+      data->nCursorPosVal[c] = std::clamp(index, 0, p - 1);
+    }
+    data->nCursorPosUsed = 0;
+  }
+  return TRUE;
+}
+
+BOOL CCompareMng::LoadQuantumYieldText(const std::string& text) {
+  CCompareFile f;
+  f.SetText(text);
+  return loadQuantumYield(f, nullptr);
+}
+
+BOOL CCompareMng::LoadQuantumYield(const char* path) {
+  CCompareFile f;
+  std::string why;
+  if (f.Open(path, &why) && loadQuantumYield(f, &why)) return TRUE;
+  if (path) platform::noteFileRefused(path, why);
+  return FALSE;
 }
 
 // ---- Group image

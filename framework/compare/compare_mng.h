@@ -59,6 +59,9 @@ class CCompareSaveHeader {
   int dark = 0, sensitivity = 0, deltaLambda = 0, calibrated = 0;
   double cursor1 = 0.0, cursor2 = 0.0;
   std::vector<std::string> names;
+  // A quantum-yield set's further fields: the positions of cursors 3 and 4 and the comment.
+  double cursor3 = 0.0, cursor4 = 0.0;
+  std::string comment;
 };
 
 class CCompareSaveInfo {
@@ -137,6 +140,38 @@ class CCompareMng {
   virtual void SetGroupCounts(tagGROUPINFO* info, int n) const;
   virtual double GetCursorPosition(BOOL second) const;
   virtual int SetCursorPosition(BOOL second, double position);
+  // Position of cursor 1 to 4 (cursor 0 to 3) in the view data of kind; 0 without it.
+  virtual double GetCursorPositionOf(WORD kind, int cursor) const;
+
+  // Four cursors (two ranges) in every view data made from now on.
+  void SetFourCursors(bool on) { fourCursors_ = on; }
+  bool FourCursors() const { return fourCursors_; }
+
+  // The quantum-yield set (".QUA"): the type and version lines, the set line (entry count,
+  // point count, four correction flags, positions of cursors 1 to 4, the comment), then
+  // the spectra table of the derived manager (WriteSpectraTable, ReadSpectraTable): a name
+  // line, a title line and one line per point (x, then every entry's sample value). The
+  // names of entries after the first carry their quantum yield ("%s(QY=%f)", from the Data
+  // view) in the title line; the name line cuts them before their first "(".
+  // SaveQuantumYield writes a new file renamed over the old one; 0 when there is no group,
+  // fewer names than entries or the file cannot be written.
+  virtual BOOL SaveQuantumYield(const char* path, const std::string& text);
+  // A set that cannot be read, is of another type, has counts outside 1..65535 or more
+  // values than the file can hold, or is cut short or damaged anywhere is refused whole
+  // (the comparison, its names and its cursors unchanged; the refusal noted with its cause).
+  // On success the set's spectra replace the comparison group, every entry list is emptied,
+  // and the Data view's stored cursor indexes become the points nearest the set's cursor
+  // positions (used once again).
+  virtual BOOL LoadQuantumYield(const char* path);
+  BOOL SaveQuantumYieldText(std::string& out, const std::string& text);
+  BOOL LoadQuantumYieldText(const std::string& text);
+  // The same file as SaveFile; the text is not written.
+  virtual BOOL SaveFileWithText(const char* path, const std::string& text) { (void)text; return SaveFile(path); }
+  virtual BOOL WriteQuantumYieldLine(CCompareFile& f, const CCompareSaveHeader& header);
+  virtual BOOL ReadQuantumYieldLine(CCompareFile& f, CCompareSaveHeader& header);
+  // Lines 4 on of a quantum-yield set; nothing (1) in the base manager.
+  virtual BOOL WriteSpectraTable(CCompareFile& f, const CCompareSaveHeader& header, const CCompareSaveInfo& info);
+  virtual BOOL ReadSpectraTable(CCompareFile& f, CCompareSaveHeader& header, const CCompareSaveInfo& info);
 
   // Names. SetName replaces TAB, CR and LF by blanks (a name is one field of a line).
   const std::vector<std::string>& Names() const { return names_; }
@@ -156,6 +191,9 @@ class CCompareMng {
   // data, reference and result values of every entry).
   BOOL WriteSpectrumSection(CCompareFile& f, const CCompareSaveHeader& header, const CCompareSaveInfo& info);
   BOOL ReadSpectrumSection(CCompareFile& f, CCompareSaveHeader& header, const CCompareSaveInfo& info);
+  // The sample table of a quantum-yield set (the colour manager's spectra table).
+  BOOL WriteSampleTable(CCompareFile& f, const CCompareSaveHeader& header, const CCompareSaveInfo& info);
+  BOOL ReadSampleTable(CCompareFile& f, CCompareSaveHeader& header, const CCompareSaveInfo& info);
   // The default axes of a new view data of that kind.
   virtual void SetDefaultAxes(CCompareViewData* vd) const;
 
@@ -164,6 +202,8 @@ class CCompareMng {
  private:
   BOOL load(CCompareFile& f, std::string* why);
   BOOL save(CCompareFile& f);
+  BOOL loadQuantumYield(CCompareFile& f, std::string* why);
+  BOOL saveQuantumYield(CCompareFile& f, const std::string& text);
   static void checkThread();
 
   std::vector<std::unique_ptr<CCompareViewData>> viewData_;
@@ -171,6 +211,7 @@ class CCompareMng {
   int group_ = -1;
   double factor_ = 1.0;
   WORD displayKind_ = 1;
+  bool fourCursors_ = false;
   std::vector<std::string> names_;
 };
 

@@ -7,6 +7,8 @@
 #include <QResizeEvent>
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
+#include <cstring>
 
 #include "framework/numeric/spectrum.h"
 #include "framework/output/print_pieces.h"
@@ -147,8 +149,9 @@ BOOL CCompareView::BuildEntryGraphs(const CSovMesGraphParameter* param) {
     if (!first) continue;
     first = false;
     const int series = vd_->GetEntry(i)->curveId;
-    for (int c = 1; c <= 2; ++c) {
+    for (int c = 1; c <= cursorCount(); ++c) {
       tagSOVMES_CURSOR_ATTRIB& a = vd_->cursors[static_cast<size_t>(c)];
+      // (ClearGraph took every cursor off the graph.)
       int id = binding_->AddCursor(graph_, series, GRPMOD_AXIS_X, a.dPosition);
       a.nID = id;
       if (id < 0) continue;
@@ -176,6 +179,27 @@ BOOL CCompareView::BuildCurrentGraph(const CSovMesGraphParameter*) {
   if (!vd_ || !binding_ || !graph_) return FALSE;
   for (int i = 0; i < vd_->GetEntryCount(); ++i)
     if (vd_->GetEntry(i)->curveId == -1) addSeries(i);
+  if (vd_->FourCursors()) {
+    // The stored point indexes once (until a quantum-yield set is loaded again), else the
+    // indexes the graph reports; each clamped to the first entry's points.
+    const bool stored = vd_->nCursorPosNextUse && !vd_->nCursorPosUsed;
+    const CCompareData* first = vd_->GetEntry(0);
+    const int points = first ? static_cast<int>(std::min(first->x.size(), first->y.size())) : 0;
+    for (int c = 1; c <= 4; ++c) {
+      tagSOVMES_CURSOR_ATTRIB& a = vd_->cursors[static_cast<size_t>(c)];
+      if (a.nID < 0) continue;
+      int index = stored ? vd_->nCursorPosVal[c - 1] : binding_->GetCursorIndex(graph_, a.nID);
+      if (points > 0) index = std::clamp(index, 0, points - 1);
+      binding_->UpdateCursorIndex(graph_, a.nID, index);
+      readCursor(c);
+      if (stored && c == 4) vd_->nCursorPosUsed = 1;
+    }
+    // Cursors never placed (all at the first point) are fitted into the shown range.
+    if (!stored && std::all_of(vd_->cursors.begin() + 1, vd_->cursors.begin() + 5,
+                               [](const tagSOVMES_CURSOR_ATTRIB& a) { return a.nPoint == 0; }))
+      FitCursors();
+    return TRUE;
+  }
   readCursor(1);
   readCursor(2);
   if (vd_->cursors[1].nPoint == 0 && vd_->cursors[2].nPoint == 0) FitCursors();
@@ -243,6 +267,7 @@ BOOL CCompareView::AnalyzeEntries(const CSovMesGraphParameter* param) {
   if (p.nInfPeakCnt || p.nInfPeakWavLen || p.nInfPeakFWHM) request |= ANALYZE_PEAKWIDTH;
   if (p.nInfTroughCnt || p.nInfTroughWavLen || p.nInfTroughFWHM) request |= ANALYZE_TROUGHWIDTH;
   if (p.nInfWavLenAt) request |= ANALYZE_LEVEL;
+  if (vd_->FourCursors()) return analyzeTwoRanges(p, request);
   int i1 = 0, i2 = 0;
   if (binding_ && graph_) {
     i1 = binding_->GetCursorIndex(graph_, vd_->cursors[1].nID);
@@ -263,6 +288,28 @@ BOOL CCompareView::AnalyzeEntries(const CSovMesGraphParameter* param) {
     std::memset(&e->analysis, 0, sizeof e->analysis);
     e->analysis.flags = request;
     AnalyzeRange(x->data(), e->y.data(), n, i1, i2, p.nInfWavLenVal, &e->analysis);
+  }
+  return TRUE;
+}
+
+BOOL CCompareView::analyzeTwoRanges(const CSovMesGraphParameter& p, uint16_t request) {
+  int index[4] = {0, 0, 0, 0};
+  for (int c = 0; c < 4; ++c) {
+    const tagSOVMES_CURSOR_ATTRIB& a = vd_->cursors[static_cast<size_t>(c + 1)];
+    index[c] = binding_ && graph_ ? binding_->GetCursorIndex(graph_, a.nID) : a.nPoint;
+  }
+  std::vector<double> converted;
+  for (int i = 0; i < vd_->GetEntryCount(); ++i) {
+    CCompareData* e = vd_->GetEntry(i);
+    const std::vector<double>* x = DrawnX(i);
+    if (!x) {
+      convertX(e->x, converted);
+      x = &converted;
+    }
+    const int n = static_cast<int>(std::min(x->size(), e->y.size()));
+    std::memset(&e->ranges, 0, sizeof e->ranges);
+    e->ranges.flags = request;
+    AnalyzeTwoRanges(x->data(), e->y.data(), n, index[0], index[1], index[2], index[3], p.nInfWavLenVal, &e->ranges);
   }
   return TRUE;
 }
@@ -302,8 +349,9 @@ BOOL CCompareView::FitCursors() {
   if (!binding_ || !graph_ || !vd_) return FALSE;
   double lo = 0, hi = 0;
   if (!binding_->GetFixedScale(graph_, GRPMOD_AXIS_X, &lo, &hi)) return FALSE;
-  const double at[3] = {0, lo + 0.35 * (hi - lo), lo + 0.65 * (hi - lo)};
-  for (int c = 1; c <= 2; ++c) {
+  // Cursors 1 and 2 at 35 % and 65 % of the shown range; cursors 3 and 4 at 25 % and 75 %.
+  const double at[5] = {0, lo + 0.35 * (hi - lo), lo + 0.65 * (hi - lo), 0.75 * lo + 0.25 * hi, 0.25 * lo + 0.75 * hi};
+  for (int c = 1; c <= cursorCount(); ++c) {
     tagSOVMES_CURSOR_ATTRIB& a = vd_->cursors[static_cast<size_t>(c)];
     if (a.nID < 0) continue;
     binding_->UpdateCursorPosition(graph_, a.nID, at[c]);
@@ -426,6 +474,37 @@ const char* const kColumnTitles[kGridColumns] = {
 const int kColumnWidths[kGridColumns] = {35, 60, 60, 65, 100, 75, 75, 110, 85, 85, 90};
 }  // namespace
 
+namespace {
+const char* const kQuantumYieldTitles[kQuantumYieldColumns] = {
+    "N o.", "Cursor1-2", "Cursor3-4", "QuantumYield", "Peak Wavelength", "Peak Count",
+    "Peak FWHM", "Peak Wavelength", "Peak Count", "Peak FWHM"};
+const int kQuantumYieldWidths[kQuantumYieldColumns] = {35, 180, 180, 100, 100, 75, 75, 100, 75, 75};
+bool fourCursors(const CCompareViewData* vd) { return vd && vd->FourCursors(); }
+}  // namespace
+
+BOOL ComputeQuantumYields(CCompareViewData* vd) {
+  if (!vd) return FALSE;
+  CCompareData* ref = vd->GetEntry(0);
+  if (!ref) return TRUE;
+  ref->ranges.quantumYield = 0.0;
+  const double l0 = ref->ranges.weighted1, e0 = ref->ranges.weighted2, r0 = ref->ranges.weightedAll;
+  for (int i = 1; i < vd->GetEntryCount(); ++i) {
+    tagSOVMES_RANGE_RESULT& r = vd->GetEntry(i)->ranges;
+    const double a = l0 / r0, b = e0 / r0;
+    const double qy = ((r.weighted2 - e0) / (l0 - r.weighted1)) * a + b;
+    r.quantumYield = std::isfinite(qy) ? qy : std::nan("");
+  }
+  return TRUE;
+}
+
+std::string QuantumYieldCell(int entry, double value) {
+  if (entry == 0) return {};
+  if (!std::isfinite(value)) return "---";
+  std::string cell;
+  platform::appendFixedC(cell, value, 2);
+  return cell;
+}
+
 const char* CGridView::ColumnTitle(int column) {
   return column >= 0 && column < kGridColumns ? kColumnTitles[column] : "";
 }
@@ -449,6 +528,10 @@ CGridView::~CGridView() {
 }
 
 int CGridView::InitColumnWidths(int) {
+  if (fourCursors(vd_)) {
+    widths_.assign(kQuantumYieldWidths, kQuantumYieldWidths + kQuantumYieldColumns);
+    return 1;
+  }
   widths_.assign(kColumnWidths, kColumnWidths + kGridColumns);
   return 1;
 }
@@ -473,6 +556,12 @@ BOOL CGridView::ClearList() {
 
 BOOL CGridView::InsertColumns() {
   if (!list_) return FALSE;
+  if (fourCursors(vd_)) {
+    for (int c = 0; c < kQuantumYieldColumns; ++c)
+      list_->InsertColumn(c, kQuantumYieldTitles[c],
+                          c < static_cast<int>(widths_.size()) ? widths_[static_cast<size_t>(c)] : 75);
+    return TRUE;
+  }
   for (int c = 0; c < kGridColumns; ++c)
     list_->InsertColumn(c, kColumnTitles[c], c < static_cast<int>(widths_.size()) ? widths_[static_cast<size_t>(c)] : 60);
   return TRUE;
@@ -487,8 +576,38 @@ BOOL CGridView::AddNewRows() {
   return TRUE;
 }
 
+BOOL CGridView::updateQuantumYields() {
+  ComputeQuantumYields(vd_);
+  if (!list_) return TRUE;
+  const int unit = vd_->calibrated ? vd_->param.nUnitTypeX : 1;
+  if (const CCompareData* first = vd_->GetEntry(0)) {
+    const tagSOVMES_RANGE_RESULT& r = first->ranges;
+    list_->SetColumnTitle(1, platform::strformatC("%s: %.*lf - %.*lf(%s)", kQuantumYieldTitles[1], 2, r.x1, 2, r.x2,
+                                                  unitSymbol(unit)));
+    list_->SetColumnTitle(2, platform::strformatC("%s: %.*lf - %.*lf(%s)", kQuantumYieldTitles[2], 2, r.x3, 2, r.x4,
+                                                  unitSymbol(unit)));
+  }
+  std::string cell;
+  for (int i = 0; i < vd_->GetEntryCount() && i < list_->RowCount(); ++i) {
+    const tagSOVMES_RANGE_RESULT& r = vd_->GetEntry(i)->ranges;
+    const double values[9] = {r.weighted1, r.weighted2,  r.quantumYield, r.peak1X,    r.peak1Y,
+                              r.peak1Width, r.peak2X,    r.peak2Y,       r.peak2Width};
+    for (int c = 0; c < 9; ++c) {
+      if (c == 2) {
+        cell = QuantumYieldCell(i, values[c]);
+      } else {
+        cell.clear();
+        platform::appendFixedC(cell, values[c], 2);
+      }
+      list_->SetItemText(i, c + 1, cell);
+    }
+  }
+  return TRUE;
+}
+
 BOOL CGridView::UpdateValues() {
   if (!vd_) return FALSE;
+  if (fourCursors(vd_)) return updateQuantumYields();
   if (!list_) return TRUE;
   const int unit = vd_->calibrated ? vd_->param.nUnitTypeX : 1;
   double x1 = 0, x2 = 0;

@@ -89,6 +89,8 @@ class CCompareView : public QWidget {
   void convertX(const std::vector<double>& from, std::vector<double>& to) const;
   BOOL addSeries(int index);
   void readCursor(int which);
+  int cursorCount() const { return vd_ && vd_->FourCursors() ? 4 : 2; }
+  BOOL analyzeTwoRanges(const CSovMesGraphParameter& p, uint16_t request);
 
   CCompareViewData* vd_ = nullptr;
   CSovMesSbGraph* binding_ = nullptr;
@@ -97,6 +99,16 @@ class CCompareView : public QWidget {
   double shiftEx_ = 0.0;
   std::vector<std::vector<double>> drawX_, drawY_;
 };
+
+// The quantum-yield table of a four-cursor comparison (the grid of such a view data): per
+// entry L = weighted1, E = weighted2, R = weightedAll of its two-range result; entry 0 is the
+// reference (quantum yield 0), entry i > 0 gets
+//   QY_i = ((E_i - E_0) / (L_0 - L_i)) * (L_0 / R_0) + E_0 / R_0,
+// stored in its result; a quotient that is not finite (L_i = L_0, R_0 = 0) is stored as NaN.
+constexpr int kQuantumYieldColumns = 10;
+BOOL ComputeQuantumYields(CCompareViewData* vd);
+// The cell text of a quantum yield: "%.2lf", "---" when not finite, empty for the reference.
+std::string QuantumYieldCell(int entry, double value);
 
 class CGridView : public QWidget {
  public:
@@ -134,6 +146,8 @@ class CGridView : public QWidget {
   std::vector<int> widths_;
 
  private:
+  BOOL updateQuantumYields();
+
   CCompareViewData* vd_ = nullptr;
   CCompareMng* mng_ = nullptr;
   CListViewEx* list_ = nullptr;

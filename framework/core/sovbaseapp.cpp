@@ -604,7 +604,7 @@ int CSovBaseApp::AddToComparison(CSovMesControl* control, int arg) {
 int CSovBaseApp::Judge(CSovMesSbMem* binding, int group, int frame, BOOL reference, int unit,
                        const CSovMesJudgeData* judge, int* sign) {
   if (sign) *sign = 0;
-  return framework::Judge(binding, group, frame, reference, unit, judge, sign);
+  return framework::Judge(binding, group, frame, reference, unit, judge, sign, FourCursors());
 }
 
 int CSovBaseApp::NotifyEndPoint(int sign, int unit) { return HostCall(OPMCMD_EVENT_ENDPOINT, nullptr, sign, unit); }

@@ -217,6 +217,10 @@ class CSovBaseApp {
   CSovMesSbMem& DataPool() { return dataPool_; }
   CSovMesSbGraph* GraphBinding(int type);
   FrameworkBuild Build() const { return build_; }
+  // The four-cursor option (two cursor ranges, the two-range analysis and judgement): a
+  // module chooses it when it constructs its application object; two cursors otherwise.
+  void SetFourCursors(bool on) { fourCursors_ = on; }
+  bool FourCursors() const { return fourCursors_; }
   bool IsOlderBuild() const { return build_ == FrameworkBuild::Older; }
   // The fitted cursors' places in the visible range.
   std::pair<double, double> FittedCursorFractions() const;
@@ -241,6 +245,7 @@ class CSovBaseApp {
   std::vector<CSovMesControl*> chosenControls(int number, HWND key);
 
   FrameworkBuild build_;
+  bool fourCursors_ = false;
   CSovBaseApp* previous_;
   std::unique_ptr<CSovMesModule> module_;
   CSovMesSbMem dataPool_;

@@ -16,7 +16,7 @@ BOOL CSovMesWindow::PostFrameReady(WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CSovMesWindow::PostMeasureEnd(WPARAM wParam, LPARAM lParam) {
-  return platform::postMessage(WindowHandle(), WM_SOVMES_MEASUREEND, wParam, lParam) ? 1 : 0;
+  return platform::postMessage(WindowHandle(), MeasureEndMessage(), wParam, lParam) ? 1 : 0;
 }
 
 }  // namespace orvex::framework

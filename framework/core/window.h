@@ -72,6 +72,8 @@ class CSovMesWindow {
 
   BOOL PostFrameReady(WPARAM wParam, LPARAM lParam);
   BOOL PostMeasureEnd(WPARAM wParam, LPARAM lParam);
+  // The message PostMeasureEnd posts (a module's build may take another).
+  virtual UINT MeasureEndMessage() const { return WM_SOVMES_MEASUREEND; }
   bool IsDrawing() const { return drawing_.load(std::memory_order_acquire) != 0; }
   void SetDrawing(bool on) { drawing_.store(on ? 1 : 0, std::memory_order_release); }
 

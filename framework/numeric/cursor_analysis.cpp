@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/numeric/spectrum.h"
+
 namespace orvex::framework {
 
 namespace {
@@ -211,6 +213,284 @@ BOOL AnalyzeRange(const double* x, const double* y, int n, int index1, int index
     result->levelRightY = level;
   }
   return 1;
+}
+
+namespace {
+
+// The width of an end point of the range lo .. hi of n points (see tagSOVMES_RANGE_RESULT):
+// the distance to its one neighbour inside the range; a one-point range takes the distance
+// to the next point, or to the previous one at the spectrum's last point (0 for n = 1).
+inline double endWidth(const double* x, int n, int lo, int i) {
+  if (i == lo) {
+    if (i + 1 < n) return std::fabs(x[i + 1] - x[i]);
+    return i > 0 ? std::fabs(x[i] - x[i - 1]) : 0.0;
+  }
+  return std::fabs(x[i] - x[i - 1]);
+}
+
+// What one range gathers: the plain sum, the weighted sum of its inner points (its ends are
+// added after the walk with their width inside the range), the first highest and the first
+// lowest point.
+struct RangeSums {
+  int lo = 0, hi = 0;
+  double sum = 0.0, inner = 0.0;
+  int peak = 0, trough = 0;
+  double peakValue = 0.0, troughValue = 0.0;
+  void start(int a, int b, const double* y) {
+    lo = a;
+    hi = b;
+    peak = trough = a;
+    peakValue = troughValue = y[a];
+  }
+  // An inner point: its value, its weighted value.
+  inline void inside(int i, double v, double weighted) {
+    sum += v;
+    inner += weighted;
+    extremes(i, v);
+  }
+  inline void extremes(int i, double v) {
+    if (v > peakValue) {
+      peakValue = v;
+      peak = i;
+    }
+    if (v < troughValue) {
+      troughValue = v;
+      trough = i;
+    }
+  }
+  double weighted(const double* x, const double* y, int n) const {
+    double w = inner + x[lo] * y[lo] * endWidth(x, n, lo, lo);
+    if (hi != lo) w += x[hi] * y[hi] * endWidth(x, n, lo, hi);
+    return w;
+  }
+};
+
+// One walk over the spectrum: its extremes (a strictly higher or lower point replaces the
+// one kept, from point 0), its photon-weighted sum, and both ranges' sums and extremes.
+// Every sum is taken in the order of the points.
+struct Walk {
+  const double* x;
+  const double* y;
+  int n;
+  int minIndex = 0, maxIndex = 0;
+  double minValue, maxValue, all = 0.0;
+  RangeSums r[2];
+  Walk(const double* xs, const double* ys, int count) : x(xs), y(ys), n(count), minValue(ys[0]), maxValue(ys[0]) {}
+  inline double width(int i) const {
+    if (n == 1) return 0.0;
+    if (i == 0) return std::fabs(x[1] - x[0]);
+    if (i == n - 1) return std::fabs(x[n - 1] - x[n - 2]);
+    return (std::fabs(x[i] - x[i - 1]) + std::fabs(x[i + 1] - x[i])) * 0.5;
+  }
+  inline void spectrum(int i, double v) {
+    if (v > maxValue) {
+      maxValue = v;
+      maxIndex = i;
+    }
+    if (v < minValue) {
+      minValue = v;
+      minIndex = i;
+    }
+  }
+  // Any point: an end of the spectrum or of a range.
+  void point(int i) {
+    const double v = y[i], xy = x[i] * v, w = width(i);
+    spectrum(i, v);
+    all += xy * w;
+    for (RangeSums& s : r) {
+      if (i < s.lo || i > s.hi) continue;
+      s.sum += v;
+      if (i != s.lo && i != s.hi) s.inner += xy * w;
+      s.extremes(i, v);
+    }
+  }
+  // Points from .. to - 1, none an end, each inside range 1 exactly when In1 (2: In2).
+  template <bool In1, bool In2>
+  void run(int from, int to) {
+    // Kept in locals: the stores of the members could alias the values read.
+    Walk w = *this;
+    const double* const xs = x;
+    const double* const ys = y;
+    double left = std::fabs(xs[from] - xs[from - 1]);
+    for (int i = from; i < to; ++i) {
+      const double right = std::fabs(xs[i + 1] - xs[i]);
+      const double v = ys[i], xy = xs[i] * v, width = (left + right) * 0.5;
+      left = right;
+      w.spectrum(i, v);
+      w.all += xy * width;
+      if constexpr (In1) w.r[0].inside(i, v, xy * width);
+      if constexpr (In2) w.r[1].inside(i, v, xy * width);
+    }
+    *this = w;
+  }
+  void walk() {
+    int cuts[12] = {0, 1, n - 1, n, r[0].lo, r[0].lo + 1, r[0].hi, r[0].hi + 1, r[1].lo, r[1].lo + 1, r[1].hi, r[1].hi + 1};
+    for (int& c : cuts) c = std::clamp(c, 0, n);
+    std::sort(cuts, cuts + 12);
+    const int count = static_cast<int>(std::unique(cuts, cuts + 12) - cuts);
+    for (int k = 0; k + 1 < count; ++k) {
+      const int from = cuts[k], to = cuts[k + 1];
+      if (to - from == 1) {
+        point(from);
+        continue;
+      }
+      const bool in1 = from > r[0].lo && from < r[0].hi, in2 = from > r[1].lo && from < r[1].hi;
+      if (in1 && in2) run<true, true>(from, to);
+      else if (in1) run<true, false>(from, to);
+      else if (in2) run<false, true>(from, to);
+      else run<false, false>(from, to);
+    }
+  }
+};
+
+void storeWidth(const double* x, const double* y, int n, int extreme, bool peak, double* out4) {
+  tagSOVMES_PEAK_WIDTH w{};
+  if (peak) crossingsAround(x, y, n, extreme, &w, lowerThan);
+  else crossingsAround(x, y, n, extreme, &w, higherThan);
+  out4[0] = w.width;
+  out4[1] = w.width * 0.5;
+  out4[2] = w.left;
+  out4[3] = w.right;
+}
+
+}  // namespace
+
+BOOL AnalyzeTwoRanges(const double* x, const double* y, int n, int index1, int index2, int index3, int index4,
+                      double percent, tagSOVMES_RANGE_RESULT* result) {
+  if (!result) return 0;
+  const uint16_t flags = result->flags;
+  *result = {};
+  if (n < 1 || !x || !y) return 0;
+  const int idx[4] = {index1, index2, index3, index4};
+  if (std::none_of(idx, idx + 4, [](int i) { return i > 0; }) ||
+      std::none_of(idx, idx + 4, [n](int i) { return i < n - 1; }))
+    return 0;
+  if (index1 < 0) index1 = 0;
+  if (index2 < 0) index2 = n - 1;
+  index1 = std::clamp(index1, 0, n - 1);
+  index2 = std::clamp(index2, 0, n - 1);
+  index3 = std::clamp(index3, 0, n - 1);
+  index4 = std::clamp(index4, 0, n - 1);
+  const int a1 = std::min(index1, index2), b1 = std::max(index1, index2);
+  const int a2 = std::min(index3, index4), b2 = std::max(index3, index4);
+
+  Walk walk(x, y, n);
+  walk.r[0].start(a1, b1, y);
+  walk.r[1].start(a2, b2, y);
+  walk.walk();
+  const RangeSums& r1 = walk.r[0];
+  const RangeSums& r2 = walk.r[1];
+  const int minIndex = walk.minIndex, maxIndex = walk.maxIndex;
+  const double all = walk.all;
+
+  result->x1 = x[index1];
+  result->y1 = y[index1];
+  result->x2 = x[index2];
+  result->y2 = y[index2];
+  result->x3 = x[index3];
+  result->y3 = y[index3];
+  result->x4 = x[index4];
+  result->y4 = y[index4];
+  result->sum1 = r1.sum;
+  result->sum2 = r2.sum;
+  result->weighted1 = r1.weighted(x, y, n);
+  result->weighted2 = r2.weighted(x, y, n);
+  result->weightedAll = all;
+  result->minIndex = minIndex;
+  result->maxIndex = maxIndex;
+  result->minX = x[minIndex];
+  result->minY = y[minIndex];
+  result->maxX = x[maxIndex];
+  result->maxY = y[maxIndex];
+  result->peak1Index = r1.peak;
+  result->peak1X = x[r1.peak];
+  result->peak1Y = y[r1.peak];
+  result->peak2X = x[r2.peak];
+  result->peak2Y = y[r2.peak];
+  result->trough1Index = r1.trough;
+  result->trough1X = x[r1.trough];
+  result->trough1Y = y[r1.trough];
+  if (flags & ANALYZE_PEAKWIDTH) {
+    storeWidth(x, y, n, r1.peak, true, &result->peak1Width);
+    storeWidth(x, y, n, r2.peak, true, &result->peak2Width);
+  }
+  if (flags & ANALYZE_TROUGHWIDTH) storeWidth(x, y, n, r1.trough, false, &result->trough1Width);
+  if (flags & ANALYZE_LEVEL) {
+    percent = std::min(percent, 100.0);
+    const double h = percent * 0.01 * result->peak1Y;
+    const int p = r1.peak;
+    double left = 0.0, right = x[n - 1];
+    for (int i = p; i >= 0; --i) {
+      if (!notAbove(y[i], h)) continue;
+      left = x[i];
+      if (below(y[i], h) && i + 1 < n && std::fabs(y[i + 1] - y[i]) > kLevelTolerance)
+        left = x[i] + (x[i + 1] - x[i]) * (h - y[i]) / (y[i + 1] - y[i]);
+      break;
+    }
+    for (int k = p + 1; k < n; ++k) {
+      if (!notAbove(y[k], h)) continue;
+      right = x[k];
+      if (below(y[k], h) && std::fabs(y[k - 1] - y[k]) > kLevelTolerance)
+        right = x[k] + (x[k - 1] - x[k]) * (h - y[k]) / (y[k - 1] - y[k]);
+      break;
+    }
+    result->levelPercent = percent;
+    result->levelLeftX = left;
+    result->levelLeftY = h;
+    result->levelRightX = right;
+    result->levelRightY = h;
+  }
+  result->flags = flags;
+  return 1;
+}
+
+tagSOVMES_RANGE_ANALYSIS FirstRangeAnalysis(const tagSOVMES_RANGE_RESULT& r) {
+  tagSOVMES_RANGE_ANALYSIS a{};
+  a.flags = r.flags;
+  a.x1 = r.x1;
+  a.y1 = r.y1;
+  a.x2 = r.x2;
+  a.y2 = r.y2;
+  a.area = r.sum1;
+  a.minIndex = r.minIndex;
+  a.maxIndex = r.maxIndex;
+  a.minX = r.minX;
+  a.minY = r.minY;
+  a.maxX = r.maxX;
+  a.maxY = r.maxY;
+  a.peakIndex = r.peak1Index;
+  a.peakX = r.peak1X;
+  a.peakY = r.peak1Y;
+  a.troughIndex = r.trough1Index;
+  a.troughX = r.trough1X;
+  a.troughY = r.trough1Y;
+  a.peakWidth = r.peak1Width;
+  a.peakHalfWidth = r.peak1HalfWidth;
+  a.peakLeft = r.peak1Left;
+  a.peakRight = r.peak1Right;
+  a.troughWidth = r.trough1Width;
+  a.troughHalfWidth = r.trough1HalfWidth;
+  a.troughLeft = r.trough1Left;
+  a.troughRight = r.trough1Right;
+  a.levelPercent = r.levelPercent;
+  a.levelLeftX = r.levelLeftX;
+  a.levelLeftY = r.levelLeftY;
+  a.levelRightX = r.levelRightX;
+  a.levelRightY = r.levelRightY;
+  return a;
+}
+
+BOOL AnalyzeProcessedRanges(const double* x, const double* y, int n, int index1, int index2, int index3,
+                            int index4, int xUnit, double percent, double excitation,
+                            tagSOVMES_RANGE_RESULT* result) {
+  if (!x || n < 1 || (xUnit != AXISUNIT_ELECTRONVOLT && xUnit != AXISUNIT_WAVENUMBER && xUnit != AXISUNIT_RAMANSHIFT))
+    return AnalyzeTwoRanges(x, y, n, index1, index2, index3, index4, percent, result);
+  std::vector<double> converted(x, x + n);
+  if (xUnit == AXISUNIT_ELECTRONVOLT)
+    ConvertToElectronVolt(converted.data(), n);
+  else
+    ConvertToWavenumber(converted.data(), n, xUnit == AXISUNIT_RAMANSHIFT ? excitation : 0.0);
+  return AnalyzeTwoRanges(converted.data(), y, n, index1, index2, index3, index4, percent, result);
 }
 
 BOOL AnalyzeTimeProfile(const double* x, const double* y, int n, int index, BOOL levelMode, double percent,

@@ -65,6 +65,49 @@ struct tagSOVMES_TIME_ANALYSIS {
 BOOL AnalyzeRange(const double* x, const double* y, int n, int index1, int index2, double percent,
                   tagSOVMES_RANGE_ANALYSIS* result);
 
+// Result of AnalyzeTwoRanges: range 1 between cursors 1 and 2, range 2 between cursors 3
+// and 4. The weighted sums are photon-weighted areas: the sum of x * y * w over the range,
+// w the point's width (half the distance to both neighbours inside the range; the distance
+// to the one neighbour inside at either end; a one-point range takes the distance to the
+// next point, or to the previous point at the spectrum's last point; a single point 0).
+struct tagSOVMES_RANGE_RESULT {
+  uint16_t flags;  // set by the caller and kept on success
+  double x1, y1, x2, y2, x3, y3, x4, y4;  // at cursors 1 to 4
+  double sum1, sum2;  // plain sums of y over range 1 and range 2
+  double weighted1, weighted2, weightedAll;  // range 1, range 2, the whole spectrum
+  int32_t minIndex, maxIndex;  // of the whole spectrum
+  double minX, minY, maxX, maxY;
+  int32_t peak1Index;  // highest point of range 1
+  double peak1X, peak1Y;
+  double peak2X, peak2Y;  // highest point of range 2
+  int32_t trough1Index;  // lowest point of range 1
+  double trough1X, trough1Y;
+  double peak1Width, peak1HalfWidth, peak1Left, peak1Right;
+  double peak2Width, peak2HalfWidth, peak2Left, peak2Right;
+  double trough1Width, trough1HalfWidth, trough1Left, trough1Right;
+  double levelPercent, levelLeftX, levelLeftY, levelRightX, levelRightY;
+  double quantumYield;  // written by the quantum-yield table, not by the analysis
+};
+
+// Analyses the spectrum over range 1 (index1 .. index2) and range 2 (index3 .. index4),
+// each in either order, for the parts the result's flags ask for (ANALYZE_PEAKWIDTH: the
+// peak widths of both ranges; ANALYZE_TROUGHWIDTH: the trough width of range 1;
+// ANALYZE_LEVEL: the level wavelengths around the peak of range 1 at percent, at most
+// 100). index1 below 0 stands for the first point, index2 below 0 for the last; every
+// index is then limited to the points. 0 with the result all zero (flags too) when x, y
+// or the result is missing, n < 1, no index is above 0 or none is below n - 1.
+BOOL AnalyzeTwoRanges(const double* x, const double* y, int n, int index1, int index2, int index3, int index4,
+                      double percent, tagSOVMES_RANGE_RESULT* result);
+
+// Range 1 of a two-range result as a one-range record (its area the plain sum of range 1).
+tagSOVMES_RANGE_ANALYSIS FirstRangeAnalysis(const tagSOVMES_RANGE_RESULT& r);
+
+// AnalyzeTwoRanges on a copy of x converted to the axis unit xUnit first
+// (AXISUNIT_ELECTRONVOLT, AXISUNIT_WAVENUMBER, AXISUNIT_RAMANSHIFT from excitation; any
+// other unit leaves x as it is).
+BOOL AnalyzeProcessedRanges(const double* x, const double* y, int n, int index1, int index2, int index3,
+                            int index4, int xUnit, double percent, double excitation, tagSOVMES_RANGE_RESULT* result);
+
 // Width at half height of the first maximum (AnalyzeTrough: minimum) between the indices:
 // walking away from the extreme, the first point beyond the half level gives the crossing
 // on the line through it and its neighbour towards the extreme (its own x when that

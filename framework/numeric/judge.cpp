@@ -65,8 +65,14 @@ int FindNearestIndex(int n, const double* x, double value, double* found) {
   return best;
 }
 
-int EvaluateJudgeConditions(int count, const CSovMesJudgeCondition conditions[], int unit, int n, const double* x,
-                            const double* y, int* sign) {
+namespace {
+
+// The walk over the conditions shared by the one-range and the two-range judgement: measure
+// (index1, index2, q) answers 1 with the quantity, 0 when the range cannot be analysed (the
+// condition is skipped), -1 for a type the judgement does not test (the walk ends with 0).
+template <typename Measure>
+int evaluateConditions(int count, const CSovMesJudgeCondition conditions[], int unit, int n, const double* x,
+                       const double* y, int* sign, Measure measure) {
   if (!x || !y || !conditions || count <= 0 || unit <= 0 || n <= 1) return -1;
   if (std::none_of(conditions, conditions + count, [unit](const auto& c) { return takesPart(c, unit); })) return -1;
   for (int i = 0; i < count; ++i) {
@@ -75,17 +81,60 @@ int EvaluateJudgeConditions(int count, const CSovMesJudgeCondition conditions[],
     const int index1 = FindNearestIndex(n, x, c.dCursor1, nullptr);
     const int index2 = FindNearestIndex(n, x, c.dCursor2, nullptr);
     if (index1 < 0 || index2 < 0) continue;
-    tagSOVMES_RANGE_ANALYSIS r{};
-    r.flags = ANALYZE_PEAKWIDTH | ANALYZE_TROUGHWIDTH;
-    if (!AnalyzeRange(x, y, n, index1, index2, 100.0, &r)) continue;
-    double q;
-    if (!quantityOf(c.nType, r, q) || q == kNoQuantity) return 0;
+    double q = 0.0;
+    const int measured = measure(c, index1, index2, q);
+    if (measured == 0) continue;
+    if (measured < 0 || q == kNoQuantity) return 0;
     if (!holds(c.nCase, q, c.dValue)) continue;
     if (!sign) return 0;
     *sign = c.nSign;
     return i + 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int EvaluateJudgeConditions(int count, const CSovMesJudgeCondition conditions[], int unit, int n, const double* x,
+                            const double* y, int* sign) {
+  return evaluateConditions(count, conditions, unit, n, x, y, sign,
+                            [&](const CSovMesJudgeCondition& c, int index1, int index2, double& q) {
+                              tagSOVMES_RANGE_ANALYSIS r{};
+                              r.flags = ANALYZE_PEAKWIDTH | ANALYZE_TROUGHWIDTH;
+                              if (!AnalyzeRange(x, y, n, index1, index2, 100.0, &r)) return 0;
+                              return quantityOf(c.nType, r, q) ? 1 : -1;
+                            });
+}
+
+int EvaluateJudgeConditionsTwoRanges(int count, const CSovMesJudgeCondition conditions[], int unit, int n,
+                                     const double* x, const double* y, int* sign) {
+  return evaluateConditions(count, conditions, unit, n, x, y, sign,
+                            [&](const CSovMesJudgeCondition& c, int index1, int index2, double& q) {
+                              tagSOVMES_RANGE_RESULT r{};
+                              r.flags = ANALYZE_PEAKWIDTH | ANALYZE_TROUGHWIDTH;
+                              if (!AnalyzeTwoRanges(x, y, n, index1, index2, index1, index2, 100.0, &r)) return 0;
+                              switch (c.nType) {
+                                case 0: q = r.y1; break;
+                                case 1: q = r.y2; break;
+                                case 5: q = r.peak1Y; break;
+                                case 6: q = r.peak1X; break;
+                                case 7: q = r.peak1Width; break;
+                                case 8: q = r.sum1; break;
+                                case 9: q = r.trough1Y; break;
+                                case 10: q = r.trough1X; break;
+                                case 11: q = r.trough1Width; break;
+                                default: return -1;
+                              }
+                              return 1;
+                            });
+}
+
+int ConvertTwoRangeJudgeItem(int value, BOOL toPosition) {
+  static const int kCodes[9] = {0, 1, 5, 6, 7, 8, 9, 10, 11};
+  if (!toPosition) return value >= 0 && value < 9 ? kCodes[value] : -1;
+  for (int i = 0; i < 9; ++i)
+    if (kCodes[i] == value) return i;
+  return -1;
 }
 
 std::string FormatFindSetupText(const CSovMesJudgeData& set) {

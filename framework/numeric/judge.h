@@ -92,6 +92,16 @@ int FindNearestIndex(int n, const double* x, double value, double* found);
 int EvaluateJudgeConditions(int count, const CSovMesJudgeCondition conditions[], int unit, int n, const double* x,
                             const double* y, int* sign);
 
+// The same for the four-cursor build: each condition's range analysed as both ranges of
+// AnalyzeTwoRanges (flags 3, level 100); the quantity by type 0 y at cursor 1, 1 y at
+// cursor 2, 5 peak y, 6 peak x, 7 peak width, 8 area, 9 trough y, 10 trough x, 11 trough
+// width; any other type ends the judgement with 0.
+int EvaluateJudgeConditionsTwoRanges(int count, const CSovMesJudgeCondition conditions[], int unit, int n,
+                                     const double* x, const double* y, int* sign);
+// The four-cursor build's judge items: quantity codes 0, 1, 5 to 11 at list positions 0 to
+// 8 (toPosition: code to position, else position to code); -1 for any other value.
+int ConvertTwoRangeJudgeItem(int value, BOOL toPosition);
+
 // What the judgement reads of the data pool: the three wrappers of the framework's
 // data-pool binding, with their signatures (a test can offer its own groups).
 template <typename Pool>
@@ -119,7 +129,8 @@ inline int JudgeFrameCount(const tagGROUPINFO& info, BOOL reference) {
 // group without information, a frame outside the kind's block count or a missing axis or
 // block.
 template <JudgePool Pool>
-int Judge(Pool* pool, int group, int frame, BOOL reference, int unit, const CSovMesJudgeData* set, int* sign) {
+int Judge(Pool* pool, int group, int frame, BOOL reference, int unit, const CSovMesJudgeData* set, int* sign,
+          bool twoRanges = false) {
   if (!pool || !set || group <= 0) return -1;
   tagGROUPINFO info{};
   if (!pool->GetGroupInformation(group, &info)) return -1;
@@ -127,7 +138,8 @@ int Judge(Pool* pool, int group, int frame, BOOL reference, int unit, const CSov
   const double* x = pool->GetGroupDataPtr(group, GROUPITEM_XAXIS);
   const double* y = pool->GetBlockDataPtr(group, frame, reference ? BLOCKKIND_REFERENCE : BLOCKKIND_SAMPLE);
   const int count = std::clamp(set->nCount, 0, CSovMesJudgeData::kMaxConditions);
-  return EvaluateJudgeConditions(count, set->conditions, unit, info.wPoints, x, y, sign);
+  return twoRanges ? EvaluateJudgeConditionsTwoRanges(count, set->conditions, unit, info.wPoints, x, y, sign)
+                   : EvaluateJudgeConditions(count, set->conditions, unit, info.wPoints, x, y, sign);
 }
 
 // Sends the end-point notice (sign, unit) to the host and answers the host's answer: 1

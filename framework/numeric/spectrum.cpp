@@ -1,5 +1,7 @@
 #include "framework/numeric/spectrum.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -78,9 +80,15 @@ BOOL rebinColourGrid(double* out, const double* y, const double* x, int n, doubl
 
 }  // namespace
 
-const char* GetUnitLabel(UINT index) { return index <= AXISUNIT_LAST ? kAxisUnits[index].label : nullptr; }
+namespace {
+std::atomic<UINT> g_unitCount{AXISUNIT_LAST + 1};
+}  // namespace
 
-const char* GetUnitSymbol(UINT index) { return index <= AXISUNIT_LAST ? kAxisUnits[index].symbol : nullptr; }
+void SetUnitTableSize(UINT count) { g_unitCount = std::min<UINT>(count, AXISUNIT_LAST + 1); }
+
+const char* GetUnitLabel(UINT index) { return index < g_unitCount.load() ? kAxisUnits[index].label : nullptr; }
+
+const char* GetUnitSymbol(UINT index) { return index < g_unitCount.load() ? kAxisUnits[index].symbol : nullptr; }
 
 BOOL NormalizeAt(double* y, int n, int index, double value) {
   if (!valid(y, n) || index < 0 || index >= n) return 0;

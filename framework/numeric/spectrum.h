@@ -33,6 +33,9 @@ enum : UINT {
 // (callers show "").
 const char* GetUnitLabel(UINT index);
 const char* GetUnitSymbol(UINT index);
+// A module whose axis-unit table is shorter (the PL/EL build's 25 entries, 0 to 24) limits
+// both look-ups to its first count entries, for the module's copy of the framework.
+void SetUnitTableSize(UINT count);
 
 // Multiplies every y by value / y[index] (by 0 when y[index] is 0); 0 also for an index
 // outside 0 .. n-1.

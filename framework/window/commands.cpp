@@ -12,6 +12,7 @@
 #include "framework/dialogs/small_dialogs.h"
 #include "framework/numeric/deltalambda.h"
 #include "framework/window/info_bar.h"
+#include "framework/window/time_view.h"
 #include "framework/window/sovbasefrm.h"
 #include "framework/window/viewdata_link.h"
 #include "platform/dialogs/message_box.h"
@@ -59,7 +60,7 @@ int AnalysisTypeOfEntry(CSovInfoBar* bar, int position) {
   if (!combo || position < 0 || position >= combo->count()) return -1;
   bool ok = false;
   const int data = combo->itemData(position).toInt(&ok);
-  if (ok && data >= 0 && data < kAnalysisTypeCount) return data;
+  if (ok && data >= 0 && data < kTwoRangeTypeCount) return data;
   const std::string text = combo->itemText(position).toStdString();
   for (int t = 0; t < kAnalysisTypeCount; ++t)
     if (const char* name = AnalysisTypeText(t); name && text == name) return t;
@@ -334,10 +335,24 @@ BOOL CSovBaseFrm::UpdateCursorInfo() {
                                          p.nInfWavLenAt,
                                          p.nInfWavLenAt};
   char label[64];
-  for (int type = 0; type < kAnalysisTypeCount; ++type) {
-    if (!shown[type] || !CSovUtility::GetLabel(type, label, sizeof label)) continue;
-    const int entry = bar->AddComboString(kAnalysisList, label);
-    if (entry >= 0) combo->setItemData(entry, type);
+  if (time->CursorCount() == 4) {
+    // The four-cursor codes 0 .. 13: the cursors and their first pair always, the rest as
+    // the information items are switched on.
+    const int four[kTwoRangeTypeCount] = {1, 1, 1, 1, 1,
+                                          p.nInfPeakCnt, p.nInfPeakWavLen, p.nInfPeakFWHM, p.nInfArea,
+                                          p.nInfTroughCnt, p.nInfTroughWavLen, p.nInfTroughFWHM,
+                                          p.nInfWavLenAt, p.nInfWavLenAt};
+    for (int code = 0; code < kTwoRangeTypeCount; ++code) {
+      if (!four[code]) continue;
+      const int entry = bar->AddComboString(kAnalysisList, TwoRangeTypeText(code));
+      if (entry >= 0) combo->setItemData(entry, code);
+    }
+  } else {
+    for (int type = 0; type < kAnalysisTypeCount; ++type) {
+      if (!shown[type] || !CSovUtility::GetLabel(type, label, sizeof label)) continue;
+      const int entry = bar->AddComboString(kAnalysisList, label);
+      if (entry >= 0) combo->setItemData(entry, type);
+    }
   }
   bar->SetCheck(kAutoCheck, p.nAutoDeltaTime);
   bar->SetInt(kPercentField, p.nInfWavLenVal);

@@ -94,12 +94,29 @@ BOOL CSovBaseView::UpdateSpectrumInfo() {
   const int count = static_cast<int>(std::min(line->x.size(), line->y.size()));
   char buffer[1024] = "";
   if (count > 0) {
-    spectrumAnalysis_ = tagSOVMES_RANGE_ANALYSIS{};
-    spectrumAnalysis_.flags = mode;
     analysedRange_ = true;
     analysedIndex1_ = i1;
     analysedIndex2_ = i2;
     analysedPercent_ = static_cast<double>(p.nInfWavLenVal);
+  }
+  if (count > 0 && CursorCount() == 4) {
+    // Four cursors: both ranges analysed and kept; the text is of range 1.
+    int i3 = -1, i4 = -1;
+    if (graph_ && binding_) {
+      if (viewData_->cursors.size() > 3) i3 = binding_->GetCursorIndex(graph_, viewData_->cursors[3].nID);
+      if (viewData_->cursors.size() > 4) i4 = binding_->GetCursorIndex(graph_, viewData_->cursors[4].nID);
+    }
+    rangeResult_ = tagSOVMES_RANGE_RESULT{};
+    rangeResult_.flags = mode;
+    spectrumAnalysis_ = tagSOVMES_RANGE_ANALYSIS{};
+    if (AnalyzeTwoRanges(line->x.data(), line->y.data(), count, i1, i2, i3, i4, static_cast<double>(p.nInfWavLenVal),
+                         &rangeResult_)) {
+      spectrumAnalysis_ = FirstRangeAnalysis(rangeResult_);
+      if (!FormatValueText(buffer, sizeof buffer, spectrumAnalysis_, p)) buffer[0] = '\0';
+    }
+  } else if (count > 0) {
+    spectrumAnalysis_ = tagSOVMES_RANGE_ANALYSIS{};
+    spectrumAnalysis_.flags = mode;
     if (AnalyzeRange(line->x.data(), line->y.data(), count, i1, i2, static_cast<double>(p.nInfWavLenVal),
                      &spectrumAnalysis_))
       if (!FormatValueText(buffer, sizeof buffer, spectrumAnalysis_, p)) buffer[0] = '\0';

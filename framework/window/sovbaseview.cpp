@@ -345,8 +345,26 @@ bool CSovBaseView::FillXValues(std::vector<double>& x, const double* groupX, int
   return false;
 }
 
+int CSovBaseView::CursorCount() const {
+  CSovBaseApp* app = App();
+  return app && app->FourCursors() ? 4 : 2;
+}
+
+void CSovBaseView::EnsureCursorRecords() {
+  if (CursorCount() == 4) {
+    // The four-cursor records: cursors 1 and 2 (range 1) red, cursors 3 and 4 (range 2) blue.
+    if (viewData_->cursors.size() < 5) {
+      viewData_->cursors.resize(5, tagSOVMES_CURSOR_ATTRIB{-1, 0, 0.0, 0});
+      const COLORREF colours[4] = {RGB(255, 0, 0), RGB(255, 0, 0), RGB(0, 0, 255), RGB(0, 0, 255)};
+      for (int n = 1; n <= 4; ++n) viewData_->cursors[static_cast<size_t>(n)].crColor = colours[n - 1];
+    }
+  } else if (viewData_->cursors.size() < 3) {
+    viewData_->cursors.resize(3);
+  }
+}
+
 void CSovBaseView::ReadCursorsBack() {
-  for (int n : {1, 2}) {
+  for (int n = 1; n <= CursorCount(); ++n) {
     if (static_cast<int>(viewData_->cursors.size()) <= n) continue;
     tagSOVMES_CURSOR_ATTRIB& a = viewData_->cursors[static_cast<size_t>(n)];
     if (a.nID < 0) continue;
@@ -371,6 +389,7 @@ void CSovBaseView::ApplyFixedScales(const CSovMesGraphParameter& p) {
 }
 
 void CSovBaseView::PlaceCursors(bool applyFixAfter) {
+  if (CursorCount() == 4) return PlaceFourCursors(applyFixAfter);
   CGrpLineData* line = viewData_->GetLine(0);
   if (viewData_->cursors.size() < 3) viewData_->cursors.resize(3);
   tagSOVMES_CURSOR_ATTRIB* c = viewData_->cursors.data();
@@ -401,6 +420,40 @@ void CSovBaseView::PlaceCursors(bool applyFixAfter) {
       if (c[n].nID >= 0) binding_->UpdateCursorIndex(graph_, c[n].nID, c[n].nPoint);
 }
 
+void CSovBaseView::PlaceFourCursors(bool applyFixAfter) {
+  CGrpLineData* line = viewData_->GetLine(0);
+  EnsureCursorRecords();
+  tagSOVMES_CURSOR_ATTRIB* c = viewData_->cursors.data();
+  const CSovMesGraphParameter& p = viewData_->param;
+  const bool none = c[1].nID < 0 && c[2].nID < 0 && c[3].nID < 0 && c[4].nID < 0;
+  if (line && line->nIndex >= 0 && none && !line->x.empty() && line->x.back() - line->x.front() > 0.0001) {
+    const double first = line->x.front(), last = line->x.back();
+    // (The weights of cursors 1 and 2 add up to 0.98 and 1.02.)
+    double pos[5] = {0, 0.33 * last + 0.65 * first, 0.67 * last + 0.35 * first, 0.25 * last + 0.75 * first,
+                     0.75 * last + 0.25 * first};
+    const int points = static_cast<int>(line->x.size());
+    if (p.nCursorPosNextUse && !viewData_->nFixedApplied) {
+      // The stored point indexes once per view (cursors 3 and 4 keep their defaults), each
+      // clamped to the spectrum.
+      const int stored[5] = {0, p.nCursorPosVal1, p.nCursorPosVal2, kCursorPosVal3, kCursorPosVal4};
+      for (int n = 1; n <= 4; ++n) pos[n] = c[n].nPoint = std::clamp(stored[n], 0, points - 1);
+      viewData_->nFixedApplied = 1;
+    }
+    for (int n = 1; n <= 4; ++n) {
+      c[n].nID = binding_->AddCursor(graph_, line->nIndex, 0, pos[n]);
+      if (c[n].nID < 0) continue;
+      binding_->SetCursorStyle(graph_, c[n].nID, 0, 0, c[n].crColor);
+      if (c[n].nPoint >= 0 && c[n].nPoint < points) binding_->UpdateCursorIndex(graph_, c[n].nID, c[n].nPoint);
+    }
+    binding_->SetShowCursors(graph_, p.nCursors);
+    ReadCursorsBack();
+    if (c[1].nID >= 0 && c[1].nPoint == 0 && c[2].nPoint == 0 && c[3].nPoint == 0 && c[4].nPoint == 0) FitCursors();
+  }
+  if (applyFixAfter && p.nCursorPosFix && viewData_->nCursorDrag)
+    for (int n = 1; n <= 4; ++n)
+      if (c[n].nID >= 0) binding_->UpdateCursorIndex(graph_, c[n].nID, c[n].nPoint);
+}
+
 BOOL CSovBaseView::ShowSpectrum(CSovMesSbMem* pool, int group, int frame) {
   if (!viewData_ || !graph_ || !binding_ || !pool) return 0;
   pool_ = pool;
@@ -418,9 +471,10 @@ BOOL CSovBaseView::ShowSpectrum(CSovMesSbMem* pool, int group, int frame) {
     xUnit = AXISUNIT_CHANNEL;
     FillChannelNumbers(line->x.data(), points);
   }
+  EnsureCursorRecords();
   tagSOVMES_CURSOR_ATTRIB* c = viewData_->cursors.data();
   if (viewData_->param.nCursorPosFix && viewData_->nCursorDrag) {
-    for (int n : {1, 2})
+    for (int n = 1; n <= CursorCount(); ++n)
       if (c[n].nID >= 0) binding_->UpdateCursorIndex(graph_, c[n].nID, c[n].nPoint);
   } else {
     ReadCursorsBack();
@@ -588,8 +642,9 @@ BOOL CSovBaseView::FitCursors() {
   if (!viewData_ || !graph_ || !binding_ || is3DKind(viewData_->wKind)) return 0;
   double lo = 0, hi = 0;
   if (!binding_->GetFixedScale(graph_, GRPMOD_AXIS_X, &lo, &hi)) return 0;
-  if (viewData_->cursors.size() < 3) viewData_->cursors.resize(3);
+  EnsureCursorRecords();
   auto [a, b] = PlacementFractions();
+  if (CursorCount() == 4) a = 0.35, b = 0.65;
   const double first = lo + a * (hi - lo), second = lo + b * (hi - lo);
   auto move = [&](int n, double at) {
     tagSOVMES_CURSOR_ATTRIB& c = viewData_->cursors[static_cast<size_t>(n)];
@@ -601,6 +656,11 @@ BOOL CSovBaseView::FitCursors() {
   if (lowKind(viewData_->wKind)) {
     move(1, first);
     move(2, second);
+    if (CursorCount() == 4) {
+      // Cursors 3 and 4 at 25 % and 75 %, outside the span of cursors 1 and 2.
+      move(3, 0.75 * lo + 0.25 * hi);
+      move(4, 0.25 * lo + 0.75 * hi);
+    }
   }
   if (isTimeKind(viewData_->wKind)) move(0, first);
   return 1;

@@ -140,6 +140,9 @@ class CSovBaseView : public QWidget {
   // The commands of the information bar's controls (1801 to 1803 of the time bar).
   virtual void OnInfoCommand(int id, int code);
   const tagSOVMES_RANGE_ANALYSIS& SpectrumAnalysis() const { return spectrumAnalysis_; }
+  // With four cursors: the two-range analysis of the information (SpectrumAnalysis is its
+  // range 1).
+  const tagSOVMES_RANGE_RESULT& RangeResult() const { return rangeResult_; }
   // The cursor indices (-1: none, the first or the last point) and the level in percent of
   // the last spectrum analysis; false before the first.
   bool AnalysedRange(int* index1, int* index2, double* percent) const {
@@ -166,6 +169,9 @@ class CSovBaseView : public QWidget {
   // The fixed positions of the fitted cursors (current or older framework build).
   static std::pair<double, double> PlacementFractions();
 
+  // 4 when the application chose four cursors (two ranges), else 2.
+  int CursorCount() const;
+
  protected:
   void resizeEvent(QResizeEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
@@ -181,7 +187,12 @@ class CSovBaseView : public QWidget {
   bool FillXValues(std::vector<double>& x, const double* groupX, int points, int unit, double excitation);
   // Places cursors 1 and 2 on line 0 when neither exists in the graph (see FitCursors).
   void PlaceCursors(bool applyFixAfter);
+  void PlaceFourCursors(bool applyFixAfter);
   void ReadCursorsBack();
+  // The cursor records (time marker and the cursors) the view keeps, grown to CursorCount.
+  void EnsureCursorRecords();
+  // The stored point indexes of cursors 3 and 4 of a measurement window's views.
+  static constexpr int kCursorPosVal3 = 400, kCursorPosVal4 = 760;
   void ApplyFixedScales(const CSovMesGraphParameter& p);
   void Layout();
   void OnDragMessage(UINT msg, LPARAM lParam);
@@ -197,6 +208,7 @@ class CSovBaseView : public QWidget {
   HWND graph_ = 0;
   std::unique_ptr<CSovInfoBar> infoBar_;
   tagSOVMES_RANGE_ANALYSIS spectrumAnalysis_{};
+  tagSOVMES_RANGE_RESULT rangeResult_{};
   bool analysedRange_ = false;
   int analysedIndex1_ = -1, analysedIndex2_ = -1;
   double analysedPercent_ = 0.0;

@@ -25,6 +25,8 @@ constexpr const char* kTypeTexts[kAnalysisTypeCount] = {
 
 // Types whose values are positions or widths on the x axis.
 bool isPositionType(int type) { return type == 4 || type == 5 || (type >= 8 && type <= 11); }
+// The same of the four-cursor codes.
+bool isTwoRangePositionCode(int code) { return code == 6 || code == 7 || (code >= 10 && code <= 13); }
 
 // x converted to the display unit; false when the unit needs no conversion.
 bool convertedX(const double* x, int points, int xUnit, double excitation, std::vector<double>& out) {
@@ -136,6 +138,64 @@ BOOL CalcProfileValues(CSovMesSbMem* pool, int group, int blockKind, int xUnit, 
   return 1;
 }
 
+const char* TwoRangeTypeText(int code) {
+  static const char* const texts[kTwoRangeTypeCount] = {
+      "Cursor1",      "Cursor2",           "Cursor3",           "Cursor4",          "Cursor_1and2",
+      "Peak Counts",  "Peak Wavelength",   "FWHM(Peak)",        "Area",             "Trough Counts",
+      "Trough Wavelength", "FWHM(Trough)", "Wavelength at [1]", "Wavelength at [2]"};
+  return code >= 0 && code < kTwoRangeTypeCount ? texts[code] : nullptr;
+}
+
+uint16_t TwoRangeModeOf(int code) {
+  if (code >= 5 && code <= 7) return ANALYZE_PEAKWIDTH;
+  if (code >= 9 && code <= 11) return ANALYZE_TROUGHWIDTH;
+  if (code == 12 || code == 13) return ANALYZE_LEVEL;
+  return 0;
+}
+
+double TwoRangeQuantity(int code, const tagSOVMES_RANGE_RESULT& r, double* second) {
+  switch (code) {
+    case 1: return r.y2;
+    case 2: return r.y3;
+    case 3: return r.y4;
+    case 4:
+      if (second) *second = r.y2;
+      return r.y1;
+    case 5: return r.peak1Y;
+    case 6: return r.peak1X;
+    case 7: return r.peak1Width;
+    case 8: return r.sum1;
+    case 9: return r.trough1Y;
+    case 10: return r.trough1X;
+    case 11: return r.trough1Width;
+    case 12: return r.levelLeftX;
+    case 13: return r.levelRightX;
+    default: return r.y1;
+  }
+}
+
+BOOL CalcProfileValuesTwoRanges(CSovMesSbMem* pool, int group, int blockKind, int xUnit, int code, const int index[4],
+                                int count, double level, double excitation, double* out, double* out2) {
+  if (!pool || !index || !out || (code == 4 && !out2)) return 0;
+  tagGROUPINFO info{};
+  if (!pool->GetGroupInformation(group, &info)) return 0;
+  const double* x = pool->GetGroupDataPtr(group, GROUPITEM_XAXIS);
+  if (!x) return 0;
+  const int points = info.wPoints;
+  for (int i = 0; i < count; ++i) {
+    out[i] = 0.0;
+    if (code == 4) out2[i] = 0.0;
+    const double* y = pool->GetBlockDataPtr(group, i, blockKind);
+    if (!y) continue;
+    tagSOVMES_RANGE_RESULT r{};
+    r.flags = TwoRangeModeOf(code);
+    if (!AnalyzeProcessedRanges(x, y, points, index[0], index[1], index[2], index[3], xUnit, level, excitation, &r))
+      continue;
+    out[i] = TwoRangeQuantity(code, r, code == 4 ? &out2[i] : nullptr);
+  }
+  return 1;
+}
+
 TimeProfileCache& CSovBaseView::ProfileCache() {
   if (!profileCache_) profileCache_ = std::make_shared<TimeProfileCache>();
   return *profileCache_;
@@ -193,6 +253,9 @@ BOOL CSovBaseView::UpdateTimeProfile(CSovMesSbMem* pool, int group, int index1, 
   const int type = viewData_->nSelected;
   const int sourceUnit = source->param.nUnitTypeX;
   const int block = KindToBlock(viewData_->wKind);
+  // With four cursors the codes are the two-range ones; code 4 draws cursors 1 and 2.
+  const bool four = CursorCount() == 4;
+  const bool dual = four ? type == 4 : type == 2;
 
   // The number of points: the frames the units have delivered, else the group's.
   tagSOVMES_DEVICE_STATUS s1{}, s2{};
@@ -219,7 +282,7 @@ BOOL CSovBaseView::UpdateTimeProfile(CSovMesSbMem* pool, int group, int index1, 
   const int size = static_cast<int>(std::min(l0->x.size(), l0->y.size()));
   const int size1 = static_cast<int>(std::min(l1->x.size(), l1->y.size()));
   points = std::min({points, size, blocks});
-  if (type == 2) points = std::min(points, size1);
+  if (dual) points = std::min(points, size1);
   if (points <= 0) return 0;
   const tagSOVMES_DEVICE_STATUS& st = known1 && f1 > 0 ? s1 : s2;
   const bool running = (known1 || known2) && (st.wState == kStateStarted || st.wState == kStateInFrame);
@@ -231,13 +294,13 @@ BOOL CSovBaseView::UpdateTimeProfile(CSovMesSbMem* pool, int group, int index1, 
   for (int i = 0; i < timed; ++i) l0->x[static_cast<size_t>(i)] = times[i];
   if (current >= 1 && current <= points - 1)
     for (int i = fillStart; i < timed; ++i) l0->x[static_cast<size_t>(i)] = times[current - 1];
-  if (type == 2) std::copy(l0->x.begin(), l0->x.begin() + std::min(timed, size1), l1->x.begin());
+  if (dual) std::copy(l0->x.begin(), l0->x.begin() + std::min(timed, size1), l1->x.begin());
 
   if (l0->nIndex < 0) l0->nIndex = binding_->AddGraph(graph_, l0->x.data(), l0->y.data(), size);
-  const tagSOVMES_PLOT_ATTRIB& st0 = type == 0 || type == 2 ? l0->style : type == 1 ? l1->style : l2->style;
+  const tagSOVMES_PLOT_ATTRIB& st0 = type == 0 || dual ? l0->style : type == 1 ? l1->style : l2->style;
   if (l0->nIndex >= 0) binding_->SetGraphStyle(graph_, l0->nIndex, st0.nPenStyle, st0.nWidth, st0.crColor);
   if (l1->nIndex < 0) l1->nIndex = binding_->AddGraph(graph_, l1->x.data(), l1->y.data(), size1);
-  if (type == 2 && l1->nIndex >= 0)
+  if (dual && l1->nIndex >= 0)
     binding_->SetGraphStyle(graph_, l1->nIndex, l1->style.nPenStyle, l1->style.nWidth, l1->style.crColor);
 
   // Frames a running measurement may still rewrite are always analysed again.
@@ -252,14 +315,24 @@ BOOL CSovBaseView::UpdateTimeProfile(CSovMesSbMem* pool, int group, int index1, 
                        : running           ? 0
                                            : INT32_MAX;
   const double excitation = sourceUnit == AXISUNIT_RAMANSHIFT ? source->param.dShiftExX : 0.0;
-  CalcProfileValues(pool, group, block, sourceUnit, type, index1, index2, points,
-                    static_cast<double>(viewData_->param.nInfWavLenVal), excitation, l0->y.data(),
-                    type == 2 ? l1->y.data() : nullptr, &cache);
+  if (four) {
+    // Cursors 3 and 4 of the spectrum's view: their indexes as it placed them.
+    int index[4] = {index1, index2, -1, -1};
+    for (int c = 3; c <= 4; ++c)
+      if (source->cursors.size() > static_cast<size_t>(c)) index[c - 1] = source->cursors[static_cast<size_t>(c)].nPoint;
+    CalcProfileValuesTwoRanges(pool, group, block, sourceUnit, type, index, points,
+                               static_cast<double>(viewData_->param.nInfWavLenVal), excitation, l0->y.data(),
+                               dual ? l1->y.data() : nullptr);
+  } else {
+    CalcProfileValues(pool, group, block, sourceUnit, type, index1, index2, points,
+                      static_cast<double>(viewData_->param.nInfWavLenVal), excitation, l0->y.data(),
+                      dual ? l1->y.data() : nullptr, &cache);
+  }
   cache.lastRunning = running || live;
   cache.lastPoints = points;
   const double factor = control_->dFactor;
   ProcessYValues(l0->y.data(), points, source->param.nUnitTypeY, 0, 0, 0, 0, factor);
-  if (type == 2) ProcessYValues(l1->y.data(), points, source->param.nUnitTypeY, 0, 0, 0, 0, factor);
+  if (dual) ProcessYValues(l1->y.data(), points, source->param.nUnitTypeY, 0, 0, 0, 0, factor);
 
   // The tail: points not measured yet lie on the last measured one.
   auto repeatLast = [points](CGrpLineData* l, int end) {
@@ -269,7 +342,7 @@ BOOL CSovBaseView::UpdateTimeProfile(CSovMesSbMem* pool, int group, int index1, 
     }
   };
   repeatLast(l0, size);
-  if (type == 2) {
+  if (dual) {
     repeatLast(l1, size1);
   } else {
     std::fill(l1->x.begin(), l1->x.end(), l0->x.front());
@@ -291,7 +364,7 @@ BOOL CSovBaseView::UpdateTimeProfile(CSovMesSbMem* pool, int group, int index1, 
       c[n].dPosition = binding_->GetCursorPosition(graph_, c[n].nID);
     }
 
-  if (isPositionType(type) && !info.bWavelength) uy = AXISUNIT_CHANNEL;
+  if ((four ? isTwoRangePositionCode(type) : isPositionType(type)) && !info.bWavelength) uy = AXISUNIT_CHANNEL;
   const CSovMesGraphParameter& sp = source->param;
   binding_->SetUnit(graph_, GRPMOD_AXIS_X, unitText(ux));
   binding_->SetLabel(graph_, GRPMOD_AXIS_X, nx.c_str());
@@ -330,7 +403,7 @@ BOOL CSovBaseView::GetTimeCursors(int* timeIndex, double* timeX, double* timeY, 
 }
 
 void CSovBaseView::SetAnalysisType(int type) {
-  if (!viewData_ || type < 0 || type >= kAnalysisTypeCount) return;
+  if (!viewData_ || type < 0 || type >= (CursorCount() == 4 ? kTwoRangeTypeCount : kAnalysisTypeCount)) return;
   viewData_->nSelected = type;
   if (control_)
     if (CSovMesGrpViewData* source = FindViewData(control_, static_cast<uint16_t>(lowKind(viewData_->wKind))))

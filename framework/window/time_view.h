@@ -23,6 +23,23 @@ uint16_t AnalysisModeOf(int type);
 // The quantity of a type taken from a range analysis (type 2: the value at cursor 1).
 double ProfileQuantity(int type, const tagSOVMES_RANGE_ANALYSIS& r);
 
+// The four-cursor build's quantities (codes 0 to 13): "Cursor1" to "Cursor4", "Cursor_1and2"
+// (two lines), then the framework's peak, area, trough and level quantities of range 1.
+constexpr int kTwoRangeTypeCount = 14;
+// The list text of a code; null outside 0..13.
+const char* TwoRangeTypeText(int code);
+// The analysis flags a code needs: 1 for 5-7, 2 for 9-11, 4 for 12-13, else 0.
+uint16_t TwoRangeModeOf(int code);
+// The quantity of a code from a two-range result (code 4: y at cursor 1, and y at cursor 2
+// into second when given; any code outside 0..13: y at cursor 1).
+double TwoRangeQuantity(int code, const tagSOVMES_RANGE_RESULT& r, double* second = nullptr);
+// The time profile of the four-cursor build: for each of the first count spectra of the
+// group's blocks of blockKind the quantity of code over AnalyzeProcessedRanges with the four
+// indices; a missing block or a failed analysis gives 0 (out2 too for code 4). FALSE
+// without out (or out2 for code 4), without group information or x axis.
+BOOL CalcProfileValuesTwoRanges(CSovMesSbMem* pool, int group, int blockKind, int xUnit, int code, const int index[4],
+                                int count, double level, double excitation, double* out, double* out2);
+
 // The values of every frame of a time profile, kept between refreshes. A frame's value is
 // reused while its block, the analysis (range, type, level, unit, excitation, point
 // count) and a few probe values of its block are those of the last computation; frames

@@ -33,6 +33,19 @@ TEST(HostUtil, IniValuesFollowTheirRules) {
   EXPECT_EQ(out, "text");
 }
 
+TEST(HostUtil, TheFiltersDefaultExtensionEndsWithItsPattern) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"SOV Color type ( *.PLEL )|*.plel|", "*.PLEL"},
+      {"Spectrum data ( *.bip )|*.bip|", "*.bip"},
+      {"SOV Color type ( *.COL )|*.col|", "*.COL"},
+      {"Tables (*.txp;*.txt)|*.txp;*.txt|", "*.txp"},
+      {"*.STD|", "*.STD"},
+      {"no pattern", "no"},
+      {"", ""},
+  };
+  for (const auto& [filter, extension] : cases) EXPECT_EQ(FilterDefaultExtension(filter), extension) << filter;
+}
+
 TEST(HostUtil, FilesAndPaths) {
   TempFolder dir;
   EXPECT_EQ(FileSize(nullptr), -1);

@@ -1,15 +1,18 @@
 #include "modules/colour/app/app.h"
 
 #include <QPainter>
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "framework/core/temp_group.h"
+#include "framework/numeric/spectrum.h"
 #include "modules/colour/app/colour_strings.h"
 #include "modules/colour/app/lamp.h"
 #include "modules/colour/app/resource_ids.h"
 #include "platform/cnumber.h"
+#include "platform/dialogs/file_dialog.h"
 #include "platform/files.h"
 #include "platform/window.h"
 
@@ -30,6 +33,11 @@ double AngleCorrectionFactor(const std::vector<double>& x, const std::vector<dou
 
 CChromixApp::CChromixApp(const ColourProfile& profile) : CSovBaseApp(profile.build), profile_(profile) {
   SetActiveColourProfile(&profile_);
+  // The PL/EL build's axis-unit table: 25 entries.
+  if (profile.plel) {
+    framework::SetUnitTableSize(25);
+    SetFourCursors(true);
+  }
   SetDataFileExt(profile.dataFileExt);
   strVersion = profile.version;
   strDate = profile.date;
@@ -37,8 +45,11 @@ CChromixApp::CChromixApp(const ColourProfile& profile) : CSovBaseApp(profile.bui
 
 CChromixApp::~CChromixApp() {
   if (Module() && Module()->nModuleNumber > 0) CloseModule(Module()->nModuleNumber);
-  std::lock_guard<std::mutex> guard(windowsLock_);
-  windows_.clear();
+  {
+    std::lock_guard<std::mutex> guard(windowsLock_);
+    windows_.clear();
+  }
+  if (profile_.plel) framework::SetUnitTableSize(framework::AXISUNIT_LAST + 1);
 }
 
 BOOL CChromixApp::InitInstance() {
@@ -500,6 +511,70 @@ int CChromixApp::Print(QPainter* painter, HWND key, const RECT* rect) {
   return 1;
 }
 
+int CChromixApp::DoEventAction(int number, uint16_t event, void* data, int p1, int p2) {
+  if (profile_.plel && IsModuleNumber(number)) {
+    const HWND key = static_cast<HWND>(p1);
+    switch (event) {
+      case APLEV_LOAD_COMPARISON: return OnLoadComparison();
+      case APLEV_EXTRA_COMMAND: return OnLoadQuantumYield();
+      case 2304: return OnSaveQuantumYield(static_cast<const char*>(data), key);
+      case 4096: return OnClearComparison(key);
+      case APLEV_CAN_MEASURE:
+      case APLEV_CAN_MONITOR:
+      case APLEV_CAN_REFERENCE:
+      case APLEV_CAN_TABLE: return 1;
+      default: break;
+    }
+  }
+  return CSovBaseApp::DoEventAction(number, event, data, p1, p2);
+}
+
+namespace {
+// An open dialog of the PL/EL build: no initial name, the read-only box hidden, asking before
+// overwriting; the chosen path, empty on Cancel.
+std::string openDialog(HWND parent, const char* extension, int filterId) {
+  platform::FileDialogRequest r;
+  r.open = true;
+  r.parent = parent;
+  r.defaultExtension = extension;
+  r.filter = LoadColourString(filterId);
+  r.flags = platform::OFN_HIDEREADONLY | platform::OFN_OVERWRITEPROMPT;
+  return platform::fileDialog(r).value_or(std::string());
+}
+}  // namespace
+
+int CChromixApp::OnLoadComparison() {
+  CChromixModule* m = ColourModule();
+  if (!profile_.plel || !m) return CSovBaseApp::OnLoadComparison();
+  const std::string path = openDialog(m->hParentWnd, "cmp", 20007);
+  if (path.empty()) return 0;
+  return m->LoadComparison(path) ? 0 : -1;
+}
+
+int CChromixApp::OnLoadQuantumYield() {
+  CChromixModule* m = ColourModule();
+  if (!m) return -1;
+  const std::string path = openDialog(m->hParentWnd, "qua", 20009);
+  if (path.empty()) return -1;
+  return m->LoadQuantumYield(path) ? 0 : -1;
+}
+
+int CChromixApp::OnSaveQuantumYield(const char* path, HWND key) {
+  CChromixModule* m = ColourModule();
+  IColourComparison* c = m ? m->Comparison() : nullptr;
+  CSovMesControl* control = FindControl(0, key);
+  if (!path || !c || c->GroupID() == -1 || !control) return -1;
+  return m->SaveQuantumYield(path, control->strComment) ? 0 : -1;
+}
+
+int CChromixApp::OnClearComparison(HWND key) {
+  CChromixModule* m = ColourModule();
+  IColourComparison* c = m ? m->Comparison() : nullptr;
+  if (!c || c->GroupID() == -1 || !FindControl(0, key)) return -1;
+  // A clear that succeeds answers 0.
+  return m->ClearComparison() ? 0 : -1;
+}
+
 int CChromixApp::OpenComparison(int flag) {
   if (!flag) return -1;
   CChromixModule* m = ColourModule();
@@ -515,7 +590,17 @@ int CChromixApp::OpenComparison(int flag) {
     (void)wParam;
     return HostCall(static_cast<uint16_t>(code), nullptr, static_cast<int>(window), printFlag);
   };
-  if (HWND h = m->Comparison()->OpenWindow(w)) m->hCompareWnd = h;
+  const bool opened = m->Comparison()->WindowHandle() == 0;
+  if (HWND h = m->Comparison()->OpenWindow(w)) {
+    m->hCompareWnd = h;
+    // The PL/EL build's window: a child of the host's view at its top-left corner, as
+    // large as the view.
+    if (QWidget* f = platform::windowWidget(h); f && opened && profile_.plel && w.owner) {
+      f->setParent(w.owner, Qt::Widget);
+      f->setGeometry(0, 0, w.owner->width(), w.owner->height());
+      f->show();
+    }
+  }
   return 0;
 }
 

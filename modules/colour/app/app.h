@@ -90,8 +90,18 @@ class CChromixApp : public framework::CSovBaseApp {
   int OnSaveAs(const char* path, HWND key) override;
   int OnExtraCommand(void* data, HWND key) override;
   int Print(QPainter* painter, HWND key, const RECT* rect) override;
-  // Event 2048: the colour comparison window, titled with the profile's window title.
+  // Event 2048: the colour comparison window, titled with the profile's window title (the
+  // PL/EL build's a child of the host's view at its top-left corner).
   int OpenComparison(int flag) override;
+  // The PL/EL build's events besides the framework's: 523 a comparison file, 524 a
+  // quantum-yield set (open dialogs; -1 when the file is refused, 523 answers 0 and 524 -1
+  // on Cancel), 2304 (data the path, p1 the window) saves the set with the window's
+  // comment, 4096 (p1 the window) clears the comparison; 768, 769, 770 and 775 answer 1.
+  int DoEventAction(int number, uint16_t event, void* data, int p1, int p2) override;
+  int OnLoadComparison() override;
+  virtual int OnLoadQuantumYield();
+  virtual int OnSaveQuantumYield(const char* path, HWND key);
+  virtual int OnClearComparison(HWND key);
   BOOL StartMeasurement(int number, HWND key, uint16_t kinds, uint16_t type) override;
   BOOL StopMeasurement(int number, HWND key) override;
   int ProcessMeasureFrame(int unit, int frame) override;

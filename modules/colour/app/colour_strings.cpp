@@ -36,7 +36,16 @@ const std::string& ColourStringById(const ColourProfile& profile, int id) {
   static const std::string chromixEn = "SOV Color type ( *.COL )|*.col|";
   static const std::string dazuJa = "SOV ELデータ形式 ( *.OLE )|*.ole|";
   static const std::string dazuEn = "SOV ELData type ( *.OLE )|*.ole|";
+  static const std::string plel = "SOV Color type ( *.PLEL )|*.plel|";
+  static const std::string comparison = "SOV ComparisonAnalysis type ( *.cmp )|*.cmp|";
+  static const std::string quantumYield = "SOV QuantumYield type (*.QUA)|*.qua|";
   static const std::string empty;
+  if (profile.plel) {
+    // One text for both languages.
+    if (id == 20003 || id == 20004) return plel;
+    if (id == 20007) return comparison;
+    if (id == 20009) return quantumYield;
+  }
   if (id == 20003) return profile.dazu ? dazuJa : chromixJa;
   if (id == 20004) return profile.dazu ? dazuEn : chromixEn;
   auto it = common().find(id);

@@ -325,8 +325,9 @@ int CChromixApp::ProcessMeasureEnd(int unit, int count) {
     static_cast<CChromixControl&>(c).SetStoredReference(block, static_cast<size_t>(points));
   };
   steps.wantsComparison = [this](CSovMesControl& c, framework::CSovMesWindow*) {
+    // The PL/EL build compares every run, once, whatever the data bar says.
     CColourWindow* w = Window(c.hWndKey);
-    return w && w->IsSendToComparison();
+    return w && (profile_.plel || w->IsSendToComparison());
   };
   steps.addToComparison = [this](CSovMesControl& c, const tagGROUPINFO& info) {
     AddGroupToComparison(static_cast<CChromixControl*>(&c), 0, info.wSampleCount);

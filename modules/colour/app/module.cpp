@@ -57,4 +57,26 @@ BOOL CChromixModule::AddFramesToComparison(int group, int frame, int count) {
   return 1;
 }
 
+BOOL CChromixModule::LoadComparison(const std::string& path) {
+  if (!comparison_ || !comparison_->LoadComparisonFile(path)) return 0;
+  if (HWND w = comparison_->WindowHandle()) platform::sendMessage(w, WM_SOVMES_CMPUPDATE, 1, 0);
+  return 1;
+}
+
+BOOL CChromixModule::LoadQuantumYield(const std::string& path) {
+  if (!comparison_ || !comparison_->LoadQuantumYield(path)) return 0;
+  if (HWND w = comparison_->WindowHandle()) platform::sendMessage(w, WM_SOVMES_CMPUPDATE, 1, 0);
+  return 1;
+}
+
+BOOL CChromixModule::SaveQuantumYield(const std::string& path, const std::string& text) {
+  return comparison_ && comparison_->SaveQuantumYield(path, text) ? 1 : 0;
+}
+
+BOOL CChromixModule::ClearComparison() {
+  if (!comparison_ || !comparison_->Clear()) return 0;
+  comparison_->RedrawGraph();
+  return 1;
+}
+
 }  // namespace orvex::colour

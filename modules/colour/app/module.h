@@ -45,6 +45,17 @@ class IColourComparison {
   virtual void CloseWindow() {}
   // The printed page of the open window (date line, graph, value table); 0 without one.
   virtual int PrintWindow(QPainter*, const RECT*) { return 0; }
+  // The manager's comparison group (-1 when none) and files: a comparison file or a
+  // quantum-yield set read (0 when refused, the comparison then as it was), a set written.
+  virtual int GroupID() const { return -1; }
+  virtual bool LoadComparisonFile(const std::string&) { return false; }
+  virtual bool LoadQuantumYield(const std::string&) { return false; }
+  virtual bool SaveQuantumYield(const std::string&, const std::string&) { return false; }
+  // Empties the comparison group and the entry lists of the Data and XY views.
+  virtual bool Clear() { return false; }
+  // The open window: its handle (0 when closed), the redraw of its graph pane.
+  virtual HWND WindowHandle() const { return 0; }
+  virtual void RedrawGraph() {}
 };
 using ColourComparisonFactory = std::function<std::unique_ptr<IColourComparison>()>;
 
@@ -67,6 +78,15 @@ class CChromixModule : public framework::CSovMesModule {
   BOOL AddFramesToComparison(int group, int frame, int count);
   // "Send to Comparison analysis" of the spectrum view: the frame as one new entry.
   BOOL AddToComparison(int group, int frame) override { return AddFramesToComparison(group, frame, 1); }
+
+  // The PL/EL build's comparison operations: a comparison file or a quantum-yield set
+  // loaded (an open window then shows it again, message 1281 with wParam 1), the set saved
+  // with a text, the comparison emptied (group, entry lists of the Data and XY views; an
+  // open window's graph redrawn). 0 without a comparison manager or when refused.
+  BOOL LoadComparison(const std::string& path) override;
+  virtual BOOL LoadQuantumYield(const std::string& path);
+  virtual BOOL SaveQuantumYield(const std::string& path, const std::string& text);
+  virtual BOOL ClearComparison();
 
   CChromixSettingParam* Settings() { return static_cast<CChromixSettingParam*>(pSetting.get()); }
   IColourComparison* Comparison() { return comparison_.get(); }

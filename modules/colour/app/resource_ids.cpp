@@ -76,6 +76,12 @@ const ColourProfile& LumivoltProfile() {
   return p;
 }
 
+const ColourProfile& GlowmodProfile() {
+  static const ColourProfile p{"Glowmod", framework::FrameworkBuild::Older, ".PLEL", "[Glowmod]", "1.0.0.0",
+                               "Oct 17 2005", 20003, false, "QUA ", true};
+  return p;
+}
+
 std::span<const ResourcePair> ColourResourcePairs(const ColourProfile& profile) {
   static const std::vector<ResourcePair> chromix = expand(true);
   static const std::vector<ResourcePair> lumivolt = expand(false);

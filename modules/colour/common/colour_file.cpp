@@ -226,12 +226,14 @@ int CChromixFileCodec::Save(const char* path, const colour::CChromixSaveParamete
   CChromixSaveParameter r;
   ToFile(record, &r);
   CChromixSave save;
+  save.SetFileTag(tag_);
   return save.Save(path, &r, &pool);
 }
 
 int CChromixFileCodec::Load(const char* path, colour::CChromixSaveParameter& record, framework::CSovMesSbMem& pool) {
   CChromixSaveParameter r;
   CChromixSave save;
+  save.SetFileTag(tag_);
   const int result = save.Load(path, &r, &pool);
   if (result == 0) FromFile(r, &record);
   record.nGroup = result == 0 ? r.nGroup : -1;

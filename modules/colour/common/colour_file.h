@@ -52,7 +52,9 @@ class CChromixSave : public framework::CSovSave {
   CChromixSave(IDazuSets* sets, int setIndex, CChromixSettingParam* settings)
       : sets_(sets), setIndex_(setIndex), settings_(settings), ole_(true) {}
 
-  const char* GetFileTag() override { return ole_ ? "OLE " : "COL "; }
+  // The tag of the profile's data file when one is given ("QUA " in the PL/EL build).
+  const char* GetFileTag() override { return tag_ ? tag_ : ole_ ? "OLE " : "COL "; }
+  void SetFileTag(const char* tag) { tag_ = tag; }
   int GetFileVersion() override { return 110; }
 
   // The Lumivolt form: the data file, then the text results beside it (DAZU mode 3: the
@@ -88,6 +90,7 @@ class CChromixSave : public framework::CSovSave {
   int setIndex_ = -1;
   CChromixSettingParam* settings_ = nullptr;
   bool ole_ = false;
+  const char* tag_ = nullptr;
   std::vector<uint8_t> dazuBytes_;
   bool dazuReady_ = false;
   bool dazuRead_ = false;
@@ -97,12 +100,17 @@ class CChromixSave : public framework::CSovSave {
 // The colour application's file codec on the colour data file.
 class CChromixFileCodec : public IColourFileCodec {
  public:
+  // tag: the data file's tag (null: "COL ").
+  explicit CChromixFileCodec(const char* tag = nullptr) : tag_(tag) {}
   int Save(const char* path, const colour::CChromixSaveParameter& record, framework::CSovMesSbMem& pool) override;
   int Load(const char* path, colour::CChromixSaveParameter& record, framework::CSovMesSbMem& pool) override;
 
   // The application's record to the file's and back.
   static void ToFile(const colour::CChromixSaveParameter& from, CChromixSaveParameter* to);
   static void FromFile(const CChromixSaveParameter& from, colour::CChromixSaveParameter* to);
+
+ private:
+  const char* tag_;
 };
 
 // The Lumivolt codec: the ".OLE" form. A save takes the DAZU set of the window that shows

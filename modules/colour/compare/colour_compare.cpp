@@ -69,7 +69,10 @@ CColCompareMng::CColCompareMng() {
   version_ = "1.00";
 }
 
-CColCompareMng::~CColCompareMng() = default;
+CColCompareMng::~CColCompareMng() {
+  if (viewIni_.empty()) return;
+  if (CCompareViewData* vd = CCompareMng::FindViewData(1)) vd->WriteSettings(1);
+}
 
 CColCompareViewData* CColCompareMng::colourViewData(WORD kind) const {
   for (const auto& vd : colourViews_)
@@ -84,7 +87,15 @@ void CColCompareMng::InitViewData() {
 }
 
 CCompareViewData* CColCompareMng::CreateViewData(WORD kind) {
-  if (kind != kCompareChromaticity && kind != kCompareColourSpace) return CCompareMng::CreateViewData(kind);
+  if (kind != kCompareChromaticity && kind != kCompareColourSpace) {
+    const bool made = CCompareMng::FindViewData(kind) == nullptr;
+    CCompareViewData* vd = CCompareMng::CreateViewData(kind);
+    if (vd && made && !viewIni_.empty()) {
+      vd->SetIniPath(viewIni_);
+      vd->ReadSettings(1);
+    }
+    return vd;
+  }
   if (CColCompareViewData* vd = colourViewData(kind)) return vd;
   try {
     auto vd = std::make_unique<CColCompareViewData>();
@@ -297,6 +308,29 @@ bool CColourComparison::AddGroupFrames(int group, int frame, int count) {
 
 CColCompareFrm* CColourComparison::Window() const { return frame_.data(); }
 
+HWND CColourComparison::WindowHandle() const {
+  CColCompareFrm* f = frame_.data();
+  return f ? f->Handle() : 0;
+}
+
+bool CColourComparison::Clear() {
+  std::lock_guard<std::recursive_mutex> hold(mng_.Lock());
+  framework::CSovMesSbMem* pool = mng_.DataPool();
+  const int group = mng_.GetGroupID();
+  if (pool && group > 0) {
+    // The last block first, so that every index deleted still names a block.
+    for (int i = pool->GetBlockCount(group, BLOCKKIND_SAMPLE) - 1; i >= 0; --i) pool->DeleteBlockData(group, i);
+    pool->ClearGroup(group);
+  }
+  for (WORD kind : {WORD{1}, kCompareChromaticity})
+    if (CCompareViewData* vd = mng_.FindViewData(kind)) vd->ClearDataList(&vd->entries, TRUE);
+  return true;
+}
+
+void CColourComparison::RedrawGraph() {
+  if (CColCompareFrm* f = frame_.data()) f->UpdateGraphView();
+}
+
 HWND CColourComparison::OpenWindow(const ColourComparisonWindow& w) {
   if (CColCompareFrm* f = frame_.data()) {
     f->raise();
@@ -349,6 +383,14 @@ namespace orvex::colour {
 
 std::unique_ptr<IColourComparison> MakeColourComparison(CChromixModule* module) {
   return std::make_unique<CColourComparison>(module);
+}
+
+std::unique_ptr<IColourComparison> MakePlelComparison(CChromixModule* module, const std::string& ini) {
+  auto c = std::make_unique<CColourComparison>(module);
+  c->Manager().SetComparisonType("QUA", "1.00");
+  c->Manager().SetFourCursors(true);
+  c->Manager().SetViewIni(ini);
+  return c;
 }
 
 }  // namespace orvex::colour

@@ -81,6 +81,23 @@ class CColCompareMng : public framework::CCompareMng {
                  const framework::CCompareSaveInfo& info) override;
   BOOL ReadData(framework::CCompareFile& f, framework::CCompareSaveHeader& header,
                 const framework::CCompareSaveInfo& info) override;
+  // The quantum-yield set's spectra table: the sample blocks of every entry.
+  BOOL WriteSpectraTable(framework::CCompareFile& f, const framework::CCompareSaveHeader& header,
+                         const framework::CCompareSaveInfo& info) override {
+    return WriteSampleTable(f, header, info);
+  }
+  BOOL ReadSpectraTable(framework::CCompareFile& f, framework::CCompareSaveHeader& header,
+                        const framework::CCompareSaveInfo& info) override {
+    return ReadSampleTable(f, header, info);
+  }
+  // The module ini in which every new spectral view data reads its settings for view 1
+  // (the PL/EL build), and the Data view writes them when the manager goes.
+  void SetViewIni(std::string ini) { viewIni_ = std::move(ini); }
+  // The comparison file's type word and version ("COL", "1.00" unless set).
+  void SetComparisonType(const char* type, const char* version) {
+    type_ = type;
+    version_ = version;
+  }
   // Kinds 10, 11 and 12 hold n blocks.
   void SetGroupCounts(tagGROUPINFO* info, int n) const override;
 
@@ -102,6 +119,7 @@ class CColCompareMng : public framework::CCompareMng {
   const CChromixSettingParam* settings_ = nullptr;
   const std::vector<double> (*isoTables_)[3] = nullptr;
   std::recursive_mutex lock_;
+  std::string viewIni_;
 };
 
 class CColCompareFrm;
@@ -118,7 +136,16 @@ class CColourComparison : public IColourComparison, public framework::CCompareHo
   HWND OpenWindow(const ColourComparisonWindow& w) override;
   int PrintWindow(QPainter* painter, const RECT* page) override;
   void CloseWindow() override;
+  int GroupID() const override { return mng_.GetGroupID(); }
+  bool LoadComparisonFile(const std::string& path) override { return mng_.LoadFile(path.c_str()) != 0; }
+  bool LoadQuantumYield(const std::string& path) override { return mng_.LoadQuantumYield(path.c_str()) != 0; }
+  bool SaveQuantumYield(const std::string& path, const std::string& text) override {
+    return mng_.SaveQuantumYield(path.c_str(), text) != 0;
+  }
+  bool Clear() override;
   CColCompareMng& Manager() { return mng_; }
+  HWND WindowHandle() const override;
+  void RedrawGraph() override;
   CColCompareFrm* Window() const;
 
   // The window's module: the kinds offered (0 data, 1 reference, 2 result, 3 absorbance,

@@ -226,6 +226,8 @@ LRESULT CSovMesFrm::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (msg == WM_SOVMES_DAZUUPDATE) {
+    // The PL/EL build has no DAZU sets: its measurement end arrives as this message.
+    if (app_.Profile().plel) return CSovBaseFrm::WindowProc(framework::WM_SOVMES_MEASUREEND, wParam, lParam);
     OnDazuUpdate(static_cast<int>(lParam));
     return 0;
   }

@@ -10,6 +10,7 @@
 
 #include "framework/core/sovbaseapp.h"
 #include "modules/colour/app/app.h"
+#include "modules/colour/app/resource_ids.h"
 #include "modules/colour/app/lamp.h"
 #include "modules/colour/common/setup_entries.h"
 #include "modules/colour/window/colour_frame.h"
@@ -89,7 +90,11 @@ CDlgSovMesSetupMes::CDlgSovMesSetupMes(QWidget* parent) : CSovBaseSetupDlg(101, 
   }
   QGridLayout* g = ModuleArea();
   int row = 0;
-  g->addWidget(combo(IDC_COL_MEASTYPE, {qs(ColourSetupText(40009)), qs(ColourSetupText(40011))}), row++, 0, 1, 4);
+  // The PL/EL build measures light sources only: its list has the one type.
+  if (ActiveColourProfile().plel)
+    g->addWidget(combo(IDC_COL_MEASTYPE, {qs(ColourSetupText(40009))}), row++, 0, 1, 4);
+  else
+    g->addWidget(combo(IDC_COL_MEASTYPE, {qs(ColourSetupText(40009)), qs(ColourSetupText(40011))}), row++, 0, 1, 4);
   // The object-colour row and the light-source rows share their place: one set is shown.
   g->addWidget(label(IDC_COL_ILLUMINANT_LABEL, qs(ColourSetupText(3506))), row, 0, 1, 2);
   g->addWidget(combo(IDC_COL_ILLUMINANT, {"A", "B", "C", "D50", "D55", "D65", "D75"}), row, 2);
@@ -166,7 +171,9 @@ void CDlgSovMesSetupMes::SetSettingParam(const CSovMesSettingParam* param) {
     // A type outside the list shows no selection (and is stored back unchanged).
     m_nIlluminant = s->LampType >= 0 && s->LampType < kFileItemIlluminant ? s->LampType : -1;
   }
-  if (s->ColorMeasType == 1 || s->ColorMeasType == 2) m_nMeasType = s->ColorMeasType - 1;
+  // A stored object colour (2) selects nothing in the PL/EL build's list of one.
+  m_nMeasType = -1;
+  if (s->ColorMeasType == 1 || (s->ColorMeasType == 2 && !ActiveColourProfile().plel)) m_nMeasType = s->ColorMeasType - 1;
   m_strReferFile = s->LampReferFile;
   m_bDeltaColor = s->UseDeltaColor;
   if (s->RenderingType >= 1 && s->RenderingType <= 3) m_nRendering = s->RenderingType - 1;

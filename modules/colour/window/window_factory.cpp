@@ -32,7 +32,8 @@ bool CColourFrameWindow::OnControlReady() {
     sendToComparison_ = compare->isChecked();
     QObject::connect(compare, &QPushButton::toggled, compare, [this](bool on) { sendToComparison_ = on; });
   }
-  frame_->show();
+  // The PL/EL build leaves its window hidden: the host's view shows it.
+  if (!app_.Profile().plel) frame_->show();
   frame_->EqualizePanes();
   return true;
 }
@@ -107,6 +108,10 @@ void CColourFrameWindow::SetPaneHeights(const std::vector<int>& heights) {
   QList<int> sizes;
   for (int h : heights) sizes << std::max(0, h);
   frame_->Splitter()->setSizes(sizes);
+}
+
+UINT CColourFrameWindow::MeasureEndMessage() const {
+  return app_.Profile().plel ? 2126 : framework::WM_SOVMES_MEASUREEND;
 }
 
 void CColourFrameWindow::PostDAZUUpdate(int set) { platform::postMessage(hwnd_, 2126, 0, static_cast<LPARAM>(set)); }

@@ -30,6 +30,8 @@ class CColourFrameWindow : public CColourWindow {
 
   // CSovMesWindow.
   HWND WindowHandle() const override { return hwnd_; }
+  // The PL/EL build's measurement end: message 2126.
+  UINT MeasureEndMessage() const override;
   void ResetViews() override;
   void SetTitleText(const char* text) override;
   BOOL SetDisplayMask(uint16_t mask) override;

@@ -30,6 +30,24 @@ class TestCompareMng : public framework::CCompareMng {
   }
 };
 
+// A manager of the PL/EL build's form: type "QUA", four cursors, the sample table of the
+// quantum-yield set and the spectrum section of the comparison file.
+class QuaCompareMng : public TestCompareMng {
+ public:
+  QuaCompareMng() {
+    type_ = "QUA";
+    SetFourCursors(true);
+  }
+  BOOL WriteSpectraTable(framework::CCompareFile& f, const framework::CCompareSaveHeader& h,
+                         const framework::CCompareSaveInfo& i) override {
+    return WriteSampleTable(f, h, i);
+  }
+  BOOL ReadSpectraTable(framework::CCompareFile& f, framework::CCompareSaveHeader& h,
+                        const framework::CCompareSaveInfo& i) override {
+    return ReadSampleTable(f, h, i);
+  }
+};
+
 // The process's data pool, bound through the framework's binding (initialised once).
 inline framework::CSovMesSbMem& testPool() {
   static framework::CSovMesSbMem* pool = [] {

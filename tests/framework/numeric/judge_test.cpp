@@ -98,6 +98,52 @@ TEST(JudgeConditions, QuantitiesAndCases) {
   }
 }
 
+TEST(JudgeConditions, TheTwoRangeBuildsCodes) {
+  const Spectrum s;
+  struct Case {
+    const char* name;
+    int type, judgeCase;
+    double value;
+    int answer;
+  } cases[] = {
+      {"0: y at cursor 1", 0, 0, 100, 1},
+      {"1: y at cursor 2", 1, 0, 100, 1},
+      {"5: peak counts", 5, 0, 999, 1},
+      {"6: peak wavelength", 6, 0, 550, 1},
+      {"7: peak width", 7, 1, 3, 1},
+      {"8: area", 8, 0, 98 * 100 + 999 + 2 * 500, 1},
+      {"9: trough counts", 9, 0, 100, 1},
+      {"10: trough wavelength", 10, 0, 500, 1},
+      {"11: trough width", 11, 0, 0, 1},
+      {"2 ends the judgement", 2, 0, 100, 0},
+      {"3 ends the judgement", 3, 0, 100, 0},
+      {"4 ends the judgement", 4, 0, 100, 0},
+      {"12 ends the judgement", 12, 0, 100, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Condition cond = condition(c.type, c.judgeCase, c.value, 4);
+    int sign = -7;
+    EXPECT_EQ(EvaluateJudgeConditionsTwoRanges(1, &cond, 1, s.n(), s.x.data(), s.y.data(), &sign), c.answer);
+    EXPECT_EQ(sign, c.answer ? 4 : -7);
+  }
+  // A cursor outside the spectrum by more than one step skips the condition; the next holds.
+  Condition set[2] = {condition(5, 0, 999, 1), condition(5, 0, 999, 2)};
+  set[0].dCursor1 = 398;
+  int sign = 0;
+  EXPECT_EQ(EvaluateJudgeConditionsTwoRanges(2, set, 1, s.n(), s.x.data(), s.y.data(), &sign), 2);
+  EXPECT_EQ(sign, 2);
+  EXPECT_EQ(EvaluateJudgeConditionsTwoRanges(2, set, 5, s.n(), s.x.data(), s.y.data(), &sign), -1);
+  // The judge list: codes 0, 1, 5 .. 11 at positions 0 .. 8.
+  const int codes[9] = {0, 1, 5, 6, 7, 8, 9, 10, 11};
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(ConvertTwoRangeJudgeItem(i, FALSE), codes[i]);
+    EXPECT_EQ(ConvertTwoRangeJudgeItem(codes[i], TRUE), i);
+  }
+  for (int v : {-1, 2, 3, 4, 12}) EXPECT_EQ(ConvertTwoRangeJudgeItem(v, TRUE), -1) << v;
+  EXPECT_EQ(ConvertTwoRangeJudgeItem(9, FALSE), -1);
+}
+
 TEST(JudgeConditions, OrderOfTheSet) {
   const Spectrum s;
   const Condition holds = condition(Condition::TYPE_PEAKCOUNTS, 2, 0, 1);

@@ -28,6 +28,18 @@ Values range(int count, double from, double by) {
   return v;
 }
 
+TEST(AxisUnits, AShorterTableEndsAtItsLastEntry) {
+  // The PL/EL build's table: 25 entries.
+  SetUnitTableSize(25);
+  EXPECT_STREQ(GetUnitLabel(0), "");
+  EXPECT_STREQ(GetUnitSymbol(0), "");
+  EXPECT_STREQ(GetUnitSymbol(24), "ps");
+  EXPECT_EQ(GetUnitSymbol(25), nullptr);
+  EXPECT_EQ(GetUnitLabel(static_cast<UINT>(-1)), nullptr);
+  SetUnitTableSize(AXISUNIT_LAST + 1);
+  EXPECT_STREQ(GetUnitSymbol(46), "W/sr");
+}
+
 TEST(AxisUnits, LabelsAndSymbolsByCode) {
   struct Case {
     UINT code;

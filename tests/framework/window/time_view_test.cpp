@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "framework/numeric/spectrum.h"
+#include "framework/window/commands.h"
 #include "window_fixture.h"
 
 namespace orvex::test {
@@ -154,6 +155,104 @@ TEST_F(TimeView, ProfileValuesInDisplayUnitsAndErrors) {
                                      0, &s));
     EXPECT_DOUBLE_EQ(s.peakX, converted);
   }
+}
+
+TEST_F(TimeView, FourCursorProfileTakesEveryCodesQuantity) {
+  open();
+  FillGroup(c->nGroup, 4, false);
+  auto* pool = &app.DataPool();
+  const double* x = pool->GetGroupDataPtr(c->nGroup, GROUPITEM_XAXIS);
+  const int index[4] = {10, 120, 130, 200};
+  std::vector<double> v(4), v2(4);
+  for (int code = 0; code < kTwoRangeTypeCount; ++code) {
+    SCOPED_TRACE(code);
+    EXPECT_NE(TwoRangeTypeText(code), nullptr);
+    ASSERT_TRUE(CalcProfileValuesTwoRanges(pool, c->nGroup, BLOCKKIND_SAMPLE, AXISUNIT_WAVELENGTH, code, index, 4, 50,
+                                           0, v.data(), v2.data()));
+    for (int f = 0; f < 4; ++f) {
+      tagSOVMES_RANGE_RESULT r{};
+      r.flags = TwoRangeModeOf(code);
+      ASSERT_TRUE(AnalyzeTwoRanges(x, pool->GetBlockDataPtr(c->nGroup, f, BLOCKKIND_SAMPLE), 256, 10, 120, 130, 200, 50,
+                                   &r));
+      const double expected[kTwoRangeTypeCount] = {r.y1,       r.y2,        r.y3,         r.y4,         r.y1,
+                                                   r.peak1Y,   r.peak1X,    r.peak1Width, r.sum1,       r.trough1Y,
+                                                   r.trough1X, r.trough1Width, r.levelLeftX, r.levelRightX};
+      EXPECT_EQ(v[static_cast<size_t>(f)], expected[code]) << f;
+      if (code == 4) {
+        EXPECT_EQ(v2[static_cast<size_t>(f)], r.y2);
+      }
+    }
+  }
+  EXPECT_STREQ(TwoRangeTypeText(2), "Cursor3");
+  EXPECT_STREQ(TwoRangeTypeText(4), "Cursor_1and2");
+  EXPECT_EQ(TwoRangeTypeText(14), nullptr);
+  // Code 4 needs its second output; a kind without blocks gives 0.
+  EXPECT_FALSE(CalcProfileValuesTwoRanges(pool, c->nGroup, BLOCKKIND_SAMPLE, 3, 4, index, 4, 50, 0, v.data(), nullptr));
+  std::fill(v.begin(), v.end(), 7.0);
+  ASSERT_TRUE(CalcProfileValuesTwoRanges(pool, c->nGroup, BLOCKKIND_REFERENCE, 3, 5, index, 4, 50, 0, v.data(), nullptr));
+  EXPECT_EQ(v, std::vector<double>(4, 0.0));
+  // Another code plots y at cursor 1.
+  tagSOVMES_RANGE_RESULT r{};
+  r.y1 = 3.5;
+  EXPECT_EQ(TwoRangeQuantity(99, r), 3.5);
+}
+
+// With four cursors the time view plots the two-range codes 0 .. 13 at the data view's four
+// cursors, and its analysis list holds the codes that are switched on.
+TEST_F(TimeView, FourCursorWindowPlotsTheTwoRangeCodes) {
+  app.SetFourCursors(true);
+  open();
+  FillGroup(c->nGroup, 6, false);
+  show(0x101, 6);
+  CSovBaseView* v = timeView();
+  CSovBaseView* data = dataView();
+  ASSERT_NE(v, nullptr);
+  ASSERT_NE(data, nullptr);
+  ASSERT_GE(data->ViewData()->cursors.size(), 5u);
+  int index[4];
+  for (int k = 0; k < 4; ++k) index[k] = data->ViewData()->cursors[static_cast<size_t>(k + 1)].nPoint;
+  EXPECT_LT(index[2], index[0]);  // the second range around the first (25 and 75 %)
+  EXPECT_GT(index[3], index[1]);
+  CSovMesGrpViewData* d = v->ViewData();
+  d->param.nInfWavLenVal = 50;
+  auto* pool = &app.DataPool();
+  std::vector<double> out(6), out2(6);
+  for (int code = 0; code < kTwoRangeTypeCount; ++code) {
+    SCOPED_TRACE(code);
+    v->SetAnalysisType(code);
+    ASSERT_EQ(d->nSelected, code);
+    ASSERT_TRUE(CalcProfileValuesTwoRanges(pool, c->nGroup, BLOCKKIND_SAMPLE, data->ViewData()->param.nUnitTypeX, code,
+                                           index, 6, 50, 0, out.data(), out2.data()));
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_DOUBLE_EQ(d->GetLine(0)->y[static_cast<size_t>(i)], out[static_cast<size_t>(i)]) << i;
+      if (code == 4) {
+        EXPECT_DOUBLE_EQ(d->GetLine(1)->y[static_cast<size_t>(i)], out2[static_cast<size_t>(i)]) << i;
+      }
+    }
+  }
+  // The analysis list: the cursors and their first pair, then the switched-on items.
+  CSovMesGraphParameter& p = FindViewData(c, 1)->param;
+  p.nInfPeakCnt = p.nInfPeakWavLen = p.nInfPeakFWHM = p.nInfArea = 0;
+  p.nInfTroughCnt = p.nInfTroughWavLen = p.nInfTroughFWHM = 0;
+  p.nInfWavLenAt = 1;
+  d->nSelected = 13;
+  ASSERT_TRUE(f->UpdateCursorInfo());
+  auto* combo = qobject_cast<QComboBox*>(v->InfoBar()->Control(1801));
+  ASSERT_NE(combo, nullptr);
+  std::vector<int> codes;
+  for (int i = 0; i < combo->count(); ++i) {
+    codes.push_back(AnalysisTypeOfEntry(v->InfoBar(), i));
+    EXPECT_EQ(combo->itemText(i).toStdString(), TwoRangeTypeText(codes.back()));
+  }
+  EXPECT_EQ(codes, (std::vector<int>{0, 1, 2, 3, 4, 12, 13}));
+  EXPECT_EQ(d->nSelected, 13);
+  p.nInfPeakCnt = p.nInfPeakWavLen = p.nInfPeakFWHM = p.nInfArea = 1;
+  p.nInfTroughCnt = p.nInfTroughWavLen = p.nInfTroughFWHM = 1;
+  ASSERT_TRUE(f->UpdateCursorInfo());
+  EXPECT_EQ(combo->count(), kTwoRangeTypeCount);
+  v->SetAnalysisType(14);
+  EXPECT_EQ(d->nSelected, 13);
+  app.SetFourCursors(false);
 }
 
 TEST_F(TimeView, CacheReusesUnchangedFramesAndSeesRewrittenOnes) {

@@ -169,6 +169,44 @@ TEST(ColourFile, GoldenFileByteForByte) {
   EXPECT_EQ(bytes, fileBytes(kGolden));
 }
 
+// The PL/EL build's ".PLEL": the colour layout under the tag "QUA " (golden two_views.PLEL),
+// read back bit for bit; a ".COL" is of another tag there, and the other way round.
+TEST(ColourFile, PlelFormTakesTheQuaTag) {
+  Fixture f;
+  ASSERT_GT(f.group, 0);
+  TempFolder dir;
+  const std::string path = dir.file("golden.PLEL");
+  CChromixFileCodec codec("QUA ");
+  CChromixSave save;
+  save.SetFileTag("QUA ");
+  ASSERT_EQ(save.Save(path.c_str(), &f.record, &pool()), 0);
+  std::vector<uint8_t> bytes = fileBytes(path);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 12), "QUA 01100014");
+  const Offsets o = offsetsOf(f.record);
+  putInt(bytes, o.group, 1);
+  EXPECT_EQ(bytes, fileBytes(std::string(GOLDEN_DIR) + "/two_views.PLEL"));
+  CChromixSave reader;
+  reader.SetFileTag("QUA ");
+  CChromixSaveParameter back;
+  ASSERT_EQ(reader.Load(path.c_str(), &back, &pool()), 0);
+  EXPECT_EQ(back.GetViewCount(), f.record.GetViewCount());
+  EXPECT_EQ(back.LampFile, f.record.LampFile);
+  EXPECT_EQ(back.strText1, f.record.strText1);
+  tagGROUPINFO loaded{};
+  ASSERT_TRUE(pool().GetGroupInformation(back.nGroup, &loaded));
+  EXPECT_EQ(loaded.wSampleCount, 2);
+  EXPECT_EQ(pool().GetBlockDataPtr(back.nGroup, 1, 10)[3], value(10, 1, 3));
+  pool().DeleteGroupID(back.nGroup);
+  std::vector<uint8_t> first = fileBytes(path);
+  CChromixSave colour;
+  CChromixSaveParameter r;
+  EXPECT_EQ(colour.Parse(first.data(), first.size(), "t.COL", &r, &pool()), -2);
+  CChromixSave plel;
+  plel.SetFileTag("QUA ");
+  std::vector<uint8_t> col = fileBytes(std::string(GOLDEN_DIR) + "/two_views.COL");
+  EXPECT_EQ(plel.Parse(col.data(), col.size(), "t.PLEL", &r, &pool()), -2);
+}
+
 TEST(ColourFile, SaveThenLoadRestoresEveryField) {
   Fixture f;
   TempFolder dir;

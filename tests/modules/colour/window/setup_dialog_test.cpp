@@ -280,5 +280,34 @@ TEST_F(ColourSetup, JapaneseTexts) {
   EXPECT_EQ(english->templateId(), 102);
 }
 
+// The PL/EL build's dialog lists the light-source type alone; a stored object colour selects
+// nothing and is kept. Pictures in both languages (IMAGE_DIR).
+TEST_F(ColourSetup, ThePlelBuildOffersOneMeasurementType) {
+  SetActiveColourProfile(&GlowmodProfile());
+  for (int japanese : {0, 1}) {
+    SCOPED_TRACE(japanese);
+    colour::SetColourLanguage(japanese);
+    framework::SetJapaneseLanguage(japanese);
+    CChromixSettingParam s;
+    s.ColorMeasType = 2;
+    auto dlg = dialog(s);
+    QComboBox* types = dlg->Combo(IDC_COL_MEASTYPE);
+    ASSERT_EQ(types->count(), 1);
+    EXPECT_EQ(types->itemText(0).toStdString(), japanese ? "光源色測定" : "Lighit Source Color Measurement");
+    EXPECT_EQ(types->currentIndex(), -1);
+    CChromixSettingParam back = s;
+    dlg->GetSettingParam(&back);
+    EXPECT_EQ(back.ColorMeasType, 2);
+    s.ColorMeasType = 1;
+    auto light = dialog(s);
+    EXPECT_EQ(light->Combo(IDC_COL_MEASTYPE)->currentIndex(), 0);
+    light->show();
+    light->grab().save(QString::fromStdString(std::string(IMAGE_DIR) + (japanese ? "/glowmod_setup_ja.png" : "/glowmod_setup_en.png")));
+  }
+  colour::SetColourLanguage(0);
+  framework::SetJapaneseLanguage(0);
+  SetActiveColourProfile(&ChromixProfile());
+}
+
 }  // namespace
 }  // namespace orvex::test

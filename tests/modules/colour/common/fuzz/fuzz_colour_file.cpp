@@ -1,4 +1,5 @@
-// Fuzz target: the colour data-file reader on arbitrary bytes, in both forms: ".COL" and,
+// Fuzz target: the colour data-file reader on arbitrary bytes, in its forms: ".COL" (and
+// ".PLEL" for bytes that begin with the tag "QUA "), and,
 // for bytes that begin with the tag "OLE " (any case), ".OLE" with its DAZU data-set
 // section read into a test data set. A file that loads composes and loads again with the
 // same colour fields and views, and (".OLE") the same data-set section.
@@ -32,6 +33,9 @@ CSovMesSbMem* pool() {
   return p;
 }
 
+// The PL/EL build's ".PLEL": the colour form under the tag "QUA ".
+bool quaTag(const uint8_t* data, size_t size) { return size >= 4 && data[0] == 'Q' && data[1] == 'U' && data[2] == 'A' && data[3] == ' '; }
+
 bool oleTag(const uint8_t* data, size_t size) {
   if (size < 4) return false;
   auto up = [](uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; };
@@ -46,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CChromixSettingParam settings;
   sets.Add(orvex::test::MakeSweep(0));
   CChromixSave save = ole ? CChromixSave(&sets, 0, &settings) : CChromixSave();
+  const bool qua = quaTag(data, size);
+  if (qua) save.SetFileTag("QUA ");
   CChromixSaveParameter record;
   const int result = save.Parse(data, size, ole ? "fuzz.OLE" : "fuzz.COL", &record, pool());
   if (result != 0) {
@@ -64,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   other.Add(orvex::colour::CDazuDataSet{});
   CChromixSettingParam otherSettings;
   CChromixSave reread = ole ? CChromixSave(&other, 0, &otherSettings) : CChromixSave();
+  if (qua) reread.SetFileTag("QUA ");
   CChromixSaveParameter back;
   if (reread.Parse(again.data(), again.size(), "again", &back, pool()) != 0) __builtin_trap();
   if (back.GetViewCount() != record.GetViewCount() || back.LampFile != record.LampFile ||

@@ -1,0 +1,143 @@
+// The PL/EL build's comparison window: a reference and a sample measurement on a 300-900 nm
+// axis (an excitation band and an emission band) in the "QUA" manager with four cursors;
+// the graph carries cursors 1 to 4, the fit places them at 35, 65, 25 and 75 %, and the
+// grid is the quantum-yield table, its values equal to an independent computation at the
+// graph's cursor indexes. Pictures: glowmod_compare_en.png, glowmod_compare_ja.png.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QPointer>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "framework/compare/compare_view.h"
+#include "framework/core/sbmem.h"
+#include "modules/colour/compare/colour_compare_frm.h"
+#include "platform/cnumber.h"
+#include "support/data_pool.h"
+#include "support/qt_app.h"
+
+namespace orvex::test {
+namespace {
+
+using namespace orvex::colour;
+using framework::CSovMesSbGraph;
+using framework::CSovMesSbMem;
+
+void pump() {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+constexpr int kPoints = 601;  // 300 .. 900 nm at 1 nm
+
+// Excitation light at 450 nm of height excitation, emission at 620 nm of height emission.
+int measuredGroup(double excitation, double emission) {
+  CSovMesSbMem& pool = LoadedDataPool();
+  const int id = pool.CreateGroupID();
+  tagGROUPINFO info{};
+  info.wPoints = kPoints;
+  info.wSampleCount = 1;
+  info.bDark = info.bSensitivity = info.bWavelength = 1;
+  pool.AllocGroup(id, &info);
+  std::vector<double> x(kPoints), y(kPoints);
+  for (int i = 0; i < kPoints; ++i) {
+    x[static_cast<size_t>(i)] = 300.0 + i;
+    const double a = (x[static_cast<size_t>(i)] - 450) / 12, b = (x[static_cast<size_t>(i)] - 620) / 30;
+    y[static_cast<size_t>(i)] = excitation * std::exp(-a * a) + emission * std::exp(-b * b) + 5;
+  }
+  pool.SetGroupData(id, GROUPITEM_XAXIS, x.data(), kPoints * 8);
+  pool.SetBlockData(id, -1, y.data(), kPoints * 8, BLOCKKIND_SAMPLE);
+  return id;
+}
+
+struct Host : framework::CCompareHost {
+  bool SupportsKind(int) const override { return true; }
+  void ComparisonClosed(framework::CCompareFrm*) override {}
+  LRESULT CallHost(int, WPARAM, HWND, int) override { return 0; }
+};
+
+CSovMesSbGraph& graph2d() {
+  static CSovMesSbGraph g;
+  if (!g.IsLoaded()) g.Load("Plotline.dll");
+  return g;
+}
+
+TEST(GlowmodCompareWindow, FourCursorsAndTheQuantumYieldTable) {
+  qtApp();
+  if (!graph2d().IsLoaded()) GTEST_SKIP() << "no 2-D graph module beside the test";
+  for (auto language : {platform::Language::English, platform::Language::Japanese}) {
+    CChromixSettingParam settings;
+    CColCompareMng mng;
+    mng.SetComparisonType("QUA", "1.00");
+    mng.SetFourCursors(true);
+    mng.SetColourSource(&settings, nullptr);
+    ASSERT_TRUE(mng.Init(&LoadedDataPool()));
+    ASSERT_TRUE(mng.AddGroupFrames(measuredGroup(1000, 40), 0, 1));
+    ASSERT_TRUE(mng.AddGroupFrames(measuredGroup(600, 300), 0, 1));
+    Host host;
+    QWidget hostWindow;
+    hostWindow.resize(1400, 1000);
+    QPointer<CColCompareFrm> frame = new CColCompareFrm(&host, &mng, &graph2d(), nullptr, language);
+    framework::CCompareFrm::Open(&hostWindow, frame);
+    frame->resize(1300, 900);
+    pump();
+    framework::CCompareView* view = frame->GetGraphView();
+    framework::CCompareViewData* vd = mng.FindViewData(1);
+    ASSERT_TRUE(vd && vd->FourCursors());
+    ASSERT_EQ(vd->GetEntryCount(), 2);
+    for (int c = 1; c <= 4; ++c) EXPECT_GE(vd->cursors[static_cast<size_t>(c)].nID, 0) << c;
+    // The fit: 35, 65, 25 and 75 % of the shown range.
+    ASSERT_TRUE(view->FitCursors());
+    double lo = 0, hi = 0;
+    ASSERT_TRUE(graph2d().GetFixedScale(view->Graph(), 0, &lo, &hi));
+    const double at[4] = {0.65 * lo + 0.35 * hi, 0.35 * lo + 0.65 * hi, 0.75 * lo + 0.25 * hi, 0.25 * lo + 0.75 * hi};
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(vd->cursors[static_cast<size_t>(c + 1)].dPosition, at[c], 1.0) << c;
+    EXPECT_LT(vd->cursors[3].dPosition, vd->cursors[1].dPosition);
+    EXPECT_GT(vd->cursors[4].dPosition, vd->cursors[2].dPosition);
+    frame->UpdateGraphView();
+    pump();
+    framework::CListViewEx* list = frame->GetGridView()->List();
+    ASSERT_EQ(list->ColumnCount(), framework::kQuantumYieldColumns);
+    ASSERT_EQ(list->RowCount(), 2);
+    // An independent computation at the graph's cursor indexes.
+    int index[4];
+    for (int c = 0; c < 4; ++c) index[c] = graph2d().GetCursorIndex(view->Graph(), vd->cursors[static_cast<size_t>(c + 1)].nID);
+    auto weighted = [&](const std::vector<double>& x, const std::vector<double>& y, int a, int b) {
+      if (a > b) std::swap(a, b);
+      double sum = 0;
+      for (int i = a; i <= b; ++i) {
+        const double w = i == a ? std::fabs(x[i + 1] - x[i]) : i == b ? std::fabs(x[i] - x[i - 1])
+                                                                     : (std::fabs(x[i] - x[i - 1]) + std::fabs(x[i + 1] - x[i])) / 2;
+        sum += x[i] * y[i] * w;
+      }
+      return sum;
+    };
+    const auto& e0 = *vd->GetEntry(0);
+    const auto& e1 = *vd->GetEntry(1);
+    const double l0 = weighted(e0.x, e0.y, index[0], index[1]), el0 = weighted(e0.x, e0.y, index[2], index[3]),
+                 r0 = weighted(e0.x, e0.y, 0, kPoints - 1);
+    const double l1 = weighted(e1.x, e1.y, index[0], index[1]), el1 = weighted(e1.x, e1.y, index[2], index[3]);
+    const double qy = ((el1 - el0) / (l0 - l1)) * (l0 / r0) + el0 / r0;
+    EXPECT_NEAR(e1.ranges.quantumYield, qy, 1e-12 * std::fabs(qy));
+    std::string cell;
+    platform::appendFixedC(cell, qy, 2);
+    EXPECT_EQ(list->ItemText(1, 3), cell);
+    EXPECT_EQ(list->ItemText(0, 3), "");
+    cell.clear();
+    platform::appendFixedC(cell, l0, 2);
+    EXPECT_EQ(list->ItemText(0, 1), cell);
+    EXPECT_EQ(list->ColumnTitle(1).rfind("Cursor1-2: ", 0), 0u) << list->ColumnTitle(1);
+    EXPECT_NE(list->ColumnTitle(2).find("(nm)"), std::string::npos) << list->ColumnTitle(2);
+    EXPECT_EQ(list->ColumnTitle(3), "QuantumYield");
+    const bool ja = language == platform::Language::Japanese;
+    EXPECT_TRUE(frame->grab().toImage().save(ja ? IMAGE_DIR "/glowmod_compare_ja.png" : IMAGE_DIR "/glowmod_compare_en.png"));
+    frame->close();
+    delete frame.data();
+    pump();
+  }
+}
+
+}  // namespace
+}  // namespace orvex::test
