@@ -40,12 +40,19 @@ std::vector<CSovMesGrpViewData*> viewDataOf(CSovMesControl* c) {
   return out;
 }
 
-// Each stored row height to the frame's row of the same index, for as many as both have.
+// Coordinates and heights read from a file beyond this are not a screen's.
+constexpr int32_t kFileCoordinateLimit = 1 << 20;
+
+// Each stored row height to the frame's row of the same index, for as many as both have
+// (heights outside 0 to the limit count as 0).
 void applyHeights(CBandviewFrm* f, const std::vector<int32_t>& heights) {
   QSplitter* sp = f ? f->Splitter() : nullptr;
   if (!sp || heights.empty()) return;
   QList<int> sizes = sp->sizes();
-  for (int i = 0; i < sizes.size() && i < static_cast<int>(heights.size()); ++i) sizes[i] = heights[static_cast<size_t>(i)];
+  for (int i = 0; i < sizes.size() && i < static_cast<int>(heights.size()); ++i) {
+    const int32_t h = heights[static_cast<size_t>(i)];
+    sizes[i] = h >= 0 && h < kFileCoordinateLimit ? h : 0;
+  }
   sp->setSizes(sizes);
 }
 
@@ -139,8 +146,12 @@ BOOL CBandviewApp::ApplySaveParameter(CSovSaveParameter* record, int group) {
   if (!copied) return 0;
   ++c->nDataGeneration;
   if (CBandviewFrm* f = Frame(c->hWndKey)) {
+    // A rectangle from the file is used only when it lies within the coordinate range a
+    // screen can have (a damaged one would overflow the size arithmetic).
     const RECT& r = record->windowSize.rect;
-    if (r.right > r.left && r.bottom > r.top) {
+    auto plausible = [](int32_t v) { return v > -kFileCoordinateLimit && v < kFileCoordinateLimit; };
+    if (plausible(r.left) && plausible(r.top) && plausible(r.right) && plausible(r.bottom) && r.right > r.left &&
+        r.bottom > r.top) {
       QWidget* parent = f->parentWidget();
       const QPoint at = parent ? parent->mapFromGlobal(QPoint(r.left, r.top)) : QPoint(r.left, r.top);
       f->setGeometry(at.x(), at.y(), r.right - r.left, r.bottom - r.top);

@@ -278,6 +278,18 @@ TEST_F(BandviewFiles, MalformedModuleFilesGiveACodeAndLeaveTheWindow) {
     EXPECT_EQ(load(bad), p.result) << p.name;
     if (p.result != 0) EXPECT_TRUE(snapshot(second) == before) << p.name;
   }
+  // A rectangle or pane heights no screen has (found by fuzzing: the size overflowed): the
+  // file loads, the window keeps its place and size.
+  {
+    std::vector<uint8_t> bad = good;
+    const std::vector<uint8_t> rect[] = {int32(INT32_MIN + 10), int32(0), int32(610), int32(INT32_MAX)};
+    for (int k = 0; k < 4; ++k) std::copy(rect[k].begin(), rect[k].end(), bad.begin() + static_cast<long>(at("window size") + 4 * k));
+    const std::vector<uint8_t> huge = int32(INT32_MAX);
+    std::copy(huge.begin(), huge.end(), bad.begin() + static_cast<long>(at("window size") + 20));
+    const QRect place = app.Frame(second)->geometry();
+    EXPECT_EQ(load(bad), 0);
+    EXPECT_EQ(app.Frame(second)->geometry(), place);
+  }
   // Fewer view records than the window has views: the record cannot be applied (-10)
   // and nothing changes.
   ASSERT_EQ(load(good), 0);
