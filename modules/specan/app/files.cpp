@@ -3,6 +3,7 @@
 
 #include <QSplitter>
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "framework/core/sbmem.h"
@@ -243,18 +244,27 @@ int CBandviewApp::WriteResultTable(const char* path, int group) {
   for (int j = 0; j < n; ++j) text += platform::strformatC("%s%d%c", title(40201).c_str(), j + 1, '\t');
   text += title(40203) + '\t';
   text += "Calibration\r\n";
-  auto value = [&text](const std::vector<double>& column, size_t p) {
-    if (p < column.size()) text += platform::strformatC("%lf%c", column[p], '\t');
+  // "%lf" (six decimals, no locale) and a TAB.
+  auto number = [&text](double v, char after) {
+    char buffer[400];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer - 1, v, std::chars_format::fixed, 6);
+    text.append(buffer, r.ptr);
+    text += after;
+  };
+  auto value = [&](const std::vector<double>& column, size_t p) {
+    if (p < column.size()) number(column[p], '\t');
     else text += "-\t";
   };
   for (size_t p = 0; p < points; ++p) {
-    text += platform::strformatC("%lf%c", x[p], '\t');
+    number(x[p], '\t');
     for (const auto& kind : columns)
       for (const auto& column : kind) value(column, p);
     value(excess, p);
     value(isolation, p);
-    for (const double* d : data) text += platform::strformatC("%lf%c", d[p], '\t');
-    text += platform::strformatC("%lf%c%lf\r\n", reference[p], '\t', calibration[p]);
+    for (const double* d : data) number(d[p], '\t');
+    number(reference[p], '\t');
+    number(calibration[p], '\r');
+    text += '\n';
   }
   return platform::replaceFileContents(path, text.data(), text.size()) ? 0 : -1;
 }
