@@ -517,6 +517,7 @@ void CColCompareFrm::UpdateColorView() {
   ColourGraphView()->AnalyzeEntries(p);
   ColourGridView()->AddNewRows();
   ColourGridView()->UpdateValues();
+  ColourGridView()->FitColumns();
 }
 
 void CColCompareFrm::OnInformation() {
