@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "bandview_fixture.h"
+#include "framework/core/sovbaseapp.h"
 #include "framework/window/commands.h"
 #include "modules/specan/app/setup_dialog.h"
 
@@ -93,6 +94,21 @@ TEST_F(SetupDialog, CalibrationCheckBrowseOkAndCancel) {
   EXPECT_EQ(empty.SetUnitLists({}, {}), 0);
   std::vector<framework::CMeasUnit> none;
   EXPECT_EQ(empty.GetUnitLists(none), 0);
+}
+
+// Pictures of the dialog with the calibration off and on, in both languages.
+TEST_F(SetupDialog, PicturesInBothLanguages) {
+  for (int japanese : {0, 1}) {
+    framework::SetJapaneseLanguage(japanese);
+    const std::string lang = japanese ? "ja" : "en";
+    run([&](CBandviewSetupDlg& d) {
+      picture(&d, "coupler_setup_off_" + lang);
+      static_cast<QCheckBox*>(d.GetDlgItem(specan::kCalibEnable))->click();
+      picture(&d, "coupler_setup_on_" + lang);
+      return framework::IDC_CANCEL;
+    });
+  }
+  framework::SetJapaneseLanguage(0);
 }
 
 }  // namespace

@@ -230,6 +230,9 @@ TEST_F(CouplerTable, ExcessLossKindHasTwoRowsAndNamesSurviveARebuild) {
   // Two channels: the isolation row has values.
   cursorsAt(1, 3);
   EXPECT_EQ(table()->ItemText(3, 2), platform::strformatC("%.2lf", inUnit(expected(4101, 0, 1), 9)));
+  // The window with the result and table panes.
+  app.Frame(key)->resize(1100, 700);
+  picture(app.Frame(key), "coupler_window_table_en", true);
   // CmpAna off: no table pane.
   app.Frame(key)->SetCmpAna(0);
   EXPECT_EQ(table(), nullptr);
