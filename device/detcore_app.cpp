@@ -334,7 +334,7 @@ int CDetcoreApp::CreateUI(HDEV hdev) {
     dlg->adjustSize();
   }
   placeWindow(panel_, panelRect_);
-  panel_->show();
+  plat::bringToFront(panel_);
   RefreshPanels();
   return static_cast<int>(plat::windowHandleOf(panel_));
 }

@@ -277,15 +277,24 @@ short COrvexApp::LoadModules() {
   moduleIniPaths_.clear();
   ToolList loaded;
   int n = 1;
+  std::string dropped;
   for (tagTOOL_PARAM entry : settings_.modules) {
     ui_.splashStatus(platform::strformatC("[ %s ] Initializing....", entry.szName));
-    entry.hModule = LoadModuleLibrary(dir_, entry.szPath);
-    if (!entry.hModule) continue;
+    std::string why;
+    entry.hModule = LoadModuleLibrary(dir_, entry.szPath, &why);
+    if (!entry.hModule) {
+      dropped += (dropped.empty() ? "" : "\n") + std::string(entry.szName) + " (" + entry.szPath + "): " +
+                 (why.empty() ? std::string("the library could not be loaded") : why);
+      continue;
+    }
     CopyModuleIni(currentCondition_.c_str(), &entry);
     entry.nCommandId = 10000 + n++;
     ui_.addSelectBarModule(entry.szName);
     loaded.push_back(entry);
   }
+  // The others start; the operator learns which were left out and why, once. (Without any
+  // module the start ends with its own message.)
+  if (!dropped.empty() && !loaded.empty()) message(IDS_MODULES_DROPPED, MB_OK | MB_ICONEXCLAMATION, dropped);
   settings_.modules = std::move(loaded);
   if (settings_.modules.empty()) ui_.addSelectBarModule("Nothing.");
   activeModule_ = -1;
@@ -563,7 +572,7 @@ BOOL COrvexApp::OpenModuleWindow(const char* path) {
   if (apl::SetMesDataFile(module->hModule, module->nHandle, window, path)) return TRUE;
   // Nothing of the failed file stays: the window, its Window-menu entry; the operator
   // learns which file and why (unless the reader already said so).
-  ui_.forgetModuleWindow(window);
+  ui_.dropModuleWindow(window);
   apl::DestroyUI(module->hModule, module->nHandle, window);
   forgetModuleWindow(window);
   if (!fileErrorShown_)

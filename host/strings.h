@@ -32,6 +32,7 @@ enum StringId : int {
   IDS_SAVE_FILE_FAILED = 40039,    // "Could not save %s..." with the reason on the next line
   IDS_OPEN_FILE_FAILED = 40041,    // "Could not open %s..." with the reason on the next line
   IDS_BAD_CONDITION_NAME = 40043,  // a condition name that cannot be used, with the reason
+  IDS_MODULES_DROPPED = 40045,     // measure modules left out at start-up, one line each with the reason
 };
 
 // The bilingual id map of the host.

@@ -71,6 +71,8 @@ class HostUi {
   // The main frame forgets a module window: its Window-menu item goes and its position
   // is stored.
   virtual void forgetModuleWindow(int windowId) {}
+  // The same for a window whose open failed: nothing of it is stored.
+  virtual void dropModuleWindow(int windowId) { forgetModuleWindow(windowId); }
   // The main frame writes the position of every measurement window into the host ini.
   virtual void writeWindowPositions(const std::string& ini) {}
   // The Module menu is rebuilt from the module list, the measurement bar refreshed.

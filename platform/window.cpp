@@ -240,6 +240,15 @@ QWidget* placedWidget(QWidget* w) {
   return w;
 }
 
+void bringToFront(QWidget* w) {
+  if (!w) return;
+  QWidget* top = w->window();
+  if (top->isMinimized()) top->showNormal();
+  else top->show();
+  top->raise();
+  top->activateWindow();
+}
+
 QPoint placeOnScreen(const QRect& stored, const QSize& frameSize, const QWidget* owner) {
   QScreen* screen = nullptr;
   if (!stored.isEmpty()) {

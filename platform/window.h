@@ -78,6 +78,9 @@ ORVEX_PLATFORM_API HWND windowHandleOf(const QObject* owner);
 // The widget that carries a window's place and size on screen: the child frame (title
 // bar, border) that an MDI view put around it, else the widget itself. Null for null.
 ORVEX_PLATFORM_API QWidget* placedWidget(QWidget* w);
+// Shows the top-level window of w in front of the others, with the focus (a minimised one
+// is restored first). Nothing for null.
+ORVEX_PLATFORM_API void bringToFront(QWidget* w);
 // Where a top-level window of frameSize goes when it was stored at stored (frame
 // rectangle): stored's top-left moved as little as needed for the window to lie inside
 // the available area of the screen it is on; centred on owner (on the primary screen

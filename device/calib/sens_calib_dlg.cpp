@@ -138,10 +138,11 @@ struct CSensCalibDlg::Impl : QObject {
   void chooseLamp();
   void chooseSample();
   void rangeClicked();
-  bool compute();
+  // Builds the result table; false with the cause in why (the language's text).
+  bool compute(std::string& why);
   void calculateClicked();
   void saveClicked();
-  void cannotCalibrate() const;
+  void cannotCalibrate(const std::string& why) const;
   int normalisingChannel() const;
 
   CSensCalibDlg& dlg;
@@ -347,19 +348,33 @@ int CSensCalibDlg::Impl::normalisingChannel() const {
   return static_cast<int>(best);
 }
 
-bool CSensCalibDlg::Impl::compute() {
-  if (!dlg.unit) return false;
-  if (sample.PointCount() != dlg.unit->pixelCount()) return false;
+bool CSensCalibDlg::Impl::compute(std::string& why) {
+  const bool ja = app.japanese();
+  auto fail = [&](const char* japanese, const char* english) {
+    why = ja ? japanese : english;
+    return false;
+  };
+  if (!dlg.unit) return fail("検出器ユニットがありません", "there is no detector unit");
+  if (sample.PointCount() <= 0) return fail("サンプルデータがありません", "no sample spectrum was chosen");
+  if (sample.PointCount() != dlg.unit->pixelCount())
+    return fail("サンプルデータの点数がユニットのチャンネル数と異なります",
+                "the sample spectrum has another point count than the unit's channels");
   std::vector<double> x, y;
-  if (!sample.GetColumn(0, x, y) || x.empty()) return false;
+  if (!sample.GetColumn(0, x, y) || x.empty())
+    return fail("サンプルデータを読めません", "the sample spectrum has no usable column");
   std::vector<double> lampX, lampY;
   lamp.Get(lampX, lampY);
+  if (std::min(lampX.size(), lampY.size()) < 3)
+    return fail("ランプデータが 3 点未満です", "the lamp data hold fewer than three pairs");
   std::vector<double> lampAtX;
-  if (!interpolateLamp(lampX, lampY, x, lampAtX)) return false;
-
+  if (!interpolateLamp(lampX, lampY, x, lampAtX))
+    return fail("ランプデータがサンプルの波長範囲を覆っていません",
+                "the lamp data do not cover the sample's wavelengths in increasing order");
   const int at = normalisingChannel();
-  if (at < 0 || static_cast<size_t>(at) >= lampAtX.size() || static_cast<size_t>(at) >= y.size()) return false;
-  if (y[static_cast<size_t>(at)] == 0.0) return false;  // every coefficient would be infinite
+  if (at < 0 || static_cast<size_t>(at) >= lampAtX.size() || static_cast<size_t>(at) >= y.size())
+    return fail("正規化するチャンネルがスペクトルの外にあります", "the normalising channel lies outside the spectrum");
+  if (y[static_cast<size_t>(at)] == 0.0)  // every coefficient would be infinite
+    return fail("サンプルデータが正規化するチャンネルで 0 です", "the sample is 0 at the normalising channel");
   normaliseAt(lampAtX, static_cast<size_t>(at));
   normaliseAt(y, static_cast<size_t>(at));
 
@@ -373,13 +388,14 @@ bool CSensCalibDlg::Impl::compute() {
   return true;
 }
 
-void CSensCalibDlg::Impl::cannotCalibrate() const {
-  app.showMessage(app.text(resources::kStrCannotCalibrate), plat::MB_OK | plat::MB_ICONEXCLAMATION);
+void CSensCalibDlg::Impl::cannotCalibrate(const std::string& why) const {
+  app.showMessage(app.text(resources::kStrCannotCalibrate) + (why.empty() ? "" : "\n" + why),
+                  plat::MB_OK | plat::MB_ICONEXCLAMATION);
 }
 
 void CSensCalibDlg::Impl::calculateClicked() {
-  if (!compute()) {
-    cannotCalibrate();
+  if (std::string why; !compute(why)) {
+    cannotCalibrate(why);
     return;
   }
   statusText = app.text(resources::kStrCorrected);
@@ -393,8 +409,8 @@ void CSensCalibDlg::Impl::saveClicked() {
   const BOOL oldCorrected = dlg.corrected, oldSaved = dlg.saved;
   const CCalibPairArray oldTable = dlg.resultTable;
 
-  if (!compute()) {
-    cannotCalibrate();
+  if (std::string why; !compute(why)) {
+    cannotCalibrate(why);
     return;
   }
   statusText = app.text(resources::kStrCorrected);

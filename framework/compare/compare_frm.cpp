@@ -155,6 +155,7 @@ CCompareFrm* CCompareFrm::Open(QWidget* hostWindow, CCompareFrm* f) {
   f->show();
   f->EqualizePanes();
   f->SetDisplayKind(mng ? mng->DisplayKind() : 1, FALSE);
+  platform::bringToFront(f);
   return f;
 }
 
@@ -310,6 +311,7 @@ void CCompareFrm::UpdateGraphView() {
   gridView_->InsertColumns();
   gridView_->AddNewRows();
   gridView_->UpdateValues();
+  gridView_->FitColumns();
 }
 
 void CCompareFrm::UpdateGridView(BOOL redrawAxes) {
@@ -319,6 +321,7 @@ void CCompareFrm::UpdateGridView(BOOL redrawAxes) {
   graphView_->AnalyzeEntries(p);
   gridView_->AddNewRows();
   gridView_->UpdateValues();
+  gridView_->FitColumns();
 }
 
 void CCompareFrm::PostCursorMove(WPARAM wParam, LPARAM lParam) {

@@ -91,10 +91,7 @@ BOOL CCompareModule::LoadComparison(const std::string& path) {
 BOOL CCompareModule::OpenCompareWindow(HWND hostWindow, CSovMesSbGraph* graph, const std::string& title,
                                        BOOL japanese) {
   if (frame_) {
-    if (frame_->isMinimized()) frame_->showNormal();
-    frame_->show();
-    frame_->raise();
-    frame_->activateWindow();
+    platform::bringToFront(frame_);
     return 1;
   }
   hCompareWnd = 0;

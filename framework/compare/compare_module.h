@@ -39,6 +39,7 @@ class CCompareModule : public CSovMesModule, public CCompareHost {
   int SaveComparison(const std::string& path) override;
   // An open window shows the loaded comparison (WM_SOVMES_CMPUPDATE, wParam 0).
   BOOL LoadComparison(const std::string& path) override;
+  int ComparisonGroup() const override { return compare_ ? compare_->GetGroupID() : -1; }
   BOOL OpenCompareWindow(HWND hostWindow, CSovMesSbGraph* graph, const std::string& title, BOOL japanese) override;
   BOOL PrintCompareWindow(QPainter* painter, const RECT* rect) override;
   void SetCompareFactor(double factor) override;

@@ -159,6 +159,9 @@ BOOL CCompareView::BuildEntryGraphs(const CSovMesGraphParameter* param) {
       binding_->UpdateCursorIndex(graph_, id, a.nPoint);
     }
   }
+  // The cursors drew themselves over the picture of the first curve alone: the whole graph
+  // is drawn again with every curve.
+  binding_->SetShowGraphs(graph_, TRUE);
   return TRUE;
 }
 
@@ -203,6 +206,7 @@ BOOL CCompareView::BuildCurrentGraph(const CSovMesGraphParameter*) {
   readCursor(1);
   readCursor(2);
   if (vd_->cursors[1].nPoint == 0 && vd_->cursors[2].nPoint == 0) FitCursors();
+  binding_->SetShowGraphs(graph_, TRUE);  // the new curves are drawn
   return TRUE;
 }
 
@@ -527,6 +531,10 @@ CGridView::~CGridView() {
   platform::unregisterWindow(hwnd_);
 }
 
+void CGridView::FitColumns() {
+  if (list_) list_->FitColumnsToText(widths_);
+}
+
 int CGridView::InitColumnWidths(int) {
   if (fourCursors(vd_)) {
     widths_.assign(kQuantumYieldWidths, kQuantumYieldWidths + kQuantumYieldColumns);
@@ -651,26 +659,58 @@ BOOL CGridView::DrawCell(QPainter* p, const QRect& r, const std::string& text, C
 BOOL CGridView::Print(QPainter* p, const RECT* rect) {
   if (!p || !rect) return FALSE;
   const int columns = list_ ? std::max(1, list_->ColumnCount()) : kGridColumns;
+  const int rows = list_ ? list_->RowCount() : 0;
   const int horz = p->device() ? p->device()->width() : 600, vert = p->device() ? p->device()->height() : 800;
-  const int fw = std::max(1, std::min(horz, vert) / (9 * columns));
-  p->save();
+  auto title = [&](int c) { return QString::fromStdString(list_ ? list_->ColumnTitle(c) : kColumnTitles[c]); };
+  const int rw = std::max(1, static_cast<int>(rect->right - rect->left));
+  // Each column as wide as its widest value or title word (titles wrap at their blanks);
+  // the widths fill the rectangle, and a font too large for that is made smaller.
+  int fw = std::max(1, std::min(horz, vert) / (9 * columns));
+  std::vector<int> need(static_cast<size_t>(columns));
   QFont font = p->font();
-  font.setPixelSize(2 * fw);
+  for (;;) {
+    font.setPixelSize(2 * fw);
+    const QFontMetrics m(font, p->device());
+    int total = 0;
+    for (int c = 0; c < columns; ++c) {
+      int widest = 0;
+      for (const QString& word : title(c).split(' ', Qt::SkipEmptyParts)) widest = std::max(widest, m.horizontalAdvance(word));
+      for (int r = 0; r < rows; ++r)
+        widest = std::max(widest, m.horizontalAdvance(QString::fromStdString(list_->ItemText(r, c))));
+      need[static_cast<size_t>(c)] = widest + m.averageCharWidth() + 2;
+      total += need[static_cast<size_t>(c)];
+    }
+    if (total <= rw || fw == 1) {
+      // The room left is shared in proportion to the widths.
+      const double scale = total > 0 ? static_cast<double>(rw) / total : 1.0;
+      int left = 0;
+      for (int c = 0; c < columns; ++c) {
+        const int w = c == columns - 1 ? rw - left : static_cast<int>(need[static_cast<size_t>(c)] * std::max(1.0, scale));
+        need[static_cast<size_t>(c)] = std::max(1, w);
+        left += need[static_cast<size_t>(c)];
+      }
+      break;
+    }
+    fw = std::max(1, fw * 9 / 10);
+  }
+  p->save();
   p->setFont(font);
   p->setPen(QPen(Qt::black, 0));
-  const int h = QFontMetrics(font).height();
-  const int rw = rect->right - rect->left;
-  const int w = std::max(1, rw / (4 * columns - 2));
-  auto cellLeft = [&](int c) { return rect->left + (c == 0 ? 0 : w + 4 * w * (c - 1)); };
-  auto cellWidth = [&](int c) { return c == 0 ? w : 4 * w; };
+  const int h = QFontMetrics(font, p->device()).height();
   int top = rect->top;
-  for (int c = 0; c < columns; ++c)
-    DrawCell(p, QRect(cellLeft(c), top, cellWidth(c), 4 * h), list_ ? list_->ColumnTitle(c) : kColumnTitles[c], 0);
+  int x = rect->left;
+  for (int c = 0; c < columns; ++c) {
+    DrawCell(p, QRect(x, top, need[static_cast<size_t>(c)], 4 * h), title(c).toStdString(), 0);
+    x += need[static_cast<size_t>(c)];
+  }
   top += 4 * h;
-  for (int r = 0; list_ && r < list_->RowCount(); ++r) {
+  for (int r = 0; r < rows; ++r) {
     if (top + 2 * h > rect->bottom) break;
-    for (int c = 0; c < columns; ++c)
-      DrawCell(p, QRect(cellLeft(c), top, cellWidth(c), 2 * h), list_->ItemText(r, c), list_->GetRowTextColor(r));
+    x = rect->left;
+    for (int c = 0; c < columns; ++c) {
+      DrawCell(p, QRect(x, top, need[static_cast<size_t>(c)], 2 * h), list_->ItemText(r, c), list_->GetRowTextColor(r));
+      x += need[static_cast<size_t>(c)];
+    }
     top += 2 * h;
   }
   p->restore();
@@ -691,6 +731,7 @@ void CGridView::Rename() {
   if (!renameDialog || !renameDialog(name)) return;
   mng_->SetName(row, name);
   list_->SetItemText(row, 0, mng_->GetName(row));
+  FitColumns();
 }
 
 void CGridView::resizeEvent(QResizeEvent* e) {

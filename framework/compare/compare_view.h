@@ -136,6 +136,8 @@ class CGridView : public QWidget {
   BOOL DrawCell(QPainter* painter, const QRect& rect, const std::string& text, COLORREF colour);
   int DestroyList();
   const std::vector<int>& ColumnWidths() const { return widths_; }
+  // The columns as wide as their titles and values need (at least the kind's widths).
+  void FitColumns();
   // The double-click of the list: the rename of the selected row.
   void Rename();
 

@@ -1,5 +1,8 @@
 #include "framework/compare/list_view_ex.h"
 
+#include <QHeaderView>
+#include <QStyle>
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -165,6 +168,20 @@ int CListViewEx::InsertColumn(int column, const std::string& title, int width, Q
   h->setTextAlignment(column, align);
   setColumnWidth(column, width);
   return column;
+}
+
+void CListViewEx::FitColumnsToText(const std::vector<int>& minimum) {
+  const QFontMetrics cells(font());
+  const QFontMetrics titles(header()->font());
+  for (int c = 0; c < columnCount(); ++c) {
+    // The title with the header's margins; each cell with the row drawing's offset.
+    int need = titles.horizontalAdvance(headerItem()->text(c)) + 2 * style()->pixelMetric(QStyle::PM_HeaderMargin) + 8;
+    const int offset = c == 0 ? 4 : 12;
+    for (int r = 0; r < topLevelItemCount(); ++r)
+      need = std::max(need, cells.horizontalAdvance(topLevelItem(r)->text(c)) + offset + 4);
+    const int least = c < static_cast<int>(minimum.size()) ? minimum[static_cast<size_t>(c)] : 0;
+    setColumnWidth(c, std::max(least, need));
+  }
 }
 
 BOOL CListViewEx::SetColumnTitle(int column, const std::string& title) {

@@ -47,6 +47,8 @@ class CListViewEx : public QTreeWidget {
   // The list's report operations.
   int InsertColumn(int column, const std::string& title, int width, Qt::Alignment align = Qt::AlignLeft);
   BOOL SetColumnTitle(int column, const std::string& title);
+  // Every column as wide as its title and its cells need, and at least its minimum.
+  void FitColumnsToText(const std::vector<int>& minimum);
   std::string ColumnTitle(int column) const;
   int ColumnCount() const { return columnCount(); }
   BOOL DeleteAllColumns();

@@ -105,9 +105,13 @@ class CSovMesControl {
   // positive maximum.
   virtual BOOL CalcUnitRatio(int unitA, int unitB, std::vector<double>& out);
   virtual int GetTimeUnitCode() { return 12; }
-  // Every view-data entry of the single kinds takes the delta-lambda permission (the view
-  // settings come with the graph views).
-  virtual void SetDeltaLambdaAllowed(bool allowed) {}
+  // Every view-data entry of the single kinds takes the delta-lambda permission. The view
+  // settings live with the window, on the user-interface thread: the permission is kept
+  // here (from any thread) until the window takes it (TakeDeltaLambdaAllowed) when it
+  // updates its tool bar.
+  virtual void SetDeltaLambdaAllowed(bool allowed) { deltaLambdaAllowed_.store(allowed ? 1 : 0); }
+  // The permission set since the last take: 1 or 0; -1 when none was set.
+  int TakeDeltaLambdaAllowed() { return deltaLambdaAllowed_.exchange(-1); }
   // The frame flags come with the view settings: refused until then.
   virtual int GetFrameFlags(int frame) { return 0; }
   // Save as data of the curves of the view settings of kind (a single kind's low byte,
@@ -139,6 +143,9 @@ class CSovMesControl {
   std::atomic<unsigned> nDataGeneration{0};
   double dFactor = 1.0;
   std::string strFileNameText, strComment, strInformation;
+
+ private:
+  std::atomic<int> deltaLambdaAllowed_{-1};
 
  protected:
   // A module's control keeps its own kind of unit record (Init clears it, never replaces it).

@@ -94,6 +94,8 @@ class CSovMesModule {
   virtual BOOL AddToComparison(int group, int arg);
   virtual int SaveComparison(const std::string& path);
   virtual BOOL LoadComparison(const std::string& path);
+  // The data-pool group of the comparison's manager; -1 without one.
+  virtual int ComparisonGroup() const { return -1; }
   virtual BOOL CreateCompareMng(CSovMesSbMem* binding);
   virtual int DeleteCompareMng();
   // Shows the comparison window: an open one is brought to the front, else it is made as

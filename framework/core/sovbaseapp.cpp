@@ -10,6 +10,7 @@
 #include "framework/core/strings.h"
 #include "framework/numeric/judge.h"
 #include "platform/binding.h"
+#include "platform/dialogs/file_dialog.h"
 #include "platform/dialogs/message_box.h"
 #include "platform/files.h"
 
@@ -391,6 +392,8 @@ int CSovBaseApp::CloseModule(int number) {
     controls_.clear();
   }
   module_->nModuleNumber = 0;
+  // The comparison window draws through the graph modules' bindings: it closes before they go.
+  module_->DeleteCompareMng();
   BOOL graphs = FreeGraphModules();
   BOOL pool = FreeDataPool();
   return graphs && pool ? ReleaseModule() : 0;
@@ -536,6 +539,41 @@ int CSovBaseApp::OnSaveSelectedProfile(void* data, HWND key) {
   return c->SaveDataAs(static_cast<uint16_t>(kind)) == 1 ? 0 : -1;
 }
 
+namespace {
+// The save or open dialog of a comparison file.
+std::optional<std::string> askComparisonFile(bool open, HWND parent) {
+  platform::FileDialogRequest request;
+  request.open = open;
+  request.parent = parent;
+  request.defaultExtension = "cmp";
+  request.filter = LoadFrameworkString(IDS_FILTER_COMPARISON);
+  request.flags = platform::OFN_HIDEREADONLY | (open ? 0u : platform::OFN_OVERWRITEPROMPT);
+  return platform::fileDialog(request);
+}
+}  // namespace
+
+int CSovBaseApp::OnSaveComparison() {
+  if (!module_ || !module_->pCompareMng || module_->ComparisonGroup() <= 0) return -1;
+  std::optional<std::string> path = askComparisonFile(false, module_->hParentWnd);
+  if (!path) return 0;
+  if (module_->SaveComparison(*path)) return 0;
+  platform::messageBox(0, LoadFrameworkString(IDS_SAVE_DATA_FAILURE) + "\n" + *path, titleText_, platform::MB_OK);
+  return -1;
+}
+
+int CSovBaseApp::OnLoadComparison() {
+  if (!module_ || !module_->pCompareMng || module_->ComparisonGroup() <= 0) return -1;
+  std::optional<std::string> path = askComparisonFile(true, module_->hParentWnd);
+  if (!path) return 0;
+  platform::clearFileRefusal();
+  if (module_->LoadComparison(*path)) return 0;
+  // The comparison shown stays as it was; the message names the file and the cause.
+  const std::string refusal = platform::lastFileRefusal();
+  platform::messageBox(0, LoadFrameworkString(IDS_GET_DATA_FAILURE) + "\n" + (refusal.empty() ? *path : refusal),
+                       titleText_, platform::MB_OK);
+  return -1;
+}
+
 int CSovBaseApp::OnSaveTimeProfile(HWND key) {
   CSovMesControl* c = FindControl(0, key);
   if (!c || !(c->wDisplayMask & 0x100)) return -1;
@@ -640,8 +678,11 @@ int CSovBaseApp::Print(QPainter* painter, HWND key, const RECT* rect) {
     if (c->wDisplayMask & bit) kinds.push_back(static_cast<uint16_t>(bit));
   if (kinds.empty()) return 0;
   int count = static_cast<int>(kinds.size());
-  int B = (H - F - T) / count;
   int W = std::abs(page.right - page.left);
+  // A long information text takes the room it needs from the graphs (at most two fifths of
+  // the page; beyond that it is drawn smaller).
+  F = std::max(F, std::min(c->pFrame->PrintFooterHeight(*painter, W - 20), H * 2 / 5));
+  int B = (H - F - T) / count;
   RECT header{5, 5, W - 10, T};
   RECT footer{5, T + count * B + 5, W - 15, T + count * B + 5 + F};
   painter->save();

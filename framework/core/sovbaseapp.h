@@ -112,9 +112,12 @@ class CSovBaseApp {
   virtual int OnIgnoredEvent(void* data) { return data ? 0 : -1; }
   virtual int OnSaveSelectedProfile(void* data, HWND key);
   virtual int OnSaveTimeProfile(HWND key);
-  // The comparison comes with its own issue: refused until then.
-  virtual int OnSaveComparison() { return -1; }
-  virtual int OnLoadComparison() { return -1; }
+  // File > Save and Load Comparison analysis: the save or open dialog (".cmp", filter
+  // 20007), then the module object's SaveComparison or LoadComparison. -1 without a module
+  // object or a comparison (its manager with a group), or when the file could not be
+  // written or read; 0 when done or cancelled.
+  virtual int OnSaveComparison();
+  virtual int OnLoadComparison();
   virtual int OnExtraCommand(void* data, HWND key) { return 1; }
   virtual int Comment(BOOL get, char* text, int length, HWND key);
   virtual int Information(BOOL get, char* text, int length, HWND key);

@@ -50,6 +50,8 @@ class CSovMesWindow {
                         const RECT* footer) {
     return 0;
   }
+  // The height the footer's texts need at the given width in painter; 0 for none.
+  virtual int PrintFooterHeight(QPainter& painter, int width) { return 0; }
 
   // Stores the window's bar states under the section ("TOOLBAR" and the control's number).
   virtual void SaveBarState(const std::string& section) {}

@@ -178,6 +178,10 @@ void CSovBaseJudgeDlg::DoDataExchange(bool save) {
 
 void CSovBaseJudgeDlg::ShowControl(int id, BOOL show) {
   if (QWidget* w = GetDlgItem(id)) {
+    // A hidden control keeps its place: the others do not move when it shows again.
+    QSizePolicy policy = w->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(policy);
     w->setVisible(show != 0);
     w->setEnabled(show != 0);
   }

@@ -142,12 +142,34 @@ BOOL DrawFileInfo(QPainter* painter, const QRect& rect, const char* fileName, co
   return TRUE;
 }
 
+namespace {
+// The height of the values text drawn rect-wide in the list's font of the given width.
+int valuesTextHeight(QPainter* painter, int fontWidth, int width, const QString& text) {
+  const QFontMetrics m(PrintFont(fontWidth), painter->device());
+  return m.boundingRect(QRect(0, 0, std::max(1, width), 1 << 24), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text)
+      .height();
+}
+}  // namespace
+
+int ValuesHeight(QPainter* painter, int width, const char* text) {
+  if (!painter || !text) return 0;
+  const int fontWidth = listFontWidth(painter);
+  const int h = QFontMetrics(PrintFont(fontWidth), painter->device()).height();
+  return 2 * h + valuesTextHeight(painter, fontWidth, width, textOf(text));
+}
+
 BOOL DrawValues(QPainter* painter, const QRect& rect, const char* text) {
   if (!painter || !text) return FALSE;
-  PieceState state(painter, listFontWidth(painter));
-  const int h = QFontMetrics(painter->font(), painter->device()).height();
+  const QString values = textOf(text);
+  const int h = QFontMetrics(PrintFont(listFontWidth(painter)), painter->device()).height();
+  // A text longer than the room below the file lines is drawn smaller until it fits.
+  const int room = rect.height() - 2 * h;
+  int fontWidth = listFontWidth(painter);
+  while (fontWidth > 1 && valuesTextHeight(painter, fontWidth, rect.width(), values) > room)
+    fontWidth = fontWidth * 9 / 10;
+  PieceState state(painter, fontWidth);
   painter->drawText(QRect(QPoint(rect.left(), rect.top() + 2 * h), rect.bottomRight()),
-                    Qt::AlignLeft | Qt::AlignTop | kUnbounded, textOf(text));
+                    Qt::AlignLeft | Qt::AlignTop | kUnbounded, values);
   return TRUE;
 }
 

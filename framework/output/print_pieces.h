@@ -55,8 +55,11 @@ int DrawLegendLine(QPainter* painter, const QRect& rect, const CurvePen& pen, do
 // "FileName=%s" in the first line and "Comment=%s" in the second, one font height each
 // from the top; the list's font. FALSE when a text or the painter is missing.
 BOOL DrawFileInfo(QPainter* painter, const QRect& rect, const char* fileName, const char* comment);
-// The text from two font heights below the top, with word breaks; the list's font.
-// FALSE without a painter or text.
+// The text from two font heights below the top, with word breaks; the list's font, made
+// smaller for a text that would reach below the rectangle. FALSE without a painter or text.
 BOOL DrawValues(QPainter* painter, const QRect& rect, const char* text);
+// The height the file lines and the text take at width in the list's font; 0 without a
+// painter or text.
+int ValuesHeight(QPainter* painter, int width, const char* text);
 
 }  // namespace orvex::framework

@@ -171,12 +171,25 @@ BOOL CTableFrame::FitToGrid() {
   const int menu = menuBar()->sizeHint().height();
   width += 2 * border + scroll;
   height += menu + 2 * border;
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect full = screen->geometry();
-    width = std::min(width, full.width() - std::max(x(), 0));
-    height = std::min(height, full.height() - std::max(y(), 0));
+  // The whole window (its frame too) fits the work area of the screen it opens on.
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (screen) {
+    const QRect area = screen->availableGeometry();
+    const QRect outer = frameGeometry();
+    const int frameW = std::max(outer.width() - this->width(), 2 * border);
+    const int frameH = std::max(outer.height() - this->height(), style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * border);
+    width = std::max(1, std::min(width, area.width() - frameW));
+    height = std::max(1, std::min(height, area.height() - frameH));
+    resize(width, height);
+    // Moved up or left as far as needed to show it whole.
+    const QRect placed(frameGeometry().topLeft(), QSize(width + frameW, height + frameH));
+    QPoint shift(std::min(0, area.right() - placed.right()), std::min(0, area.bottom() - placed.bottom()));
+    shift.rx() = std::max(shift.x(), area.left() - placed.left());
+    shift.ry() = std::max(shift.y(), area.top() - placed.top());
+    if (!shift.isNull()) move(pos() + shift);
+  } else {
+    resize(width, height);
   }
-  resize(width, height);
   int c1, r1, c2, r2;
   grid_->GetSelection(&c1, &r1, &c2, &r2);
   grid_->SetSelection(1, 1, columns_ - 1, rows_ - 1);
@@ -328,6 +341,7 @@ CTableFrame* CTableFrame::Open(QWidget* parent, const char* title, const std::ve
   frame->move(platform::defaultWindowRect(parent).topLeft());
   frame->FitToGrid();
   frame->show();
+  platform::bringToFront(frame);
   return frame;
 }
 

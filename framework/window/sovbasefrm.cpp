@@ -623,6 +623,10 @@ CSovMesGraphParameter* CSovBaseFrm::KindParam(uint16_t kind) {
 void CSovBaseFrm::UpdateChooseButton() {
   CSovMesGrpViewData* d = control_ ? FindViewData(control_, 1) : nullptr;
   if (!d) return;
+  // A measurement's end or a file opened gave the group's permission of re-binning.
+  if (const int allowed = control_->TakeDeltaLambdaAllowed(); allowed >= 0)
+    for (uint16_t kind : {1, 2, 4, 8, 16})
+      if (CSovMesGrpViewData* e = FindViewData(control_, kind)) e->param.nDeltaLambda = allowed;
   if (d->GetFrameData(control_->nCurrentFrame)) CheckToolButton(2008, GetFrameFlags(control_, control_->nCurrentFrame) != 0);
   const CSovMesGraphParameter& p = d->param;
   EnableToolButton(2015, p.nDeltaLambda);

@@ -106,6 +106,7 @@ class CSovBaseFrm : public QMainWindow, public CSovMesWindow {
   void SaveBarState(const std::string& section) override;
   // The view of kind (a bit of the display mask) draws its band of the printed page.
   int PrintKind(QPainter& painter, uint16_t kind, const RECT* header, const RECT& band, const RECT* footer) override;
+  int PrintFooterHeight(QPainter& painter, int width) override;
   // The view that prints kind: a spectrum kind's own view, a special kind's view; null
   // when the window shows none.
   CSovBaseView* PrintedView(uint16_t kind);

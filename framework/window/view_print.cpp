@@ -76,6 +76,11 @@ BOOL CSovBaseView::PrintGraph(QPainter* painter, const RECT& rect) {
   return binding_->PrintGraph(graph_, reinterpret_cast<GRPMOD_DC>(painter), rect);
 }
 
+int CSovBaseFrm::PrintFooterHeight(QPainter& painter, int width) {
+  if (!control_) return 0;
+  return ValuesHeight(&painter, width, JoinTextLines(control_->strInformation).c_str());
+}
+
 CSovBaseView* CSovBaseFrm::PrintedView(uint16_t kind) {
   if (!control_) return nullptr;
   for (CSovBaseView* v : views_) {

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -199,6 +200,14 @@ void CSplashWindow::accept() {
 
 // Condition dialogs.
 
+namespace {
+// A dialog at least as wide as its title needs beside the title bar's buttons.
+void fitTitle(QDialog* d) {
+  const int wanted = QFontMetrics(QApplication::font()).horizontalAdvance(d->windowTitle()) + 140;
+  if (d->minimumWidth() < wanted) d->setMinimumWidth(wanted);
+}
+}  // namespace
+
 CMesCondLoadDlg::CMesCondLoadDlg(const tagHOSTSETTING& settings, bool japanese, QWidget* parent)
     : QDialog(parent), settings_(settings) {
   setWindowTitle(text(TextId::LoadConditionCaption, japanese));
@@ -208,6 +217,7 @@ CMesCondLoadDlg::CMesCondLoadDlg(const tagHOSTSETTING& settings, bool japanese, 
   layout->addWidget(combo_);
   layout->addWidget(okCancel(this, japanese));
   FillConditionCombo(combo_, settings);
+  fitTitle(this);
 }
 
 void CMesCondLoadDlg::accept() {
@@ -232,6 +242,7 @@ CMesCondPreSaveDlg::CMesCondPreSaveDlg(bool japanese, QWidget* parent) : QDialog
   layout->addLayout(buttons);
   check_ = new QCheckBox(text(TextId::UseNextTime, japanese), this);
   layout->addWidget(check_);
+  fitTitle(this);
 }
 
 int CMesCondPreSaveDlg::exec() {
@@ -258,6 +269,7 @@ CMesCondUsrSaveDlg::CMesCondUsrSaveDlg(const tagHOSTSETTING& settings, bool japa
   edit_ = new QLineEdit(this);
   layout->addWidget(edit_);
   layout->addWidget(okCancel(this, japanese));
+  fitTitle(this);
 }
 
 int CMesCondUsrSaveDlg::exec() {

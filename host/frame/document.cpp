@@ -187,6 +187,7 @@ void COrvexDoc::OnOpen() {
   const tagTOOL_PARAM* m = app->activeModule();
   dialog.setFilterIndex(QString(m->szPath).compare("Lumivolt.dll", Qt::CaseInsensitive) == 0 ? 3 : filterIndex);
   if ((runDialog ? runDialog(dialog) : dialog.exec()) != QDialog::Accepted) return;
+  dialog.rememberFolder();
   filterIndex = dialog.filterIndex();
   for (const QString& path : dialog.selectedFiles()) app->OpenModuleWindow(path.toStdString().c_str());
 }
@@ -215,6 +216,7 @@ void COrvexDoc::OnSaveAs() {
   dialog.setFilterIndex(filterIndex);
   if ((runDialog ? runDialog(dialog) : dialog.exec()) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return;
+  dialog.rememberFolder();
   filterIndex = dialog.filterIndex();
   fileName = dialog.selectedFiles().front().toStdString();
   std::vector<char> comment(dialog.commentText.begin(), dialog.commentText.end());

@@ -1,5 +1,7 @@
 #include "host/frame/filedialog.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -39,6 +41,17 @@ std::string readText(FILE* f, int length) {
 
 }  // namespace
 
+QString& CFileDialogEx::lastFolder(bool open) {
+  static QString folders[2];
+  return folders[open ? 1 : 0];
+}
+
+void CFileDialogEx::rememberFolder() {
+  if (!selectedFiles().isEmpty()) lastFolder(open_) = QFileInfo(selectedFiles().front()).absolutePath();
+}
+
+QString CFileDialogEx::startFolder(bool open) { return lastFolder(open); }
+
 CFileDialogEx::CFileDialogEx(bool open, const std::string& defaultExtension, const std::string& fileName,
                              const std::string& filter, bool multiSelect, bool japanese, QWidget* parent)
     : QFileDialog(parent), open_(open) {
@@ -53,10 +66,15 @@ CFileDialogEx::CFileDialogEx(bool open, const std::string& defaultExtension, con
     if (parts[i].isEmpty()) break;
     QString pattern = parts[i + 1].replace(';', ' ');
     patterns_ << pattern;
-    names_ << (parts[i].trimmed().endsWith(')') && parts[i].contains(pattern) ? parts[i]
-                                                                                : parts[i] + " (" + pattern + ")");
+    // "Text ( *.ABS )" already names "*.abs" (names match without regard to case).
+    names_ << (parts[i].trimmed().endsWith(')') && parts[i].contains(pattern, Qt::CaseInsensitive)
+                   ? parts[i]
+                   : parts[i] + " (" + pattern + ")");
   }
   setNameFilters(names_);
+  // Each kind (open, save) starts where its last dialog was closed with a file.
+  QString& last = lastFolder(open);
+  if (!last.isEmpty() && QDir(last).exists()) setDirectory(last);
   if (!fileName.empty()) selectFile(QString::fromStdString(fileName));
 
   group_ = new QGroupBox(text(TextId::FileInformation, japanese), this);

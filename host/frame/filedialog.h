@@ -25,6 +25,10 @@ class CFileDialogEx : public QFileDialog {
   // Reads the header texts of a module data file into the information text; 1 when the
   // file was read (also for a version without texts), 0 when it cannot be read.
   int ReadFileInfo(const std::string& path);
+  // Closed with a file: the next dialog of its kind (open, save) starts in its folder.
+  void rememberFolder();
+  // Where the next open (or save) dialog starts; empty before the first was closed.
+  static QString startFolder(bool open);
   void OnFileNameChange(const QString& path);
   void OnTypeChange();
 
@@ -35,6 +39,8 @@ class CFileDialogEx : public QFileDialog {
   QLineEdit* commentEdit() const { return comment_; }
 
  private:
+  // The folder where the last open (or save) dialog was closed with a file.
+  static QString& lastFolder(bool open);
   bool open_;
   QStringList names_;
   QStringList patterns_;

@@ -282,6 +282,16 @@ void CMainFrame::forgetModuleWindow(int windowId) {
   });
 }
 
+void CMainFrame::dropModuleWindow(int windowId) {
+  platform::callOnUiThread([&] {
+    for (const WindowEntry& e : windows_)
+      if (e.window == static_cast<HWND>(windowId)) {
+        RemoveModuleWindow(e.window, false, false);
+        return;
+      }
+  });
+}
+
 void CMainFrame::writeWindowPositions(const std::string& ini) {
   platform::callOnUiThread([&] { SaveAllWindowPositions(ini); });
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,7 @@ class CMainFrame : public QMainWindow, public HostUi {
   void showSaturation(const std::vector<int>& units);
   void showExposure(const std::string& heading, const std::vector<std::string>& lines, const std::string& caption);
   void forgetModuleWindow(int windowId);
+  void dropModuleWindow(int windowId) override;
   void writeWindowPositions(const std::string& ini);
   void rebuildModuleMenu();
   void refreshMeasurementBar();
@@ -189,9 +191,14 @@ class CMainFrame : public QMainWindow, public HostUi {
   BOOL SaveWindowPosition(HWND window, const std::string& ini);
   BOOL RestoreWindowPosition(HWND window, const std::string& ini);
   BOOL SaveAllWindowPositions(const std::string& ini);
+  // The key of a window's place in [WindowPosition]: its title with what the ini format
+  // would read otherwise written as %XX, and "#n" for the n-th window of one title.
+  static std::string WindowPositionKey(const std::string& title, int ordinal);
+  // Turns the places an earlier version stored under bare titles into keys; the count.
+  static int UpgradeWindowPositions(const std::string& ini);
   void HandleDroppedFiles(const std::vector<std::string>& paths);
   // Removes the Window-menu entry of a window (null: the first) and with destroy closes it.
-  BOOL RemoveModuleWindow(HWND window, bool destroy);
+  BOOL RemoveModuleWindow(HWND window, bool destroy, bool keepPlace = true);
   // The measurement window that has the focus (the most recent one when none has), 0
   // without windows.
   HWND focusedModuleWindow() const;
@@ -231,6 +238,8 @@ class CMainFrame : public QMainWindow, public HostUi {
   const tagTOOL_PARAM* activeModule() const;
   void updateCommandStates();
   void refreshWindowMenuTitles();
+  std::string positionKeyOf(HWND window) const;
+  void upgradeOnce(const std::string& ini);
   // The Window-menu entry of the active measurement window gets the check mark.
   void markActiveWindowEntry();
   void printCommand();
@@ -264,6 +273,7 @@ class CMainFrame : public QMainWindow, public HostUi {
   QMenu* moduleMenu_ = nullptr;
   QMenu* toolMenu_ = nullptr;
   QMenu* windowMenu_ = nullptr;
+  std::set<std::string> upgraded_;  // ini files whose old window places were read
   std::vector<WindowEntry> windows_;
   std::vector<HWND> activation_;  // measurement windows, most recently active last
   std::unique_ptr<QPrinter> printer_;

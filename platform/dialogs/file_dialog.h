@@ -35,7 +35,13 @@ ORVEX_PLATFORM_API std::optional<std::string> fileDialog(const FileDialogRequest
 // Replaces how dialogs are answered; an empty handler restores the default.
 ORVEX_PLATFORM_API void setFileDialogHandler(FileDialogHandler handler);
 
-// The filter in Qt's form: one "description (globs)" per pair, joined by ";;".
+// The filter in Qt's form: one "description (globs)" per pair, joined by ";;"; a
+// description that ends with its globs in parentheses already ("Text ( *.ABS )") stands alone.
 ORVEX_PLATFORM_API std::string qtFilterOf(const std::string& filter);
+// The folder where the last dialog of the request's kind (open or save, and its filter) was
+// closed with a file, empty before the first; a shown dialog starts there unless the
+// request's file name holds a folder.
+ORVEX_PLATFORM_API std::string lastDialogFolder(const FileDialogRequest& request);
+ORVEX_PLATFORM_API void noteDialogClosed(const FileDialogRequest& request, const std::string& chosen);
 
 }  // namespace orvex::platform

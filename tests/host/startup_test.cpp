@@ -133,6 +133,24 @@ TEST_F(StartUp, NoLoadableMeasureModuleQuits) {
   EXPECT_TRUE(app->settings().devices.empty());  // closed again by the exit
 }
 
+// A measure module whose library is missing or is no library: the others start, and one
+// message names each one left out with the reason.
+TEST_F(StartUp, MeasureModulesThatDoNotLoadAreNamedOnceAndTheOthersStart) {
+  tree.write("Broken.so", "not a library");
+  tree.writeFactoryIni("[ORVEX_DEVICE]\r\nTest Device=TestDevice.dll\r\n[ORVEX_APPLICATION]\r\nGone=Missing.dll\r\n"
+                       "M=TestModule.dll\r\nBad=Broken.dll\r\n");
+  ASSERT_TRUE(start());
+  ASSERT_EQ(app->settings().modules.size(), 1u);
+  EXPECT_STREQ(app->settings().modules[0].szName, "M");
+  ASSERT_EQ(ui.messages.size(), 1u);
+  const std::string& text = ui.messages[0].text;
+  EXPECT_EQ(text.rfind("These measure modules could not be loaded; the program starts without them.\nGone (Missing.dll): ", 0),
+            0u)
+      << text;
+  EXPECT_NE(text.find("\nBad (Broken.dll): "), std::string::npos) << text;
+  EXPECT_EQ(text.find("M (TestModule.dll)"), std::string::npos) << text;
+}
+
 TEST_F(StartUp, ALibraryThatDoesNotLoadKeepsItsDeviceEntryWithoutChannels) {
   tree.writeFactoryIni(
       "[ORVEX_DEVICE]\r\nBroken=Nope.dll\r\nTest Device=TestDevice.dll\r\n[ORVEX_APPLICATION]\r\nM=TestModule.dll\r\n");

@@ -39,6 +39,8 @@ CChromixApp::CChromixApp(const ColourProfile& profile) : CSovBaseApp(profile.bui
     SetFourCursors(true);
   }
   SetDataFileExt(profile.dataFileExt);
+  // The measurement windows' title where a unit gives none ("[Chromix]", "[DAZU]").
+  SetModuleTitle(profile.windowTitle);
   strVersion = profile.version;
   strDate = profile.date;
 }

@@ -43,6 +43,8 @@ FileSpectrum loadFileSpectrum(framework::CSovBaseApp& app, const std::string& pa
 void setCorrectionMarks(CChromixControl* c, const tagGROUPINFO& info) {
   for (auto& v : c->viewData)
     if ((v->wKind & 0xFF00) == 0) v->bCorrectionMark = info.bDeltaLambda == 0 ? 1 : 0;
+  // The window's Delta lambda button follows the same flag.
+  c->SetDeltaLambdaAllowed(info.bDeltaLambda == 0);
 }
 
 }  // namespace

@@ -57,6 +57,10 @@ BOOL CChromixModule::AddFramesToComparison(int group, int frame, int count) {
   return 1;
 }
 
+int CChromixModule::SaveComparison(const std::string& path) {
+  return comparison_ && comparison_->SaveFile(path) ? 1 : 0;
+}
+
 BOOL CChromixModule::LoadComparison(const std::string& path) {
   if (!comparison_ || !comparison_->LoadComparisonFile(path)) return 0;
   if (HWND w = comparison_->WindowHandle()) platform::sendMessage(w, WM_SOVMES_CMPUPDATE, 1, 0);

@@ -45,6 +45,8 @@ class IColourComparison {
   virtual void CloseWindow() {}
   // The printed page of the open window (date line, graph, value table); 0 without one.
   virtual int PrintWindow(QPainter*, const RECT*) { return 0; }
+  // The comparison file (".cmp") written whole; 0 when it could not be.
+  virtual bool SaveFile(const std::string&) { return false; }
   // The manager's comparison group (-1 when none) and files: a comparison file or a
   // quantum-yield set read (0 when refused, the comparison then as it was), a set written.
   virtual int GroupID() const { return -1; }
@@ -78,6 +80,8 @@ class CChromixModule : public framework::CSovMesModule {
   BOOL AddFramesToComparison(int group, int frame, int count);
   // "Send to Comparison analysis" of the spectrum view: the frame as one new entry.
   BOOL AddToComparison(int group, int frame) override { return AddFramesToComparison(group, frame, 1); }
+  int SaveComparison(const std::string& path) override;
+  int ComparisonGroup() const override { return comparison_ ? comparison_->GroupID() : -1; }
 
   // The PL/EL build's comparison operations: a comparison file or a quantum-yield set
   // loaded (an open window then shows it again, message 1281 with wParam 1), the set saved

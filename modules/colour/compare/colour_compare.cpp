@@ -306,6 +306,16 @@ bool CColourComparison::AddGroupFrames(int group, int frame, int count) {
   return mng_.AddGroupFrames(group, frame, count) != 0;
 }
 
+bool CColourComparison::SaveFile(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> guard(mng_.Lock());
+  return mng_.SaveFile(path.c_str()) != 0;
+}
+
+bool CColourComparison::LoadComparisonFile(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> guard(mng_.Lock());
+  return mng_.LoadFile(path.c_str()) != 0;
+}
+
 CColCompareFrm* CColourComparison::Window() const { return frame_.data(); }
 
 HWND CColourComparison::WindowHandle() const {
@@ -333,8 +343,7 @@ void CColourComparison::RedrawGraph() {
 
 HWND CColourComparison::OpenWindow(const ColourComparisonWindow& w) {
   if (CColCompareFrm* f = frame_.data()) {
-    f->raise();
-    f->activateWindow();
+    platform::bringToFront(f);
     return f->Handle();
   }
   callHost_ = w.callHost;

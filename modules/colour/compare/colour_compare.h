@@ -136,8 +136,9 @@ class CColourComparison : public IColourComparison, public framework::CCompareHo
   HWND OpenWindow(const ColourComparisonWindow& w) override;
   int PrintWindow(QPainter* painter, const RECT* page) override;
   void CloseWindow() override;
+  bool SaveFile(const std::string& path) override;
   int GroupID() const override { return mng_.GetGroupID(); }
-  bool LoadComparisonFile(const std::string& path) override { return mng_.LoadFile(path.c_str()) != 0; }
+  bool LoadComparisonFile(const std::string& path) override;
   bool LoadQuantumYield(const std::string& path) override { return mng_.LoadQuantumYield(path.c_str()) != 0; }
   bool SaveQuantumYield(const std::string& path, const std::string& text) override {
     return mng_.SaveQuantumYield(path.c_str(), text) != 0;

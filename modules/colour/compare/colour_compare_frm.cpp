@@ -527,6 +527,7 @@ void CColCompareFrm::UpdateColorView() {
   ColourGraphView()->AnalyzeEntries(p);
   ColourGridView()->AddNewRows();
   ColourGridView()->UpdateValues();
+  ColourGridView()->FitColumns();
 }
 
 void CColCompareFrm::OnInformation() {

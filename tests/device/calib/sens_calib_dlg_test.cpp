@@ -11,6 +11,7 @@
 #include <cmath>
 #include <deque>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -228,7 +229,7 @@ TEST_F(SensCalibTest, JapaneseTemplate) {
   EXPECT_EQ(control<QPushButton>(1174)->text().toStdString(), "保存");
   click(1173);  // nothing chosen yet
   ASSERT_EQ(boxes().size(), 1u);
-  EXPECT_EQ(boxes()[0], "校正データを作成できません。");
+  EXPECT_EQ(boxes()[0], "校正データを作成できません。\nサンプルデータがありません");
 }
 
 // The coefficients of a lamp and a sample in either table form equal GSL's, in memory and
@@ -342,9 +343,11 @@ TEST_F(SensCalibTest, UnusableInputIsRefused) {
       {"no lamp", "", sampleText(axis, counts)},
       {"no sample", lampText(lampCurve()), ""},
   };
+  std::set<std::string> causes;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CallbackLog::get().clear();
+    answers.clear();  // the refused save leaves its answer unasked
     makeDialog();
     if (!c.lamp.empty()) {
       dir.write("l.lmp", c.lamp);
@@ -356,7 +359,13 @@ TEST_F(SensCalibTest, UnusableInputIsRefused) {
     }
     click(1173);
     save(dir.file("never.sc"));
-    EXPECT_EQ(boxes(), std::vector<std::string>(2, "Can not make a calibration data."));
+    // The text, then the cause on its own line.
+    const std::vector<std::string> shown = boxes();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], shown[1]);
+    EXPECT_EQ(shown[0].rfind("Can not make a calibration data.\n", 0), 0u) << shown[0];
+    EXPECT_GT(shown[0].size(), std::string("Can not make a calibration data.\n").size() + 10) << shown[0];
+    causes.insert(shown[0]);
     EXPECT_EQ(status(), "Not corrected");
     EXPECT_FALSE(dlg->corrected);
     EXPECT_FALSE(dlg->saved);
@@ -365,6 +374,8 @@ TEST_F(SensCalibTest, UnusableInputIsRefused) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("never.sc")));
     dlg.reset();
   }
+  // The causes tell the kinds of input apart.
+  EXPECT_GE(causes.size(), 5u);
 }
 
 // Zeros give finite coefficients: a lamp of 0 at the normalising channel gives 0

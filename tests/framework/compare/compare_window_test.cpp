@@ -6,10 +6,12 @@
 #include <QScreen>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -138,8 +140,17 @@ TEST_F(CompareWindow, ThreeEntriesWithTheirGrid) {
   EXPECT_FALSE(frame->windowFlags() & Qt::WindowMaximizeButtonHint);
   ASSERT_EQ(list()->RowCount(), 3);
   ASSERT_EQ(list()->ColumnCount(), kGridColumns);
+  // The kind's widths, widened where a title or a value needs more.
   const std::vector<int> widths = {35, 60, 60, 65, 100, 75, 75, 110, 85, 85, 90};
-  for (int c = 0; c < kGridColumns; ++c) EXPECT_EQ(list()->columnWidth(c), widths[c]);
+  const QFontMetrics titles(list()->header()->font()), cells(list()->font());
+  for (int c = 0; c < kGridColumns; ++c) {
+    EXPECT_GE(list()->columnWidth(c), widths[c]) << c;
+    EXPECT_GE(list()->columnWidth(c), titles.horizontalAdvance(QString::fromStdString(list()->ColumnTitle(c)))) << c;
+    for (int r = 0; r < list()->RowCount(); ++r)
+      EXPECT_GE(list()->columnWidth(c), cells.horizontalAdvance(QString::fromStdString(list()->ItemText(r, c))) + 12)
+          << r << "," << c;
+  }
+  EXPECT_LE(list()->columnWidth(0), 60);  // names "1" to "3" keep it narrow
   EXPECT_EQ(list()->ColumnTitle(0), "N o.");
   EXPECT_EQ(list()->ColumnTitle(10), "Wavelength At");
   CCompareViewData* vd = mng.FindViewData(1);
@@ -252,6 +263,51 @@ TEST_F(CompareWindow, KillDataRenameAndStoredAxes) {
   pump();
   EXPECT_EQ(mng.GetName(1), "sample B");
   EXPECT_EQ(list()->ItemText(1, 0), "sample B");
+  // The longer name widens the name column at once.
+  EXPECT_GE(list()->columnWidth(0), QFontMetrics(list()->font()).horizontalAdvance("sample B") + 4);
+}
+
+
+// What the window shows on the screen after an add, a kill and a graph-setup change (with
+// normalisation) is the graph of the entries now held, without a resize: the screen's
+// picture of the graph equals a fresh drawing of it.
+TEST_F(CompareWindow, TheGraphOnTheScreenFollowsEveryAddKillAndSetup) {
+  add(2, 128);
+  open();
+  frame->show();
+  pump();
+  QWidget* g = plat::windowWidget(frame->GetGraphView()->Graph());
+  ASSERT_NE(g, nullptr);
+  auto shown = [&] {
+    pump();
+    QTest::qWait(20);
+    pump();
+    // The screen's copy (the window's backing store) against a fresh drawing of the graph.
+    const QPoint at = g->mapTo(g->window(), QPoint(0, 0));
+    QImage screen = g->window()->screen()->grabWindow(g->window()->winId()).toImage().copy(QRect(at, g->size()));
+    QImage fresh = g->grab().toImage();
+    return screen.convertToFormat(QImage::Format_RGB32) == fresh.convertToFormat(QImage::Format_RGB32);
+  };
+  ASSERT_TRUE(shown());
+  const QImage before = g->grab().toImage();
+  // An add from the module: the message the window takes.
+  int src = makeSourceGroup(1, 128, [](int, int i) { return 5000.0 + 10.0 * i; });
+  ASSERT_TRUE(mng.AddGroup(src, 0));
+  plat::sendMessage(frame->Handle(), WM_SOVMES_CMPUPDATE, 1, 0);
+  EXPECT_TRUE(shown()) << "add";
+  EXPECT_NE(g->grab().toImage(), before);
+  // A kill of the new entry.
+  select({2});
+  frame->OnToolCommand(2009);
+  EXPECT_TRUE(shown()) << "kill";
+  // Normalisation through the graph setup.
+  frame->graphSetupDialog = [](QWidget*, CSovMesGraphParameter& p, const std::vector<double>*) {
+    p.nNormalizeY = 1;
+    p.nNormVal = 1;
+    return true;
+  };
+  frame->OnGraphSetup(nullptr);
+  EXPECT_TRUE(shown()) << "setup";
 }
 
 TEST_F(CompareWindow, SelectBarToolBarAndPrint) {

@@ -2,6 +2,7 @@
 // unit rule, and judge files saved and loaded through it.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 
 #include "dialog_test_support.h"
@@ -138,6 +139,32 @@ TEST(JudgeDialog, ConditionControlsFollowTheirEnableBox) {
   dlg.GetJudgeData(&out);
   EXPECT_EQ(out.conditions[0].nEnabled, 0);
   EXPECT_EQ(out.conditions[2].nEnabled, 1);
+}
+
+// Switching a condition on or off moves nothing: every control keeps its place and the
+// dialog its size.
+TEST(JudgeDialog, SwitchingAConditionMovesNoControl) {
+  qtApp();
+  Dialog d(sampleSet());
+  CSovBaseJudgeDlg& dlg = d.dlg;
+  dlg.show();
+  QApplication::processEvents();
+  auto places = [&] {
+    std::vector<QRect> out;
+    for (const JudgeConditionIds& id : kJudgeIds) {
+      out.push_back(control(&dlg, id.enable)->geometry());
+      for (int x = id.first; x <= id.last; ++x) out.push_back(control(&dlg, x)->geometry());
+    }
+    out.push_back(control(&dlg, IDC_JUDGE_SAVEAS)->geometry());
+    out.push_back(QRect(QPoint(), dlg.size()));
+    return out;
+  };
+  const std::vector<QRect> before = places();
+  for (int enable : {1104, 1130, 1104, 1130}) {
+    click(&dlg, enable);
+    QApplication::processEvents();
+    EXPECT_EQ(places(), before) << enable;
+  }
 }
 
 TEST(JudgeDialog, UnitRuleByConditionAndType) {

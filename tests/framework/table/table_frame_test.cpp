@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
+#include <QScreen>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTest>
@@ -117,6 +119,19 @@ TEST_F(Table, ColumnsRowNumbersAndFormats) {
   double v = 0;
   EXPECT_TRUE(frame->GetCellNumber(1, 1, &v));
   EXPECT_EQ(v, 1234.56789);
+}
+
+// A table of many points opens no taller or wider than the work area of its screen, its
+// frame included, and whole on it.
+TEST_F(Table, ALongTableFitsItsScreen) {
+  fillHost(4000, false, false);
+  open(4000, nullptr);
+  frame->show();
+  QApplication::processEvents();
+  ASSERT_NE(frame->screen(), nullptr);
+  const QRect area = frame->screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(frame->frameGeometry())) << frame->frameGeometry().height() << " in " << area.height();
+  EXPECT_GT(frame->height(), area.height() / 2);
 }
 
 TEST_F(Table, NothingOpensWithoutColumns) {

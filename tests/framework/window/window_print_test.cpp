@@ -106,6 +106,28 @@ TEST_F(WindowPrint, BandsInformationListAndFooter) {
   EXPECT_FALSE(inked(page, QRect(l.footer().left(), l.footer().bottom() + 40, l.W, 60)));
 }
 
+// A long information text (a device's parameter text) is wrapped inside the page: the
+// footer takes the room it needs from the graphs and nothing is drawn into the bottom
+// margin; a short one keeps the layout above.
+TEST_F(WindowPrint, ALongInformationTextStaysOnThePage) {
+  open();
+  c->strFileNameText = "run1.txp";
+  c->strComment = "first run";
+  std::string information = "Device parameters";
+  for (int i = 0; i < 120; ++i) information += "\r\nParameter" + std::to_string(i) + "=FALSE";
+  information += "\r\nAutoDarkCorrection=FALSE";
+  c->strInformation = information;
+  const QImage page = print();
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(page.save(IMAGE_DIR "/window_print_long.png"));
+  const Layout l;
+  // Below the last line of the page's layout (2 % margin) no ink.
+  EXPECT_FALSE(inked(page, QRect(0, l.top + l.H + 10, page.width(), page.height() - (l.top + l.H + 10))));
+  EXPECT_FALSE(inked(page, QRect(l.left + l.W, 0, page.width() - l.left - l.W, page.height())));
+  // The graphs gave room: the footer's text starts above where the short layout puts it.
+  EXPECT_TRUE(inked(page, QRect(l.footer().left(), l.footer().top() - 200, l.W - 20, 150)));
+}
+
 TEST_F(WindowPrint, KindsWithoutAViewDrawNothing) {
   open();
   // A 3-D kind in the mask has no view: its band stays white and the page has no footer.

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFontMetrics>
 #include <QCheckBox>
 #include <QLabel>
 #include <QFileDialog>
@@ -37,6 +38,7 @@
 #include "host/frame/frame.h"
 #include "orvex/datapool.h"
 #include "host_fixture.h"
+#include "platform/profile.h"
 #include "windowed_host.h"
 #include "platform/window.h"
 
@@ -487,6 +489,111 @@ TEST_F(Frame, WindowPlacesGoIntoTheStoredConditionAndComeBackAtTheNextStart) {
   QWidget* again = platform::placedWidget(platform::windowWidget(frame->windowTable()[0].window));
   // Back where it was (within the few pixels the bars' layout before the first show moves).
   EXPECT_LE((again->pos() - QPoint(123, 45)).manhattanLength(), 4) << again->x() << "," << again->y();
+}
+
+
+// Window titles that the ini format would read as something else ("[Mirrex]" is a section
+// header) are kept under keys it holds: one entry per window, windows of one title apart,
+// each back in its place; places an earlier version wrote under the bare title are read
+// once and their lines go; a window whose file did not open leaves nothing behind.
+TEST_F(Frame, WindowPlacesAreKeptUnderKeysTheIniHolds) {
+  start();
+  const std::string ini = app->hostIni();
+  ASSERT_EQ(frame->windowTable().size(), 2u);
+  QWidget* w[2];
+  for (int i = 0; i < 2; ++i) {
+    QWidget* inner = platform::windowWidget(frame->windowTable()[static_cast<size_t>(i)].window);
+    inner->setWindowTitle("[Mirrex]");
+    w[i] = platform::placedWidget(inner);
+    w[i]->setGeometry(100 + 50 * i, 40 + 30 * i, 300 + i, 200 + i);
+  }
+  pump();
+  const QRect placed[2] = {w[0]->geometry(), w[1]->geometry()};
+  for (int round = 0; round < 3; ++round) ASSERT_TRUE(frame->SaveAllWindowPositions(ini));
+  const std::string text = InstallTree::read(ini);
+  auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("\n%5BMirrex%5D="), 1u) << text;
+  EXPECT_EQ(count("\n%5BMirrex%5D#2="), 1u) << text;
+  EXPECT_EQ(count("[Mirrex]"), 0u) << text;
+  platform::ProfileRect r;
+  EXPECT_TRUE(platform::profileRect(ini, "WindowPosition", "%5BMirrex%5D#2", r));
+  EXPECT_EQ(QSize(r.width, r.height), QSize(301, 201));
+  for (QWidget* x : w) x->setGeometry(0, 0, 50, 50);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(frame->RestoreWindowPosition(frame->windowTable()[static_cast<size_t>(i)].window, ini));
+    EXPECT_EQ(w[i]->geometry(), placed[i]) << i;
+  }
+  EXPECT_EQ(CMainFrame::WindowPositionKey(" a=b; ", 1), "%20a%3Db%3B%20");
+  EXPECT_EQ(CMainFrame::WindowPositionKey("Spectrum 1 (channel 1)", 3), "Spectrum 1 (channel 1)#3");
+  EXPECT_EQ(CMainFrame::WindowPositionKey("", 1), "");
+
+  // The old form: read once, its lines gone, the keys after them the section's again.
+  const std::string old = tree.write("old.ini",
+                                     "[WindowPosition]\r\nMainFrame=1,2,3,4\r\n[Mirrex]=10,20,300,200\r\n"
+                                     "[Mirrex]=11,21,301,201\r\n[SovXXX]=5,6,70,80\r\nOther=5,6,7,8\r\n"
+                                     "[Main]\r\nX=1\r\n");
+  EXPECT_EQ(CMainFrame::UpgradeWindowPositions(old), 2);
+  EXPECT_EQ(platform::profileString(old, "WindowPosition", "%5BMirrex%5D"), "10,20,300,200");
+  EXPECT_EQ(platform::profileString(old, "WindowPosition", "%5BSovXXX%5D"), "5,6,70,80");
+  EXPECT_EQ(platform::profileString(old, "WindowPosition", "Other"), "5,6,7,8");
+  EXPECT_EQ(platform::profileString(old, "WindowPosition", "MainFrame"), "1,2,3,4");
+  EXPECT_EQ(platform::profileString(old, "Main", "X"), "1");
+  EXPECT_EQ(InstallTree::read(old).find("[Mirrex]"), std::string::npos) << InstallTree::read(old);
+  EXPECT_EQ(CMainFrame::UpgradeWindowPositions(old), 0);
+
+  // A file that does not open: its window goes and stores no place.
+  const std::string before = InstallTree::read(ini);
+  EXPECT_FALSE(app->OpenModuleWindow(tree.file("missing.txp").c_str()));
+  EXPECT_EQ(frame->windowTable().size(), 2u);
+  EXPECT_EQ(InstallTree::read(ini), before);
+  EXPECT_EQ(boxes.size(), 1u);
+}
+
+// The host's file dialog shows a type's "( *.ABS )" once, and each kind (open, save) starts
+// where its last dialog was closed with a file; the condition dialogs are wide enough for
+// their titles.
+TEST_F(Frame, FileDialogsShowEachTypeOnceStartWhereTheLastClosedAndFitTheirTitles) {
+  host::frame::CFileDialogEx types(true, "", "", "SOV ABS type ( *.ABS )|*.abs|Spectra|*.txp;*.bip|", false, false,
+                                   nullptr);
+  EXPECT_EQ(types.nameFilters(), (QStringList{"SOV ABS type ( *.ABS )", "Spectra (*.txp *.bip)"}));
+
+  start();
+  std::filesystem::create_directories(tree.file("spectra"));
+  const std::string txp = tree.file("spectra/first.txp");
+  frame->document().runDialog = [&](host::frame::CFileDialogEx& d) {
+    d.setFilterIndex(2);
+    d.selectFile(QString::fromStdString(txp));
+    return int(QDialog::Accepted);
+  };
+  frame->OnCommand(host::frame::ID_FILE_SAVE_AS);
+  ASSERT_TRUE(std::filesystem::exists(txp));
+  QString openedIn;
+  frame->document().runDialog = [&](host::frame::CFileDialogEx& d) {
+    openedIn = d.directory().absolutePath();
+    d.selectFile(QString::fromStdString(txp));
+    return int(QDialog::Accepted);
+  };
+  frame->OnCommand(host::frame::ID_FILE_OPEN);
+  // The first open dialog: nothing opened yet, so not the save's folder; the second: the
+  // folder of the file the first one opened.
+  EXPECT_EQ(host::frame::CFileDialogEx::startFolder(true).toStdString(), tree.file("spectra"));
+  frame->OnCommand(host::frame::ID_FILE_OPEN);
+  EXPECT_EQ(openedIn.toStdString(), tree.file("spectra"));
+
+  for (bool japanese : {false, true}) {
+    host::frame::CMesCondLoadDlg load(app->settings(), japanese, nullptr);
+    host::frame::CMesCondPreSaveDlg pre(japanese, nullptr);
+    host::frame::CMesCondUsrSaveDlg save(app->settings(), japanese, *frame, nullptr);
+    for (QDialog* d : std::initializer_list<QDialog*>{&load, &pre, &save}) {
+      d->adjustSize();
+      EXPECT_GE(d->width(), QFontMetrics(QApplication::font()).horizontalAdvance(d->windowTitle()) + 100)
+          << d->windowTitle().toStdString();
+    }
+  }
 }
 
 TEST_F(Frame, ARefusedConditionNameSaysWhyAndKeepsTheDialogOpen) {

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QMainWindow>
+#include <QAction>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -28,7 +29,9 @@
 #include "host/host_fixture.h"
 #include "orvex/datapool.h"
 #include "platform/clock.h"
+#include "support/file_dialogs.h"
 #include "platform/dialogs/message_box.h"
+#include "platform/files.h"
 #include "platform/window.h"
 
 namespace orvex::test {
@@ -302,6 +305,174 @@ TEST_F(BasicHost, StopEndsASingleRunWithinTwoFrames) {
     EXPECT_LE(info.wSampleCount, written + 2);
     for (int k = 0; k < info.wSampleCount; ++k) expectResults(group, k);
   }
+}
+
+// The window's Delta lambda button: disabled in a new window, enabled once a measurement
+// has given the window a group the device did not re-bin, and in a window opened on a
+// ".txp" of such a group.
+TEST_F(BasicHost, DeltaLambdaIsEnabledAfterAMeasurementAndInAnOpenedTable) {
+  auto deltaLambda = [](int window) -> QAction* {
+    QWidget* w = platform::windowWidget(static_cast<HWND>(window));
+    if (!w) return nullptr;
+    for (QAction* a : w->findChildren<QAction*>())
+      if (a->data().toInt() == 2015) return a;
+    return nullptr;
+  };
+  const int key = keys[1];
+  ASSERT_NE(deltaLambda(key), nullptr);
+  EXPECT_FALSE(deltaLambda(key)->isEnabled());
+  ASSERT_EQ(event(APLEV_REFERENCE, key), 0);
+  ASSERT_TRUE(waitIdle());
+  hostCall(OPMCMD_PARAM_SETCOUNT, nullptr, 2, 1);
+  ASSERT_EQ(event(APLEV_MEASURE, key), 0);
+  ASSERT_TRUE(waitIdle());
+  EXPECT_TRUE(deltaLambda(key)->isEnabled());
+  const std::string table = tree.file("spectra.txp");
+  ASSERT_EQ(hostCall(OPMCMD_MEMORY_TOFILE, const_cast<char*>(table.c_str()), groupOf(key), 1), 1);
+  ASSERT_TRUE(app->OpenModuleWindow(table.c_str())) << (boxes.empty() ? "" : boxes[0]);
+  ASSERT_FALSE(ui.windowMenu.empty());
+  const int opened = ui.windowMenu.back();
+  ASSERT_NE(deltaLambda(opened), nullptr);
+  EXPECT_TRUE(deltaLambda(opened)->isEnabled());
+  EXPECT_TRUE(boxes.empty()) << boxes[0];
+}
+
+// A window that is opened or asked for again comes to the front with the focus: the
+// comparison window, the data table and the device's control panel (Setup > Device Setup),
+// also when another window had the focus in between.
+TEST_F(BasicHost, OpenedWindowsComeToTheFront) {
+  const int key = keys[1];
+  hostCall(OPMCMD_UIEVENT_FOCUS, nullptr, key, 0);
+  ASSERT_EQ(event(APLEV_REFERENCE, key), 0);
+  ASSERT_TRUE(waitIdle());
+  auto front = [] {
+    QCoreApplication::processEvents();
+    return QApplication::activeWindow();
+  };
+  QWidget* other = platform::windowWidget(static_cast<HWND>(key))->window();
+  auto focusElsewhere = [&] {
+    other->activateWindow();
+    return front() == other;
+  };
+  ASSERT_TRUE(focusElsewhere());
+  app->OnComparison();
+  QWidget* comparison = front();
+  ASSERT_NE(comparison, nullptr);
+  EXPECT_NE(comparison, other);
+  ASSERT_TRUE(focusElsewhere());
+  app->OnComparison();
+  EXPECT_EQ(front(), comparison);
+
+  ASSERT_TRUE(focusElsewhere());
+  app->OnTable();
+  QWidget* table = front();
+  EXPECT_NE(table, other);
+  EXPECT_NE(table, comparison);
+
+  host::tagTOOL_PARAM* d = app->activeDevice();
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(focusElsewhere());
+  const int panel = host::dev::CreateUI(d->hModule, d->nHandle, 0);
+  ASSERT_NE(panel, 0);
+  EXPECT_EQ(front(), platform::windowWidget(static_cast<HWND>(panel))->window());
+  EXPECT_TRUE(boxes.empty()) << boxes[0];
+}
+
+// A damaged data file of the module (junk, or a good one cut short) is refused with one
+// message that keeps the module's text and names the file and the cause; the judge file
+// and the sensitivity calibration say which file and why in the same way.
+TEST_F(BasicHost, DamagedFilesAreRefusedSayingWhichAndWhy) {
+  const int key = keys[1];
+  ASSERT_EQ(event(APLEV_REFERENCE, key), 0);
+  ASSERT_TRUE(waitIdle());
+  const std::string good = tree.file("good.ABS");
+  hostCall(OPMCMD_MEMORY_TOFILE, const_cast<char*>(good.c_str()), groupOf(key), 0);
+  const std::string bytes = InstallTree::read(good);
+  ASSERT_GT(bytes.size(), 100u);
+  for (const auto& [name, content] : {std::pair<std::string, std::string>{"junk.ABS", "no data file at all\r\n"},
+                                      {"cut.ABS", bytes.substr(0, bytes.size() / 2)}}) {
+    SCOPED_TRACE(name);
+    ui.messages.clear();
+    const std::string path = tree.write(name, content);
+    EXPECT_FALSE(app->OpenModuleWindow(path.c_str()));
+    EXPECT_TRUE(boxes.empty()) << boxes[0];
+    ASSERT_EQ(ui.messages.size(), 1u);
+    const std::string& text = ui.messages[0].text;
+    EXPECT_EQ(text.rfind("Error!.  [ LoadFromFile ] ", 0), 0u) << text;
+    EXPECT_NE(text.find(name), std::string::npos) << text;
+    EXPECT_GT(text.size(), std::string("Error!.  [ LoadFromFile ] ").size() + path.size() + 4) << text;
+  }
+  boxes.clear();
+}
+
+// File > Save and Load Comparison analysis through the host: the save dialog asks for a
+// ".cmp" (filter 20007, overwrite prompt), the file holds the entries sent by the window's
+// "Send to Comparison analysis"; a load puts the
+// saved entries back in place of later ones, so that the file saved again is the same; a
+// damaged file is refused with the file and the cause, the entries kept; Cancel does nothing.
+TEST_F(BasicHost, TheComparisonIsSavedAndLoadedThroughTheFileMenu) {
+  const int key = keys[1];
+  // The window's "Send to Comparison analysis" is down: every run's frames are sent.
+  QWidget* window = platform::windowWidget(static_cast<HWND>(key));
+  ASSERT_NE(window, nullptr);
+  QPushButton* send = nullptr;
+  for (QPushButton* b : window->findChildren<QPushButton*>())
+    if (b->text() == "Send to Comparison analysis") send = b;
+  ASSERT_NE(send, nullptr);
+  send->setChecked(true);
+  hostCall(OPMCMD_UIEVENT_FOCUS, nullptr, key, 0);
+  ASSERT_EQ(event(APLEV_REFERENCE, key), 0);
+  ASSERT_TRUE(waitIdle());
+  // A run of one frame sends its frame; two runs, two entries.
+  hostCall(OPMCMD_PARAM_SETCOUNT, nullptr, 2, 1);
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_EQ(event(APLEV_MEASURE, key), 0);
+    ASSERT_TRUE(waitIdle());
+  }
+
+  AnsweredFileDialogs dialogs;
+  std::vector<platform::FileDialogRequest>& asked = dialogs.asked;
+  std::optional<std::string>& answer = dialogs.answer;
+  const std::string first = tree.file("first.cmp"), again = tree.file("again.cmp");
+  answer = first;
+  ASSERT_TRUE(app->SaveComparison(""));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_FALSE(asked[0].open);
+  EXPECT_TRUE(IsComparisonFileDialog(asked[0]));
+  const std::string saved = InstallTree::read(first);
+  ASSERT_FALSE(saved.empty());
+
+  // Another run sends more entries; the load brings the saved ones back.
+  ASSERT_EQ(event(APLEV_MEASURE, key), 0);
+  ASSERT_TRUE(waitIdle());
+  answer = again;
+  ASSERT_TRUE(app->SaveComparison(""));
+  EXPECT_NE(InstallTree::read(again), saved);
+  answer = first;
+  ASSERT_TRUE(app->LoadComparison(""));
+  EXPECT_TRUE(asked.back().open);
+  EXPECT_TRUE(IsComparisonFileDialog(asked.back()));
+  answer = again;
+  ASSERT_TRUE(app->SaveComparison(""));
+  EXPECT_EQ(InstallTree::read(again), saved);
+
+  // A cut file: refused, saying which and why; the entries stay.
+  const std::string cut = tree.write("cut.cmp", saved.substr(0, saved.size() / 2));
+  answer = cut;
+  EXPECT_FALSE(app->LoadComparison(""));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("cut.cmp"), std::string::npos) << boxes[0];
+  boxes.clear();
+  answer = again;
+  ASSERT_TRUE(app->SaveComparison(""));
+  EXPECT_EQ(InstallTree::read(again), saved);
+  // Cancel: nothing happens.
+  answer.reset();
+  std::filesystem::remove(again);
+  EXPECT_TRUE(app->SaveComparison(""));
+  EXPECT_TRUE(app->LoadComparison(""));
+  EXPECT_FALSE(std::filesystem::exists(again));
+  EXPECT_TRUE(boxes.empty()) << boxes[0];
 }
 
 }  // namespace

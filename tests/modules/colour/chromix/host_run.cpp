@@ -6,6 +6,7 @@
 // that reads back bit for bit with its colour fields), an object-colour run on two
 // partnered units, the reference and the sample of an object colour on one unit, and a
 // live run of two units that ends within two frames of Stop.
+#include <QAction>
 #include <QApplication>
 #include <QWidget>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include "host/binding.h"
 #include "host/host_fixture.h"
 #include "orvex/datapool.h"
+#include "support/file_dialogs.h"
 #include "platform/dialogs/message_box.h"
 #include "platform/files.h"
 #include "platform/window.h"
@@ -290,11 +292,57 @@ TEST_F(ChromixHost, LiveTwoUnitsStopWithinTwoFrames) {
   EXPECT_LE(probe(key, "sampleFrames") - atStop, 2);
 }
 
+// File > Save and Load Comparison analysis through the host on the colour comparison: the
+// ".cmp" dialog, the entries of a run saved; a later run's entries replaced by the load;
+// the file saved again the same; a damaged file refused with its name, the entries kept.
+TEST_F(ChromixHost, TheColourComparisonIsSavedAndLoadedThroughTheFileMenu) {
+  ASSERT_NO_FATAL_FAILURE(start("ColorMeasType=1\r\n"));
+  const int key = keys[0];
+  set(key, "send", 1);
+  hostCall(OPMCMD_UIEVENT_FOCUS, nullptr, key, 0);
+  hostCall(OPMCMD_PARAM_SETCOUNT, nullptr, 1, 2);
+  ASSERT_TRUE(run(APLEV_MEASURE, key, [&] { return probe(0, "comparisonEntries") == 2; }));
+  AnsweredFileDialogs dialogs;
+  std::vector<platform::FileDialogRequest>& asked = dialogs.asked;
+  std::optional<std::string>& answer = dialogs.answer;
+  const std::string first = tree.file("colour.cmp"), again = tree.file("again.cmp");
+  answer = first;
+  ASSERT_TRUE(app->SaveComparison(""));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_FALSE(asked[0].open);
+  EXPECT_TRUE(IsComparisonFileDialog(asked[0]));
+  const std::string saved = InstallTree::read(first);
+  ASSERT_FALSE(saved.empty());
+  ASSERT_TRUE(run(APLEV_MEASURE, key, [&] { return probe(0, "comparisonEntries") == 4; }));
+  ASSERT_TRUE(app->LoadComparison(""));
+  EXPECT_TRUE(asked.back().open);
+  EXPECT_TRUE(IsComparisonFileDialog(asked.back()));
+  EXPECT_EQ(text("ChromixProbe_ComparisonNames"), "1,2");
+  answer = again;
+  ASSERT_TRUE(app->SaveComparison(""));
+  EXPECT_EQ(InstallTree::read(again), saved);
+  answer = tree.write("cut.cmp", saved.substr(0, saved.size() / 2));
+  EXPECT_FALSE(app->LoadComparison(""));
+  EXPECT_EQ(text("ChromixProbe_ComparisonNames"), "1,2");
+  std::lock_guard<std::mutex> guard(lock);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("cut.cmp"), std::string::npos) << boxes[0];
+  boxes.clear();
+}
+
 // The built module itself (no probes): two colour frames, a run of three frames on unit 1
-// with its result blocks, and refusals of a second start while it runs.
+// with its result blocks and its Delta lambda button enabled, the windows titled by their
+// units or the module ("[Chromix]", never the framework's placeholder), and refusals of a second
+// start while it runs.
 TEST_F(ChromixHost, TheBuiltModuleOpensItsFramesAndMeasures) {
   ASSERT_NO_FATAL_FAILURE(start("ColorMeasType=1\r\n", "Chromix"));
   const int key = keys[0], group = groupOf(key);
+  // Each window is titled by its unit, or by the module's own name.
+  for (int k : keys) {
+    const std::string title = platform::windowWidget(static_cast<HWND>(k))->windowTitle().toStdString();
+    EXPECT_FALSE(title.empty());
+    EXPECT_EQ(title.find("SovXXX"), std::string::npos) << title;
+  }
   hostCall(OPMCMD_PARAM_SETCOUNT, nullptr, 1, 3);
   ASSERT_EQ(event(APLEV_MEASURE, key), 0);
   EXPECT_EQ(event(APLEV_MEASURE, key), -1);  // busy
@@ -303,6 +351,12 @@ TEST_F(ChromixHost, TheBuiltModuleOpensItsFramesAndMeasures) {
   ASSERT_EQ(points(group), 1024);
   for (int b = 0; b < 3; ++b) EXPECT_EQ(block(group, b, kResult).size(), 1024u) << b;
   EXPECT_GE(event(APLEV_WINDOW_CHECK, key), 1);
+  // The group was not re-binned by the device: the window's Delta lambda button is enabled.
+  QAction* deltaLambda = nullptr;
+  for (QAction* a : platform::windowWidget(static_cast<HWND>(key))->findChildren<QAction*>())
+    if (a->data().toInt() == 2015) deltaLambda = a;
+  ASSERT_NE(deltaLambda, nullptr);
+  EXPECT_TRUE(deltaLambda->isEnabled());
 }
 
 }  // namespace
