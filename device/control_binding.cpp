@@ -147,6 +147,7 @@ uint16_t DUMMY::Inquiry(int index, tagUNITINQUIRY* record) {
 }
 
 uint16_t DUMMY::SendParameter(int index, tagUNITPARAMETER* r) {
+  std::lock_guard lock(mutex_);  // the UI thread's exchanges meet the worker's
   Unit* u = unit(index);
   if (!u || !r) return kStatusMissing;
   DummyParameterBlock& b = u->block;
@@ -168,6 +169,7 @@ uint16_t DUMMY::SendParameter(int index, tagUNITPARAMETER* r) {
 }
 
 uint16_t DUMMY::ReceiveParameter(int index, tagUNITPARAMETER* r) {
+  std::lock_guard lock(mutex_);  // the UI thread's exchanges meet the worker's
   Unit* u = unit(index);
   if (!u || !r) return kStatusMissing;
   const DummyParameterBlock& b = u->block;
@@ -182,6 +184,7 @@ uint16_t DUMMY::ReceiveParameter(int index, tagUNITPARAMETER* r) {
 }
 
 uint16_t DUMMY::Acquire(int index, tagACQUIREPARAM* r) {
+  std::lock_guard lock(mutex_);  // the UI thread's exchanges meet the worker's
   Unit* u = unit(index);
   if (!u || !r) return kStatusMissing;
   u->acquire = *r;
@@ -201,8 +204,15 @@ uint16_t DUMMY::Read0(int index, tagREADPARAM* r) {
   static const int kPixels[4] = {128, 256, 512, 1024};
   const int n = kPixels[u->inquiry.pixelCode & 3];
   const int points = r->buffer ? std::min<int>(n, static_cast<int>(r->length / 2)) : 0;
-  const bool open = u->block.shutter != 0;
-  const double exposure = u->block.exposureMs;
+  bool open;
+  double exposure;
+  uint32_t due;
+  {
+    std::lock_guard lock(mutex_);
+    open = u->block.shutter != 0;
+    exposure = u->block.exposureMs;
+    due = u->startTick + u->block.exposureMs;
+  }
   uint16_t* out = static_cast<uint16_t*>(r->buffer);
   for (int i = 0; i < points; ++i) {
     int rnd = rand() & 0x7FFF;
@@ -214,15 +224,16 @@ uint16_t DUMMY::Read0(int index, tagREADPARAM* r) {
     if (value > 65535) value = 65535;
     out[i] = static_cast<uint16_t>(value);
   }
-  // Successive read-outs come one exposure time apart.
-  uint32_t due = u->startTick + u->block.exposureMs;
+  // Successive read-outs come one exposure time apart (the wait outside the lock).
   int32_t wait = static_cast<int32_t>(due - platform::tickCount());
   if (wait > 0) platform::sleepMs(static_cast<uint32_t>(wait));
+  std::lock_guard lock(mutex_);
   u->startTick = due;
   return kStatusDone;
 }
 
 uint16_t DUMMY::SendParameterB(int index, tagUNITPARAMETERB* r) {
+  std::lock_guard lock(mutex_);  // the UI thread's exchanges meet the worker's
   Unit* u = unit(index);
   if (!u || !r) return kStatusMissing;
   DummyParameterBlock& b = u->block;
@@ -248,6 +259,7 @@ uint16_t DUMMY::SendParameterB(int index, tagUNITPARAMETERB* r) {
 }
 
 uint16_t DUMMY::ReceiveParameterB(int index, tagUNITPARAMETERB* r) {
+  std::lock_guard lock(mutex_);  // the UI thread's exchanges meet the worker's
   Unit* u = unit(index);
   if (!u || !r) return kStatusMissing;
   const DummyParameterBlock& b = u->block;

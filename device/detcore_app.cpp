@@ -473,7 +473,7 @@ short CDetcoreApp::Parameter(HDEV hdev, int code, int get, void* buf, int value,
     case SOVAPI_PARAM_COUNT:
       if (!get && value > 0) {
         s.useRepeat = 1;
-        s.repeat = static_cast<uint16_t>(std::min(value, 65535));
+        s.repeat = static_cast<uint16_t>(std::min(value, CSovCtrl::kMaxRepeat));
         refreshControlPage(u->scsiId());
       }
       return static_cast<short>(u->repeatInUse());
@@ -759,7 +759,7 @@ short CDetcoreApp::PreProcessRecordImage(HDEV hdev, int channel, bool current, i
   CSovCtrl* u = recordUnit(channel, current);
   if (!u || u->busy()) return -1;
   dataEvent(DEVDATA_PREPARE, 0, 0, nullptr);
-  if (frames > 0) u->setting().repeat = static_cast<uint16_t>(std::min(frames, 65535));
+  if (frames > 0) u->setting().repeat = static_cast<uint16_t>(std::min(frames, CSovCtrl::kMaxRepeat));
   int n = u->outputPointCount();
   if (n <= 0) n = u->pixelCount();
   if (points != n || frames <= 0 || !u->store().allocate(points, frames)) return -1;

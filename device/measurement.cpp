@@ -87,10 +87,7 @@ void CSovMeasure::prepareChannels(bool askAxes) {
     for (int h = 0; h < 2; ++h)
       if (channel_[h] >= 0) event(DEVDATA_XAXIS, channel_[h], 0, &xAxis_[h]);
   }
-  const std::vector<double>& x = u_.xValues();
-  for (int h = 0; h < 2; ++h)
-    if (xAxis_[h] && static_cast<int>(x.size()) >= pixels_)
-      chain::makeXAxis(shape_, s.wavelengthCorrection != 0, x.data(), xAxis_[h]);
+  writeXAxes();
   if (!record_ && askAxes)
     for (int h = 0; h < 2; ++h)
       if (channel_[h] >= 0) event(DEVDATA_TIMES, channel_[h], 0, &times_[h]);
@@ -98,10 +95,28 @@ void CSovMeasure::prepareChannels(bool askAxes) {
   sensitivity_ = s.sensitivityCorrection && static_cast<int>(sens.size()) >= pixels_ ? sens.data() : nullptr;
 }
 
+void CSovMeasure::writeXAxes() {
+  const std::vector<double>& x = u_.xValues();
+  if (static_cast<int>(x.size()) < pixels_) return;
+  for (int h = 0; h < 2; ++h) {
+    if (!xAxis_[h]) continue;
+    // The axis of the frames' resampling (on the delta-lambda grid it depends on the x
+    // values only), else the axis made for the channel. Written here once, not with every
+    // frame, so that a view reading the group's axis during a run never sees it change.
+    const size_t n = static_cast<size_t>(std::max(shape_.points, 0));
+    std::vector<double> axis(n, 0.0), ignored(std::max(n, static_cast<size_t>(pixels_)), 0.0);
+    std::copy(xAxis_[h], xAxis_[h] + n, axis.begin());
+    if (!chain::makeXAxis(shape_, u_.setting_.wavelengthCorrection != 0, x.data(), axis.data())) continue;
+    std::vector<double> resampled = axis;
+    if (chain::resampleOrCut(shape_, x.data(), x.data(), ignored.data(), resampled.data())) axis = resampled;
+    if (!std::equal(axis.begin(), axis.end(), xAxis_[h])) std::copy(axis.begin(), axis.end(), xAxis_[h]);
+  }
+}
+
 void CSovMeasure::prepareBuffers(int exposures) {
   raw_.assign(static_cast<size_t>(std::max(exposures, 1)) * pixels_ * heads_, 0);
   for (auto& a : acc_) a.assign(static_cast<size_t>(pixels_), 0.0);
-  scratch_.assign(static_cast<size_t>(std::max(shape_.points, pixels_)), 0.0);
+  for (auto& o : out_) o.assign(static_cast<size_t>(std::max(shape_.points, pixels_)), 0.0);
   averaged_.assign(static_cast<size_t>(pixels_) * heads_, 0.0);
 }
 
@@ -166,11 +181,17 @@ int CSovMeasure::acquire(int n, int first, bool live, int lastMarkAt) {
 }
 
 bool CSovMeasure::deliver(int h, const double* y) {
-  double* out = dst_[h] ? dst_[h] : scratch_.data();
-  if (!chain::resampleOrCut(shape_, u_.xValues().data(), y, out, xAxis_[h])) return false;
+  double* out = out_[h].data();
+  if (!chain::resampleOrCut(shape_, u_.xValues().data(), y, out, nullptr)) return false;
   const tagUNITSETTING& s = u_.setting_;
   if (s.normalize && !chain::normalise(out, points_[h], s.normalizeCoef, s.exposure, s.ampGain, u_.distance_)) return false;
   return true;
+}
+
+void CSovMeasure::commit(int h) {
+  if (!dst_[h]) return;
+  const size_t n = std::min(out_[h].size(), static_cast<size_t>(std::max(points_[h], 0)));
+  std::copy(out_[h].begin(), out_[h].begin() + static_cast<std::ptrdiff_t>(n), dst_[h]);
 }
 
 bool CSovMeasure::processFrame(int exposures, int first) {
@@ -184,6 +205,8 @@ bool CSovMeasure::processFrame(int exposures, int first) {
     if (u_.isInGaAs() && !chain::fillBadPixels(acc_[h].data(), pixels_, u_.badList_[h])) return false;
     if (!deliver(h, acc_[h].data())) return false;
   }
+  for (int h = 0; h < heads_; ++h)
+    if (wantHead(h)) commit(h);
   return true;
 }
 
@@ -194,6 +217,9 @@ double CSovMeasure::frameTime(uint64_t frameStartMs) {
 }
 
 void CSovMeasure::storeTime(int k, double t) {
+  // Two units measuring into one group share its frame-times array.
+  static std::mutex timesLock;
+  std::lock_guard lock(timesLock);
   for (double* times : times_)
     if (times) times[k] = std::max(times[k], t);
 }
@@ -313,11 +339,29 @@ bool CSovMeasure::highAccuracy(bool live) {
 }
 
 int CSovMeasure::photonFrame(int k, int frameEvent, int channel, int index, bool& stopped) {
+  // The destination shows the count growing with each exposure; a frame that a stop or a
+  // failure cuts short gives the destination back as it was.
+  std::vector<double> before;
+  if (dst_[0]) before.assign(dst_[0], dst_[0] + std::max(points_[0], 0));
+  auto restore = [&] {
+    if (dst_[0]) std::copy(before.begin(), before.end(), dst_[0]);
+  };
+  const int done = photonCount(frameEvent, channel, index, stopped);
+  if (!done || stopped) restore();
+  (void)k;
+  return done;
+}
+
+int CSovMeasure::photonCount(int frameEvent, int channel, int index, bool& stopped) {
   const tagUNITSETTING& s = u_.setting_;
   std::fill(acc_[0].begin(), acc_[0].end(), 0.0);
   const int extra = trigger_ == kTriggerInternal && u_.dropFirstData ? 1 : 0;
   for (int e = 0; e < u_.averagingInUse() + extra; ++e) {
-    if (u_.abort_) break;
+    // A stop before the exposures are complete: the frame is not taken.
+    if (u_.abort_) {
+      stopped = true;
+      return 1;
+    }
     const int saveDrop = u_.dropFirstData;
     u_.dropFirstData = 0;
     int ok = acquire(1, 0, false);
@@ -329,16 +373,14 @@ int CSovMeasure::photonFrame(int k, int frameEvent, int channel, int index, bool
     if (!ok) return 0;
     if (e < extra) continue;
     chain::countPhotons(raw_.data(), pixels_, heads_, s.threshold, acc_[0].data());
-    if (!chain::resampleOrCut(shape_, u_.xValues().data(), acc_[0].data(), dst_[0] ? dst_[0] : scratch_.data(),
-                              xAxis_[0]))
-      return 0;
+    if (!chain::resampleOrCut(shape_, u_.xValues().data(), acc_[0].data(), out_[0].data(), nullptr)) return 0;
+    commit(0);
     if (event(frameEvent, channel, index, nullptr) == 1) {
       u_.abort_ = 1;
       stopped = true;
       return 1;
     }
   }
-  (void)k;
   return 1;
 }
 
@@ -583,8 +625,8 @@ int CSovMeasure::live() {
       dst_[h] = nullptr;
       if (channel_[h] < 0) continue;
       int answer = event(DEVDATA_FRAME, channel_[h], 0, &dst_[h]);
-      if (answer == 0 && dst_[h]) {
-        std::fill(dst_[h], dst_[h] + points_[h], 0.0);
+      // A destination keeps the last frame until this one is complete.
+      if (answer == 0) {
       } else if (answer == 1) {
         u_.abort_ = 1;
       } else if (answer == 3) {
@@ -715,8 +757,7 @@ int CSovMeasure::syncFrame(int h, int k, int j, int c) {
   trigger_ = trig > 0 ? trig : s.trigger;
   dst_[0] = dst_[1] = nullptr;
   event(DEVDATA_SYNC_FRAME, c, index, &dst_[h]);
-  if (xAxis_[h] && static_cast<int>(u_.xValues().size()) >= pixels_)
-    chain::makeXAxis(shape_, s.wavelengthCorrection != 0, u_.xValues().data(), xAxis_[h]);
+  writeXAxes();
   bool ok = event(DEVDATA_SYNC_STEP, c, index, nullptr) != 1;
   if (ok && s.usePhotonCounting) {
     bool stopped = false;
@@ -755,6 +796,7 @@ int CSovMeasure::syncFrame(int h, int k, int j, int c) {
       if (u_.isInGaAs() && !chain::fillBadPixels(acc_[h].data(), pixels_, u_.badList_[h])) ok = false;
       if (ok) {
         ok = !dst_[h] || deliver(h, acc_[h].data());
+        if (ok) commit(h);
       }
     }
   }

@@ -52,11 +52,19 @@ class CSovMeasure {
   int acquire(int n, int first, bool live, int lastMarkAt = -1);
   // Averaging with dark and sensitivity, bad-pixel fill, resample or cut, normalisation
   // of the heads that have somewhere to go. False when a step failed.
+  // The frame goes into the worker's own output arrays; the destinations are written only
+  // when every head's output is complete, so that a stop, a cancelled or failed read or a
+  // failed step leaves each destination with the last complete frame.
   bool processFrame(int exposures, int first);
   bool deliver(int h, const double* y);
+  // The head's finished output into its destination (none: nothing written).
+  void commit(int h);
+  // The x axes of the channels as the frames' resampling makes them, written once.
+  void writeXAxes();
   double frameTime(uint64_t frameStartMs);
   void storeTime(int k, double t);
   int photonFrame(int k, int frameEvent, int channel, int index, bool& stopped);
+  int photonCount(int frameEvent, int channel, int index, bool& stopped);
   bool highAccuracy(bool live);
   int adjustSingleFrame(int k);
   int autoStep(const double* values, int n, int& changed);
@@ -85,7 +93,7 @@ class CSovMeasure {
   bool record_ = false;
   std::vector<uint16_t> raw_;
   std::vector<double> acc_[2];
-  std::vector<double> scratch_;
+  std::vector<double> out_[2];  // each head's output of the frame in progress
   std::vector<double> averaged_;
   std::vector<uint16_t> twoFrames_;  // an external trigger's two frames, before they are summed
   const double* sensitivity_ = nullptr;

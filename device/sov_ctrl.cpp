@@ -466,6 +466,7 @@ void CSovCtrl::readSection() {
   if (!hasImageIntensifier()) setting_.useII = 0;
   if (setting_.averaging == 0) setting_.averaging = 1;
   if (setting_.repeat == 0) setting_.repeat = 1;
+  if (setting_.repeat > kMaxRepeat) setting_.repeat = kMaxRepeat;
   if (setting_.interval == 0) setting_.interval = 1;
   if (!setting_.wavelengthCorrection) setting_.useDeltaLambda = 0;
   if (std::string why; !checkDeltaLambda(&why)) fprintf(stderr, "Detcore: %s: %s\n", sec.c_str(), why.c_str());

@@ -111,6 +111,9 @@ class CSovCtrl {
   // The most points a spectrum can have: the point count travels as a short (parameter
   // 1000) and the data pool's count is 16-bit.
   static constexpr int kMaxOutputPoints = 32767;
+  // The most frames a run takes: the repeat count travels as a short (the count parameter
+  // and the record-image frames), and a group holds at most 65535 blocks of a kind.
+  static constexpr int kMaxRepeat = 32767;
   // True when the delta-lambda setting is on and its grid over the used channels has 1 to
   // kMaxOutputPoints points; only then are spectra resampled.
   bool deltaLambdaUsable() const;

@@ -1,7 +1,8 @@
 // The Orvex program: the main frame, the splash and the host core. With --headless (or
 // without a display) the host runs without windows of its own, reports its messages on
 // the standard error stream (the channels of each device once it has started) and ends on
-// SIGINT or SIGTERM.
+// SIGINT or SIGTERM: a run in progress is stopped as with the Stop button, and the program
+// ends as on exit (its ini written, the modules and devices closed).
 #include <QApplication>
 #include <QTimer>
 #include <atomic>
@@ -13,10 +14,12 @@
 #include <vector>
 
 #include "host/app.h"
+#include "host/binding.h"
 #include "host/frame/frame.h"
 #include "host/ui.h"
 #include "platform/binding.h"
 #include "platform/dialogs/message_box.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -25,6 +28,10 @@ std::atomic<bool> g_stop{false};
 void onSignal(int) { g_stop = true; }
 
 void anchor() {}
+
+// How often the headless host looks for a signal, and how long it lets a stopped run end.
+constexpr int kSignalPollMs = 20;
+constexpr uint32_t kStopEndMs = 1500;
 
 // Without windows the program's messages go to the standard error stream.
 class ConsoleUi : public orvex::host::HeadlessUi {
@@ -55,12 +62,24 @@ int runHeadless(const std::vector<std::string>& args, const std::string& exe) {
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
   QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [] {
-    if (g_stop) QCoreApplication::quit();
+  bool stopping = false;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!g_stop || stopping) return;
+    stopping = true;
+    poll.stop();
+    // The module's Stop, as the main frame's button sends it, and a bounded wait for the ends.
+    if (orvex.IsMeasuring())
+      if (orvex::host::tagTOOL_PARAM* m = orvex.activeModule(); m && m->hModule)
+        orvex::host::apl::DoEventAction(m->hModule, APLMOD_MODULE_NUMBER, APLEV_STOP, nullptr, 0, 0);
+    orvex::platform::pumpUntil([&] { return !orvex.IsMeasuring(); }, kStopEndMs);
+    // Not quit(): that is a request the module's windows may refuse by ignoring their close.
+    QCoreApplication::exit(0);
   });
-  poll.start(100);
+  poll.start(kSignalPollMs);
   QApplication::exec();
-  orvex.CloseAll();
+  // As on exit, without a condition to save; a run that would not end is left to the close.
+  ui.preSaveAnswer = orvex::platform::IDNO;
+  if (!orvex.ExitSequence()) orvex.CloseAll();
   const int result = orvex.ExitInstance();
   orvex::platform::setMessageBoxHandler({});
   return result;

@@ -231,7 +231,8 @@ void CSovCtrlPage::startUp() {
   averaging_->SetInt(s.averaging);
   repeat_->SetInt(s.repeat);
   interval_->SetInt(s.interval);
-  for (CNumberEdit* e : {exposure_, averaging_, repeat_, interval_}) e->SetRange(1, 65535, 1);
+  for (CNumberEdit* e : {exposure_, averaging_, interval_}) e->SetRange(1, 65535, 1);
+  repeat_->SetRange(1, CSovCtrl::kMaxRepeat, 1);
   restoring_ = false;
   for (int g = 1; g <= 8; ++g)
     iiGain_->addItem(QString::fromStdString(plat::strformatC(kGain.in(app_.japanese()), g)));

@@ -255,6 +255,13 @@ TEST_F(ChainTest, FaultsEndTheRunWithWhatWasDelivered) {
           return code == DEVDATA_FRAME && io && faultSeen() && !stopSent.exchange(true) ? 1 : -100;
         };
       }
+      // Block 0 as each frame-done notice finds it: the frame just delivered.
+      std::vector<double> lastDelivered;
+      auto inner = host.rule;
+      host.rule = [&, inner](int code, int channel, int index, bool io) {
+        if (code == DEVDATA_FRAME && !io && index == 0) lastDelivered.assign(host.block(0), host.block(0) + 1024);
+        return inner ? inner(code, channel, index, io) : -100;
+      };
       start(c.mode);
       uint64_t stoppedAt = 0;
       if (by == StopBy::Call && waits) {
@@ -287,11 +294,14 @@ TEST_F(ChainTest, FaultsEndTheRunWithWhatWasDelivered) {
         EXPECT_EQ(done, expected);
         for (int b = 0; b < 4; ++b) EXPECT_EQ(filled(b), b < want.delivered) << "block " << b;
       } else {
-        // Every live frame goes to block 0; the destination of a frame that failed was
-        // cleared for it, so the block holds a frame only when the last one was delivered.
+        // Every live frame goes to block 0; a frame that failed or was stopped leaves it as
+        // it was, so it holds the last frame delivered (it was cleared for the failed one).
         EXPECT_EQ(end[0].index, 0);
         EXPECT_EQ(done, std::vector<int>(static_cast<size_t>(want.delivered), 0));
-        EXPECT_EQ(filled(0), c.fault == Fault::ReadStatus2);
+        EXPECT_EQ(filled(0), want.delivered > 0);
+        if (want.delivered > 0) {
+          EXPECT_EQ(std::vector<double>(host.block(0), host.block(0) + 1024), lastDelivered);
+        }
         for (int b = 1; b < 4; ++b) EXPECT_FALSE(filled(b)) << "block " << b;
       }
       std::vector<std::string> failed = failures();

@@ -227,6 +227,32 @@ TEST_F(MeasureTest, FailingUnitEndsTheRunWithItsStatus) {
   EXPECT_FALSE(app->unit(0)->busy());
 }
 
+// A repeat count beyond what the count parameter (a short) carries is held at 32767 at
+// load: the host reads that count, sizes the group's frame times by it, and a single run
+// takes exactly that many frames (it took 65535, writing frame times beyond the array).
+TEST_F(MeasureTest, ARepeatBeyondTheCountParameterRunsTheCountTheHostReads) {
+  ASSERT_EQ(open("0", "[SCSI-0]\r\nUse Repeat=TRUE\r\nRepeat=65535\r\nExposureTime=1ms\r\nDarkCorrection=FALSE\r\n", 1),
+            1);
+  const int count = app->Parameter(handle, SOVAPI_PARAM_COUNT, 1, nullptr, 0, 1);
+  ASSERT_EQ(count, 32767);
+  // The group as the host makes it for that count; one point a block, since the frames go to
+  // the device's own arrays (no destinations, no x axis): only the frame times are the host's.
+  tagGROUPINFO info{};
+  info.wSampleCount = static_cast<uint16_t>(count);
+  info.wPoints = 1;
+  ASSERT_EQ(Datapool_AllocGroup(host.group, &info), 1);
+  host.rule = [](int code, int, int, bool io) { return (code == DEVDATA_FRAME && io) || code == DEVDATA_XAXIS ? 3 : -100; };
+  ASSERT_EQ(run(SOVAPI_MEAS_SNAP, {1}), SOVAPI_MEAS_STARTED);
+  for (int i = 0; i < 600000 && app->unit(0)->busy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  waitIdle();
+  const auto requests = host.data(DEVDATA_FRAME);
+  ASSERT_EQ(requests.size(), static_cast<size_t>(count));  // a request per frame (no destination: no notice)
+  EXPECT_EQ(requests.back().index, count - 1);
+  auto end = host.data(DEVDATA_END);
+  ASSERT_EQ(end.size(), 1u);
+  EXPECT_EQ(end[0].index, count);
+}
+
 TEST_F(MeasureTest, LiveRewritesBlockZeroUntilStopped) {
   ASSERT_EQ(open("0", "[SCSI-0]\r\nExposureTime=50ms\r\n", 1), 1);
   std::atomic<int> notices{0};

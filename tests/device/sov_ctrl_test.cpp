@@ -193,7 +193,7 @@ TEST_F(UnitTest, OutOfRangeIntegersAreClampedNotWrapped) {
   ASSERT_NE(u, nullptr);
   const tagUNITSETTING& s = u->setting();
   EXPECT_EQ(s.exposure, 65535);  // wrapped, it read 57599
-  EXPECT_EQ(s.repeat, 65535);    // wrapped, it read 4464
+  EXPECT_EQ(s.repeat, CSovCtrl::kMaxRepeat);  // wrapped, it read 4464; the count parameter's short holds 32767
   EXPECT_EQ(s.interval, 1);      // held at 0, then the interval's own rule gives 1
   EXPECT_EQ(s.delay, 65535);
 }

@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
 #include "host/app.h"
 #include "host/binding.h"
 #include "host/ui.h"
+#include "platform/window.h"
 #include "support/temp_folder.h"
 
 namespace orvex::test {
@@ -138,6 +141,13 @@ inline std::string moduleText(HINSTANCE m, const char* name) {
 }
 inline void setModuleText(HINSTANCE m, const char* name, const std::string& text) {
   if (auto fn = probe<void (*)(const char*, const char*)>(m, "TestModule_SetText")) fn(name, text.c_str());
+}
+// Delivers the user-interface thread's messages until done holds or a minute has passed in
+// real time; done's last answer.
+inline bool pumpUntilDone(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  platform::pumpUntil([&] { return done() || std::chrono::steady_clock::now() > deadline; }, UINT32_MAX);
+  return done();
 }
 inline int deviceStat(HINSTANCE m, const char* name) {
   auto fn = probe<int (*)(const char*)>(m, "TestDevice_Stat");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <strings.h>
 #include <thread>
 #include <vector>
@@ -276,11 +277,16 @@ int CBasicApp::ProcessMeasureFrame(int unit, int frame) {
     partner = 0;
   if (profile_.kind != BasicKind::Standard && !reference && c && frame >= 0) {
     const int d = c->GetFirstUnit(), r = c->GetSecondUnit();
-    if ((s.wType == kTypeLive || d == r) && d > 0) substituteReference(c, s.nGroup, frame);
+    // A monitor run whose reference unit measures too: that unit's worker writes the
+    // reference block with each of its frames, and a copy from this thread would write the
+    // same block at the same time (the block was left to whichever came last).
+    const bool referenceMeasured = s.wType == kTypeLive && d != r && s.nPartner > 0 && s.nPartner != unit;
+    if ((s.wType == kTypeLive || d == r) && d > 0 && !referenceMeasured) substituteReference(c, s.nGroup, frame);
   }
   m->SetStatusState(unit, s.wType == kTypeLive ? kStateLiveDone : kStateStarted);
   if (frame >= 0 && c) {
-    c->nCurrentFrame = frame;
+    // The frame becomes the window's current one (below) once its results are written: a view
+    // that draws the current frame meanwhile reads the previous one whole.
     if (s.wType == kTypeLive) {
       if (partner) {
         const uint64_t bound = 10ull * static_cast<uint64_t>(std::max(0, GetParamExpoTime(partner)));
@@ -303,6 +309,7 @@ int CBasicApp::ProcessMeasureFrame(int unit, int frame) {
       }
       c->wMeasureState = s.wType;
       if (f) f->OnUnitFrame(frame, unit, reference);
+      c->nCurrentFrame = frame;
       if ((partner || !reference) && c->pFrame && !c->pFrame->IsDrawing())
         c->pFrame->PostFrameReady(static_cast<WPARAM>(frame), UnitParam(reference, unit));
       platform::sleepMs(30);
@@ -311,6 +318,7 @@ int CBasicApp::ProcessMeasureFrame(int unit, int frame) {
     } else {
       c->wMeasureState = s.wType;
       if (f) f->OnUnitFrame(frame, unit, reference);
+      c->nCurrentFrame = frame;
       if (c->pFrame && !c->pFrame->IsDrawing())
         c->pFrame->PostFrameReady(static_cast<WPARAM>(frame), UnitParam(reference, unit));
     }
@@ -337,11 +345,16 @@ int CBasicApp::ProcessMeasureEnd(int unit, int frames) {
   std::vector<char> text(16384, '\0');
   HostCall(OPMCMD_IMAGE_PARAMETERS, text.data(), static_cast<int>(text.size()), c->GetFirstUnit());
   text.back() = '\0';
-  c->strInformation = text.data();
   tagGROUPINFO info{};
   DataPool().GetGroupInformation(s.nGroup, &info);
-  c->nCurrentFrame = 0;
-  c->nFrameCount = GetMaxBlockCount(&info);
+  {
+    // The data and the reference unit of one window end on threads of their own.
+    static std::mutex windowEndLock;
+    std::lock_guard guard(windowEndLock);
+    c->strInformation = text.data();
+    c->nCurrentFrame = 0;
+    c->nFrameCount = GetMaxBlockCount(&info);
+  }
   // What the run was, before the window's end handling clears it.
   const uint16_t state = c->wMeasureState;
   const uint16_t kinds = c->wMeasureKinds;

@@ -1,6 +1,9 @@
 #include "modules/basic/common/calc.h"
 
 #include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
 
 namespace orvex::basic {
 
@@ -9,6 +12,17 @@ using framework::tagSOVMES_POINT_RECORD;
 namespace {
 
 bool usable(double v) { return std::fabs(v) > kDivisorGuard && v != 0.0; }
+
+// One lock per group for its derived blocks: the workers of two units (data on one,
+// reference on the other) end their frames of one group on threads of their own.
+std::mutex& derivedBlocksLock(int group) {
+  static std::mutex tableLock;
+  static std::map<int, std::unique_ptr<std::mutex>> locks;
+  std::lock_guard guard(tableLock);
+  std::unique_ptr<std::mutex>& lock = locks[group];
+  if (!lock) lock = std::make_unique<std::mutex>();
+  return *lock;
+}
 
 }  // namespace
 
@@ -49,6 +63,7 @@ int CalcRefPoint(tagSOVMES_POINT_RECORD* p, int item) {
 }
 
 int ComputeAbsFrame(framework::CSovMesSbMem& pool, int group, int frame, bool useCalibration) {
+  std::lock_guard guard(derivedBlocksLock(group));
   tagGROUPINFO info{};
   if (!pool.GetGroupInformation(group, &info)) return 1;
   const double* data = pool.GetBlockDataPtr(group, frame, BLOCKKIND_SAMPLE);
@@ -69,6 +84,7 @@ int ComputeAbsFrame(framework::CSovMesSbMem& pool, int group, int frame, bool us
 }
 
 int ComputeRefFrame(framework::CSovMesSbMem& pool, int group, int frame, bool useCalibration) {
+  std::lock_guard guard(derivedBlocksLock(group));
   tagGROUPINFO info{};
   if (!pool.GetGroupInformation(group, &info)) return 1;
   const double* data = pool.GetBlockDataPtr(group, frame, BLOCKKIND_SAMPLE);

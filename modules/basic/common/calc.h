@@ -1,5 +1,5 @@
 // The point results of the absorbance and reflectance modules and the result blocks of one
-// frame. Pure functions over the data pool's arrays: safe on any thread.
+// frame. Functions over the data pool's arrays: safe on any thread.
 #pragma once
 
 #include "framework/core/control.h"
@@ -32,7 +32,8 @@ int CalcRefPoint(framework::tagSOVMES_POINT_RECORD* point, int item);
 // The result blocks of one frame of a group: blocks 11, 13 and 14 (absorbance module) or
 // block 11 (reflectance module) from blocks 10 and 12 and, with useCalibration and the
 // group's item 7, the calibration factor. Nothing is computed when a block is missing or
-// the group has no points. Answers 1.
+// the group has no points. Answers 1. Calls for one group are serialised (one lock per
+// group), whatever thread they come from.
 int ComputeAbsFrame(framework::CSovMesSbMem& pool, int group, int frame, bool useCalibration);
 int ComputeRefFrame(framework::CSovMesSbMem& pool, int group, int frame, bool useCalibration);
 

@@ -255,8 +255,10 @@ int CChromixApp::ProcessMeasureFrame(int unit, int b) {
   if (b >= 0 && c && inGroup) {
     const uint32_t t = static_cast<uint32_t>(10 * std::max(0, s.nPartner > 0 ? GetParamExpoTime(s.nPartner) : 0));
     const uint32_t begin = platform::tickCount();
-    c->nCurrentFrame = b;
+    // The frame becomes the window's current one once its results are written: a view that
+    // draws the current frame meanwhile reads the previous one whole.
     auto* frame = Window(c->hWndKey);
+    if (!frame) c->nCurrentFrame = b;
     if (frame) {
       const bool announce = s.nPartner > 0 || !isRef;
       if (s.wType == kTypeLive) {
@@ -269,6 +271,7 @@ int CChromixApp::ProcessMeasureFrame(int unit, int b) {
         }
         c->wMeasureState = kTypeLive;
         frame->OnUnitFrame(b, unit, isRef);
+        c->nCurrentFrame = b;
         if (announce && !frame->IsDrawing())
           frame->PostFrameReady(static_cast<WPARAM>(b), framework::UnitParam(isRef, unit));
         platform::sleepMs(30);
@@ -281,6 +284,7 @@ int CChromixApp::ProcessMeasureFrame(int unit, int b) {
       } else {
         c->wMeasureState = s.wType;
         frame->OnUnitFrame(b, unit, isRef);
+        c->nCurrentFrame = b;
         if (announce && !frame->IsDrawing())
           frame->PostFrameReady(static_cast<WPARAM>(b), framework::UnitParam(isRef, unit));
       }

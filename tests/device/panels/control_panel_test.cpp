@@ -212,6 +212,31 @@ TEST_F(PanelTest, AveragingCountAsksOnlyWhileAveragingIsOn) {
   EXPECT_EQ(boxes(), std::vector<std::string>{kDarkQuestion});
 }
 
+// A repeat count beyond what the count parameter (a short) carries is held at 32767: typed
+// on the page, asked by the host, or read from the ini; the host reads back what a run takes.
+TEST_F(PanelTest, RepeatIsHeldAtWhatTheCountParameterCarries) {
+  struct Case {
+    const char* ini;
+    const char* typed;  // nullptr: the host's count code with hostValue
+    int hostValue;
+    int repeat;
+  };
+  for (const Case c : {Case{"Repeat=65535", nullptr, 0, 32767}, Case{"Repeat=70000", nullptr, 0, 32767},
+                       Case{"Repeat=32768", nullptr, 0, 32767}, Case{"Repeat=32767", nullptr, 0, 32767},
+                       Case{"Repeat=3", "65535", 0, 32767}, Case{"Repeat=3", "40000", 0, 32767},
+                       Case{"Repeat=3", "32767", 0, 32767}, Case{"Repeat=3", nullptr, 65535, 32767},
+                       Case{"Repeat=3", nullptr, 50, 50}}) {
+    SCOPED_TRACE(std::string(c.ini) + " " + (c.typed ? c.typed : std::to_string(c.hostValue)));
+    ASSERT_NE(open("0", std::string("[SCSI-0]\r\nUse Repeat=TRUE\r\n") + c.ini + "\r\n"), nullptr);
+    if (c.typed) type(0, kPageRepeat, c.typed);
+    if (c.hostValue) app->Parameter(handle, SOVAPI_PARAM_COUNT, 0, nullptr, c.hostValue, 1);
+    EXPECT_EQ(app->unit(0)->setting().repeat, c.repeat);
+    EXPECT_EQ(control<CNumberEdit>(0, kPageRepeat)->GetInt(), c.repeat);
+    EXPECT_EQ(app->Parameter(handle, SOVAPI_PARAM_COUNT, 1, nullptr, 0, 1), c.repeat);
+    app.reset();
+  }
+}
+
 TEST_F(PanelTest, HostIntervalCodesGoThroughThePage) {
   ASSERT_NE(open("0", "[SCSI-0]\r\nUse Repeat=TRUE\r\nRepeat=3\r\n"), nullptr);
   ASSERT_EQ(app->Parameter(handle, SOVAPI_PARAM_CHECKINTERVAL, 0, nullptr, 1, 1), 1);

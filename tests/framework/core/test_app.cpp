@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <cstring>
+#include <mutex>
 
 #include "platform/cnumber.h"
 #include "platform/window.h"
@@ -225,6 +226,8 @@ int TestApp::ProcessMeasureEnd(int unit, int count) {
     std::vector<char> text(16384, '\0');
     HostCall(OPMCMD_IMAGE_PARAMETERS, text.data(), static_cast<int>(text.size()), unit);
     text.back() = '\0';
+    static std::mutex windowEndLock;  // the two units of a window end on threads of their own
+    std::lock_guard guard(windowEndLock);
     c->strInformation = text.data();
     c->nFrameCount = count;
   }

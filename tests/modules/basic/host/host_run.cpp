@@ -8,8 +8,9 @@
 //   asked for as soon as the host is idle finds the stored reference, and every data frame's
 //   block 12 is that reference.
 // - Monitor runs of 20 frames end on Stop; a run goes on for at most two frames after Stop.
-// Frames of a single run are counted from the group; monitor frames by the module's one
-// pause per monitor frame, which the test clock counts per worker thread.
+// Frames of a single run are counted from the group while the workers are held (never while
+// one may write a block); monitor frames by the module's one pause per monitor frame, which
+// the test clock counts per worker thread.
 #include <QApplication>
 #include <QComboBox>
 #include <QMainWindow>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -43,11 +45,31 @@ namespace {
 class CountingClock : public platform::SystemClock {
  public:
   void sleepMs(uint32_t ms) override {
-    if (ms == 30 && !platform::isUiThread()) {
-      std::lock_guard<std::mutex> guard(lock_);
-      ++frames_[std::this_thread::get_id()];
+    if (!platform::isUiThread()) {
+      std::unique_lock<std::mutex> guard(lock_);
+      if (ms == 30) ++frames_[std::this_thread::get_id()];
+      // Held: the first worker to pause once asked (in a single run, inside its read-out's
+      // exposure wait, with the read-out lock) until let go.
+      if (hold_ && !held_) {
+        held_ = true;
+        changed_.wait_for(guard, std::chrono::seconds(10), [&] { return !hold_; });
+        held_ = false;
+      }
     }
     SystemClock::sleepMs(ms);
+  }
+  void hold() {
+    std::lock_guard<std::mutex> guard(lock_);
+    hold_ = true;
+  }
+  bool held() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return held_;
+  }
+  void release() {
+    std::lock_guard<std::mutex> guard(lock_);
+    hold_ = false;
+    changed_.notify_all();
   }
   // Monitor frames handled so far, per worker thread, in no particular order.
   std::vector<int> frames() {
@@ -68,6 +90,8 @@ class CountingClock : public platform::SystemClock {
 
  private:
   std::mutex lock_;
+  std::condition_variable changed_;
+  bool hold_ = false, held_ = false;
   std::map<std::thread::id, int> frames_;
 };
 
@@ -113,11 +137,7 @@ class BasicHost : public ::testing::Test {
   int groupOf(int key) { return host::apl::DoEventAction(m, APLMOD_MODULE_NUMBER, APLEV_WINDOW_CHECK, nullptr, key, 0); }
   int event(uint16_t code, int p1) { return host::apl::DoEventAction(m, APLMOD_MODULE_NUMBER, code, nullptr, p1, 0); }
   int hostCall(uint16_t code, void* data, int p1, int p2) { return app->HostCommand(m, APLMOD_MODULE_NUMBER, code, data, p1, p2); }
-  static bool waitFor(const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    platform::pumpUntil([&] { return done() || std::chrono::steady_clock::now() > deadline; }, UINT32_MAX);
-    return done();
-  }
+  static bool waitFor(const std::function<bool()>& done) { return pumpUntilDone(done); }
   // Idle: no unit runs and the module has handled every end; the windows' end messages
   // posted meanwhile are delivered too.
   bool waitIdle() {
@@ -171,14 +191,18 @@ class BasicHost : public ::testing::Test {
       ASSERT_EQ(o[i], q > 0.0 ? std::min(100.0, std::log10(q)) : 0.0) << frame << ":" << i;
     }
   }
-  // Frames of a single run written so far (blocks of kind 10 with data, in order).
+  // Frames of a single run whose results are written so far (blocks of kind 11 with data, in
+  // order), each copied under the pool's lock. Each worker takes that lock after the results
+  // of its frame and before its next read-out; the data block of the newest frame may still
+  // be the worker's last write while it waits for its partner unit, so it is not read.
   int framesWritten(int group, int capacity) {
     const int n = points(group);
+    std::vector<double> d(static_cast<size_t>(n));
     int k = 0;
-    for (; k < capacity; ++k) {
-      const double* d = block(group, k, BLOCKKIND_SAMPLE);
-      if (!d || std::all_of(d, d + n, [](double v) { return v == 0.0; })) break;
-    }
+    for (; k < capacity; ++k)
+      if (Datapool_GetBlockData(group, k, d.data(), n * 8, BLOCKKIND_RESULT) != 1 ||
+          std::all_of(d.begin(), d.end(), [](double v) { return v == 0.0; }))
+        break;
     return k;
   }
   // A monitor run on window key: 20 frames per unit, then Stop, which ends the run after
@@ -294,15 +318,28 @@ TEST_F(BasicHost, StopEndsASingleRunWithinTwoFrames) {
     constexpr int kFrames = 1000;
     hostCall(OPMCMD_PARAM_SETCOUNT, nullptr, c.twoUnits ? 1 : 2, kFrames);
     ASSERT_EQ(event(APLEV_MEASURE, key), 0) << (boxes.empty() ? "" : boxes[0]);
+    // The frames written are counted while no worker writes a block: one worker is held in its
+    // read-out, the other waits for the read-out lock or for its partner's frame.
     int written = 0;
-    ASSERT_TRUE(waitFor([&] { return (written = framesWritten(group, kFrames)) >= 3 || !app->IsMeasuring(); }));
-    ASSERT_TRUE(app->IsMeasuring());
+    for (int i = 0; i < 200 && written < 3; ++i) {
+      clock.hold();
+      ASSERT_TRUE(waitFor([&] { return clock.held() || !app->IsMeasuring(); }));
+      ASSERT_TRUE(app->IsMeasuring());
+      platform::pumpFor(300);
+      written = framesWritten(group, kFrames);
+      if (written < 3) clock.release();
+    }
+    ASSERT_GE(written, 3);
+    // Let go while the host waits for the stopped units' ends.
+    QTimer::singleShot(0, [&] { clock.release(); });
     event(APLEV_STOP, key);
+    clock.release();
     ASSERT_TRUE(waitIdle());
     tagGROUPINFO info{};
     ASSERT_EQ(Datapool_GetGroupInformation(group, &info), 1);
+    // The data of one more frame may have been written without its results yet.
     EXPECT_GE(info.wSampleCount, written);
-    EXPECT_LE(info.wSampleCount, written + 2);
+    EXPECT_LE(info.wSampleCount, written + 3);
     for (int k = 0; k < info.wSampleCount; ++k) expectResults(group, k);
   }
 }
