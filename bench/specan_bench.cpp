@@ -8,6 +8,14 @@
 //   equal).
 // BM_FiveResults32x2048: the five coupler results of every channel of a group of 32
 //   channels of 2048 points. Target: under 10 ms.
+// BM_ResultLines32x2048: the result pane's line data for 32 shown channels of 2048 points
+//   (each channel's result processed for display, the excess loss and isolation). Target:
+//   under 16 ms.
+// BM_CmpAnaTable32x2048/{0 built, 1 refreshed}: the CmpAna table of 32 channels of 2048
+//   points over the "DUMMY" switch, every analysis flag on. Targets: built under 16 ms,
+//   refreshed under 8 ms.
+// BM_ResultTable16x2048: the ".spt" result table of 16 channels of 2048 points written.
+//   Target: under 100 ms.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -18,6 +26,10 @@
 #include "modules/specan/app/app.h"
 #include "modules/specan/app/frame.h"
 #include "modules/specan/app/results.h"
+#include "modules/specan/app/view.h"
+#include "framework/viewdata/view_data.h"
+#include "framework/window/viewdata_link.h"
+#include "framework/compare/list_view_ex.h"
 #include "platform/binding.h"
 #include "platform/clock.h"
 #include "platform/dialogs/message_box.h"
@@ -165,6 +177,89 @@ void BM_FiveResults32x2048(benchmark::State& state) {
   pool.DeleteGroupID(g);
 }
 BENCHMARK(BM_FiveResults32x2048)->Unit(benchmark::kMillisecond);
+
+// A window whose group holds channels spectra of points points, every channel switched on
+// and the result pane (with the table pane when CmpAna is asked) shown.
+void fillWindow(Opened& o, int channels, int points, bool cmpAna) {
+  auto& pool = o.app.DataPool();
+  CBandviewControl* c = o.app.BandviewControl(o.key);
+  tagGROUPINFO info{};
+  info.wPoints = static_cast<uint16_t>(points);
+  info.bWavelength = 1;
+  o.app.SetBlockCounts(&info, channels);
+  pool.ClearGroup(c->nGroup);
+  pool.AllocGroup(c->nGroup, &info);
+  std::vector<double> x(static_cast<size_t>(points));
+  for (int p = 0; p < points; ++p) x[static_cast<size_t>(p)] = 1200.0 + 0.2 * p;
+  pool.SetGroupData(c->nGroup, GROUPITEM_XAXIS, x.data(), x.size() * sizeof(double));
+  pool.SetGroupData(c->nGroup, GROUPITEM_CALIB, x.data(), x.size() * sizeof(double));
+  for (int a = 0; a < channels; ++a)
+    for (int kind : {10, 11, 12}) {
+      double* b = pool.GetBlockDataPtr(c->nGroup, a, kind);
+      for (int p = 0; p < points; ++p) b[p] = 1.0 + a + 0.001 * p + (p % 97 == 0 ? 5.0 : 0.0) + 0.1 * kind;
+    }
+  c->nFrameCount = channels;
+  c->nCurrentFrame = 0;
+  CBandviewFrm* f = o.app.Frame(o.key);
+  f->SetDisplayMask(0x0004);
+  if (framework::CSovMesGrpViewData* v = framework::FindViewData(c, 0x0004)) {
+    v->param.nUnitTypeY = 9;
+    v->param.nInfPeakCnt = v->param.nInfPeakWavLen = v->param.nInfPeakFWHM = 1;
+    v->param.nInfTroughCnt = v->param.nInfTroughWavLen = v->param.nInfTroughFWHM = v->param.nInfWavLenAt = 1;
+    v->param.nInfWavLenVal = 50;
+    v->cursors[1].nPoint = points / 4;
+    v->cursors[2].nPoint = 3 * points / 4;
+  }
+  f->SetCmpAna(cmpAna ? 1 : 0);
+  for (int a = 0; a < channels; ++a) framework::SetFrameFlags(c, a, 1);
+}
+
+CSovBandviewView* resultPane(Opened& o) {
+  return dynamic_cast<CSovBandviewView*>(o.app.Frame(o.key)->GetViewByKind(0x0004));
+}
+
+void BM_ResultLines32x2048(benchmark::State& state) {
+  Opened o("");
+  fillWindow(o, 32, 2048, false);
+  CSovBandviewView* view = resultPane(o);
+  CBandviewControl* c = o.app.BandviewControl(o.key);
+  framework::CSovMesGrpViewData* v = framework::FindViewData(c, 0x0004);
+  if (!view || !v) {
+    state.SkipWithError("no result pane");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(view->SetGraphData(&o.app.DataPool(), c->nGroup, 0x0004, 0, v->param));
+}
+BENCHMARK(BM_ResultLines32x2048)->Unit(benchmark::kMillisecond);
+
+void BM_CmpAnaTable32x2048(benchmark::State& state) {
+  Opened o("DUMMY");
+  if (COpticalSwitch* d = o.app.BandviewControl(o.key)->switchManager.GetDriver(0))
+    d->SetChannelTable(ChannelTable(static_cast<size_t>(d->ChannelCount()), 1));
+  fillWindow(o, 32, 2048, true);
+  CBandviewControl* c = o.app.BandviewControl(o.key);
+  CSovBandviewView* view = resultPane(o);
+  auto* table = dynamic_cast<CSovBandviewView*>(o.app.Frame(o.key)->GetViewByKind(0x0080));
+  framework::CSovMesGrpViewData* v = framework::FindViewData(c, 0x0004);
+  if (!view || !table || !v) {
+    state.SkipWithError("no table pane");
+    return;
+  }
+  view->SetGraphData(&o.app.DataPool(), c->nGroup, 0x0004, 0, v->param);
+  const bool refresh = state.range(0) == 1;
+  for (auto _ : state) benchmark::DoNotOptimize(refresh ? table->UpdateResultList() : table->CreateResultList());
+  state.counters["rows"] = table->ResultList() ? table->ResultList()->RowCount() : 0;
+}
+BENCHMARK(BM_CmpAnaTable32x2048)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_ResultTable16x2048(benchmark::State& state) {
+  Opened o("");
+  fillWindow(o, 16, 2048, false);
+  const std::string path = platform::tempPath() + "/bench_bandview.spt";
+  for (auto _ : state) benchmark::DoNotOptimize(o.app.WriteResultTable(path.c_str(), o.app.BandviewControl(o.key)->nGroup));
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_ResultTable16x2048)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

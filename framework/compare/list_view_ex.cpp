@@ -38,7 +38,8 @@ class RowDelegate : public QStyledItemDelegate {
       text = pal.color(QPalette::HighlightedText);
       back = pal.color(QPalette::Highlight);
     } else {
-      text = toColor(list_->GetRowTextColor(row));
+      // With the first-column flag, column 0 is black and the others take the row's colour.
+      text = column == 0 && list_->FirstColumnBlack() ? QColor(0, 0, 0) : toColor(list_->GetRowTextColor(row));
       back = pal.color(QPalette::Base);
     }
     const QRect r = option.rect;
@@ -114,6 +115,13 @@ int CListViewEx::AddRowTextColor(COLORREF colour, BOOL reset) {
   if (reset) rowColours_.clear();
   rowColours_.push_back(colour);
   return static_cast<int>(rowColours_.size()) - 1;
+}
+
+BOOL CListViewEx::SetRowTextColor(int row, COLORREF colour) {
+  if (row < 0 || row >= static_cast<int>(rowColours_.size())) return 0;
+  rowColours_[static_cast<size_t>(row)] = colour;
+  viewport()->update();
+  return 1;
 }
 
 COLORREF CListViewEx::GetRowTextColor(int row) const {

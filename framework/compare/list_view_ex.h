@@ -37,6 +37,11 @@ class CListViewEx : public QTreeWidget {
 
   int AddRowTextColor(COLORREF colour, BOOL reset);
   COLORREF GetRowTextColor(int row) const;
+  // The colour of an existing row; 0 for a row without one.
+  BOOL SetRowTextColor(int row, COLORREF colour);
+  // While set, column 0 is drawn in black whatever the row's colour.
+  void SetFirstColumnBlack(BOOL on) { firstColumnBlack_ = on != 0; }
+  bool FirstColumnBlack() const { return firstColumnBlack_; }
   void RemoveRowTextColor(int row);
   int GetFirstSelectedRow(BOOL visibleOnly) const;
   BOOL GetSelectionFlags(BOOL visibleOnly, int* flags, int count) const;
@@ -69,6 +74,7 @@ class CListViewEx : public QTreeWidget {
  private:
   std::vector<COLORREF> rowColours_;
   bool showSelectionAlways_ = true;
+  bool firstColumnBlack_ = false;
 };
 
 }  // namespace orvex::framework

@@ -295,7 +295,7 @@ int CBandviewApp::ProcessMeasureFrame(int unit, int frame) {
     } else {
       if (s.wType == kTypeSingle && c->bDispCmpAna && !reference) {
         SetFrameFlags(c, frame, 1);
-        if (f) f->SetChannelColour(frame, c->graphColours[static_cast<size_t>(frame % kChannelSlots)]);
+        if (f) f->SetChannelColour(frame, c->ChannelColour(frame));
       }
       const bool announce = !reference || s.nPartner > 0;
       if (announce && c->pFrame && !c->pFrame->IsDrawing())

@@ -19,9 +19,11 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "framework/core/sovbaseapp.h"
 #include "modules/specan/app/control.h"
+#include "framework/files/module_file.h"
 #include "modules/specan/app/module.h"
 
 namespace orvex::specan {
@@ -55,6 +57,24 @@ class CBandviewApp : public framework::CSovBaseApp {
   int ProcessMeasureEnd(int unit, int frames) override;
   int ProcessMeasureBegin(int, int) override { return 0; }
   int GetFileFilter(char* buffer, int length, int flag) override;
+  // Event 1025: ".SPA" in any case the module data file, exactly ".spt" the result table,
+  // anything else the framework's save of the group. -1 no path, -10 no module object or
+  // no record of the window.
+  int WriteModuleFile(const char* path, int group);
+  // Event 1026: the module data file into the window of group; the load's code, -10 when
+  // the record cannot be applied (the window then stays as it was).
+  int ReadModuleFile(const char* path, int group);
+  int SaveModuleFile(const char* path, int group, int) override { return WriteModuleFile(path, group); }
+  int LoadModuleFile(const char* path, int group) override { return ReadModuleFile(path, group); }
+  // The window showing group into a save record and back (the loaded group is copied into
+  // the window's and deleted). Apply checks every view record before it changes anything.
+  BOOL GetSaveParameter(framework::CSovSaveParameter* record, int group);
+  BOOL ApplySaveParameter(framework::CSovSaveParameter* record, int group);
+  // The ".spt" table of group: 0 written, -1 when a needed item is missing or the file
+  // cannot be written (a failed write leaves any old file whole).
+  int WriteResultTable(const char* path, int group);
+  // One result spectrum of a finished group (the sums over all its data blocks).
+  BOOL CalcResult(uint16_t kind, int group, int channel, std::vector<double>& out);
   int OpenComparison(int flag) override;
   // The calibration measurement of the window of unit: its channel count, 0 when the
   // operator declined, -1 when it could not run or a step failed.

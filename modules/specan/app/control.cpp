@@ -21,6 +21,14 @@ COLORREF CBandviewControl::DefaultColour(int channel) {
   return channel >= 0 && channel < 12 ? first[channel] : RGB(0, 128, 0);
 }
 
+COLORREF CBandviewControl::ChannelColour(int index) const {
+  return index >= 0 && index < kChannelSlots ? graphColours[static_cast<size_t>(index)] : RGB(0, 128, 0);
+}
+
+void CBandviewControl::SetChannelColourAt(int index, COLORREF colour) {
+  if (index >= 0 && index < kChannelSlots) graphColours[static_cast<size_t>(index)] = colour;
+}
+
 CBandviewControl::CBandviewControl() { Init(); }
 
 CBandviewControl::~CBandviewControl() { switchManager.RemoveAll(); }

@@ -75,6 +75,10 @@ class CBandviewControl : public framework::CSovMesControl {
   uint16_t resultType = kResultTransmittance;
 
   static COLORREF DefaultColour(int channel);
+  // The colour of spectrum index: the table's for the first 32, (0,128,0) beyond; a colour
+  // given to a spectrum beyond the table is its line's only (nothing is stored).
+  COLORREF ChannelColour(int index) const;
+  void SetChannelColourAt(int index, COLORREF colour);
   // The window's section "MesControl_n".
   std::string SectionName() const;
 

@@ -8,6 +8,9 @@
 #include "modules/specan/app/control.h"
 #include "modules/specan/app/module.h"
 #include "modules/specan/app/strings.h"
+#include "modules/specan/app/setup_dialog.h"
+#include "modules/specan/app/view.h"
+#include "framework/window/commands.h"
 
 namespace orvex::specan {
 
@@ -181,10 +184,68 @@ void CBandviewFrm::FollowMeasuring(CBandviewControl& c) {
   if (COpticalSwitchWindow* w = c.switchManager.Window()) w->SetMeasuring(c.wMeasureState != 0);
 }
 
+framework::CSovBaseView* CBandviewFrm::CreateView(QWidget* parent) { return new CSovBandviewView(parent); }
+
+void CBandviewFrm::SetCmpAna(BOOL on) {
+  CBandviewControl* c = BandviewControl();
+  if (!c) return;
+  c->bDispCmpAna = on ? 1 : 0;
+  if (on) {
+    tagGROUPINFO info{};
+    const int spectra = BandviewApp() && BandviewApp()->DataPool().GetGroupInformation(c->nGroup, &info) ? static_cast<int>(info.wSampleCount) : 0;
+    for (int i = 0; i < spectra; ++i) {
+      SetFrameFlags(c, i, 1);
+      SetChannelColour(i, c->ChannelColour(i));
+    }
+  }
+  SetDisplayMask(c->wDisplayMask);
+}
+
+void CBandviewFrm::ShowSetupDialog(QWidget* parent) {
+  CBandviewApp* app = BandviewApp();
+  CBandviewModule* m = BandviewModule();
+  if (!app || !m || !m->pSetting || !control_) return;
+  CBandviewSetupDlg dlg(parent ? parent : this);
+  dlg.SetMesControl(control_);
+  dlg.SetSettingParam(m->pSetting.get());
+  dlg.m_bUseCalib = m->useCalib;
+  dlg.m_strCalibFile = m->calibFile;
+  dlg.m_bAutoMeasure = m->autoMeasure;
+  std::vector<framework::CSovMesControl*> controls = app->Controls();
+  std::vector<framework::CMeasUnit> units;
+  for (framework::CSovMesControl* c : controls) units.push_back(c->MeasUnit() ? *c->MeasUnit() : framework::CMeasUnit());
+  std::vector<framework::CDevUnit> devices;
+  for (const auto& u : m->units) devices.push_back(u ? *u : framework::CDevUnit());
+  dlg.SetUnitLists(units, devices);
+  if (framework::RunCommandDialog(dlg) != framework::IDC_OK) return;
+  dlg.GetSettingParam(m->pSetting.get());
+  m->useCalib = dlg.m_bUseCalib;
+  m->calibFile = dlg.m_strCalibFile;
+  m->autoMeasure = dlg.m_bAutoMeasure;
+  if (dlg.GetUnitLists(units))
+    for (size_t k = 0; k < controls.size() && k < units.size(); ++k)
+      if (framework::CMeasUnit* u = controls[k]->MeasUnit()) u->Copy(units[k]);
+  UpdateMeasureButtons();
+}
+
+void CBandviewFrm::OnPlotOptions() {
+  CBandviewControl* c = BandviewControl();
+  CSovMesGrpViewData* d = c ? FindViewData(c, 1) : nullptr;
+  const int frame = c ? c->nCurrentFrame.load() : -1;
+  CGrpLineData* line = d ? d->GetFrameData(frame) : nullptr;
+  const COLORREF before = line ? line->style.crColor : 0;
+  CSovBaseFrm::OnPlotOptions();
+  line = d ? d->GetFrameData(frame) : nullptr;
+  if (line && line->style.crColor != before) c->SetChannelColourAt(frame, line->style.crColor);
+}
+
 void CBandviewFrm::SetChannelColour(int frame, COLORREF colour) {
-  CSovMesGrpViewData* d = FindViewData(control_, 1);
-  if (!d) return;
-  if (CGrpLineData* line = d->GetFrameData(frame)) line->style.crColor = colour;
+  // The spectrum's line in every pane's settings.
+  for (int i = 0;; ++i) {
+    CSovMesGrpViewData* d = GetViewDataAt(control_, i);
+    if (!d) return;
+    if (CGrpLineData* line = d->GetFrameData(frame)) line->style.crColor = colour;
+  }
 }
 
 }  // namespace orvex::specan

@@ -22,6 +22,8 @@ class CBandviewFrm : public framework::CSovBaseFrm {
   ~CBandviewFrm() override;
 
   BOOL CreateMeasureBar() override;
+  // The panes are coupler views.
+  framework::CSovBaseView* CreateView(QWidget* parent) override;
   void UpdateMeasureButtons() override;
   void OnMeasureCommand(UINT id) override;
   void OnMeasure() override;
@@ -39,6 +41,16 @@ class CBandviewFrm : public framework::CSovBaseFrm {
   void RestoreSwitchWindow();
   // A channel's line colour for the all-channel display.
   void SetChannelColour(int frame, COLORREF colour);
+  // CmpAna: on, every spectrum of the group shown in its channel colour; then the display
+  // mask applied again (which shows or hides the table).
+  void SetCmpAna(BOOL on);
+  // The framework's line attribute dialog; the current spectrum's new colour becomes its
+  // channel colour (a spectrum beyond the colour table keeps it on its line only).
+  void OnPlotOptions() override;
+  // Setup (2109): the coupler setup dialog over the module's settings, calibration use,
+  // calibration file and automatic measurement, the windows' measure units and the
+  // module's device units; OK writes them back, Cancel changes nothing.
+  void ShowSetupDialog(QWidget* parent) override;
 
   CBandviewControl* BandviewControl() const;
   CBandviewModule* BandviewModule() const;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -115,6 +116,15 @@ class BandviewFixture : public ::testing::Test {
   }
   void drain() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
+  // A picture of the widget, to the test's folder or ORVEX_PICTURES when set (its size
+  // adjusted first unless keep).
+  void picture(QWidget* w, const std::string& name, bool keep = false) {
+    const char* dir = std::getenv("ORVEX_PICTURES");
+    const std::string path = (dir ? std::string(dir) : folder.path()) + "/" + name + ".png";
+    if (!keep) w->adjustSize();
+    drain();
+    EXPECT_TRUE(w->grab().save(QString::fromStdString(path)));
   }
   int event(uint16_t code, void* data, int p1, int p2 = 0) { return app.DoEventAction(APLMOD_MODULE_NUMBER, code, data, p1, p2); }
 

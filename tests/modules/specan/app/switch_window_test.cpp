@@ -38,13 +38,6 @@ struct SwitchWindow : BandviewFixture {
     frame->OnMeasureCommand(2123);
     return dynamic_cast<COpticalSwitchDlg*>(control(key)->switchManager.Window());
   }
-  void picture(QWidget* w, const std::string& name) {
-    const char* dir = std::getenv("ORVEX_PICTURES");
-    const std::string path = (dir ? std::string(dir) : folder.path()) + "/" + name + ".png";
-    w->adjustSize();
-    drain();
-    EXPECT_TRUE(w->grab().save(QString::fromStdString(path)));
-  }
   HWND key = 0;
   specan::CBandviewFrm* frame = nullptr;
 };
