@@ -27,8 +27,10 @@ struct State {
   Backend* installed = nullptr;
   std::unordered_map<std::thread::id, Status> perThread;
   bool resolved = false;
-  std::unique_ptr<Backend> system;            // linux-gpib, or the configured bus
+  // The library first: members go in reverse order, so the configured bus is deleted while
+  // the code it was made by is still loaded.
   std::unique_ptr<platform::Library> simLib;  // holds the configured bus's code
+  std::unique_ptr<Backend> system;            // linux-gpib, or the configured bus
 };
 
 State& state() {

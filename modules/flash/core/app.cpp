@@ -107,10 +107,7 @@ HWND CFlashApp::CreateUI(int number, int, int) {
                                             {0x0200, m->bSel3D}};
   for (const auto& [kind, on] : kinds)
     if (on) framework::CreateViewData(c, kind);
-  if (QWidget* parent = platform::windowWidget(m->hParentWnd))
-    frame->resize(static_cast<int>(parent->width() * 0.6), static_cast<int>(parent->height() * 0.8));
-  else
-    frame->resize(640, 480);
+  frame->PlaceInView(platform::windowWidget(m->hParentWnd));
   frame->setupRunner = [this](CSovMesFrm& f, QWidget* parent) {
     if (setupDialogRunner) setupDialogRunner(f, parent);
   };

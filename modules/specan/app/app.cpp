@@ -161,10 +161,7 @@ HWND CBandviewApp::CreateUI(int number, int, int) {
                                             {0x0100, m->bSelTime}, {0x0200, m->bSel3D},         {0x0080, m->bSelTable}};
   for (const auto& [kind, on] : kinds)
     if (on) bc->CreateBandviewViewData(kind);
-  if (QWidget* parent = platform::windowWidget(m->hParentWnd))
-    frame->resize(static_cast<int>(parent->width() * 0.6), static_cast<int>(parent->height() * 0.8));
-  else
-    frame->resize(640, 480);
+  frame->PlaceInView(platform::windowWidget(m->hParentWnd));
   if (frame->Create(m, c, kTitle) < 0) {
     const int second = bc->nSecondGroup;
     const int group = c->nGroup;
