@@ -187,7 +187,7 @@ void CCompareFrm::CreateSelectBar() {
   CreateSelectBarSlots({kSelectIds[0], kSelectIds[1], kSelectIds[2], kSelectIds[3], kSelectLastSlot});
 }
 
-void CCompareFrm::CreateSelectBarSlots(const std::vector<UINT>& slotIds) {
+void CCompareFrm::CreateSelectBarSlots(const std::vector<UINT>& slotIds, unsigned kindMask) {
   addToolBarBreak();
   selectBar_ = new CCustomToolBar(this, kCompareSelectBarId, [this](UINT id) {
     platform::sendMessage(hwnd_, platform::WM_COMMAND, platform::commandWParam(id, 0), 0);
@@ -197,7 +197,7 @@ void CCompareFrm::CreateSelectBarSlots(const std::vector<UINT>& slotIds) {
   addToolBar(selectBar_);
   selectBar_->SetButtons(slotIds);
   for (int i = 0; i < 4; ++i) {
-    if (host_ && !host_->SupportsKind(i)) continue;
+    if (!(kindMask & (1u << i)) || (host_ && !host_->SupportsKind(i))) continue;
     hostSelectButton(kSelectIds[i], compareText(kSelectIds[i], language_));
   }
 }

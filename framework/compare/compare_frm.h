@@ -141,9 +141,9 @@ class CCompareFrm : public QMainWindow {
   virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
   virtual void CreateSelectBar();
   // The select bar with the given slots (0 an empty entry's slot) and the module's
-  // buttons of the first four kinds from the left; CreateSelectBar uses the five slots
-  // 2201, 2203, 2205, 2207 and 2100.
-  void CreateSelectBarSlots(const std::vector<UINT>& slotIds);
+  // buttons of the first four kinds from the left (bit i of kindMask lets kind i's button
+  // in); CreateSelectBar uses the five slots 2201, 2203, 2205, 2207 and 2100.
+  void CreateSelectBarSlots(const std::vector<UINT>& slotIds, unsigned kindMask = 0xF);
   // The two panes: CCompareView and CGridView here (InstallPanes puts them in place).
   virtual void OnCreateClient();
   void InstallPanes(CCompareView* graph, CGridView* grid);

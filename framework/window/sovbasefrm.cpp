@@ -432,7 +432,7 @@ size_t CSovBaseFrm::ShowSingleKinds(CSovMesControl* control, uint16_t mask, CSov
     v->SetViewData(data);
     v->CreateGraph(graph, kind, 0);
     if (data && (before != kind || !hadBar)) v->CreateInfoBar(data);
-    EqualizePanes();
+    if (EqualizesEachView()) EqualizePanes();
     if (data) data->DeleteList(data->frames, 0);
     v->BuildByKind();
     v->UpdateData(1);
@@ -446,7 +446,7 @@ void CSovBaseFrm::ClearRowsFrom(size_t row) {
     views_[row]->DestroyGraph();
     views_[row]->SetViewData(nullptr);
   }
-  EqualizePanes();
+  if (EqualizesEachView()) EqualizePanes();
 }
 
 void CSovBaseFrm::UpdateAllViews() {

@@ -128,6 +128,10 @@ class CSovBaseFrm : public QMainWindow, public CSovMesWindow {
   virtual CSovBaseView* GetViewByKind(uint16_t kind);
   virtual CSovBaseView* GetView(int index);
   virtual void EqualizePanes();
+  // Whether a display-mask change makes the panes equally high after each single-kind view
+  // and after emptying the rows left over (the time-profile, 3-D and comparison-analysis
+  // views always do); a build may keep the pane heights there.
+  virtual bool EqualizesEachView() const { return true; }
   virtual BOOL CreateToolBar();
   virtual BOOL CreateMeasureBar();
   virtual BOOL CreateSelectBar();

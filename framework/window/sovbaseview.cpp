@@ -275,6 +275,10 @@ BOOL CSovBaseView::SetGraphData(CSovMesSbMem* pool, int group, uint16_t kind, in
   auto clampIndex = [&](int i) { return std::clamp(i, 0, std::max(0, points - 1)); };
   const int c1 = clampIndex(viewData_->cursors.size() > 1 ? viewData_->cursors[1].nPoint : 0);
   const int c2 = clampIndex(viewData_->cursors.size() > 2 ? viewData_->cursors[2].nPoint : 0);
+  // With four cursors NormModeY 5 and 6 normalise at cursors 3 and 4.
+  const bool four = CursorCount() == 4;
+  const int c3 = clampIndex(four && viewData_->cursors.size() > 3 ? viewData_->cursors[3].nPoint : 0);
+  const int c4 = clampIndex(four && viewData_->cursors.size() > 4 ? viewData_->cursors[4].nPoint : 0);
   const int frames = std::min(count, static_cast<int>(viewData_->frames.size()));
   std::vector<int> extreme(static_cast<size_t>(std::max(0, frames)), -1);
   int largestAt = -1;
@@ -312,7 +316,7 @@ BOOL CSovBaseView::SetGraphData(CSovMesSbMem* pool, int group, uint16_t kind, in
     }
     if (GetFrameFlags(control_, i) || i == frame) viewData_->frames[static_cast<size_t>(i)]->y = work_;
   }
-  if (p.nNormalizeY && p.nNormModeY <= 4) {
+  if (p.nNormalizeY && p.nNormModeY <= (four ? 6 : 4)) {
     int previous = 0;
     for (int i = 0; i < frames; ++i) {
       int at = -1;
@@ -320,6 +324,8 @@ BOOL CSovBaseView::SetGraphData(CSovMesSbMem* pool, int group, uint16_t kind, in
         case 2: at = largestAt; break;
         case 3: at = c1; break;
         case 4: at = c2; break;
+        case 5: at = c3; break;
+        case 6: at = c4; break;
         default:
           if (p.nNormRefObj == 0) at = extreme[static_cast<size_t>(i)];
           else if (p.nNormRefObj == 1) at = frame >= 0 && frame < frames ? extreme[static_cast<size_t>(frame)] : -1;

@@ -470,15 +470,25 @@ void CColCompareFrm::OnCreateClient() {
 }
 
 void CColCompareFrm::CreateSelectBar() {
+  const bool chromaticity = !host_ || host_->SupportsKind(kSupportsChromaticity);
+  const bool colourSpace = !host_ || host_->SupportsKind(kSupportsColourSpace);
+  if (colourMng_ && colourMng_->FourCursors()) {
+    // The PL/EL build's six: Data, an empty entry, XY, an empty entry, Lab/Luv and the last
+    // empty button.
+    CreateSelectBarSlots({2201, 0, kSelectChromaticity, 0, kSelectColourSpace, 2100}, 0x1);
+    AddSelectGap();
+    if (chromaticity) AddSelectButton(kSelectChromaticity, text(kSelectChromaticity, Language()));
+    AddSelectGap();
+    if (colourSpace) AddSelectButton(kSelectColourSpace, text(kSelectColourSpace, Language()));
+    return;
+  }
   // Nine slots: the four spectral kinds, two empty entries, the two colour kinds and the
   // last empty button.
   CreateSelectBarSlots({2201, 2203, 2205, 2207, 0, 0, kSelectChromaticity, kSelectColourSpace, 2100});
   AddSelectGap();
   AddSelectGap();
-  if (!host_ || host_->SupportsKind(kSupportsChromaticity))
-    AddSelectButton(kSelectChromaticity, text(kSelectChromaticity, Language()));
-  if (!host_ || host_->SupportsKind(kSupportsColourSpace))
-    AddSelectButton(kSelectColourSpace, text(kSelectColourSpace, Language()));
+  if (chromaticity) AddSelectButton(kSelectChromaticity, text(kSelectChromaticity, Language()));
+  if (colourSpace) AddSelectButton(kSelectColourSpace, text(kSelectColourSpace, Language()));
 }
 
 BOOL CColCompareFrm::SetDisplayKind(WORD kind, BOOL keep) {

@@ -47,7 +47,10 @@ BOOL CSovMesFrm::CreateSelectBar() {
   const CChromixSettingParam* s = app_.Settings();
   const bool el = app_.Profile().dazu && s && (s->LuminousModeEnabled || s->EQEModeEnabled);
   const bool ad = app_.Profile().dazu && s && s->AngularModeEnabled;
-  std::vector<UINT> ids = {2201, 2203, 2205, 2207, 0, 0, 2209, 2211, kSelectXy, kSelectLab};
+  const bool plel = app_.Profile().plel;
+  // The PL/EL build's nine: Data, Absorbance, two empty entries, Time, 3D, XY, Lab/Luv and 2100.
+  std::vector<UINT> ids = plel ? std::vector<UINT>{2201, 2207, 0, 0, 2209, 2211, kSelectXy, kSelectLab}
+                               : std::vector<UINT>{2201, 2203, 2205, 2207, 0, 0, 2209, 2211, kSelectXy, kSelectLab};
   if (el) ids.push_back(kSelectEl);
   if (ad) ids.push_back(kSelectAd);
   ids.push_back(2100);
@@ -57,6 +60,8 @@ BOOL CSovMesFrm::CreateSelectBar() {
   const int elCap = el ? dazuCaps[nextCap++] : 0;
   const int adCap = ad ? dazuCaps[nextCap++] : 0;
   std::vector<SelectEntry> entries = BaseSelectEntries();
+  if (plel)
+    std::erase_if(entries, [](const SelectEntry& e) { return e.id == 2203 || e.id == 2205; });
   entries.insert(entries.end(), {{kSelectXy, m ? m->bSelXY : 0},
                                  {kSelectLab, m ? m->bSelLabLuv : 0},
                                  {kSelectEl, elCap},
@@ -140,6 +145,8 @@ void CSovMesFrm::ApplyKindMask() {
   SetDisplayMask(mask);
 }
 
+bool CSovMesFrm::EqualizesEachView() const { return !app_.Profile().plel; }
+
 BOOL CSovMesFrm::SetDisplayMask(uint16_t mask) {
   if (!(mask & kSpecialKinds)) return CSovBaseFrm::SetDisplayMask(mask);
   CChromixControl* c = ColourControl();
@@ -160,7 +167,7 @@ BOOL CSovMesFrm::SetDisplayMask(uint16_t mask) {
     // The colour diagrams on the XY graph module, the DAZU results on the 2-D one.
     v->CreateGraph(app_.GraphBinding(colour ? kGraphXY : kGraph2D), special, 0);
     if (data && (before != special || !hadBar || !v->InfoBar())) v->CreateInfoBar(data);
-    EqualizePanes();
+    if (EqualizesEachView()) EqualizePanes();
     if (special == kKindChromaticity) FillXyInfoList();
     else if (special == kKindLightness) FillLabInfoList();
     v->BuildByKind();

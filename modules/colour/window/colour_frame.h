@@ -44,6 +44,8 @@ class CSovMesFrm : public framework::CSovBaseFrm {
   BOOL CreateSelectBar() override;
   int OnGroupFrame(int group, int frame) override;
   BOOL SetDisplayMask(uint16_t mask) override;
+  // The PL/EL build keeps the pane heights after its single-kind and colour views.
+  bool EqualizesEachView() const override;
   void ApplyKindMask() override;
   void ResetDataBar() override;
   void OnSelectCommand(UINT id) override;

@@ -154,6 +154,37 @@ TEST_F(View, NormalisationModes) {
   EXPECT_EQ(d->GetLine(0)->y, raw(3));
 }
 
+// With four cursors 5 and 6 take cursors 3 and 4 (clamped like 3 and 4); 3 and 4 keep
+// cursors 1 and 2; 7 leaves the frames as they are.
+TEST_F(View, FourCursorNormalisationAtCursorsThreeAndFour) {
+  app.SetFourCursors(true);
+  CSovBaseView* v = show(2, 1);
+  CSovMesGrpViewData* d = v->ViewData();
+  ASSERT_GE(d->cursors.size(), 5u);
+  for (int i = 0; i < 2; ++i) SetFrameFlags(c, i, 1);
+  struct Case {
+    int mode;
+    int at;  // -1: unnormalised
+  } cases[] = {{3, 10}, {4, 20}, {5, 30}, {6, 255}, {7, -1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.mode);
+    CSovMesGraphParameter p = d->param;
+    p.nNormalizeY = 1;
+    p.nNormModeY = k.mode;
+    p.nNormVal = 100;
+    d->cursors[1].nPoint = 10;
+    d->cursors[2].nPoint = 20;
+    d->cursors[3].nPoint = 30;
+    d->cursors[4].nPoint = 7000;
+    EXPECT_TRUE(v->SetGraphData(&app.DataPool(), c->nGroup, 1, 1, p));
+    for (int i = 0; i < 2; ++i) {
+      if (k.at < 0) EXPECT_EQ(d->GetFrameData(i)->y, raw(i)) << i;
+      else EXPECT_NEAR(d->GetFrameData(i)->y.at(static_cast<size_t>(k.at)), 100.0, 1e-9) << i;
+    }
+  }
+  app.SetFourCursors(false);
+}
+
 TEST_F(View, VisibleRangeOfNegativeData) {
   CSovBaseView* v = show(1, 1, 256, 400.0, 1.0, [](CSovMesControl* control) { control->dFactor = -1.0; });
   double mn = 0, mx = 0;

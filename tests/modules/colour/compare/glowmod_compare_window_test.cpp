@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QPointer>
+#include <QPushButton>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -53,7 +54,8 @@ int measuredGroup(double excitation, double emission) {
 }
 
 struct Host : framework::CCompareHost {
-  bool SupportsKind(int) const override { return true; }
+  int kinds = -1;  // bit i: SupportsKind(i)
+  bool SupportsKind(int which) const override { return (kinds >> which) & 1; }
   void ComparisonClosed(framework::CCompareFrm*) override {}
   LRESULT CallHost(int, WPARAM, HWND, int) override { return 0; }
 };
@@ -134,6 +136,54 @@ TEST(GlowmodCompareWindow, FourCursorsAndTheQuantumYieldTable) {
     const bool ja = language == platform::Language::Japanese;
     EXPECT_TRUE(frame->grab().toImage().save(ja ? IMAGE_DIR "/glowmod_compare_ja.png" : IMAGE_DIR "/glowmod_compare_en.png"));
     frame->close();
+    delete frame.data();
+    pump();
+  }
+}
+
+// Six entries: Data, an empty entry, XY, an empty entry, Lab/Luv and 2100. The buttons the
+// module offers fill them from the left; Reference, Result and Absorbance are not on the bar.
+TEST(GlowmodCompareWindow, SelectBarOfSixEntries) {
+  qtApp();
+  if (!graph2d().IsLoaded()) GTEST_SKIP() << "no 2-D graph module beside the test";
+  const std::vector<UINT> made = {2201, 0, kSelectChromaticity, 0, kSelectColourSpace, 2100};
+  const int xy = 1 << kSupportsChromaticity, lab = 1 << kSupportsColourSpace;
+  struct Case {
+    int kinds;
+    std::vector<UINT> hosted;  // by position, 0 an empty entry
+  } cases[] = {
+      {-1, {2201, 0, kSelectChromaticity, 0, kSelectColourSpace}},
+      {0x1 | xy, {2201, 0, kSelectChromaticity, 0}},
+      {0xE | lab, {0, 0, kSelectColourSpace}},
+  };
+  CChromixSettingParam settings;
+  CColCompareMng mng;
+  mng.SetComparisonType("QUA", "1.00");
+  mng.SetFourCursors(true);
+  mng.SetColourSource(&settings, nullptr);
+  ASSERT_TRUE(mng.Init(&LoadedDataPool()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kinds 0x" << std::hex << c.kinds);
+    Host host;
+    host.kinds = c.kinds;
+    QWidget hostWindow;
+    QPointer<CColCompareFrm> frame = new CColCompareFrm(&host, &mng, &graph2d(), nullptr, platform::Language::English);
+    framework::CCustomToolBar* bar = frame->SelectBar();
+    ASSERT_NE(bar, nullptr);
+    std::vector<UINT> slotIds, hosted;
+    for (int i = 0; i < bar->SlotCount(); ++i) slotIds.push_back(bar->SlotId(i));
+    for (int i = 0; i < bar->HostedCount(); ++i) {
+      QPushButton* b = bar->GetControl(static_cast<UINT>(i), framework::MF_BYPOSITION);
+      hosted.push_back(b ? b->property("controlId").toUInt() : 0u);
+      if (b) {
+        EXPECT_EQ(b->width(), 80);
+      }
+    }
+    std::vector<UINT> expectedSlots = made;
+    for (size_t i = 0; i < c.hosted.size(); ++i)
+      if (c.hosted[i]) expectedSlots[i] = c.hosted[i];
+    EXPECT_EQ(slotIds, expectedSlots);
+    EXPECT_EQ(hosted, c.hosted);
     delete frame.data();
     pump();
   }

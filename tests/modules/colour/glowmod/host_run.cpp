@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <algorithm>
 #include <set>
 #include <sstream>
 
@@ -249,9 +250,28 @@ TEST_F(GlowmodHost, TwoRunsComparedSavedClearedAndLoaded) {
   EXPECT_NEAR(namedYield(reloaded.names[1]), namedYield(set.names[1]), 1e-6);
 
   // The auto-save wrote each run as a ".PLEL".
-  const std::vector<std::string> saved = files(".PLEL");
-  EXPECT_EQ(saved.size(), 2u);
+  std::vector<std::string> saved = files(".PLEL");
+  ASSERT_EQ(saved.size(), 2u);
+  std::sort(saved.begin(), saved.end());
   for (const std::string& f : saved) EXPECT_EQ(InstallTree::read(f).substr(0, 8), "QUA 0110") << f;
+  // Reopened (1026) into the window's group, each gives back its run bit for bit.
+  const std::vector<double> axis = [&] {
+    tagGROUPINFO info{};
+    Datapool_GetGroupInformation(group, &info);
+    auto* x = static_cast<const double*>(Datapool_GetGroupDataPtr(group, GROUPITEM_XAXIS));
+    return x ? std::vector<double>(x, x + info.wPoints) : std::vector<double>();
+  }();
+  const std::vector<double>* runs[2] = {&first, &second};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(saved[static_cast<size_t>(i)]);
+    ASSERT_EQ(event(APLEV_LOAD_MODULE_FILE, group, const_cast<char*>(saved[static_cast<size_t>(i)].c_str())), 0);
+    EXPECT_EQ(block(group, 0, BLOCKKIND_SAMPLE), *runs[i]);
+    tagGROUPINFO info{};
+    ASSERT_EQ(Datapool_GetGroupInformation(group, &info), 1);
+    auto* x = static_cast<const double*>(Datapool_GetGroupDataPtr(group, GROUPITEM_XAXIS));
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(std::vector<double>(x, x + info.wPoints), axis);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // excitation line and an emission band) shows four cursors in the spectrum view fitted to
 // the run, and pictures of it in both languages (glowmod_window_en.png,
 // glowmod_window_ja.png beside the test program).
+#include <QPushButton>
+#include <QSplitter>
 #include <cmath>
 
 #include "colour_window_fixture.h"
@@ -82,6 +84,73 @@ class GlowmodWindow : public ColourWindowFixture {
     EXPECT_TRUE(renderToPng(frame(key), name));
   }
 };
+
+// The select bar's nine entries: Data, Absorbance, two empty entries, Time, 3D, XY,
+// Lab/Luv and 2100; the buttons the module offers fill them from the left, the empty
+// entries always take one each (Reference and Result are not on the bar).
+TEST_F(GlowmodWindow, SelectBarOfNineEntries) {
+  ASSERT_EQ(open(), APLMOD_MODULE_NUMBER);
+  colour::CChromixModule* m = app.ColourModule();
+  const std::vector<UINT> made = {2201, 2207, 0, 0, 2209, 2211, colour::kSelectXy, colour::kSelectLab, 2100};
+  struct Case {
+    int absorbance, time, xy;
+    std::vector<UINT> hosted;  // by position, 0 an empty entry
+  } cases[] = {
+      {0, 1, 1, {2201, 0, 0, 2209, 2211, colour::kSelectXy, colour::kSelectLab}},
+      {1, 1, 1, {2201, 2207, 0, 0, 2209, 2211, colour::kSelectXy, colour::kSelectLab}},
+      {1, 0, 0, {2201, 2207, 0, 0, 2211, colour::kSelectLab}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.absorbance << k.time << k.xy);
+    m->bSelAbsorbance = k.absorbance;
+    m->bSelTime = k.time;
+    m->bSelXY = k.xy;
+    HWND key = app.CreateUI(APLMOD_MODULE_NUMBER, 0, 0);
+    ASSERT_NE(key, 0);
+    framework::CCustomToolBar* bar = frame(key)->SelectBar();
+    ASSERT_NE(bar, nullptr);
+    std::vector<UINT> slotIds, hosted;
+    for (int i = 0; i < bar->SlotCount(); ++i) slotIds.push_back(bar->SlotId(i));
+    for (int i = 0; i < bar->HostedCount(); ++i) {
+      QPushButton* b = bar->GetControl(static_cast<UINT>(i), framework::MF_BYPOSITION);
+      hosted.push_back(b ? b->property("controlId").toUInt() : 0u);
+      if (b) {
+        EXPECT_EQ(b->width(), 80);
+      }
+    }
+    std::vector<UINT> expectedSlots = made;
+    for (size_t i = 0; i < k.hosted.size(); ++i)
+      if (k.hosted[i]) expectedSlots[i] = k.hosted[i];
+    EXPECT_EQ(slotIds, expectedSlots);
+    EXPECT_EQ(hosted, k.hosted);
+    EXPECT_EQ(bar->GetControl(2203, 0), nullptr);
+    EXPECT_EQ(bar->GetControl(2205, 0), nullptr);
+    EXPECT_EQ(app.DestroyUI(APLMOD_MODULE_NUMBER, key, nullptr), 1);
+  }
+}
+
+// A display-mask change keeps the pane heights after the single-kind views and the rows
+// it empties; it makes them equal after giving the time view its data.
+TEST_F(GlowmodWindow, PanesAreMadeEqualOnlyForTheTimeAnd3DViews) {
+  std::vector<HWND> keys = openWithWindows(1);
+  colour::CSovMesFrm* f = frame(keys[0]);
+  ASSERT_NE(f, nullptr);
+  ASSERT_GE(f->GetViewCount(), 2);
+  f->resize(900, 700);
+  f->show();
+  drain();
+  QSplitter* split = f->Splitter();
+  ASSERT_NE(split, nullptr);
+  split->setSizes(f->GetViewCount() == 2 ? QList<int>{150, 350} : QList<int>{100, 150, 250});
+  const QList<int> before = split->sizes();
+  ASSERT_NE(before[0], before[1]);
+  f->SetDisplayMask(0x0001);  // no run yet: no cursor information to update
+  EXPECT_EQ(split->sizes(), before);
+  f->SetDisplayMask(0x0101);
+  const QList<int> after = split->sizes();
+  EXPECT_LE(std::abs(after[0] - after[1]), 1);
+  f->hide();
+}
 
 TEST_F(GlowmodWindow, FourCursorsInEnglish) { runAndPicture("glowmod_window_en.png"); }
 
