@@ -17,8 +17,9 @@
 // only a growth beyond an array's room moves it. A reshape to another point count
 // rebuilds the group from a copy.
 //
-// The table is guarded by one lock; the block data itself is not, since callers write
-// frames straight into borrowed block pointers.
+// The table is guarded by one lock. Callers write frames straight into borrowed block
+// pointers; the block contents are guarded by the platform's block lock, which those
+// writers, readers copying a block for another thread and the pool's own block copies take.
 
 #include <dirent.h>
 #include <unistd.h>
@@ -34,6 +35,7 @@
 #include <vector>
 
 #include "orvex/datapool.h"
+#include "platform/blocks.h"
 #include "platform/files.h"
 
 namespace {
@@ -306,7 +308,10 @@ class Pool {
     else if (index < g->fill[slot]) target = index;
     else return -1;
     if (target >= static_cast<long long>(g->held[slot])) return -1;
-    std::memcpy(g->block(slot, static_cast<size_t>(target)), source, static_cast<size_t>(bytes));
+    {
+      std::lock_guard<std::mutex> frame(plat::blockLock());
+      std::memcpy(g->block(slot, static_cast<size_t>(target)), source, static_cast<size_t>(bytes));
+    }
     if (index < 0) ++g->fill[slot];
     return static_cast<int>(target);
   }
@@ -324,6 +329,7 @@ class Pool {
     double* p = blockPtr(g, index, kind);
     if (!buffer || !p || bytes < 0) return 0;
     size_t n = static_cast<size_t>(std::min<long long>(bytes, static_cast<long long>(g->points) * 8));
+    std::lock_guard<std::mutex> frame(plat::blockLock());
     std::memcpy(buffer, p, n);
     return 1;
   }

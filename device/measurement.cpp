@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "detcore_app.h"
+#include "platform/blocks.h"
 #include "platform/clock.h"
 #include "platform/cnumber.h"
 #include "platform/window.h"
@@ -191,6 +192,9 @@ bool CSovMeasure::deliver(int h, const double* y) {
 void CSovMeasure::commit(int h) {
   if (!dst_[h]) return;
   const size_t n = std::min(out_[h].size(), static_cast<size_t>(std::max(points_[h], 0)));
+  // The whole frame at once under the block lock: a view copying the block meets either
+  // the last frame or this one.
+  std::lock_guard<std::mutex> frame(plat::blockLock());
   std::copy(out_[h].begin(), out_[h].begin() + static_cast<std::ptrdiff_t>(n), dst_[h]);
 }
 
@@ -342,9 +346,14 @@ int CSovMeasure::photonFrame(int k, int frameEvent, int channel, int index, bool
   // The destination shows the count growing with each exposure; a frame that a stop or a
   // failure cuts short gives the destination back as it was.
   std::vector<double> before;
-  if (dst_[0]) before.assign(dst_[0], dst_[0] + std::max(points_[0], 0));
+  if (dst_[0]) {
+    std::lock_guard<std::mutex> frame(plat::blockLock());
+    before.assign(dst_[0], dst_[0] + std::max(points_[0], 0));
+  }
   auto restore = [&] {
-    if (dst_[0]) std::copy(before.begin(), before.end(), dst_[0]);
+    if (!dst_[0]) return;
+    std::lock_guard<std::mutex> frame(plat::blockLock());
+    std::copy(before.begin(), before.end(), dst_[0]);
   };
   const int done = photonCount(frameEvent, channel, index, stopped);
   if (!done || stopped) restore();

@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <mutex>
 
 #include "framework/core/sovbaseapp.h"
 #include "framework/core/strings.h"
 #include "framework/numeric/spectrum.h"
 #include "framework/window/sovbasefrm.h"
 #include "orvex/grpmod.h"
+#include "platform/blocks.h"
 #include "platform/window.h"
 
 namespace orvex::framework {
@@ -286,7 +288,11 @@ BOOL CSovBaseView::SetGraphData(CSovMesSbMem* pool, int group, uint16_t kind, in
   for (int i = 0; i < frames; ++i) {
     const double* y = pool->GetBlockDataPtr(group, i, block);
     if (!y) return 0;
-    std::copy(y, y + points, work_.begin());
+    {
+      // A worker may be writing the next live frame into this block: copy it whole.
+      std::lock_guard<std::mutex> frame(platform::blockLock());
+      std::copy(y, y + points, work_.begin());
+    }
     ProcessYValues(work_.data(), points, p.nUnitTypeY, p.nSmoothing, static_cast<int>(p.dSmoothingCoef), p.nDifferential,
                    static_cast<int>(p.dDifferentialCoef), factor);
     if (p.nNormalizeY && points > 0) {

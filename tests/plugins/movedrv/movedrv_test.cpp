@@ -271,8 +271,11 @@ TEST_F(StageDriverOnManualClock, EndlessMotionEndsAtTheBound) {
 TEST_F(StageDriver, StopFromAnotherThreadEndsTheWait) {
   ready();
   q->setMotionPolls(-1);
+  // The stop waits for the motion polls (the move command is the first transfer after
+  // these): a stop before the wait has begun is not what this case is about.
+  const int polling = bus.transfers(8) + 3;
   std::thread stopper([&] {
-    while (bus.transfers(8) < 12) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (bus.transfers(8) < polling) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     m.stop(2, 0);
   });
   auto start = std::chrono::steady_clock::now();
