@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "framework/core/control.h"
 #include "framework/core/sbmem.h"
 #include "framework/core/utility.h"
 #include "framework/viewdata/view_data.h"
@@ -213,6 +214,24 @@ int CSovSaveViewParameter::CopyTo(CSovMesGrpViewData* view) const {
   if (!view) return 0;
   view->wKind = wKind;
   return graph.CopyTo(&view->param);
+}
+
+void CSovSaveParameter::FillFrom(const CSovWindowSize& size, CSovMesControl& control, const CSovMesSettingParam* setting,
+                                 int group) {
+  Reset();
+  windowSize = size;
+  nUseDefault = control.bUseDefault;
+  wDisplayMask = control.wDisplayMask;
+  if (control.MeasUnit()) unit.Copy(*control.MeasUnit());
+  strText1 = control.strComment;
+  strText2 = control.strInformation;
+  if (setting) {
+    judge.Copy(setting->judge);
+    strSetting1 = setting->strSaveDirectory;
+    strSetting2 = setting->strSampleName;
+  }
+  nReserved = 0;
+  nGroup = group;
 }
 
 void CSovSaveParameter::Reset() {

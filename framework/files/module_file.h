@@ -32,6 +32,8 @@
 
 namespace orvex::framework {
 
+class CSovMesControl;
+
 class CSovMesGrpViewData;
 class CSovMesSbMem;
 
@@ -139,6 +141,10 @@ class CSovSaveParameter {
   virtual BOOL CopyViewFrom(int index, const CSovMesGrpViewData* view);
   virtual BOOL CopyViewTo(int index, CSovMesGrpViewData* view) const;
   virtual int RemoveView(int index);
+  // Reset, then the window's place, its control's flag, mask, unit and texts, the settings'
+  // judge set and texts (when there are settings) and the group; the view records are the
+  // caller's.
+  void FillFrom(const CSovWindowSize& size, CSovMesControl& control, const CSovMesSettingParam* setting, int group);
 
   uint16_t wVersion;          // set by Load
   std::string strSetting1;    // the module settings' save folder

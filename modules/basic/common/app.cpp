@@ -402,20 +402,7 @@ BOOL CBasicApp::FillSaveParameter(CSovSaveParameter* record, int group) {
     for (int i = 0; i < f->GetViewCount(); ++i)
       if (CSovBaseView* v = f->GetView(i)) size.heights.push_back(v->height());
   }
-  record->Reset();
-  record->windowSize = size;
-  record->nUseDefault = c->bUseDefault;
-  record->wDisplayMask = c->wDisplayMask;
-  if (c->MeasUnit()) record->unit.Copy(*c->MeasUnit());
-  record->strText1 = c->strComment;
-  record->strText2 = c->strInformation;
-  if (m->pSetting) {
-    record->judge.Copy(m->pSetting->judge);
-    record->strSetting1 = m->pSetting->strSaveDirectory;
-    record->strSetting2 = m->pSetting->strSampleName;
-  }
-  record->nReserved = 0;
-  record->nGroup = group;
+  record->FillFrom(size, *c, m->pSetting.get(), group);
   for (int i = 0;; ++i) {
     CSovMesGrpViewData* v = GetViewDataAt(c, i);
     if (!v) break;

@@ -102,20 +102,7 @@ BOOL CBandviewApp::GetSaveParameter(CSovSaveParameter* record, int group) {
     if (QSplitter* sp = f->Splitter())
       for (int h : sp->sizes()) size.heights.push_back(h);
   }
-  record->Reset();
-  record->windowSize = size;
-  record->nUseDefault = c->bUseDefault;
-  record->wDisplayMask = c->wDisplayMask;
-  if (c->MeasUnit()) record->unit.Copy(*c->MeasUnit());
-  record->strText1 = c->strComment;
-  record->strText2 = c->strInformation;
-  if (m->pSetting) {
-    record->judge.Copy(m->pSetting->judge);
-    record->strSetting1 = m->pSetting->strSaveDirectory;
-    record->strSetting2 = m->pSetting->strSampleName;
-  }
-  record->nReserved = 0;
-  record->nGroup = group;
+  record->FillFrom(size, *c, m->pSetting.get(), group);
   for (CSovMesGrpViewData* v : viewDataOf(c)) record->AddView(v);
   return 1;
 }
