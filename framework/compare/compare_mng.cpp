@@ -922,7 +922,7 @@ BOOL CCompareMng::saveQuantumYield(CCompareFile& f, const std::string& text) {
     if (i == 0) {
       h.names.push_back(name);
     } else if (const CCompareData* e = data ? data->GetEntry(i) : nullptr) {
-      h.names.push_back(platform::strformatC("%s(QY=%f)", name.c_str(), e->ranges.quantumYield));
+      h.names.push_back(name + platform::strformatC("(QY=%f)", e->ranges.quantumYield));  // the whole name
     } else {
       h.names.emplace_back();
     }

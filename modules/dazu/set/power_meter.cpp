@@ -1,5 +1,7 @@
 #include "modules/dazu/set/power_meter.h"
 
+#include <algorithm>
+
 #include "platform/cnumber.h"
 
 namespace orvex::dazu {
@@ -35,7 +37,9 @@ PowerMeterReadings ParsePowerMeterReply(const char* reply) {
   r.items[17] = field(21);
   auto integer = [&](size_t n) -> int64_t {
     if (n > fields.size()) return 0;
-    return platform::parseLongC(fields[n - 1].c_str());
+    // A damaged reply may carry any number here: held where the sum below cannot overflow.
+    constexpr int64_t kLimit = 1000000000;
+    return std::clamp<int64_t>(platform::parseLongC(fields[n - 1].c_str()), -kLimit, kLimit);
   };
   const int64_t h = integer(18), m = integer(19), s = integer(20);
   r.elapsed = h * 3600 + m * 60 + s;

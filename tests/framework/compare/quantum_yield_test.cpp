@@ -237,6 +237,21 @@ TEST(QuantumYieldSet, AnEmptyLastNameReadsBack) {
   EXPECT_EQ(third.Names()[1], "");
 }
 
+// A name read with a zero byte in it is saved whole: the set reads back to the same name.
+TEST(QuantumYieldSet, ANameWithAZeroByteIsSavedWhole) {
+  QuaMng m;
+  fillTwo(m);
+  const std::string odd("samp\0le", 7);
+  m.SetName(1, odd);
+  m.UpdateAll(TRUE, 0);
+  std::string text;
+  ASSERT_TRUE(m.SaveQuantumYieldText(text, ""));
+  QuaMng back;
+  ASSERT_TRUE(back.LoadQuantumYieldText(text));
+  ASSERT_EQ(back.Names().size(), 2u);
+  EXPECT_EQ(back.Names()[1], odd);
+}
+
 TEST(QuantumYieldSet, MalformedSetsAreRefusedAndChangeNothing) {
   QuaMng m;
   fillTwo(m);

@@ -100,6 +100,9 @@ TEST(DazuPowerMeter, RepliesIntoItems) {
   // A reply longer than 21 fields keeps the first 21.
   PowerMeterReadings longer = ParsePowerMeterReply((timed + "1,2,3,7.5E-01,9,9,9").c_str());
   EXPECT_EQ(PowerMeterItem(longer, 20), "7.5E-01");
+  // A damaged time field of any size gives a time, not an overflow.
+  PowerMeterReadings huge = ParsePowerMeterReply((timed + "99999999999999999999,-99999999999999999999,3").c_str());
+  EXPECT_EQ(huge.elapsed, 1000000000LL * 3600 - 1000000000LL * 60 + 3);
 }
 
 struct RecordingHost : IDazuRunHost {
