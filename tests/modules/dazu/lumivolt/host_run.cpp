@@ -88,7 +88,8 @@ class LumivoltHost : public ::testing::Test {
     std::lock_guard<std::mutex> guard(lock);
     EXPECT_TRUE(unexpected().empty()) << unexpected()[0];
   }
-  void start() {
+  // model: the DAZU model (0 luminous and angular, with the stage; 1 EQE, without).
+  void start(int model = 0) {
     platform::setMessageBoxHandler([&](HWND, const std::string& text, const std::string&, unsigned) {
       std::lock_guard<std::mutex> guard(lock);
       boxes.push_back(text);
@@ -109,7 +110,7 @@ class LumivoltHost : public ::testing::Test {
     tree.write("FactoryDefault/Detcore.ini", "[DebugMode]\r\nDebug=1\r\nUse SCSI ID=0,2\r\n");
     tree.write("FactoryDefault/LumivoltProbe.ini",
                "[Main]\r\nLanguage=ENGLISH\r\nAutoSave=TRUE\r\nColorMeasType=1\r\n"
-               "[DAZUDlg]\r\nModelNo=0\r\nSourceMeterType=1\r\nSourceMeterPort=1\r\nStageDevName=DEV7\r\n"
+               "[DAZUDlg]\r\nModelNo=" + std::to_string(model) + "\r\nSourceMeterType=1\r\nSourceMeterPort=1\r\nStageDevName=DEV7\r\n"
                "PowerMeterNo=1\r\n[PowerMeter]\r\nMeasureOnOff=TRUE\r\n");
     app = std::make_unique<host::COrvexApp>(ui, tree.exe());
     ASSERT_TRUE(app->InitInstance());
@@ -134,8 +135,9 @@ class LumivoltHost : public ::testing::Test {
     return host::apl::DoEventAction(m, APLMOD_MODULE_NUMBER, code, data, key, 0);
   }
   int probe(int index, const char* name) { return test::probe<int (*)(int, const char*)>(m, "LumivoltProbe_Int")(index, name); }
-  bool prepareSweep(int index, double start, double end, double step) {
-    return test::probe<int (*)(int, double, double, double)>(m, "LumivoltProbe_PrepareSweep")(index, start, end, step);
+  bool prepareSweep(int index, double start, double end, double step, int mode = 0) {
+    return test::probe<int (*)(int, int, double, double, double)>(m, "LumivoltProbe_PrepareSweep")(index, mode, start,
+                                                                                                  end, step);
   }
   bool click(int index, int id) { return test::probe<int (*)(int, int)>(m, "LumivoltProbe_Click")(index, id) == 1; }
   CDazuDataSet dataSet(int index) {
@@ -145,6 +147,36 @@ class LumivoltHost : public ::testing::Test {
   }
   bool frameQuantities(int index, int frame, double* out) {
     return test::probe<int (*)(int, int, double*)>(m, "LumivoltProbe_FrameQuantities")(index, frame, out) == 1;
+  }
+  // Point i of the set against the set's own evaluation of frame i (the group's block i,
+  // distinct per frame) and the test's computation from it: chromaticity, luminance (mode
+  // 0) or luminous value (mode 1), the EQE, the current efficiency of the luminous model,
+  // and the radiant flux's ratio to the frame's window integral (ratios collects it).
+  void expectPointOfItsFrame(const CDazuDataSet& set, int i, int mode, std::vector<double>& ratios) {
+    SCOPED_TRACE(i);
+    const size_t k = static_cast<size_t>(i);
+    auto at = [&](colour::DazuSeries code) {
+      const std::vector<double>& v = set.series[static_cast<size_t>(code)];
+      return k < v.size() ? v[k] : NAN;
+    };
+    auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-12 * std::max(1.0, std::fabs(b)); };
+    double own[5] = {};
+    ASSERT_TRUE(frameQuantities(0, i, own));
+    EXPECT_EQ(at(colour::kSeriesChromaX), own[3]);
+    EXPECT_EQ(at(colour::kSeriesChromaY), own[4]);
+    const double L = own[0];
+    EXPECT_TRUE(near(at(mode == 0 ? colour::kSeriesLuminance : colour::kSeriesLuminous), L)) << L;
+    if (mode == 0) {
+      const double j = at(colour::kSeriesCurrentDensity);
+      EXPECT_TRUE(near(at(colour::kSeriesCurrentEfficiency), j == 0 ? 0.0 : L / (j * 10.0)));
+    }
+    EXPECT_TRUE(near(at(colour::kSeriesEqe), own[2])) << at(colour::kSeriesEqe) << " " << own[2];
+    ASSERT_GT(own[1], 0.0);
+    ratios.push_back(at(colour::kSeriesRadiantFlux) / own[1]);
+    EXPECT_GT(ratios.back(), 0.0);
+    EXPECT_TRUE(near(ratios.back(), ratios.front())) << ratios.back() << " " << ratios.front();
+    for (const auto& values : set.series)
+      for (double v : values) EXPECT_TRUE(std::isfinite(v));
   }
   static bool waitFor(const std::function<bool()>& done, int seconds = 60) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -245,7 +277,7 @@ TEST_F(LumivoltHost, ALinearSweepRunsThroughTheHostAndItsFileReopens) {
     return p ? std::vector<double>(p, p + points(group)) : std::vector<double>();
   }();
   ASSERT_FALSE(x.empty());
-  std::set<double> luminances;
+  std::vector<double> ratios;
   for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE(i);
     const size_t k = static_cast<size_t>(i);
@@ -253,19 +285,12 @@ TEST_F(LumivoltHost, ALinearSweepRunsThroughTheHostAndItsFileReopens) {
     EXPECT_NEAR(series(colour::kSeriesCurrent)[k], mA, 1e-12);
     EXPECT_NEAR(series(colour::kSeriesVoltage)[k], deviceVoltage(mA / 1000, false), 1e-4);
     EXPECT_NEAR(series(colour::kSeriesCurrentDensity)[k], mA / 0.04, 1e-9);
-    double own[3] = {};
-    ASSERT_TRUE(frameQuantities(0, i, own));
-    const double L = series(colour::kSeriesLuminance)[k];
-    EXPECT_NEAR(L, own[0], 1e-12 * std::max(1.0, std::fabs(own[0])));
-    EXPECT_NEAR(series(colour::kSeriesCurrentEfficiency)[k], own[1], 1e-12 * std::max(1.0, std::fabs(own[1])));
-    luminances.insert(L);
+    expectPointOfItsFrame(set, i, 0, ratios);
     // The peak of the frame's own spectrum.
     const std::vector<double> s = block(group, i, BLOCKKIND_SAMPLE);
     ASSERT_EQ(s.size(), x.size());
     const size_t peak = static_cast<size_t>(std::max_element(s.begin(), s.end()) - s.begin());
     EXPECT_EQ(series(colour::kSeriesPeakWavelength)[k], x[peak]);
-    for (const auto& values : set.series)
-      for (double v : values) EXPECT_TRUE(std::isfinite(v));
   }
 
   // The auto-saved ".OLE", opened as the host's File Open does (a new window for it), gives
@@ -288,7 +313,9 @@ TEST_F(LumivoltHost, ALinearSweepRunsThroughTheHostAndItsFileReopens) {
     if (c == colour::kSeriesDistribution || c == colour::kSeriesDistributionPhoton ||
         c == colour::kSeriesDistributionEnergy)
       continue;
-    if (!set.series[c].empty()) EXPECT_EQ(loaded.series[c].size(), set.series[c].size()) << c;
+    if (!set.series[c].empty()) {
+      EXPECT_EQ(loaded.series[c].size(), set.series[c].size()) << c;
+    }
     for (size_t i = 0; i < std::max(loaded.series[c].size(), set.series[c].size()); ++i)
       EXPECT_EQ(at(loaded.series[c], i), at(set.series[c], i)) << c << " " << i;
   }
@@ -354,12 +381,8 @@ TEST_F(LumivoltHost, StopDuringASweepEndsItAtOnceWithTheStoredPoints) {
   }
   for (int i = 0; i < point; ++i)
     EXPECT_NEAR(set.series[colour::kSeriesCurrent][static_cast<size_t>(i)], 0.5 * i, 1e-12) << i;
-  for (int i = 0; i < point; ++i) {
-    double own[3] = {};
-    ASSERT_TRUE(frameQuantities(0, i, own)) << i;
-    const double L = set.series[colour::kSeriesLuminance][static_cast<size_t>(i)];
-    EXPECT_NEAR(L, own[0], 1e-12 * std::max(1.0, std::fabs(own[0]))) << i;
-  }
+  std::vector<double> ratios;
+  for (int i = 0; i < point; ++i) expectPointOfItsFrame(set, i, 0, ratios);
   EXPECT_GE(Datapool_GetBlockCount(group, BLOCKKIND_SAMPLE), point);
   // Idle again: a second run starts.
   bus.clearLog();
@@ -368,6 +391,41 @@ TEST_F(LumivoltHost, StopDuringASweepEndsItAtOnceWithTheStoredPoints) {
   ASSERT_TRUE(waitFor([&] { return idle(0); }));
   EXPECT_EQ(probe(0, "point"), 3);
   EXPECT_EQ(levelsAndOutput().back(), -1);
+}
+
+// The EQE model's run in mode 1: each point's quantities from its own frame, the current
+// efficiency and luminance computed from its luminous value and the peer's current.
+TEST_F(LumivoltHost, AnEqeSweepStoresEachFramesQuantities) {
+  ASSERT_NO_FATAL_FAILURE(start(1));
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_TRUE(boxes.empty()) << boxes[0];  // no stage in this model
+  }
+  bus.clearLog();
+  ASSERT_TRUE(prepareSweep(0, 0, 4, 2, 1));
+  ASSERT_TRUE(click(0, 3541));
+  EXPECT_EQ(probe(0, "sweepPoints"), 3);
+  ASSERT_TRUE(waitFor([&] { return idle(0); })) << "point " << probe(0, "point");
+  EXPECT_EQ(probe(0, "point"), 3);
+  const std::vector<double> expected = {0, -2, 2e-3, 4e-3, -1};
+  const std::vector<double> got = levelsAndOutput();
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], expected[k], 1e-12) << k;
+  const CDazuDataSet set = dataSet(0);
+  auto series = [&](colour::DazuSeries code) { return set.series[static_cast<size_t>(code)]; };
+  ASSERT_EQ(series(colour::kSeriesLuminous).size(), 3u);
+  ASSERT_EQ(series(colour::kSeriesEqe).size(), 3u);
+  std::vector<double> ratios;
+  for (int i = 0; i < 3; ++i) {
+    expectPointOfItsFrame(set, i, 1, ratios);
+    // cd/A of the EQE model: 1000 L / mA over pi, none without a current; the luminance
+    // from it and the current density.
+    const double L = set.series[colour::kSeriesLuminous][static_cast<size_t>(i)], mA = 2.0 * i;
+    const double eff = i == 0 ? 0.0 : 1000.0 * L / mA / M_PI;
+    EXPECT_NEAR(series(colour::kSeriesCurrentEfficiency)[static_cast<size_t>(i)], eff, 1e-12 * std::max(1.0, eff)) << i;
+    EXPECT_NEAR(series(colour::kSeriesLuminance)[static_cast<size_t>(i)], mA / 0.04 * eff * 0.001 / 0.0001,
+                1e-9 * std::max(1.0, eff)) << i;
+  }
 }
 
 }  // namespace

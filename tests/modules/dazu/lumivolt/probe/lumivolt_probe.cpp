@@ -36,13 +36,13 @@ ORVEX_EXPORT int LumivoltProbe_Int(int index, const char* name) {
   return -99999;
 }
 
-// A Linear current sweep of the set in mode 0 from start to end mA by step, its members
-// shown in the dialog's controls.
-ORVEX_EXPORT int LumivoltProbe_PrepareSweep(int index, double start, double end, double step) {
+// A Linear current sweep of the set in mode (0 luminous, 1 EQE) from start to end mA by
+// step on 0.04 cm2, its members shown in the dialog's controls.
+ORVEX_EXPORT int LumivoltProbe_PrepareSweep(int index, int mode, double start, double end, double step) {
   orvex::dazu::CIVILDlg* d = dialog(index);
   if (!d) return 0;
   orvex::dazu::CDazuData& data = d->data();
-  data.m_nMode = 0;
+  data.m_nMode = mode;
   data.m_nSourceMode = 0;
   data.m_nStepMethod = 0;
   data.m_nStartUnit = data.m_nEndUnit = data.m_nStepUnit = 1;
@@ -75,9 +75,10 @@ ORVEX_EXPORT const orvex::colour::CDazuDataSet* LumivoltProbe_DataSet(int index)
   return &kept;
 }
 
-// The set's own quantities of point i recomputed from its frame as the run's step does
-// (mode 0): out[0] luminance, out[1] current efficiency, out[2] the window integral.
-// 0 when the frame has no spectrum.
+// The set's own quantities of point i recomputed from its frame as the run's step does:
+// out[0] luminance, out[1] the window integral, out[2] the EQE of that luminance
+// (coefficient 1), out[3] and out[4] the chromaticity x and y of the frame's colour. 0 when
+// the frame has no spectrum.
 ORVEX_EXPORT int LumivoltProbe_FrameQuantities(int index, int frame, double* out) {
   orvex::dazu::CIVILDlg* d = dialog(index);
   if (!d || !out) return 0;
@@ -90,8 +91,10 @@ ORVEX_EXPORT int LumivoltProbe_FrameQuantities(int index, int frame, double* out
   const double cMode = data.m_nMode == 0 && s && s->ModelNo == 0 ? data.m_dEqeCoef : 1.0;
   if (!data.CalcFrameQuantities(frame, 0.0, cMode, &r, &q)) return 0;
   out[0] = q.luminance;
-  out[1] = data.CalcCurrentEff(q.luminance);
-  out[2] = q.integral;
+  out[1] = q.integral;
+  out[2] = data.CalcEQE(q.luminance, frame, 1.0);
+  out[3] = r.x;
+  out[4] = r.y;
   return 1;
 }
 
