@@ -135,9 +135,11 @@ class LumivoltHost : public ::testing::Test {
     return host::apl::DoEventAction(m, APLMOD_MODULE_NUMBER, code, data, key, 0);
   }
   int probe(int index, const char* name) { return test::probe<int (*)(int, const char*)>(m, "LumivoltProbe_Int")(index, name); }
-  bool prepareSweep(int index, double start, double end, double step, int mode = 0) {
-    return test::probe<int (*)(int, int, double, double, double)>(m, "LumivoltProbe_PrepareSweep")(index, mode, start,
-                                                                                                  end, step);
+  // A current sweep from start to end mA, Linear by step mA (method 0) or Log in step
+  // points (method 1).
+  bool prepareSweep(int index, double start, double end, double step, int mode = 0, int method = 0) {
+    auto fn = test::probe<int (*)(int, int, int, double, double, double)>(m, "LumivoltProbe_PrepareSweep");
+    return fn(index, mode, method, start, end, step) == 1;
   }
   bool click(int index, int id) { return test::probe<int (*)(int, int)>(m, "LumivoltProbe_Click")(index, id) == 1; }
   CDazuDataSet dataSet(int index) {
@@ -152,7 +154,7 @@ class LumivoltHost : public ::testing::Test {
   // distinct per frame) and the test's computation from it: chromaticity, luminance (mode
   // 0) or luminous value (mode 1), the EQE, the current efficiency of the luminous model,
   // and the radiant flux's ratio to the frame's window integral (ratios collects it).
-  void expectPointOfItsFrame(const CDazuDataSet& set, int i, int mode, std::vector<double>& ratios) {
+  void expectPointOfItsFrame(const CDazuDataSet& set, int i, int mode, std::vector<double>& ratios, int index = 0) {
     SCOPED_TRACE(i);
     const size_t k = static_cast<size_t>(i);
     auto at = [&](colour::DazuSeries code) {
@@ -161,7 +163,7 @@ class LumivoltHost : public ::testing::Test {
     };
     auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-12 * std::max(1.0, std::fabs(b)); };
     double own[5] = {};
-    ASSERT_TRUE(frameQuantities(0, i, own));
+    ASSERT_TRUE(frameQuantities(index, i, own));
     EXPECT_EQ(at(colour::kSeriesChromaX), own[3]);
     EXPECT_EQ(at(colour::kSeriesChromaY), own[4]);
     const double L = own[0];
@@ -426,6 +428,32 @@ TEST_F(LumivoltHost, AnEqeSweepStoresEachFramesQuantities) {
     EXPECT_NEAR(series(colour::kSeriesLuminance)[static_cast<size_t>(i)], mA / 0.04 * eff * 0.001 / 0.0001,
                 1e-9 * std::max(1.0, eff)) << i;
   }
+}
+
+// A Log sweep of three points from 1 to 100 mA on the second window's dialog: its frames
+// step its own set, the first set stays empty.
+TEST_F(LumivoltHost, ALogSweepOfTheSecondWindowStepsItsOwnSet) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  bus.clearLog();
+  ASSERT_TRUE(prepareSweep(1, 1, 100, 3, 0, 1));
+  ASSERT_TRUE(click(1, 3541));
+  EXPECT_EQ(probe(1, "sweepPoints"), 3);
+  ASSERT_TRUE(waitFor([&] { return idle(1); })) << "point " << probe(1, "point");
+  EXPECT_EQ(probe(1, "point"), 3);
+  EXPECT_EQ(probe(0, "point"), 0);
+  const std::vector<double> expected = {1e-3, -2, 1e-2, 0.1, -1};
+  const std::vector<double> got = levelsAndOutput();
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], expected[k], 1e-9) << k;
+  const CDazuDataSet set = dataSet(1);
+  ASSERT_EQ(set.series[colour::kSeriesCurrent].size(), 3u);
+  std::vector<double> ratios;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(set.series[colour::kSeriesCurrent][static_cast<size_t>(i)], std::pow(10.0, i), 1e-9) << i;
+    expectPointOfItsFrame(set, i, 0, ratios, 1);
+  }
+  EXPECT_EQ(Datapool_GetBlockCount(groupOf(keys[1]), BLOCKKIND_SAMPLE), 3);
+  EXPECT_TRUE(dataSet(0).series[colour::kSeriesCurrent].empty());
 }
 
 }  // namespace

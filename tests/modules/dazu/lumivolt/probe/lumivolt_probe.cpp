@@ -36,19 +36,21 @@ ORVEX_EXPORT int LumivoltProbe_Int(int index, const char* name) {
   return -99999;
 }
 
-// A Linear current sweep of the set in mode (0 luminous, 1 EQE) from start to end mA by
-// step on 0.04 cm2, its members shown in the dialog's controls.
-ORVEX_EXPORT int LumivoltProbe_PrepareSweep(int index, int mode, double start, double end, double step) {
+// A current sweep of the set in mode (0 luminous, 1 EQE) from start to end mA on 0.04 cm2,
+// Linear by step mA (method 0) or Log in step points (method 1), its members shown in the
+// dialog's controls.
+ORVEX_EXPORT int LumivoltProbe_PrepareSweep(int index, int mode, int method, double start, double end, double step) {
   orvex::dazu::CIVILDlg* d = dialog(index);
   if (!d) return 0;
   orvex::dazu::CDazuData& data = d->data();
   data.m_nMode = mode;
   data.m_nSourceMode = 0;
-  data.m_nStepMethod = 0;
+  data.m_nStepMethod = method;
   data.m_nStartUnit = data.m_nEndUnit = data.m_nStepUnit = 1;
   data.m_dStartInput = start;
   data.m_dEndInput = end;
   data.m_dStepInput = step;
+  data.m_dStepCount = step;
   data.m_dAreaCm2 = 0.04;
   data.m_nInterval = 0;
   data.m_bTimeBehavior = 0;
