@@ -337,6 +337,11 @@ TEST_F(LumivoltHost, ALinearSweepRunsThroughTheHostAndItsFileReopens) {
   if (!closing.empty()) {
     EXPECT_EQ(closing.back(), -1);
   }
+  // The stage's link ended once, by the last dialog to close.
+  int offline = 0;
+  for (const gpibsim::Transfer& t : bus.log())
+    if (t.address == 7 && t.kind == gpibsim::Transfer::Online) ++offline;
+  EXPECT_EQ(offline, 1);
   app.reset();
 }
 
