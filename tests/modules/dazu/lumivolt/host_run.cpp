@@ -180,11 +180,7 @@ class LumivoltHost : public ::testing::Test {
     for (const auto& values : set.series)
       for (double v : values) EXPECT_TRUE(std::isfinite(v));
   }
-  static bool waitFor(const std::function<bool()>& done, int seconds = 60) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    platform::pumpUntil([&] { return done() || std::chrono::steady_clock::now() > deadline; }, UINT32_MAX);
-    return done();
-  }
+  static bool waitFor(const std::function<bool()>& done, int seconds = 60) { return pumpUntilDone(done, seconds); }
   bool idle(int index) { return probe(index, "measuring") == 0 && !app->IsMeasuring(); }
   // The current levels (A) applied and the output's switching (-2 on, -1 off) in order.
   std::vector<double> levelsAndOutput() const {
@@ -197,6 +193,12 @@ class LumivoltHost : public ::testing::Test {
       else if (t == ":OUTPut ON") out.push_back(-2);
     }
     return out;
+  }
+  // The levels and switching on the bus since its log was cleared are expected's.
+  void expectLevels(const std::vector<double>& expected, double tolerance = 1e-12) const {
+    const std::vector<double> got = levelsAndOutput();
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], expected[k], tolerance) << k;
   }
   int points(int group) {
     tagGROUPINFO info{};
@@ -264,10 +266,7 @@ TEST_F(LumivoltHost, ALinearSweepRunsThroughTheHostAndItsFileReopens) {
   EXPECT_EQ(probe(0, "outputOn"), 0);
   EXPECT_EQ(Datapool_GetBlockCount(group, BLOCKKIND_SAMPLE), 6);
   // The planned levels in order, the output on once and off last.
-  const std::vector<double> expected = {0, -2, 2e-3, 4e-3, 6e-3, 8e-3, 10e-3, -1};
-  const std::vector<double> got = levelsAndOutput();
-  ASSERT_EQ(got.size(), expected.size());
-  for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], expected[k], 1e-12) << k;
+  ASSERT_NO_FATAL_FAILURE(expectLevels({0, -2, 2e-3, 4e-3, 6e-3, 8e-3, 10e-3, -1}));
 
   // Each point: the peer's reading, and the set's own quantities of that very frame.
   const CDazuDataSet set = dataSet(0);
@@ -372,10 +371,7 @@ TEST_F(LumivoltHost, StopDuringASweepEndsItAtOnceWithTheStoredPoints) {
   EXPECT_EQ(point, 2);
   EXPECT_EQ(probe(0, "outputOn"), 0);
   // The levels of points 0 to 2, then OFF and nothing after it.
-  const std::vector<double> expected = {0, -2, 0.5e-3, 1.0e-3, -1};
-  const std::vector<double> got = levelsAndOutput();
-  ASSERT_EQ(got.size(), expected.size());
-  for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], expected[k], 1e-12) << k;
+  ASSERT_NO_FATAL_FAILURE(expectLevels({0, -2, 0.5e-3, 1.0e-3, -1}));
   const CDazuDataSet set = dataSet(0);
   // The quantities of the two frames; the readings of those points (and the one of the
   // level the held step had applied, whose frame never came).
@@ -397,7 +393,7 @@ TEST_F(LumivoltHost, StopDuringASweepEndsItAtOnceWithTheStoredPoints) {
   ASSERT_TRUE(click(0, 3541));
   ASSERT_TRUE(waitFor([&] { return idle(0); }));
   EXPECT_EQ(probe(0, "point"), 3);
-  EXPECT_EQ(levelsAndOutput().back(), -1);
+  ASSERT_NO_FATAL_FAILURE(expectLevels({0, -2, 1e-3, 2e-3, -1}));
 }
 
 // The EQE model's run in mode 1: each point's quantities from its own frame, the current
@@ -414,10 +410,7 @@ TEST_F(LumivoltHost, AnEqeSweepStoresEachFramesQuantities) {
   EXPECT_EQ(probe(0, "sweepPoints"), 3);
   ASSERT_TRUE(waitFor([&] { return idle(0); })) << "point " << probe(0, "point");
   EXPECT_EQ(probe(0, "point"), 3);
-  const std::vector<double> expected = {0, -2, 2e-3, 4e-3, -1};
-  const std::vector<double> got = levelsAndOutput();
-  ASSERT_EQ(got.size(), expected.size());
-  for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], expected[k], 1e-12) << k;
+  ASSERT_NO_FATAL_FAILURE(expectLevels({0, -2, 2e-3, 4e-3, -1}));
   const CDazuDataSet set = dataSet(0);
   auto series = [&](colour::DazuSeries code) { return set.series[static_cast<size_t>(code)]; };
   ASSERT_EQ(series(colour::kSeriesLuminous).size(), 3u);
@@ -446,10 +439,7 @@ TEST_F(LumivoltHost, ALogSweepOfTheSecondWindowStepsItsOwnSet) {
   ASSERT_TRUE(waitFor([&] { return idle(1); })) << "point " << probe(1, "point");
   EXPECT_EQ(probe(1, "point"), 3);
   EXPECT_EQ(probe(0, "point"), 0);
-  const std::vector<double> expected = {1e-3, -2, 1e-2, 0.1, -1};
-  const std::vector<double> got = levelsAndOutput();
-  ASSERT_EQ(got.size(), expected.size());
-  for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], expected[k], 1e-9) << k;
+  ASSERT_NO_FATAL_FAILURE(expectLevels({1e-3, -2, 1e-2, 0.1, -1}, 1e-9));
   const CDazuDataSet set = dataSet(1);
   ASSERT_EQ(set.series[colour::kSeriesCurrent].size(), 3u);
   std::vector<double> ratios;
