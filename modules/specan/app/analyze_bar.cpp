@@ -22,13 +22,7 @@ CBandviewAnalyzeBar::CBandviewAnalyzeBar(int templateId, QWidget* owner, std::fu
   auto* title = new QLabel("Information", this);
   title->setAlignment(Qt::AlignHCenter);
   layout->addWidget(title);
-  auto* edit = new QPlainTextEdit(this);
-  edit->setReadOnly(true);
-  edit->setFrameShape(QFrame::NoFrame);
-  edit->setLineWrapMode(QPlainTextEdit::NoWrap);
-  QPalette p = edit->palette();
-  p.setColor(QPalette::Base, palette().color(QPalette::Window));
-  edit->setPalette(p);
+  auto* edit = InfoEdit(this);
   addControl(kAnalyzeInformation, edit);
   layout->addWidget(edit, 1);
   QObject::connect(list, QOverload<int>::of(&QComboBox::activated), this,

@@ -190,6 +190,10 @@ TEST_F(ResultPane, InformationHasTheHorizontalCursorsAfterTheCursorLines) {
   wavelength = false;
   show(3, {0, 2, 5});
   EXPECT_NE(information().find(" Ch.\n"), std::string::npos) << information();
+  // and the x values the point index.
+  const std::vector<double>& x = resultData()->GetLine(0)->x;
+  ASSERT_EQ(x.size(), static_cast<size_t>(kPoints));
+  for (int p = 0; p < kPoints; ++p) EXPECT_EQ(x[static_cast<size_t>(p)], p);
   // The text is cut to the buffer it is written into.
   char small[40];
   ASSERT_TRUE(resultView()->FormatValueText(small, sizeof small, resultView()->SpectrumAnalysis(), d->param));
