@@ -332,7 +332,8 @@ TEST_F(ResultPane, LegendShowsEachShownChannelByItsSwitchNumber) {
     ASSERT_TRUE(resultView()->DrawList(&painter, r, 0x0004));
   }
   const char* dir = std::getenv("ORVEX_PICTURES");
-  page.save(QString::fromStdString((dir ? std::string(dir) : folder.path()) + "/coupler_legend.png"));
+  page.copy(r.left - 20, r.top - 20, r.right - r.left + 40, r.bottom - r.top + 40)
+      .save(QString::fromStdString((dir ? std::string(dir) : folder.path()) + "/coupler_legend.png"));
   // Entries one font height apart from one below the top: channel 1 then channel 6.
   auto lineColour = [&](int entry) {
     const int y = r.top + entry * h + h / 2;
