@@ -115,6 +115,14 @@ TEST_F(ResultPane, AnalyzeBarListsTheSevenResultsAndFollowsAChoice) {
   EXPECT_EQ(data->AnalyzeBar(), nullptr);
   ASSERT_NE(data->InfoBar(), nullptr);
   EXPECT_EQ(data->InfoBar()->TemplateId(), 206);
+  // The bar follows the switch for showing the information.
+  resultData()->param.nInfoPanel = 0;
+  ASSERT_TRUE(resultView()->CreateInfoBar(resultData()));
+  EXPECT_TRUE(bar()->isHidden());
+  resultData()->param.nInfoPanel = 1;
+  ASSERT_TRUE(resultView()->CreateInfoBar(resultData()));
+  EXPECT_FALSE(bar()->isHidden());
+  EXPECT_EQ(list()->currentIndex(), 4);
   // Two channels: isolation is taken.
   list()->setCurrentIndex(6);
   emit list()->activated(6);
