@@ -347,46 +347,53 @@ TEST_F(LumivoltHost, ALinearSweepRunsThroughTheHostAndItsFileReopens) {
 TEST_F(LumivoltHost, StopDuringASweepEndsItAtOnceWithTheStoredPoints) {
   ASSERT_NO_FATAL_FAILURE(start());
   const int group = groupOf(keys[0]);
-  // 0 to 10 mA by 0.5: 21 points. The step of frame 1 is held in its reading of the level
-  // of point 2; Stop comes meanwhile (its wait answers the step's calls; the peer lets go
-  // after 100 ms).
-  ASSERT_TRUE(prepareSweep(0, 0, 10, 0.5));
-  armHold(1.0e-3);
-  bus.clearLog();
-  ASSERT_TRUE(click(0, 3541));
-  ASSERT_EQ(probe(0, "sweepPoints"), 21);
-  ASSERT_TRUE(waitFor([&] { return isHeld() || idle(0); }, 20));
-  ASSERT_TRUE(isHeld());
-  ASSERT_EQ(probe(0, "measuring"), 1);
-  const auto stopped = std::chrono::steady_clock::now();
-  QTimer::singleShot(100, [this] { release(); });
-  ASSERT_TRUE(click(0, 3541));  // Stop
-  ASSERT_TRUE(waitFor([&] { return idle(0); }, 5));
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopped).count();
-  EXPECT_GE(ms, 90);  // Stop waited for the held step
-  EXPECT_LT(ms, 2000);
-  platform::pumpFor(300);
-  const int point = probe(0, "point");
-  EXPECT_EQ(point, 2);
-  EXPECT_EQ(probe(0, "outputOn"), 0);
-  // The levels of points 0 to 2, then OFF and nothing after it.
-  ASSERT_NO_FATAL_FAILURE(expectLevels({0, -2, 0.5e-3, 1.0e-3, -1}));
-  const CDazuDataSet set = dataSet(0);
-  // The quantities of the two frames; the readings of those points (and the one of the
-  // level the held step had applied, whose frame never came).
-  for (colour::DazuSeries code : {colour::kSeriesLuminance, colour::kSeriesCurrentEfficiency, colour::kSeriesPeakWavelength})
-    EXPECT_EQ(set.series[static_cast<size_t>(code)].size(), static_cast<size_t>(point)) << code;
-  for (colour::DazuSeries code : {colour::kSeriesCurrent, colour::kSeriesVoltage}) {
-    const std::vector<double>& values = set.series[static_cast<size_t>(code)];
-    ASSERT_GE(values.size(), static_cast<size_t>(point)) << code;
-    EXPECT_LE(values.size(), static_cast<size_t>(point) + 1) << code;
+  // 0 to 10 mA by 0.5: 21 points. The step of frame held - 1 is held in its reading of the
+  // level of point held (after point 0, and mid-run); Stop comes meanwhile (its wait answers
+  // the step's calls; the peer lets go after 100 ms).
+  for (int held : {1, 2}) {
+    SCOPED_TRACE(held);
+    ASSERT_TRUE(prepareSweep(0, 0, 10, 0.5));
+    armHold(0.5e-3 * held);
+    bus.clearLog();
+    ASSERT_TRUE(click(0, 3541));
+    ASSERT_EQ(probe(0, "sweepPoints"), 21);
+    ASSERT_TRUE(waitFor([&] { return isHeld() || idle(0); }, 20));
+    ASSERT_TRUE(isHeld());
+    ASSERT_EQ(probe(0, "measuring"), 1);
+    const auto stopped = std::chrono::steady_clock::now();
+    QTimer::singleShot(100, [this] { release(); });
+    ASSERT_TRUE(click(0, 3541));  // Stop
+    ASSERT_TRUE(waitFor([&] { return idle(0); }, 5));
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopped).count();
+    EXPECT_GE(ms, 90);  // Stop waited for the held step
+    EXPECT_LT(ms, 2000);
+    platform::pumpFor(300);
+    const int point = probe(0, "point");
+    EXPECT_EQ(point, held);
+    EXPECT_EQ(probe(0, "outputOn"), 0);
+    // The levels of points 0 to held, then OFF and nothing after it.
+    std::vector<double> levels = {0, -2};
+    for (int k = 1; k <= held; ++k) levels.push_back(0.5e-3 * k);
+    levels.push_back(-1);
+    ASSERT_NO_FATAL_FAILURE(expectLevels(levels));
+    const CDazuDataSet set = dataSet(0);
+    // The quantities of the frames; the readings of those points (and the one of the level
+    // the held step had applied, whose frame never came).
+    for (colour::DazuSeries code :
+         {colour::kSeriesLuminance, colour::kSeriesCurrentEfficiency, colour::kSeriesPeakWavelength})
+      EXPECT_EQ(set.series[static_cast<size_t>(code)].size(), static_cast<size_t>(point)) << code;
+    for (colour::DazuSeries code : {colour::kSeriesCurrent, colour::kSeriesVoltage}) {
+      const std::vector<double>& values = set.series[static_cast<size_t>(code)];
+      ASSERT_GE(values.size(), static_cast<size_t>(point)) << code;
+      EXPECT_LE(values.size(), static_cast<size_t>(point) + 1) << code;
+    }
+    for (int i = 0; i < point; ++i)
+      EXPECT_NEAR(set.series[colour::kSeriesCurrent][static_cast<size_t>(i)], 0.5 * i, 1e-12) << i;
+    std::vector<double> ratios;
+    for (int i = 0; i < point; ++i) expectPointOfItsFrame(set, i, 0, ratios);
+    EXPECT_GE(Datapool_GetBlockCount(group, BLOCKKIND_SAMPLE), point);
   }
-  for (int i = 0; i < point; ++i)
-    EXPECT_NEAR(set.series[colour::kSeriesCurrent][static_cast<size_t>(i)], 0.5 * i, 1e-12) << i;
-  std::vector<double> ratios;
-  for (int i = 0; i < point; ++i) expectPointOfItsFrame(set, i, 0, ratios);
-  EXPECT_GE(Datapool_GetBlockCount(group, BLOCKKIND_SAMPLE), point);
   // Idle again: a second run starts.
   bus.clearLog();
   ASSERT_TRUE(prepareSweep(0, 0, 2, 1));
