@@ -435,6 +435,35 @@ TEST_F(LumivoltHost, AnEqeSweepStoresEachFramesQuantities) {
   }
 }
 
+// The host's Stop (its frame's button, also sent on a signal) during a held step: the
+// window's measurement ends and so does the set's run: the output off with no level after
+// it, the dialog idle.
+TEST_F(LumivoltHost, TheHostsStopEndsTheSetsRunWithTheOutputOff) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_TRUE(prepareSweep(0, 0, 10, 0.5));
+  armHold(1.0e-3);
+  bus.clearLog();
+  ASSERT_TRUE(click(0, 3541));
+  ASSERT_TRUE(waitFor([&] { return isHeld() || idle(0); }, 20));
+  ASSERT_TRUE(isHeld());
+  QTimer::singleShot(100, [this] { release(); });
+  ASSERT_EQ(event(APLEV_STOP, 0), 0);
+  ASSERT_TRUE(waitFor([&] { return idle(0); }, 5)) << "set measuring " << probe(0, "measuring");
+  platform::pumpFor(300);
+  EXPECT_EQ(probe(0, "outputOn"), 0);
+  const std::vector<double> got = levelsAndOutput();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back(), -1);
+  const auto off = std::find(got.begin(), got.end(), -1.0);
+  EXPECT_EQ(std::count_if(off, got.end(), [](double v) { return v != -1; }), 0);
+  // Idle: Measure starts a new run.
+  bus.clearLog();
+  ASSERT_TRUE(prepareSweep(0, 0, 2, 1));
+  ASSERT_TRUE(click(0, 3541));
+  ASSERT_TRUE(waitFor([&] { return idle(0); }));
+  EXPECT_EQ(probe(0, "point"), 3);
+}
+
 // A Log sweep of three points from 1 to 100 mA on the second window's dialog: its frames
 // step its own set, the first set stays empty.
 TEST_F(LumivoltHost, ALogSweepOfTheSecondWindowStepsItsOwnSet) {
