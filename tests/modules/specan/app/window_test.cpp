@@ -23,13 +23,17 @@ using framework::CCustomToolBar;
 struct BandviewWindow : BandviewFixture {
   void SetUp() override {
     BandviewFixture::SetUp();
-    key = openWith("", true);
+    key = openWith("DUMMY", true);
     f = app.Frame(key);
     c = control(key);
     ASSERT_NE(f, nullptr);
   }
-  // channels spectra of kPoints points over 1500 nm on: data, reference and result blocks.
+  // channels spectra of kPoints points over 1500 nm on (switch channels 1 to channels):
+  // data, reference and result blocks.
   void fill(int channels) {
+    std::vector<int> selected;
+    for (int a = 0; a < channels; ++a) selected.push_back(a);
+    select(key, selected);
     auto& pool = app.DataPool();
     tagGROUPINFO info{};
     info.wPoints = kPoints;
@@ -276,11 +280,12 @@ TEST_F(BandviewWindow, PrintedListStopsAtItsRectangle) {
   const int whole = print(table, RECT{0, 0, 1200, 600}, &answer);
   EXPECT_EQ(answer, 1);
   EXPECT_GT(whole, 0);
-  // A rectangle that ends inside the table: nothing below it.
-  const int cut = print(table, RECT{0, 0, 1200, whole / 2}, &answer);
+  // A rectangle that ends inside the rows (the header row and five rows): nothing below it.
+  const int bottom = whole * 3 / 4;
+  const int cut = print(table, RECT{0, 0, 1200, bottom}, &answer);
   EXPECT_EQ(answer, 1);
-  EXPECT_GT(cut, 0);
-  EXPECT_LT(cut, whole / 2);
+  EXPECT_GT(cut, whole / 3);
+  EXPECT_LT(cut, bottom);
 }
 
 }  // namespace
