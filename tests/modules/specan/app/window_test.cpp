@@ -288,5 +288,38 @@ TEST_F(BandviewWindow, PrintedListStopsAtItsRectangle) {
   EXPECT_LT(cut, bottom);
 }
 
+// Pictures of the window in both languages: the bars with their texts, the result pane with
+// the table pane (CmpAna), and the result pane with the 3-D pane.
+TEST_F(BandviewWindow, PicturesInBothLanguages) {
+  for (int japanese : {0, 1}) {
+    app.Module()->ClearStatus();
+    app.CloseModule(APLMOD_MODULE_NUMBER);
+    framework::SetJapaneseLanguage(japanese);
+    key = openWith("DUMMY", true);
+    f = app.Frame(key);
+    c = control(key);
+    ASSERT_NE(f, nullptr);
+    const std::string lang = japanese ? "ja" : "en";
+    EXPECT_EQ(f->MeasureBar()->GetControl(2101, 0)->text().toStdString(), japanese ? "測定(&A)" : "Measure(&A)");
+    EXPECT_EQ(f->MeasureBar()->GetControl(2121, 0)->text().toStdString(), japanese ? "校正" : "Calibration");
+    EXPECT_EQ(f->SelectBar()->GetControl(2201, 0)->text().toStdString(), japanese ? "データ" : "Data");
+    EXPECT_EQ(f->SelectBar()->GetControl(2205, 0)->text().toStdString(), japanese ? "結果" : "Result");
+    EXPECT_EQ(cmpAna()->text().toStdString(), "CmpAna");
+    fill(3);
+    f->resize(1100, 760);
+    c->wDisplayMask = 0x0004;
+    f->ApplyKindMask();
+    cmpAna()->click();
+    EXPECT_TRUE(f->SelectBar()->GetControl(2205, 0)->isChecked());
+    EXPECT_FALSE(f->SelectBar()->GetControl(2201, 0)->isChecked());
+    picture(f, "bandview_window_table_" + lang, true);
+    cmpAna()->click();
+    f->OnCommand(2211);
+    EXPECT_EQ(c->wDisplayMask, 0x0204);
+    picture(f, "bandview_window_3d_" + lang, true);
+  }
+  framework::SetJapaneseLanguage(0);
+}
+
 }  // namespace
 }  // namespace orvex::test
