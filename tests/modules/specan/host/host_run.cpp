@@ -2,9 +2,18 @@
 // (SCSI 0 and 2: two windows), its switch an AQ3545 at DEV5 on the simulated bus this test
 // installs in the GPIB library (or the dummy driver, or none): the host's Reference and
 // Measure commands, automatic and manual, what goes over the bus, the operator's prompts,
-// and a stuck switch that stops the run with its message.
+// and a stuck switch that stops the run with its message; the window's bars clicked as an
+// operator does, the CmpAna table against the measured blocks, and the printed page.
 #include <QApplication>
+#include <QImage>
 #include <QMainWindow>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <cmath>
+#include <fstream>
+#include <sstream>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -125,6 +134,126 @@ class BandviewHost : public ::testing::Test {
     return Datapool_GetGroupInformation(groupOf(key), &info) == 1 ? info.wSampleCount : -1;
   }
 
+  QWidget* window(int key) { return platform::windowWidget(static_cast<HWND>(key)); }
+  QPushButton* button(int key, const char* text) {
+    for (QPushButton* b : window(key)->findChildren<QPushButton*>())
+      if (b->text() == QString::fromUtf8(text)) return b;
+    return nullptr;
+  }
+  QTreeWidget* table(int key) {
+    for (QTreeWidget* t : window(key)->findChildren<QTreeWidget*>("5000"))
+      if (t->isVisible()) return t;
+    return nullptr;
+  }
+  static std::string cell(QTreeWidget* t, int row, int column) {
+    QTreeWidgetItem* item = t->topLevelItem(row);
+    return item ? item->text(column).toStdString() : std::string("(none)");
+  }
+  // Result and CmpAna pressed as an operator does: the table of the result kind.
+  QTreeWidget* showTable(int key) {
+    QPushButton* result = button(key, "Result");
+    QPushButton* cmp = button(key, "CmpAna");
+    if (!result || !cmp) return nullptr;
+    if (!result->isChecked()) result->click();
+    if (!cmp->isChecked()) cmp->click();
+    QCoreApplication::processEvents();
+    return table(key);
+  }
+  // The table's cells against the group's blocks: transmittance = data / reference (0 for
+  // a reference of at most 1e-6) x 100 at the cursors' points; the excess loss of the
+  // current channel 10 log10 of the sum of the data over its reference (1e-4 floor);
+  // isolation "-" unless two channels.
+  void expectTableOfBlocks(int key, int channels) {
+    QTreeWidget* t = showTable(key);
+    ASSERT_NE(t, nullptr);
+    const int group = groupOf(key);
+    tagGROUPINFO info{};
+    ASSERT_EQ(Datapool_GetGroupInformation(group, &info), 1);
+    ASSERT_EQ(info.wSampleCount, channels);
+    ASSERT_EQ(t->topLevelItemCount(), channels + 2);
+    const int points = info.wPoints;
+    const auto* x = static_cast<const double*>(Datapool_GetGroupDataPtr(group, GROUPITEM_XAXIS));
+    ASSERT_NE(x, nullptr);
+    // The cursors' points from the column titles "Cursor1: %.2lf(nm)".
+    int at[2] = {-1, -1};
+    for (int k = 0; k < 2; ++k) {
+      const std::string title = t->headerItem()->text(2 + k).toStdString();
+      const double position = std::strtod(title.c_str() + title.find(':') + 1, nullptr);
+      double best = 1e300;
+      for (int p = 0; p < points; ++p)
+        if (std::fabs(x[p] - position) < best) best = std::fabs(x[p] - position), at[k] = p;
+      ASSERT_GE(at[k], 0) << title;
+    }
+    auto block = [&](int index, int kind) { return static_cast<const double*>(Datapool_GetBlockDataPtr(group, index, kind)); };
+    auto decibel = [](double v) { return 10.0 * std::log10(std::max(v, 0.0001)); };
+    auto fixed2 = [](double v) {
+      char b[64];
+      std::snprintf(b, sizeof b, "%.2f", v);
+      return std::string(b);
+    };
+    for (int a = 0; a < channels; ++a) {
+      const double* data = block(a, BLOCKKIND_SAMPLE);
+      const double* ref = block(a, BLOCKKIND_REFERENCE);
+      const double* res = block(a, BLOCKKIND_RESULT);
+      ASSERT_TRUE(data && ref && res) << a;
+      for (int p = 0; p < points; ++p)
+        ASSERT_EQ(res[p], std::fabs(ref[p]) <= 1e-6 ? 0.0 : data[p] / ref[p]) << a << " " << p;
+      for (int k = 0; k < 2; ++k) EXPECT_EQ(cell(t, a, 2 + k), fixed2(100.0 * res[at[k]])) << a << " " << k;
+    }
+    EXPECT_EQ(cell(t, 0, 0), "Transmittance(%)");
+    const int current = channels - 1;
+    for (int k = 0; k < 2; ++k) {
+      const int p = at[k];
+      double sum = 0.0;
+      for (int a = 0; a < channels; ++a) sum += block(a, BLOCKKIND_SAMPLE)[p];
+      const double ref = block(current, BLOCKKIND_REFERENCE)[p];
+      EXPECT_EQ(cell(t, channels, 2 + k), fixed2(decibel(ref != 0.0 ? sum / ref : sum))) << k;
+      const double d1 = block(1, BLOCKKIND_SAMPLE)[p];
+      EXPECT_EQ(cell(t, channels + 1, 2 + k),
+                channels == 2 ? fixed2(decibel(d1 != 0.0 ? block(0, BLOCKKIND_SAMPLE)[p] / d1 : 0.0)) : "-")
+          << k;
+    }
+    EXPECT_EQ(cell(t, channels, 0), "Excess Loss(dB)");
+    EXPECT_EQ(cell(t, channels + 1, 0), "ISO(dB)");
+  }
+
+  void runAndCheckTable(bool automatic, const std::vector<int>& selected) {
+    ASSERT_NO_FATAL_FAILURE(start(moduleIni(automatic, "DEV5", selected)));
+    const int key = keys[0];
+    ASSERT_EQ(event(APLEV_REFERENCE, key), 0);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(event(APLEV_MEASURE, key), 0) << lastBox();
+    ASSERT_TRUE(waitIdle());
+    const int channels = static_cast<int>(selected.size());
+    ASSERT_NO_FATAL_FAILURE(expectTableOfBlocks(key, channels));
+    QTreeWidget* t = table(key);
+    for (int a = 0; a < channels; ++a) EXPECT_EQ(cell(t, a, 1), std::to_string(selected[static_cast<size_t>(a)] + 1));
+    // The page: the data, result and table bands.
+    QImage page(2000, 1500, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+      QPainter painter(&page);
+      painter.setWindow(0, 0, 2000, 1500);
+      EXPECT_EQ(host::apl::DoEventAction(m, APLMOD_MODULE_NUMBER, APLEV_PRINT, &painter, key, 0), 1);
+    }
+    int inkedRows = 0;
+    for (int y = 0; y < page.height(); y += 10)
+      for (int x = 0; x < page.width(); ++x)
+        if ((page.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) {
+          ++inkedRows;
+          break;
+        }
+    EXPECT_GT(inkedRows, 40);
+    const char* dir = std::getenv("ORVEX_PICTURES");
+    const std::string base = (dir ? std::string(dir) : tree.file("")) + "/bandview_host_" + std::to_string(channels);
+    EXPECT_TRUE(page.save(QString::fromStdString(base + ".png")));
+    QPdfWriter pdf(QString::fromStdString(base + ".pdf"));
+    pdf.setResolution(300);
+    QPainter painter(&pdf);
+    painter.setWindow(0, 0, pdf.width(), pdf.height());
+    EXPECT_EQ(host::apl::DoEventAction(m, APLMOD_MODULE_NUMBER, APLEV_PRINT, &painter, key, 0), 1);
+  }
+
   gpibsim::Bus bus;
   gpib::ScopedBackend use{bus};
   std::shared_ptr<gpibsim::Aq3545> peer = std::make_shared<gpibsim::Aq3545>();
@@ -211,6 +340,36 @@ TEST_F(BandviewHost, StuckSwitchStopsTheRunWithItsMessageAndKeepsTheFirstFrame) 
   ASSERT_TRUE(waitIdle());
   EXPECT_EQ(lastBox(), "The optical switch could not be moved to channel No. 3.");
   EXPECT_EQ(samples(key), 1);
+  // The window, its table and the result table hold the channel measured before: the table
+  // lists the three selected channels, values only for the first.
+  QTreeWidget* t = showTable(key);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->topLevelItemCount(), 5);
+  EXPECT_EQ(cell(t, 0, 1), "1");
+  EXPECT_NE(cell(t, 0, 2), "");
+  for (int row : {1, 2})
+    for (int column = 2; column < 7; ++column) EXPECT_EQ(cell(t, row, column), "") << row << " " << column;
+  const std::string spt = tree.file("stuck.spt");
+  ASSERT_EQ(host::apl::DoEventAction(m, APLMOD_MODULE_NUMBER, APLEV_SAVE_MODULE_FILE, const_cast<char*>(spt.c_str()),
+                                     groupOf(key), 0),
+            0);
+  std::ifstream in(spt, std::ios::binary);
+  std::string header;
+  ASSERT_TRUE(std::getline(in, header));
+  EXPECT_EQ(std::count(header.begin(), header.end(), '\t') + 1, 5 + 4 * 1);  // one channel's fields
+  EXPECT_NE(header.find("Transmittance1\t"), std::string::npos);
+  EXPECT_EQ(header.find("Transmittance2"), std::string::npos);
+}
+
+// Over the AQ3545 with three channels (automatic) and two (manual): the CmpAna table the
+// operator opens equals the measured blocks; the page printed through the print event to an
+// image of 2000 x 1500 and to a PDF.
+TEST_F(BandviewHost, CmpAnaTableOfThreeChannelsAndThePrintedPage) {
+  ASSERT_NO_FATAL_FAILURE(runAndCheckTable(true, {0, 2, 5}));
+}
+
+TEST_F(BandviewHost, CmpAnaTableOfTwoChannelsWithIsolation) {
+  ASSERT_NO_FATAL_FAILURE(runAndCheckTable(false, {1, 4}));
 }
 
 }  // namespace
