@@ -35,15 +35,7 @@ struct BandviewWindow : BandviewFixture {
     for (int a = 0; a < channels; ++a) selected.push_back(a);
     select(key, selected);
     auto& pool = app.DataPool();
-    tagGROUPINFO info{};
-    info.wPoints = kPoints;
-    app.PrepareGroupInfo(&info, channels);
-    info.bWavelength = 1;
-    pool.ClearGroup(c->nGroup);
-    ASSERT_TRUE(pool.AllocGroup(c->nGroup, &info));
-    std::vector<double> x(kPoints);
-    for (int p = 0; p < kPoints; ++p) x[static_cast<size_t>(p)] = 1500.0 + p;
-    pool.SetGroupData(c->nGroup, GROUPITEM_XAXIS, x.data(), kPoints * sizeof(double));
+    ASSERT_NO_FATAL_FAILURE(allocGroup(key, channels));
     for (int a = 0; a < channels; ++a)
       for (int p = 0; p < kPoints; ++p) {
         pool.GetBlockDataPtr(c->nGroup, a, BLOCKKIND_SAMPLE)[p] = 10.0 * (a + 1) + p;
