@@ -81,13 +81,19 @@ class BandviewHost : public ::testing::Test {
   }
   // The module's ini: the mode, the switches and their settings file selecting channels.
   std::string moduleIni(bool automatic, const std::string& switches, const std::vector<int>& channels = {}) {
-    std::string settings = "[AQ3545(01)-DEV5]\r\nChannelSetting=0\r\nWaveCalib=1310\r\n";
-    for (int i = 0; i < 16; ++i)
-      settings += "CH" + std::to_string(i + 1) + "=" +
-                  (std::find(channels.begin(), channels.end(), i) != channels.end() ? "1" : "0") + "\r\n";
-    const std::string path = tree.write("switches.ini", settings + "Use=1\r\n");
+    auto table = [&](int count) {
+      std::string t;
+      for (int i = 0; i < count; ++i)
+        t += "CH" + std::to_string(i + 1) + "=" +
+             (std::find(channels.begin(), channels.end(), i) != channels.end() ? "1" : "0") + "\r\n";
+      return t + "Use=1\r\n";
+    };
+    std::string settings = "[AQ3545(01)-DEV5]\r\nChannelSetting=0\r\nWaveCalib=1310\r\n" + table(16);
+    // The dummy switch keeps all its channels unless channels are given.
+    if (!channels.empty()) settings += "[DUMMY-DUMMY]\r\nChannelSetting=0\r\n" + table(32);
+    const std::string path = tree.write("switches.ini", settings);
     return "[Main]\r\nLanguage=ENGLISH\r\nAutoMeasure=" + std::string(automatic ? "TRUE" : "FALSE") + "\r\n[OCS]\r\n" +
-           switches + "\r\n[OCS Setting]\r\nDEV5=" + path + "\r\n";
+           switches + "\r\n[OCS Setting]\r\nDEV5=" + path + "\r\nDUMMY=" + path + "\r\n";
   }
   int groupOf(int key) { return host::apl::DoEventAction(m, APLMOD_MODULE_NUMBER, APLEV_WINDOW_CHECK, nullptr, key, 0); }
   int event(uint16_t code, int p1) { return host::apl::DoEventAction(m, APLMOD_MODULE_NUMBER, code, nullptr, p1, 0); }
@@ -217,8 +223,8 @@ class BandviewHost : public ::testing::Test {
     EXPECT_EQ(cell(t, channels + 1, 0), "ISO(dB)");
   }
 
-  void runAndCheckTable(bool automatic, const std::vector<int>& selected) {
-    ASSERT_NO_FATAL_FAILURE(start(moduleIni(automatic, "DEV5", selected)));
+  void runAndCheckTable(bool automatic, const std::vector<int>& selected, const std::string& switches = "DEV5") {
+    ASSERT_NO_FATAL_FAILURE(start(moduleIni(automatic, switches, selected)));
     const int key = keys[0];
     ASSERT_EQ(event(APLEV_REFERENCE, key), 0);
     ASSERT_TRUE(waitIdle());
@@ -370,6 +376,18 @@ TEST_F(BandviewHost, CmpAnaTableOfThreeChannelsAndThePrintedPage) {
 
 TEST_F(BandviewHost, CmpAnaTableOfTwoChannelsWithIsolation) {
   ASSERT_NO_FATAL_FAILURE(runAndCheckTable(false, {1, 4}));
+}
+
+// The same over the dummy switch: three channels in automatic mode, two with prompts.
+TEST_F(BandviewHost, CmpAnaTablesOverTheDummySwitch) {
+  ASSERT_NO_FATAL_FAILURE(runAndCheckTable(true, {0, 1, 7}, "DUMMY"));
+  EXPECT_TRUE(prompts().empty());
+}
+
+TEST_F(BandviewHost, CmpAnaTableOverTheDummySwitchWithPrompts) {
+  ASSERT_NO_FATAL_FAILURE(runAndCheckTable(false, {3, 30}, "DUMMY"));
+  EXPECT_EQ(prompts(), (Texts{"4", "31"}));
+  EXPECT_TRUE(bus.log().empty());
 }
 
 }  // namespace
