@@ -23,6 +23,7 @@
 #include "host/binding.h"
 #include "host/host_fixture.h"
 #include "orvex/datapool.h"
+#include "platform/dialogs/file_dialog.h"
 #include "platform/dialogs/message_box.h"
 #include "platform/gpib/backend.h"
 #include "platform/gpibsim/aq3545.h"
@@ -39,10 +40,10 @@ class BandviewHost : public ::testing::Test {
   void SetUp() override {
     bus.attach(5, peer);
     bus.setLogging(true);
-    platform::setMessageBoxHandler([&](HWND, const std::string& text, const std::string&, unsigned) {
+    platform::setMessageBoxHandler([&](HWND, const std::string& text, const std::string&, unsigned style) {
       std::lock_guard<std::mutex> g(boxesLock);
       boxes.push_back(text);
-      return platform::IDOK;
+      return (style & 0x0F) == platform::MB_YESNO && answerYes ? platform::IDYES : platform::IDOK;
     });
   }
   // The tree with the module's ini (its [OCS] and switch settings), then the host's start.
@@ -78,6 +79,7 @@ class BandviewHost : public ::testing::Test {
       app.reset();
     }
     platform::setMessageBoxHandler(nullptr);
+    platform::setFileDialogHandler({});
   }
   // The module's ini: the mode, the switches and their settings file selecting channels.
   std::string moduleIni(bool automatic, const std::string& switches, const std::vector<int>& channels = {}) {
@@ -169,7 +171,9 @@ class BandviewHost : public ::testing::Test {
   // a reference of at most 1e-6) x 100 at the cursors' points; the excess loss of the
   // current channel 10 log10 of the sum of the data over its reference (1e-4 floor);
   // isolation "-" unless two channels.
-  void expectTableOfBlocks(int key, int channels) {
+  // With calibration factors (one column per channel) the transmittance is times the factor
+  // of its point where that is not 0.
+  void expectTableOfBlocks(int key, int channels, const std::vector<std::vector<double>>& calib = {}) {
     QTreeWidget* t = showTable(key);
     ASSERT_NE(t, nullptr);
     const int group = groupOf(key);
@@ -202,8 +206,12 @@ class BandviewHost : public ::testing::Test {
       const double* ref = block(a, BLOCKKIND_REFERENCE);
       const double* res = block(a, BLOCKKIND_RESULT);
       ASSERT_TRUE(data && ref && res) << a;
-      for (int p = 0; p < points; ++p)
-        ASSERT_EQ(res[p], std::fabs(ref[p]) <= 1e-6 ? 0.0 : data[p] / ref[p]) << a << " " << p;
+      for (int p = 0; p < points; ++p) {
+        double t = std::fabs(ref[p]) <= 1e-6 ? 0.0 : data[p] / ref[p];
+        if (!calib.empty() && calib[static_cast<size_t>(a)][static_cast<size_t>(p)] != 0.0)
+          t *= calib[static_cast<size_t>(a)][static_cast<size_t>(p)];
+        ASSERT_EQ(res[p], t) << a << " " << p;
+      }
       for (int k = 0; k < 2; ++k) EXPECT_EQ(cell(t, a, 2 + k), fixed2(100.0 * res[at[k]])) << a << " " << k;
     }
     EXPECT_EQ(cell(t, 0, 0), "Transmittance(%)");
@@ -265,6 +273,7 @@ class BandviewHost : public ::testing::Test {
   std::shared_ptr<gpibsim::Aq3545> peer = std::make_shared<gpibsim::Aq3545>();
   std::mutex boxesLock;
   std::vector<std::string> boxes;
+  bool answerYes = false;  // Yes for a Yes/No box (else its OK, which is neither)
   InstallTree tree;
   host::HeadlessUi ui;
   std::unique_ptr<host::COrvexApp> app;
@@ -388,6 +397,54 @@ TEST_F(BandviewHost, CmpAnaTableOverTheDummySwitchWithPrompts) {
   ASSERT_NO_FATAL_FAILURE(runAndCheckTable(false, {3, 30}, "DUMMY"));
   EXPECT_EQ(prompts(), (Texts{"4", "31"}));
   EXPECT_TRUE(bus.log().empty());
+}
+
+// The calibration through the window's Calibration button over the AQ3545 (three channels):
+// its factors are the stored spectra of the calibration; saved, they are in use, and the next
+// run's results and CmpAna table carry them.
+TEST_F(BandviewHost, CalibrationThroughTheWindowThenARunWithItsFactors) {
+  ASSERT_NO_FATAL_FAILURE(start(moduleIni(true, "DEV5", {0, 2, 5})));
+  const int key = keys[0];
+  const std::string saved = tree.file("coupler.txp");
+  platform::setFileDialogHandler([&](const platform::FileDialogRequest& r) -> std::optional<std::string> {
+    EXPECT_FALSE(r.open);
+    EXPECT_EQ(r.defaultExtension, "TXP");
+    return saved;
+  });
+  answerYes = true;
+  bus.clearLog();
+  QPushButton* calibration = button(key, "Calibration");
+  ASSERT_NE(calibration, nullptr);
+  calibration->click();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(calibration->isChecked());
+  ASSERT_EQ(samples(key), 3) << lastBox();
+  EXPECT_TRUE(std::filesystem::exists(saved));
+  // The factors: the calibration's blocks.
+  const int group = groupOf(key);
+  tagGROUPINFO info{};
+  ASSERT_EQ(Datapool_GetGroupInformation(group, &info), 1);
+  std::vector<std::vector<double>> calib;
+  for (int a = 0; a < 3; ++a) {
+    const auto* block = static_cast<const double*>(Datapool_GetBlockDataPtr(group, a, BLOCKKIND_SAMPLE));
+    ASSERT_NE(block, nullptr);
+    calib.emplace_back(block, block + info.wPoints);
+  }
+  // Factors that change the results (neither 0 nor 1 at some points).
+  int changing = 0;
+  for (const auto& column : calib)
+    for (double v : column) changing += v != 0.0 && v != 1.0 ? 1 : 0;
+  EXPECT_GT(changing, info.wPoints);
+  // The reference channel first, then each selected channel.
+  const Texts moved = moves();
+  ASSERT_GE(moved.size(), 3u);
+  EXPECT_EQ(Texts(moved.end() - 3, moved.end()), (Texts{"C1", "C3", "C6"}));
+  answerYes = false;
+  ASSERT_EQ(event(APLEV_REFERENCE, key), 0);
+  ASSERT_TRUE(waitIdle());
+  ASSERT_EQ(event(APLEV_MEASURE, key), 0) << lastBox();
+  ASSERT_TRUE(waitIdle());
+  ASSERT_NO_FATAL_FAILURE(expectTableOfBlocks(key, 3, calib));
 }
 
 }  // namespace
