@@ -127,6 +127,14 @@ void CBandviewFrm::RefreshKindViews() {
     if (CSovBaseView* v = GetView(i)) v->UpdateData(0);
 }
 
+void CBandviewFrm::OnFitCursor() {
+  if (!control_) return;
+  CSovBaseFrm::OnFitCursor();
+  for (int i = 0; i < static_cast<int>(views_.size()); ++i)
+    if (auto* v = dynamic_cast<CSovBandviewView*>(GetView(i))) v->FitHorizontalCursors();
+  RedrawViews();
+}
+
 void CBandviewFrm::PrintBand(CSovBaseView& view, QPainter& painter, uint16_t kind, const RECT& band) {
   if (kind != 0x0080) {
     CSovBaseFrm::PrintBand(view, painter, kind, band);

@@ -47,6 +47,9 @@ class CBandviewFrm : public framework::CSovBaseFrm {
   uint16_t CalcDisplayMask(uint16_t mask, uint16_t add, uint16_t remove) override;
   // Every pane's data again (the table pane's too).
   void RefreshKindViews() override;
+  // The framework's fitting of the vertical cursors, then the horizontal cursors of every
+  // pane at a third from the top and from the bottom of its y range.
+  void OnFitCursor() override;
   // The table kind prints the result list over the band; the other kinds as the framework.
   void PrintBand(framework::CSovBaseView& view, QPainter& painter, uint16_t kind, const RECT& band) override;
   // The panes are coupler views.

@@ -126,15 +126,15 @@ class BandviewFixture : public ::testing::Test {
     drain();
     EXPECT_TRUE(w->grab().save(QString::fromStdString(path)));
   }
-  // The window's group made anew: channels blocks of each kind of kPoints points, wavelength
-  // calibrated from 1500 nm on in steps of 1 (the blocks left to the caller).
-  void allocGroup(HWND key, int channels) {
+  // The window's group made anew: channels blocks of each kind of kPoints points, x from
+  // 1500 on in steps of 1, wavelength calibrated unless told (the blocks left to the caller).
+  void allocGroup(HWND key, int channels, bool wavelength = true) {
     specan::CBandviewControl* c = control(key);
     auto& pool = app.DataPool();
     tagGROUPINFO info{};
     info.wPoints = kPoints;
     app.PrepareGroupInfo(&info, channels);
-    info.bWavelength = 1;
+    info.bWavelength = wavelength ? 1 : 0;
     pool.ClearGroup(c->nGroup);
     ASSERT_TRUE(pool.AllocGroup(c->nGroup, &info));
     std::vector<double> x(kPoints);

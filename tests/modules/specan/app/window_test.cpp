@@ -313,5 +313,35 @@ TEST_F(BandviewWindow, PicturesInBothLanguages) {
   framework::SetJapaneseLanguage(0);
 }
 
+// Fit Cursor: the vertical cursors fitted by the framework, then the result pane's horizontal
+// cursors at a third from the top and from the bottom of its y range.
+TEST_F(BandviewWindow, FitCursorPlacesTheHorizontalCursorsAfterTheVerticalOnes) {
+  fill(3);
+  f->SetDisplayMask(0x0004);
+  auto* v = dynamic_cast<specan::CSovBandviewView*>(f->GetViewByKind(0x0004));
+  ASSERT_NE(v, nullptr);
+  framework::CSovMesGrpViewData* d = v->ViewData();
+  ASSERT_NE(d, nullptr);
+  ASSERT_GE(d->cursors.size(), 5u);
+  framework::CSovMesSbGraph* b = v->Binding();
+  ASSERT_NE(b, nullptr);
+  for (int n : {1, 2, 3, 4}) ASSERT_GE(d->cursors[static_cast<size_t>(n)].nID, 0) << n;
+  // Moved out of their places first.
+  b->UpdateCursorPosition(v->GraphHandle(), d->cursors[1].nID, 1506.0);
+  b->UpdateCursorPosition(v->GraphHandle(), d->cursors[2].nID, 1506.0);
+  const double lowX = 1500.0, highX = 1507.0;
+  f->OnCommand(2007);
+  double lo = 0.0, hi = 0.0;
+  ASSERT_TRUE(b->GetFixedScale(v->GraphHandle(), GRPMOD_AXIS_Y, &lo, &hi));
+  ASSERT_GT(hi, lo);
+  // (A horizontal cursor reads back as the nearest value of the main line, here 1 % apart.)
+  EXPECT_NEAR(d->cursors[3].dPosition, hi - (hi - lo) / 3.0, 0.5);
+  EXPECT_NEAR(d->cursors[4].dPosition, lo + (hi - lo) / 3.0, 0.5);
+  EXPECT_LT(d->cursors[1].dPosition, d->cursors[2].dPosition);
+  EXPECT_GE(d->cursors[1].dPosition, lowX);
+  EXPECT_LE(d->cursors[2].dPosition, highX);
+  EXPECT_NE(d->cursors[1].dPosition, 1506.0);
+}
+
 }  // namespace
 }  // namespace orvex::test
