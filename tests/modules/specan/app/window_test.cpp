@@ -343,5 +343,29 @@ TEST_F(BandviewWindow, FitCursorPlacesTheHorizontalCursorsAfterTheVerticalOnes) 
   EXPECT_NE(d->cursors[1].dPosition, 1506.0);
 }
 
+// The table's row labels follow the unit of the chosen entry as well as its kind.
+TEST_F(BandviewWindow, TableLabelsFollowTheChosenUnit) {
+  fill(3);
+  f->SetDisplayMask(0x0004);
+  f->SetCmpAna(1);
+  auto* result = dynamic_cast<specan::CSovBandviewView*>(f->GetViewByKind(0x0004));
+  ASSERT_NE(result, nullptr);
+  auto label = [&] {
+    auto* table = dynamic_cast<specan::CSovBandviewView*>(f->GetViewByKind(0x0080));
+    return table && table->ResultList() ? table->ResultList()->ItemText(0, 0) : std::string("(no table)");
+  };
+  EXPECT_EQ(label(), "Transmittance(%)");
+  const struct {
+    uint16_t kind;
+    int unit;
+    const char* label;
+  } cases[] = {{4097, 9, "Transmittance(dB)"}, {4098, 9, "Couppling Ratio(dB)"}, {4098, 10, "Couppling Ratio(%)"},
+               {4099, 9, "Insertion Loss(dB)"}, {4097, 10, "Transmittance(%)"}};
+  for (const auto& k : cases) {
+    ASSERT_TRUE(result->SelectResult(k.kind, k.unit)) << k.label;
+    EXPECT_EQ(label(), k.label);
+  }
+}
+
 }  // namespace
 }  // namespace orvex::test

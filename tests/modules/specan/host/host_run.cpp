@@ -5,6 +5,7 @@
 // and a stuck switch that stops the run with its message; the window's bars clicked as an
 // operator does, the CmpAna table against the measured blocks, and the printed page.
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QMainWindow>
 #include <QPainter>
@@ -167,33 +168,29 @@ class BandviewHost : public ::testing::Test {
     QCoreApplication::processEvents();
     return table(key);
   }
-  // The table's cells against the group's blocks: transmittance = data / reference (0 for
-  // a reference of at most 1e-6) x 100 at the cursors' points; the excess loss of the
-  // current channel 10 log10 of the sum of the data over its reference (1e-4 floor);
-  // isolation "-" unless two channels.
-  // With calibration factors (one column per channel) the transmittance is times the factor
-  // of its point where that is not 0.
+  QComboBox* analyzeList(int key) {
+    for (QWidget* bar : window(key)->findChildren<QWidget*>("211"))
+      if (bar->isVisible())
+        if (auto* list = bar->findChild<QComboBox*>()) return list;
+    return nullptr;
+  }
+  // The table's cells against the group's blocks for each of the seven "Analyze" entries,
+  // chosen in the result pane's list as an operator does. The result blocks are data /
+  // reference (0 for a reference of at most 1e-6), times the calibration factor of the point
+  // where one is given and not 0. Cells at the cursors' points, "%.2f": transmittance x 100 or
+  // 10 log10 (1e-4 floor); coupling ratio the channel's share of the data sum, the same two
+  // ways; insertion loss the negated transmittance in dB; excess loss (the current channel)
+  // the data sum over its reference in dB; isolation d0 / d1 in dB with two channels, else
+  // "-" and the list refuses it.
   void expectTableOfBlocks(int key, int channels, const std::vector<std::vector<double>>& calib = {}) {
-    QTreeWidget* t = showTable(key);
-    ASSERT_NE(t, nullptr);
+    ASSERT_NE(showTable(key), nullptr);
     const int group = groupOf(key);
     tagGROUPINFO info{};
     ASSERT_EQ(Datapool_GetGroupInformation(group, &info), 1);
     ASSERT_EQ(info.wSampleCount, channels);
-    ASSERT_EQ(t->topLevelItemCount(), channels + 2);
     const int points = info.wPoints;
     const auto* x = static_cast<const double*>(Datapool_GetGroupDataPtr(group, GROUPITEM_XAXIS));
     ASSERT_NE(x, nullptr);
-    // The cursors' points from the column titles "Cursor1: %.2lf(nm)".
-    int at[2] = {-1, -1};
-    for (int k = 0; k < 2; ++k) {
-      const std::string title = t->headerItem()->text(2 + k).toStdString();
-      const double position = std::strtod(title.c_str() + title.find(':') + 1, nullptr);
-      double best = 1e300;
-      for (int p = 0; p < points; ++p)
-        if (std::fabs(x[p] - position) < best) best = std::fabs(x[p] - position), at[k] = p;
-      ASSERT_GE(at[k], 0) << title;
-    }
     auto block = [&](int index, int kind) { return static_cast<const double*>(Datapool_GetBlockDataPtr(group, index, kind)); };
     auto decibel = [](double v) { return 10.0 * std::log10(std::max(v, 0.0001)); };
     auto fixed2 = [](double v) {
@@ -212,23 +209,74 @@ class BandviewHost : public ::testing::Test {
           t *= calib[static_cast<size_t>(a)][static_cast<size_t>(p)];
         ASSERT_EQ(res[p], t) << a << " " << p;
       }
-      for (int k = 0; k < 2; ++k) EXPECT_EQ(cell(t, a, 2 + k), fixed2(100.0 * res[at[k]])) << a << " " << k;
     }
-    EXPECT_EQ(cell(t, 0, 0), "Transmittance(%)");
-    const int current = channels - 1;
-    for (int k = 0; k < 2; ++k) {
-      const int p = at[k];
+    auto sumAt = [&](int p) {
       double sum = 0.0;
       for (int a = 0; a < channels; ++a) sum += block(a, BLOCKKIND_SAMPLE)[p];
-      const double ref = block(current, BLOCKKIND_REFERENCE)[p];
-      EXPECT_EQ(cell(t, channels, 2 + k), fixed2(decibel(ref != 0.0 ? sum / ref : sum))) << k;
-      const double d1 = block(1, BLOCKKIND_SAMPLE)[p];
-      EXPECT_EQ(cell(t, channels + 1, 2 + k),
-                channels == 2 ? fixed2(decibel(d1 != 0.0 ? block(0, BLOCKKIND_SAMPLE)[p] / d1 : 0.0)) : "-")
-          << k;
+      return sum;
+    };
+    auto channelValue = [&](int position, int a, int p) {
+      const double res = block(a, BLOCKKIND_RESULT)[p];
+      const double sum = sumAt(p);
+      const double share = sum != 0.0 ? block(a, BLOCKKIND_SAMPLE)[p] / sum : 0.0;
+      switch (position) {
+        case 0: return 100.0 * res;
+        case 1: return decibel(res);
+        case 2: return 100.0 * share;
+        case 3: return decibel(share);
+        default: return -decibel(res);
+      }
+    };
+    const char* labels[5] = {"Transmittance(%)", "Transmittance(dB)", "Couppling Ratio(%)", "Couppling Ratio(dB)",
+                             "Insertion Loss(dB)"};
+    QComboBox* list = analyzeList(key);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 7);
+    EXPECT_EQ(list->currentIndex(), 0);
+    for (int position : {0, 1, 2, 3, 4, 5, 6}) {
+      const int before = list->currentIndex();
+      list->setCurrentIndex(position);
+      emit list->activated(position);
+      QCoreApplication::processEvents();
+      if (position == 6 && channels != 2) {
+        EXPECT_EQ(list->currentIndex(), before);  // isolation refused
+        continue;
+      }
+      QTreeWidget* t = table(key);
+      ASSERT_NE(t, nullptr);
+      const int rows = position < 5 ? channels : 0;
+      ASSERT_EQ(t->topLevelItemCount(), rows + 2) << position;
+      // The cursors' points from the column titles "Cursor1: %.2lf(nm)".
+      int at[2] = {-1, -1};
+      for (int k = 0; k < 2; ++k) {
+        const std::string title = t->headerItem()->text(2 + k).toStdString();
+        const double where = std::strtod(title.c_str() + title.find(':') + 1, nullptr);
+        double best = 1e300;
+        for (int p = 0; p < points; ++p)
+          if (std::fabs(x[p] - where) < best) best = std::fabs(x[p] - where), at[k] = p;
+        ASSERT_GE(at[k], 0) << title;
+      }
+      if (rows) EXPECT_EQ(cell(t, 0, 0), labels[position]);
+      for (int a = 0; a < rows; ++a)
+        for (int k = 0; k < 2; ++k)
+          EXPECT_EQ(cell(t, a, 2 + k), fixed2(channelValue(position, a, at[k]))) << position << " " << a << " " << k;
+      const int current = channels - 1;
+      for (int k = 0; k < 2; ++k) {
+        const int p = at[k];
+        const double ref = block(current, BLOCKKIND_REFERENCE)[p];
+        EXPECT_EQ(cell(t, rows, 2 + k), fixed2(decibel(ref != 0.0 ? sumAt(p) / ref : sumAt(p)))) << position << " " << k;
+        const double d1 = block(1, BLOCKKIND_SAMPLE)[p];
+        EXPECT_EQ(cell(t, rows + 1, 2 + k),
+                  channels == 2 ? fixed2(decibel(d1 != 0.0 ? block(0, BLOCKKIND_SAMPLE)[p] / d1 : 0.0)) : "-")
+            << position << " " << k;
+      }
+      EXPECT_EQ(cell(t, rows, 0), "Excess Loss(dB)");
+      EXPECT_EQ(cell(t, rows + 1, 0), "ISO(dB)");
     }
-    EXPECT_EQ(cell(t, channels, 0), "Excess Loss(dB)");
-    EXPECT_EQ(cell(t, channels + 1, 0), "ISO(dB)");
+    // Back to the transmittance in %.
+    list->setCurrentIndex(0);
+    emit list->activated(0);
+    QCoreApplication::processEvents();
   }
 
   void runAndCheckTable(bool automatic, const std::vector<int>& selected, const std::string& switches = "DEV5") {
