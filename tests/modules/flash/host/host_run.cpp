@@ -331,6 +331,14 @@ TEST_F(FlashHost, StopAtIndexTwoEndsTheRunAndTheNextRunWorks) {
 class FlashHostEmulated : public FlashHost {
  protected:
   void SetUp() override {
+    startEmulated(
+        "Info2_MeasShutter1=FALSE\r\nInfo2_MeasShutter2=TRUE\r\n"
+        "Info5_MeasShutter1=FALSE\r\nInfo5_MeasShutter2=FALSE\r\n");
+  }
+  // The emulator with both units, the device module over it, then the host (the host saving
+  // in the module's own format when asked: the file type after its two).
+  void startEmulated(const std::string& shutters, const std::vector<std::pair<std::string, std::string>>& keys = {},
+                     bool moduleFormat = false) {
     emu = std::make_unique<detemu::Session>(1);
     emu->addUnit({.adapter = 0, .target = 0});
     emu->addUnit({.adapter = 0, .target = 2});
@@ -338,9 +346,12 @@ class FlashHostEmulated : public FlashHost {
     std::filesystem::copy_file(DETLINK_LIBRARY, tree.file("libDetlink.so"));
     std::filesystem::copy_file(ASPI_MANAGER_LIBRARY, tree.file("libwnaspi32.so"));
     tree.write("FactoryDefault/Detcore.ini", "[Main]\r\nSovUsb=FALSE\r\nShutterSleep=0\r\n");
-    finishSetUp(
-        "Info2_MeasShutter1=FALSE\r\nInfo2_MeasShutter2=TRUE\r\n"
-        "Info5_MeasShutter1=FALSE\r\nInfo5_MeasShutter2=FALSE\r\n");
+    if (moduleFormat) {
+      std::string host = InstallTree::read(tree.file("FactoryDefault/Orvex.ini"));
+      host.replace(host.find("FileType=1"), 10, "FileType=2");
+      tree.write("FactoryDefault/Orvex.ini", host);
+    }
+    finishSetUp(shutters, keys);
   }
   void TearDown() override {
     FlashHost::TearDown();
@@ -461,18 +472,7 @@ TEST_F(FlashHostEmulated, TheDelayWindowFollowsTheRunAndTime0ScanTakesThePeak) {
 class FlashHostOneDelay : public FlashHostEmulated {
  protected:
   void SetUp() override {
-    emu = std::make_unique<detemu::Session>(1);
-    emu->addUnit({.adapter = 0, .target = 0});
-    emu->addUnit({.adapter = 0, .target = 2});
-    FlashHost::SetUp();
-    std::filesystem::copy_file(DETLINK_LIBRARY, tree.file("libDetlink.so"));
-    std::filesystem::copy_file(ASPI_MANAGER_LIBRARY, tree.file("libwnaspi32.so"));
-    tree.write("FactoryDefault/Detcore.ini", "[Main]\r\nSovUsb=FALSE\r\nShutterSleep=0\r\n");
     std::filesystem::create_directories(tree.file("saved"));
-    // The host saves in the module's own format (the file type after its two).
-    std::string host = InstallTree::read(tree.file("FactoryDefault/Orvex.ini"));
-    host.replace(host.find("FileType=1"), 10, "FileType=2");
-    tree.write("FactoryDefault/Orvex.ini", host);
     std::vector<std::pair<std::string, std::string>> keys = {
         {"Delay_End", "0"}, {"AutoSave", "TRUE"}, {"SaveDirectory", tree.file("saved")}};
     if (judged())
@@ -480,7 +480,7 @@ class FlashHostOneDelay : public FlashHostEmulated {
                {"Info2_JudgeFlag", "TRUE"}, {"Info2_AutoJudge", "1"}, {"Info2_JudgeType", "0"},
                {"Info2_Cursor1", "0"}, {"Info2_Cursor2", "0"}, {"Info2_Operator1", "2"}, {"Info2_Value1", "70000"}})
         keys.emplace_back(kv.first, kv.second);
-    finishSetUp("", keys);
+    startEmulated("", keys, true);
   }
   virtual bool judged() const { return false; }
   // The judgement dialog shown, if any.
