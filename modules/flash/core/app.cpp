@@ -536,26 +536,27 @@ int CFlashApp::endRun(tagSOVMES_DEVICE_STATUS s, bool sequence) {
   c->nFrameCount = framework::GetMaxBlockCount(&info);
   c->SetDeltaLambdaAllowed(info.bDeltaLambda == 0);
   const BOOL reference = s.wRole == framework::kRoleReference;
-  // A run of one frame goes to the comparison when the window's data bar asks for it
-  // (asked before the end message, after which the window may be closed).
-  bool sendToCompare = false;
-  if (c->nFrameCount.load() == 1 && c->pFrame) {
-    auto ask = [&] {
-      if (auto* f = dynamic_cast<framework::CSovBaseFrm*>(c->pFrame)) sendToCompare = f->IsSendToCompareChecked() != 0;
-    };
-    if (platform::isUiThread()) ask();
-    else platform::callOnUiThread(ask);
-  }
-  if (c->pFrame)
-    c->pFrame->PostMeasureEnd(static_cast<WPARAM>(c->nFrameCount.load()),
-                              (static_cast<LPARAM>(reference) << 16) | static_cast<LPARAM>(s.nUnit));
-  if (sendToCompare) AddToComparison(c, 0);
   CFlashSettingParam* settings = m->Settings();
   const bool dataKinds = sequence || (c->wMeasureKinds & framework::kKindsData);
-  if (s.wType == framework::kTypeSingle && dataKinds && settings && settings->bAutoSave) SaveDataFile(c->nNumber, c->hWndKey);
+  const bool save = s.wType == framework::kTypeSingle && dataKinds && settings && settings->bAutoSave;
+  const bool oneFrame = c->nFrameCount.load() == 1;
+  // A run of one frame goes to the comparison when the window's data bar asks for it; then
+  // the auto-save. Both on the user-interface thread (they read the window's data bar and
+  // display mask) and before the end message: once the window has handled it, it is idle
+  // and may be closed.
+  auto finish = [&] {
+    auto* f = dynamic_cast<framework::CSovBaseFrm*>(c->pFrame);
+    if (oneFrame && f && f->IsSendToCompareChecked()) AddToComparison(c, 0);
+    if (save) SaveDataFile(c->nNumber, c->hWndKey);
+  };
+  if (platform::isUiThread()) finish();
+  else platform::callOnUiThread(finish);
   if (reference)
     if (const double* block = DataPool().GetBlockDataPtr(s.nGroup, 0, BLOCKKIND_REFERENCE))
       c->SetStoredReference(block, info.wPoints);
+  if (c->pFrame)
+    c->pFrame->PostMeasureEnd(static_cast<WPARAM>(c->nFrameCount.load()),
+                              (static_cast<LPARAM>(reference) << 16) | static_cast<LPARAM>(s.nUnit));
   return 0;
 }
 
