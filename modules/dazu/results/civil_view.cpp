@@ -364,12 +364,14 @@ CIVILView::ClickResult CIVILView::OnLButtonDblClk(QPoint point) {
   for (size_t g = 0; g < graphs.size() && !done; ++g) {
     const Area& a = graphs[g];
     const bool rows = y >= a.t && y <= a.b, cols = x >= a.l && x <= a.r;
+    // Only graphs 1 and 2 give way to the settings while graph 1 is the polar plot.
+    const bool settings = dist && g < 2;
     if (x >= a.l && x <= a.l + strip && rows) {
-      if (dist) graphSettings();
+      if (settings) graphSettings();
       else toggle(static_cast<int>(g), true);
       done = true;
     } else if (y >= a.b - band && y <= a.b && cols) {
-      if (dist) graphSettings();
+      if (settings) graphSettings();
       else toggle(static_cast<int>(g), false);
       done = true;
     }
@@ -554,14 +556,14 @@ void CIVILFrm::FillTable() {}
 void CIVILFrm::ResizePanes() {
   if (!splitter_) return;
   CDazuData* d = results_.Data(m_nIndex);
-  const int h = splitter_->height();
-  const bool multi = d && d->m_bMultiMeasure;
-  if (!multi) {
-    splitter_->setSizes({std::max(h, 0), 0});
-  } else {
-    const int top = h / 2 + h / 8;
-    splitter_->setSizes({std::max(top, 1), std::max(h - top, 1)});
-  }
+  const auto [top, bottom] = RowHeights(splitter_->height(), d && d->m_bMultiMeasure);
+  splitter_->setSizes({top, bottom});
+}
+
+std::pair<int, int> CIVILFrm::RowHeights(int h, bool multiMeasure) {
+  if (!multiMeasure) return {std::max(h, 0), 0};
+  const int top = h / 2 + h / 8;
+  return {std::max(top, 1), std::max(h - top, 1)};
 }
 
 void CIVILFrm::resizeEvent(QResizeEvent* event) {

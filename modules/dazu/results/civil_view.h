@@ -133,6 +133,9 @@ class CIVILFrm : public QWidget {
   int OnCreate();
   BOOL UpdateResultWindow(int ignored = 0);
   void ResizePanes();
+  // The splitter's two row heights for a client height h: the table row 0 without
+  // Multi Meas, else 3/8 of it (h - h/2 - h/8).
+  static std::pair<int, int> RowHeights(int h, bool multiMeasure);
   void FillTable();
   int m_nIndex = 0;
   QSplitter* splitter() const { return splitter_; }

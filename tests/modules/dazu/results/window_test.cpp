@@ -1,0 +1,460 @@
+// The result windows over the colour application in this process: frames and panes by
+// mode, the graphs a set's series give, double-click rules, the polar plot with its
+// overlays, the window's destruction, the sets' answers through the view, and pictures.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <cstdlib>
+
+#include "modules/colour/app/colour_fixture.h"
+#include "modules/dazu/results/dazu_results.h"
+
+namespace orvex::test {
+namespace {
+
+using namespace orvex::dazu;
+using namespace orvex::colour;
+
+struct ResultWindows : ColourFixture {
+  ResultWindows() : ColourFixture(LumivoltProfile()) {}
+  void SetUp() override {
+    ColourFixture::SetUp();
+    sets = std::make_shared<CDazuSets>(app);
+    results = std::make_unique<CDazuResults>(app, *sets);
+    results->Bind();
+    results->openGraphSettings = [this](int i) { opened.push_back("graph" + std::to_string(i)); };
+    results->openMeasureCondition = [this](int i) { opened.push_back("condition" + std::to_string(i)); };
+    results->openLedGraphDialog = [this](int i) { opened.push_back("led" + std::to_string(i)); };
+    results->closeMeasurementWindow = [this](int i) { opened.push_back("close" + std::to_string(i)); };
+    app.SetDazuSets(sets);
+  }
+  void TearDown() override {
+    ColourFixture::TearDown();
+    app.SetDazuSets(nullptr);
+    results.reset();
+  }
+  CDazuData& data(int i) { return sets->Dialog(i)->data(); }
+  // Reopens a set's window after its mode and series are set, at 1000 x 800.
+  CIVILFrm* reopen(int i, int mode) {
+    results->CloseResultWindow(i);
+    data(i).m_nMode = mode;
+    results->OpenResultWindow(i, 0);
+    CIVILFrm* f = results->Frame(i);
+    EXPECT_NE(f, nullptr);
+    f->resize(1000, 800);
+    drain();
+    return f;
+  }
+  // A mode-0 sweep of n points.
+  void sweep(int i, int n) {
+    CDazuData& d = data(i);
+    std::lock_guard<std::mutex> g(d.lock());
+    for (int k = 0; k < n; ++k) {
+      const double c = 0.1 * (k + 1);
+      d.S(kSeriesCurrentDensity).push_back(c);
+      d.S(kSeriesPlannedCurrent).push_back(c * 2);
+      d.S(kSeriesCurrent).push_back(c * 2);
+      d.S(kSeriesVoltage).push_back(2 + c);
+      d.S(kSeriesLuminance).push_back(100 * c * c);
+      d.S(kSeriesCurrentEfficiency).push_back(10 + c);
+      d.S(kSeriesChromaX).push_back(0.3 + 0.001 * k);
+      d.S(kSeriesChromaY).push_back(0.4 - 0.001 * k);
+    }
+    d.m_nPoint = n;
+  }
+  // An angular scan: displayed angles and distributions.
+  void scan(int i, std::vector<double> angles, std::vector<double> values) {
+    CDazuData& d = data(i);
+    std::lock_guard<std::mutex> g(d.lock());
+    d.S(kSeriesAngle) = angles;
+    d.X(kAngleDisp) = angles;
+    d.X(kDistLumDisp) = values;
+    d.S(kSeriesDistribution) = values;
+    d.S(kSeriesLuminance) = values;
+    d.m_nPoint = static_cast<int>(angles.size());
+  }
+  CChromixSettingParam& settings() { return *app.Settings(); }
+  void pairs(int mode, std::vector<std::pair<int, int>> p) {
+    for (size_t g = 0; g < p.size(); ++g)
+      settings().GraphAxisPairs[static_cast<size_t>(mode * 10) + g] = {p[g].first, p[g].second};
+  }
+  QImage render(QWidget* w) {
+    QImage image(w->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    w->render(&image);
+    return image;
+  }
+  void keep(const QImage& image, const char* name) {
+    image.save(QString::fromStdString(folder.file(name)));
+    if (const char* dir = std::getenv("DAZU_RESULTS_PNG")) image.save(QString(dir) + "/" + name);
+  }
+  std::shared_ptr<CDazuSets> sets;
+  std::unique_ptr<CDazuResults> results;
+  std::vector<std::string> opened;
+};
+
+TEST_F(ResultWindows, FramesPanesAndTitles) {
+  auto keys = openWithWindows(2);
+  ASSERT_EQ(sets->Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    CIVILFrm* f = results->Frame(i);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->isWindow());
+    EXPECT_FALSE(f->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(f->windowTitle().startsWith("DAZUGraph / "));
+    EXPECT_TRUE(sets->HasResultView(i));
+  }
+  EXPECT_FALSE(sets->HasResultView(2));
+  // Modes 0 and 2: one view; modes 1 and 3: the splitter, its table row 0 until Multi Meas.
+  for (int mode : {0, 2}) EXPECT_EQ(reopen(1, mode)->splitter(), nullptr) << mode;
+  for (int mode : {1, 3}) {
+    data(1).m_bMultiMeasure = 0;
+    CIVILFrm* f = reopen(1, mode);
+    ASSERT_NE(f->splitter(), nullptr);
+    EXPECT_EQ(results->m_aDAZUGridView[1], f->table());
+    EXPECT_EQ(f->splitter()->sizes().at(1), 0);
+    data(1).m_bMultiMeasure = 1;
+    f->ResizePanes();
+    const QList<int> s = f->splitter()->sizes();
+    EXPECT_NEAR(s.at(0) / double(s.at(0) + s.at(1)), 0.625, 0.01);
+  }
+  EXPECT_EQ(CIVILFrm::RowHeights(800, true), std::make_pair(500, 300));
+  EXPECT_EQ(CIVILFrm::RowHeights(800, false), std::make_pair(800, 0));
+  EXPECT_EQ(CIVILFrm::RowHeights(7, true), std::make_pair(3, 4));
+  EXPECT_EQ(CIVILFrm::RowHeights(1, true), std::make_pair(1, 1));
+}
+
+TEST_F(ResultWindows, SweepGraphsAreTheSetsSeries) {
+  auto keys = openWithWindows(1);
+  // Graph 1 luminance over current density, 2 voltage over current, 3 x y over voltage,
+  // 4 current efficiency over current density.
+  pairs(0, {{0, 0}, {1, 1}, {2, 5}, {0, 2}});
+  sweep(0, 100);
+  CIVILFrm* f = reopen(0, 0);
+  CIVILView* v = f->view();
+  results->UpdateViews(0);
+  const CDazuData& d = data(0);
+  const struct {
+    int graph, curves;
+    DazuSeries x, y;
+  } cases[] = {{0, 1, kSeriesCurrentDensity, kSeriesLuminance},
+               {1, 1, kSeriesPlannedCurrent, kSeriesVoltage},
+               {2, 2, kSeriesVoltage, kSeriesChromaX},
+               {3, 1, kSeriesCurrentDensity, kSeriesCurrentEfficiency}};
+  for (const auto& c : cases) {
+    const auto& lent = v->lent[static_cast<size_t>(c.graph)];
+    EXPECT_EQ(lent.x, d.S(c.x)) << c.graph;
+    ASSERT_EQ(static_cast<int>(lent.y.size()), c.curves) << c.graph;
+    EXPECT_EQ(lent.y[0], d.S(c.y)) << c.graph;
+  }
+  EXPECT_EQ(v->lent[2].y[1], d.S(kSeriesChromaY));
+  // A double-click on graph 3's left eighth: its y axis is logarithmic at the next refresh.
+  EXPECT_EQ(v->m_graph[2]->yLog, 0);
+  const auto r = v->OnLButtonDblClk(QPoint(10, 600));
+  EXPECT_EQ(r.what, CIVILView::Click::LogY);
+  EXPECT_EQ(r.graph, 3);
+  EXPECT_EQ(v->m_graph[2]->yLog, 0);
+  results->UpdateViews(0);
+  EXPECT_EQ(v->m_graph[2]->yLog, 1);
+  keep(render(f), "mode0_log.png");
+  // A graph without a curve keeps what it had.
+  pairs(0, {{0, 0}, {1, 1}, {2, 5}, {0, 40}});
+  settings().GraphAxisPairs[3] = {0, 2};
+  results->UpdateViews(0);
+  EXPECT_EQ(v->lent[3].y[0], d.S(kSeriesCurrentEfficiency));
+}
+
+TEST_F(ResultWindows, DoubleClickRules) {
+  auto keys = openWithWindows(1);
+  pairs(0, {{0, 0}, {1, 1}, {2, 5}, {0, 2}});
+  CIVILFrm* f = reopen(0, 0);
+  CIVILView* v = f->view();
+  using C = CIVILView::Click;
+  // 1000 x 800: band 53, strip 125.
+  const struct {
+    int x, y;
+    C what;
+    int graph;
+  } mode0[] = {{50, 200, C::LogY, 1},   {300, 390, C::LogX, 1},  {550, 100, C::LogY, 2},
+               {800, 380, C::LogX, 2},  {10, 600, C::LogY, 3},   {300, 780, C::LogX, 3},
+               {600, 500, C::LogY, 4},  {900, 790, C::LogX, 4},  {300, 200, C::GraphSettings, 0},
+               {126, 346, C::GraphSettings, 0}};
+  for (const auto& c : mode0) {
+    const auto r = v->OnLButtonDblClk(QPoint(c.x, c.y));
+    EXPECT_EQ(r.what, c.what) << c.x << "," << c.y;
+    EXPECT_EQ(r.graph, c.graph) << c.x << "," << c.y;
+  }
+  EXPECT_EQ(opened, (std::vector<std::string>{"graph0", "graph0"}));
+  // Every flag was toggled once.
+  for (int g = 0; g < 4; ++g) {
+    EXPECT_EQ(v->GetDocument()->m_bLogX[static_cast<size_t>(g)], 1);
+    EXPECT_EQ(v->GetDocument()->m_bLogY[static_cast<size_t>(g)], 1);
+  }
+  // A light distribution in graph 1: its strip and its full-width band open the settings.
+  pairs(2, {{6, 0}, {1, 1}, {2, 5}, {0, 2}});
+  scan(0, {-80, -40, 0, 40, 80}, {0.2, 0.7, 1.0, 0.7, 0.2});
+  f = reopen(0, 2);
+  v = f->view();
+  opened.clear();
+  EXPECT_EQ(v->OnLButtonDblClk(QPoint(50, 200)).what, C::GraphSettings);
+  EXPECT_EQ(v->OnLButtonDblClk(QPoint(800, 380)).what, C::GraphSettings);
+  EXPECT_EQ(v->OnLButtonDblClk(QPoint(10, 600)).what, C::LogY);
+  // Mode 3: the header band, the graphs below it, the LED graph dialog elsewhere.
+  pairs(2, {{0, 0}, {1, 1}, {2, 5}, {0, 2}});
+  f = reopen(0, 3);
+  v = f->view();
+  opened.clear();
+  EXPECT_EQ(v->OnLButtonDblClk(QPoint(500, 190)).what, C::MeasureCondition);
+  EXPECT_EQ(v->OnLButtonDblClk(QPoint(10, 300)).what, C::LogY);
+  EXPECT_EQ(v->OnLButtonDblClk(QPoint(600, 300)).what, C::LogY);
+  EXPECT_EQ(v->OnLButtonDblClk(QPoint(10, 700)).graph, 3);
+  EXPECT_EQ(v->OnLButtonDblClk(QPoint(300, 300)).what, C::LedGraphDialog);
+  EXPECT_EQ(opened, (std::vector<std::string>{"condition0", "led0"}));
+  // A loaded file's window opens no measure-condition dialog.
+  data(0).m_bFromFile = 1;
+  opened.clear();
+  EXPECT_EQ(v->OnLButtonDblClk(QPoint(500, 190)).what, C::MeasureCondition);
+  EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(ResultWindows, ScreenAndPaperLayouts) {
+  const RECT r{0, 0, 1000, 800};
+  CPanelRects led = ScreenLayout(r, 3, 0);
+  EXPECT_EQ(led.header.bottom, 160);
+  EXPECT_EQ(led.graph[0].top, 161);
+  EXPECT_EQ(led.graph[0].bottom, 500);
+  EXPECT_EQ(led.graph[0].right, 500);
+  EXPECT_EQ(led.graph[1].left, 501);
+  EXPECT_EQ(led.text.top, 501);
+  EXPECT_EQ(led.text.bottom, 800);
+  CPanelRects paper = PaperLayout(r, 3, 0);
+  EXPECT_EQ(paper.text.top, 177);
+  EXPECT_EQ(paper.text.bottom, 574);
+  EXPECT_EQ(paper.graph[0].top, 575);
+  EXPECT_EQ(paper.graph[0].left, 3);
+  EXPECT_EQ(paper.graph[0].right, 500);
+  EXPECT_EQ(paper.graph[1].left, 503);
+  EXPECT_EQ(paper.graph[1].right, 1000);
+  CPanelRects s = ScreenLayout(r, 0, 0);
+  EXPECT_EQ(s.graph[0].right, 500);
+  EXPECT_EQ(s.graph[3].left, 501);
+  EXPECT_EQ(s.graph[3].top, 401);
+  EXPECT_EQ(ScreenLayout(r, 2, 24).graph[0].right, 1000);
+  CPanelRects p = PaperLayout(r, 1, 16);
+  EXPECT_EQ(p.graph[0].left, 3);
+  EXPECT_EQ(p.graph[0].right, 1000);
+  EXPECT_EQ(p.graph[1].left, 503);
+  EXPECT_EQ(p.graph[2].top, 401);
+}
+
+TEST_F(ResultWindows, PolarPlotOverlaysAndMenus) {
+  auto keys = openWithWindows(3);
+  pairs(2, {{6, 0}, {1, 1}, {2, 5}, {0, 2}});
+  for (int i = 0; i < 3; ++i) scan(i, {-80, -40, 0, 40, 80}, {0.2, 0.7, 1.0, 0.7, 0.2 + i});
+  CIVILFrm* f0 = reopen(0, 2);
+  CIVILFrm* f1 = reopen(1, 2);
+  reopen(2, 2);
+  for (int i = 1; i < 3; ++i) {
+    CGraphMembers& m = results->GraphMembers(i);
+    m.m_nXItem[0] = 6;
+    m.m_nYItem[0] = 0;
+  }
+  results->UpdateViews(0);
+  results->UpdateViews(1);
+  CIVILView* v0 = f0->view();
+  CIVILView* v1 = f1->view();
+  EXPECT_EQ(v0->m_nGraph1Code, 16);
+  EXPECT_EQ(v0->m_polar->seriesCount(), 1);
+  // The menus over graph 1: Clear in window 0, Add in the others; nothing outside it.
+  QImage image = render(f0);
+  results->m_nCurrentResult = 0;
+  EXPECT_EQ(v0->ContextMenuAt(QPoint(500, 200)), 218);
+  EXPECT_EQ(v0->ContextMenuAt(QPoint(500, 600)), 0);
+  render(f1);
+  results->m_nCurrentResult = 1;
+  EXPECT_EQ(v1->ContextMenuAt(QPoint(500, 200)), 217);
+  // Window 1's Add Polar Plot: window 0 draws two series; an eleventh is refused.
+  EXPECT_TRUE(v1->OnAddPolarPlot());
+  EXPECT_EQ(v0->m_polar->seriesCount(), 2);
+  EXPECT_EQ(results->polarEntries.back().label.substr(results->polarEntries.back().label.size() - 10), " Intensity");
+  EXPECT_EQ(app.m_aPolarEntries, std::vector<int>{1});
+  keep(render(f0), "mode2_polar_overlay.png");
+  for (int k = 0; k < 9; ++k) EXPECT_TRUE(v1->OnAddPolarPlot());
+  EXPECT_FALSE(v1->OnAddPolarPlot());
+  EXPECT_EQ(results->polarEntries.size(), 10u);
+  v0->OnClearPolarPlot();
+  EXPECT_TRUE(results->polarEntries.empty());
+  EXPECT_TRUE(app.m_aPolarEntries.empty());
+  EXPECT_EQ(v0->m_polar->seriesCount(), 1);
+  // Window 0 adds nothing, nor does a set without points.
+  results->m_nCurrentResult = 0;
+  EXPECT_FALSE(v0->OnAddPolarPlot());
+  results->m_nCurrentResult = 2;
+  {
+    std::lock_guard<std::mutex> g(data(2).lock());
+    data(2).X(kAngleDisp).clear();
+  }
+  EXPECT_FALSE(v1->OnAddPolarPlot());
+  // Clear from the host's extra command empties the overlays too.
+  results->m_nCurrentResult = 1;
+  EXPECT_TRUE(v1->OnAddPolarPlot());
+  app.OnExtraCommand(nullptr, HWND{});
+  results->UpdateViews(0);
+  EXPECT_EQ(v0->m_polar->seriesCount(), 1);
+}
+
+TEST_F(ResultWindows, AnOverlayReadsItsSetAsItIsNow) {
+  auto keys = openWithWindows(2);
+  pairs(2, {{6, 0}, {1, 1}, {2, 5}, {0, 2}});
+  scan(0, {-40, 0, 40}, {0.5, 1.0, 0.5});
+  scan(1, {-80, -40, 0, 40, 80}, {0.1, 0.6, 1.0, 0.6, 0.1});
+  CIVILFrm* f0 = reopen(0, 2);
+  reopen(1, 2);
+  results->GraphMembers(1).m_nXItem[0] = 6;
+  results->m_nCurrentResult = 1;
+  ASSERT_TRUE(results->View(1)->OnAddPolarPlot());
+  CIVILView* v0 = f0->view();
+  ASSERT_EQ(v0->m_polar->seriesCount(), 2);
+  EXPECT_EQ(v0->m_polar->series(1)->values(), (std::vector<double>{0.1, 0.6, 1.0, 0.6, 0.1}));
+  // The next run of window 1 regrows its series: window 0 reads them anew, at most as
+  // many values as the entry counted.
+  {
+    CDazuData& d = data(1);
+    std::lock_guard<std::mutex> g(d.lock());
+    d.X(kDistLumDisp) = std::vector<double>{0.3, 0.9};
+    d.X(kDistLumDisp).shrink_to_fit();
+    d.X(kAngleDisp) = std::vector<double>(200, 5.0);
+    d.X(kAngleDisp).shrink_to_fit();
+  }
+  results->UpdateViews(0);
+  ASSERT_EQ(v0->m_polar->seriesCount(), 2);
+  EXPECT_EQ(v0->m_polar->series(1)->values(), (std::vector<double>{0.3, 0.9}));
+  {
+    CDazuData& d = data(1);
+    std::lock_guard<std::mutex> g(d.lock());
+    d.X(kDistLumDisp).assign(200, 0.4);
+  }
+  results->UpdateViews(0);
+  EXPECT_EQ(v0->m_polar->series(1)->values().size(), 5u);
+  keep(render(f0), "mode2_overlay_regrown.png");
+  // A closed set's overlay is skipped.
+  sets->CloseSet(1);
+  results->UpdateViews(0);
+  EXPECT_EQ(v0->m_polar->seriesCount(), 1);
+  render(f0);
+}
+
+TEST_F(ResultWindows, PolarFullScaleOfEveryFill) {
+  auto keys = openWithWindows(1);
+  pairs(2, {{6, 0}, {1, 1}, {2, 5}, {0, 2}});
+  settings().LambertianLumen = 1;
+  scan(0, {-40, -20, 20, 40}, {300, 1500, 1400, 200});
+  CIVILFrm* f = reopen(0, 2);
+  CIVILView* v = f->view();
+  EXPECT_EQ(v->m_polar->fullScale(), 1500);  // no point at 0 degrees: the largest value
+  scan(0, {-40, 0, 40}, {300, 1200, 1300});
+  results->UpdateViews(0);
+  EXPECT_EQ(v->m_polar->fullScale(), 1200);  // the 0-degree value
+  settings().LambertianLumen = 0;
+  scan(0, {-40, 0, 40}, {0.3, 1.0, 0.6});
+  results->UpdateViews(0);
+  EXPECT_EQ(v->m_polar->fullScale(), 1.0);
+  // A polar title and full circle in both languages.
+  settings().PolarPlot360 = 1;
+  scan(0, {-180, -90, 0, 90, 180}, {0.4, 0.8, 1.0, 0.8, 0.4});
+  f = reopen(0, 2);
+  keep(render(f), "mode2_full_circle.png");
+}
+
+TEST_F(ResultWindows, CurveTablesFollowTheSpectra) {
+  auto keys = openWithWindows(1);
+  // 150 spectra of 64 points: more than any fixed table of a hundred.
+  const int group = app.m_aGroupIds[0];
+  const int n = 150;
+  tagGROUPINFO info{};
+  info.wPoints = 64;
+  info.wSampleCount = n;
+  ASSERT_TRUE(app.DataPool().AllocGroup(group, &info));
+  std::vector<double> x(64), y(64);
+  for (int i = 0; i < 64; ++i) x[static_cast<size_t>(i)] = 380 + 6 * i;
+  ASSERT_TRUE(app.DataPool().SetGroupData(group, GROUPITEM_XAXIS, x.data(), 64 * sizeof(double)));
+  for (int k = 0; k < n; ++k) {
+    for (int i = 0; i < 64; ++i) y[static_cast<size_t>(i)] = k * std::exp(-(i - 32) * (i - 32) / 60.0);
+    deliver(group, k, BLOCKKIND_SAMPLE, y);
+  }
+  // Graph 1 over the wavelength: one curve per stored spectrum.
+  pairs(0, {{4, 0}, {1, 1}, {2, 5}, {0, 2}});
+  CIVILFrm* f = reopen(0, 0);
+  CIVILView* v = f->view();
+  EXPECT_EQ(v->m_nGraph1Code, -1);
+  EXPECT_EQ(static_cast<int>(v->lent[0].pointers.size()), n);
+  EXPECT_EQ(sets->CurveCount(0, 2, -1), n);
+  EXPECT_EQ(static_cast<int>(sets->YData(0, 2, -1).size()), n);
+  EXPECT_EQ(v->lent[0].y[149][32], 149);
+  keep(render(f), "mode0_spectra.png");
+}
+
+TEST_F(ResultWindows, DestroyedWindowClosesItsMeasurementWindow) {
+  auto keys = openWithWindows(3);
+  // Closed by its dialog: the measurement window stays.
+  sets->CloseSet(2);
+  EXPECT_EQ(results->Frame(2), nullptr);
+  EXPECT_TRUE(opened.empty());
+  // Destroyed another way: the measurement window is closed, the current window moves to
+  // the first still open.
+  results->m_nCurrentResult = 1;
+  delete results->Frame(1);
+  EXPECT_EQ(opened, (std::vector<std::string>{"close1"}));
+  EXPECT_EQ(results->Doc(1), nullptr);
+  EXPECT_EQ(results->m_nCurrentResult, 0);
+  EXPECT_FALSE(sets->HasResultView(1));
+  EXPECT_TRUE(sets->HasResultView(0));
+}
+
+TEST_F(ResultWindows, SetsAnswerThroughTheirView) {
+  auto keys = openWithWindows(1);
+  sweep(0, 5);
+  reopen(0, 0);
+  EXPECT_EQ(sets->XAxisKind(0, 3), 6);
+  EXPECT_EQ(sets->YSeriesCode(0, 1, 0, true), 1);
+  EXPECT_EQ(sets->XAxisTitle(0, 0), "Current density [mA/cm2]");
+  EXPECT_EQ(sets->YAxisTitle(0, 3), "Chromaticity Coordinates x y");
+  EXPECT_EQ(sets->CurveCount(0, 0, 3), 2);
+  EXPECT_EQ(sets->XData(0, 0), data(0).S(kSeriesCurrentDensity));
+  auto first = sets->YData(0, 0, 3);
+  ASSERT_EQ(first.size(), 2u);
+  // Earlier answers stay valid while later ones are asked.
+  for (int i = 0; i < 12; ++i) sets->YData(0, 0, i);
+  EXPECT_EQ(*first[0], data(0).S(kSeriesChromaX));
+  EXPECT_EQ(*first[1], data(0).S(kSeriesChromaY));
+  EXPECT_EQ(sets->XAxisKind(4, 3), 0);
+  EXPECT_TRUE(sets->YData(4, 0, 0).empty());
+}
+
+TEST_F(ResultWindows, PrintedPage) {
+  auto keys = openWithWindows(1);
+  pairs(0, {{0, 0}, {1, 1}, {2, 5}, {0, 2}});
+  sweep(0, 20);
+  reopen(0, 0);
+  QImage page(2000, 1500, QImage::Format_ARGB32);
+  page.fill(Qt::white);
+  {
+    QPainter p(&page);
+    EXPECT_EQ(sets->Print(0, &p, RECT{0, 0, 2000, 1500}), 1);
+  }
+  keep(page, "mode0_page.png");
+  // Something was drawn in each quarter.
+  auto inked = [&](int x0, int y0) {
+    for (int y = y0; y < y0 + 750; y += 3)
+      for (int x = x0; x < x0 + 1000; x += 3)
+        if (page.pixel(x, y) != qRgb(255, 255, 255)) return true;
+    return false;
+  };
+  EXPECT_TRUE(inked(0, 0) && inked(1000, 0) && inked(0, 750) && inked(1000, 750));
+  EXPECT_EQ(sets->Print(3, nullptr, RECT{0, 0, 10, 10}), 0);
+}
+
+}  // namespace
+}  // namespace orvex::test
