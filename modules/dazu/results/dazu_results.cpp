@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "framework/core/sovbaseapp.h"
+#include "modules/dazu/results/graph_dlg.h"
 #include "modules/dazu/results/result_texts.h"
 #include "platform/window.h"
 
@@ -20,6 +21,12 @@ constexpr size_t kLentAnswers = 64;
 
 CDazuResults::CDazuResults(CChromixApp& app, CDazuSets& sets) : app_(app), sets_(sets) {
   answer_.SetLookup([this](int index) { return Data(index); });
+  openGraphSettings = [this](int index) {
+    CIVILDlg* d = sets_.Dialog(index);
+    if (!d) return;
+    CIVILGraphDlg dlg(*this, index, japanese_, Frame(index));
+    dlg.DoModal();
+  };
   openMeasureCondition = [this](int index) {
     CIVILDlg* d = sets_.Dialog(index);
     if (!d) return;

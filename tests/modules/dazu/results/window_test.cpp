@@ -9,7 +9,12 @@
 #include <cstdlib>
 
 #include "modules/colour/app/colour_fixture.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
 #include "modules/dazu/results/dazu_results.h"
+#include "modules/dazu/results/graph_dlg.h"
 
 namespace orvex::test {
 namespace {
@@ -454,6 +459,135 @@ TEST_F(ResultWindows, PrintedPage) {
   };
   EXPECT_TRUE(inked(0, 0) && inked(1000, 0) && inked(0, 750) && inked(1000, 750));
   EXPECT_EQ(sets->Print(3, nullptr, RECT{0, 0, 10, 10}), 0);
+}
+
+QComboBox* comboOf(QWidget* d, int id) { return framework::findControl<QComboBox>(d, id); }
+void choose(QWidget* d, int id, int index) {
+  QComboBox* c = comboOf(d, id);
+  c->setCurrentIndex(index);
+  emit c->activated(index);
+}
+
+TEST_F(ResultWindows, GraphDialogLists) {
+  auto keys = openWithWindows(1);
+  settings().MeasureMenu = 0;
+  // ModelNo 1: five X items; a stored X item 5 on graph 2 stays 5 and selects nothing.
+  settings().ModelNo = 1;
+  pairs(0, {{0, 0}, {5, 0}, {1, 1}, {0, 2}});
+  data(0).m_nMode = 0;
+  data(0).m_bAngularMenu = 0;
+  {
+    CIVILGraphDlg dlg(*results, 0, false);
+    dlg.show();
+    EXPECT_EQ(comboOf(&dlg, 3570)->count(), 5);
+    EXPECT_EQ(dlg.members().m_nXItem[1], 5);
+    EXPECT_EQ(comboOf(&dlg, 3570)->currentIndex(), -1);
+    EXPECT_EQ(comboOf(&dlg, 3629)->count(), 3);
+    dlg.OnCancel();
+  }
+  // With the angular mode offered a graph-1 X item of 7 becomes 5 (Time), graph 2's 7 the limit 6.
+  settings().ModelNo = 0;
+  pairs(0, {{7, 0}, {7, 0}, {1, 1}, {0, 2}});
+  data(0).m_bAngularMenu = 1;
+  data(0).m_nMode = 2;
+  {
+    CIVILGraphDlg dlg(*results, 0, false);
+    dlg.show();
+    EXPECT_EQ(dlg.members().m_nXItem[0], 5);
+    EXPECT_EQ(dlg.members().m_nXItem[1], 6);
+    EXPECT_EQ(comboOf(&dlg, 3568)->currentText(), "Time");
+    EXPECT_EQ(comboOf(&dlg, 3568)->count(), 7);
+    // Current to WaveLength leaves one Y item, "EL Intensity", selected.
+    choose(&dlg, 3572, 1);
+    choose(&dlg, 3573, 3);
+    choose(&dlg, 3572, 4);
+    EXPECT_EQ(comboOf(&dlg, 3573)->count(), 1);
+    EXPECT_EQ(comboOf(&dlg, 3573)->currentText(), "EL Intensity");
+    EXPECT_EQ(dlg.members().m_nYItem[2], 0);
+    // The light-distribution group: graph 1 over the angle with one of the first three items.
+    EXPECT_FALSE(dlg.LightGroupShown());
+    choose(&dlg, 3568, 6);
+    EXPECT_EQ(comboOf(&dlg, 3569)->itemText(0), "Light distribution(Luminance)");
+    choose(&dlg, 3569, 2);
+    EXPECT_TRUE(dlg.LightGroupShown());
+    EXPECT_TRUE(dlg.GetDlgItem(3810)->isVisibleTo(&dlg));
+    choose(&dlg, 3569, 3);
+    EXPECT_FALSE(dlg.LightGroupShown());
+    EXPECT_FALSE(dlg.GetDlgItem(3805)->isVisibleTo(&dlg));
+    dlg.OnCancel();
+  }
+  EXPECT_EQ(CIVILGraphDlg::GetXComboId(4), 3576);
+  EXPECT_EQ(CIVILGraphDlg::GetYComboId(10), 3585);
+  EXPECT_EQ(CIVILGraphDlg::GetXComboId(11), 3568);
+}
+
+TEST_F(ResultWindows, GraphDialogRangesCancelFileAndIni) {
+  auto keys = openWithWindows(1);
+  settings().ModelNo = 0;
+  settings().MeasureMenu = 0;
+  pairs(0, {{0, 0}, {1, 1}, {2, 5}, {0, 2}});
+  reopen(0, 0);
+  for (bool jp : {false, true}) {
+    CIVILGraphDlg dlg(*results, 0, jp);
+    dlg.show();
+    framework::findControl<QCheckBox>(&dlg, 3646)->setChecked(true);
+    framework::findControl<QLineEdit>(&dlg, 3647)->setText("5");
+    framework::findControl<QLineEdit>(&dlg, 3649)->setText("5");
+    messages.clear();
+    dlg.OnOK();
+    EXPECT_EQ(messages, jp ? "グラフ3 Y軸表示範囲エラー\n" : "Graph3 Y Axis range error.\n");
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), 0);
+    // An unchecked range is not tested; X before Y, graph 1 before graph 4.
+    framework::findControl<QCheckBox>(&dlg, 3646)->setChecked(false);
+    framework::findControl<QCheckBox>(&dlg, 3650)->setChecked(true);
+    framework::findControl<QCheckBox>(&dlg, 3652)->setChecked(true);
+    messages.clear();
+    dlg.OnOK();
+    EXPECT_EQ(messages, jp ? "グラフ4 X軸表示範囲エラー\n" : "Graph4 X Axis range error.\n");
+    dlg.OnCancel();
+  }
+  // Cancel writes no settings.
+  {
+    CIVILGraphDlg dlg(*results, 0, false);
+    dlg.show();
+    choose(&dlg, 3569, 2);
+    dlg.OnCancel();
+    EXPECT_EQ(settings().GraphAxisPairs[0][1], 0);
+  }
+  // OK writes the mode's settings and refreshes the window; they survive the ini.
+  {
+    CIVILGraphDlg dlg(*results, 0, false);
+    dlg.show();
+    choose(&dlg, 3569, 2);
+    framework::findControl<QCheckBox>(&dlg, 3632)->setChecked(true);
+    framework::findControl<QLineEdit>(&dlg, 3633)->setText("0.5");
+    framework::findControl<QLineEdit>(&dlg, 3636)->setText("2.5");
+    results->View(0)->m_bGraphsReady = 1;
+    dlg.OnOK();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  }
+  EXPECT_EQ(settings().GraphAxisPairs[0][1], 2);
+  EXPECT_EQ(settings().ScaleFixed[ScaleIndex(0, 0, 0)], 1);
+  EXPECT_EQ(results->View(0)->m_graph[0]->fixedX, 1);
+  EXPECT_EQ(results->View(0)->m_graph[0]->xMin, 0.5);
+  ASSERT_EQ(app.WriteSettings(), 1);
+  settings().GraphAxisPairs[0][1] = 9;
+  settings().ScaleMax[ScaleIndex(0, 0, 0)] = 0;
+  ASSERT_EQ(app.ReadSettings(), 1);
+  EXPECT_EQ(settings().GraphAxisPairs[0][1], 2);
+  EXPECT_EQ(settings().ScaleMax[ScaleIndex(0, 0, 0)], 2.5);
+  // A loaded file's dialog edits the members only.
+  data(0).m_bFromFile = 1;
+  {
+    CIVILGraphDlg dlg(*results, 0, false);
+    dlg.show();
+    EXPECT_EQ(dlg.members().m_nYItem[0], 2);  // kept, not reloaded
+    choose(&dlg, 3569, 4);
+    dlg.OnOK();
+  }
+  EXPECT_EQ(settings().GraphAxisPairs[0][1], 2);
+  EXPECT_EQ(results->GraphMembers(0).m_nYItem[0], 4);
 }
 
 }  // namespace
