@@ -83,7 +83,12 @@ CIVILView::~CIVILView() {
 
 void CIVILView::OnUpdate(int hint) {
   m_nIndex = hint;
-  if (results_.Data(hint)) SetupGraphs();
+  if (CDazuData* d = results_.Data(hint)) {
+    if (d->m_nMode == 3)
+      SetupLedGraphs();
+    else
+      SetupGraphs();
+  }
   update();
 }
 
@@ -316,6 +321,166 @@ void CIVILView::FillPolarPlot(int code) {
   }
 }
 
+void CIVILView::SetupLedGraphs() {
+  CDazuData* d = results_.Data(m_nIndex);
+  if (!d || !Refresh(true)) return;
+  const CSeriesSource& s = source();
+  // The reset of a multi-measurement's tables at a run's start.
+  if (s.multiMeasure) {
+    CDazuData* d0 = results_.Data(0);
+    int points = 0, measuring = 0, logSweep = 0;
+    if (d0) {
+      std::lock_guard<std::mutex> g(d0->lock());
+      points = d0->m_nPoint;
+      measuring = d0->m_bMeasuring;
+      logSweep = d0->m_bLevelsStored;
+    }
+    if (!m_bLedReset || (measuring && points < 2)) {
+      m_bLedReset = 1;
+      if (measuring && doc_) {
+        doc_->m_bLogX.fill(logSweep ? 1 : 0);
+        doc_->m_bLogY.fill(logSweep ? 1 : 0);
+      }
+    }
+  }
+  // The settings copy: the module's for set 0 of a measuring window, else the set's own.
+  const CChromixSettingParam* st = results_.Settings();
+  int monitoring = 0, measuring = 0, point = 0;
+  double latestX = 0, latestY = 0;
+  {
+    std::lock_guard<std::mutex> g(d->lock());
+    monitoring = d->m_bMonitoring;
+    measuring = d->m_bMeasuring;
+    point = d->m_nPoint;
+    latestX = d->m_colorResult.x;
+    latestY = d->m_colorResult.y;
+    if (m_nIndex == 0 && !d->m_bFromFile && st) {
+      for (size_t i = 0; i < 22; ++i) m_led.items[i] = st->LEDGraph[i];
+      m_led.spectrum[0] = {st->LEDGraphFixedX1, st->LEDGraphFixedY1, st->LEDGraphMinX1, st->LEDGraphMaxX1,
+                           st->LEDGraphMinY1, st->LEDGraphMaxY1};
+      m_led.spectrum[1] = {st->LEDGraphFixedX2, st->LEDGraphFixedY2, st->LEDGraphMinX2, st->LEDGraphMaxX2,
+                           st->LEDGraphMinY2, st->LEDGraphMaxY2};
+      m_led.xy[0] = {st->LEDPlotpairFixedX1, st->LEDPlotpairFixedY1, st->LEDPlotpairMinX1, st->LEDPlotpairMaxX1,
+                     st->LEDPlotpairMinY1, st->LEDPlotpairMaxY1};
+      m_led.xy[1] = {st->LEDPlotpairFixedX2, st->LEDPlotpairFixedY2, st->LEDPlotpairMinX2, st->LEDPlotpairMaxX2,
+                     st->LEDPlotpairMinY2, st->LEDPlotpairMaxY2};
+      m_led.chromaStandard = st->LEDPlotpairFixed;
+      for (size_t i = 0; i < 4; ++i) {
+        m_led.cornerX[i] = st->LEDGraphStandardX[i];
+        m_led.cornerY[i] = st->LEDGraphStandardY[i];
+      }
+    } else {
+      for (size_t i = 0; i < 22; ++i) m_led.items[i] = d->set.ledGraph[i];
+      m_led.spectrum = d->set.ledSpectrumRange;
+      m_led.xy = d->set.ledXyRange;
+      m_led.chromaStandard = d->set.chromaStandard;
+      for (size_t i = 0; i < 4; ++i) {
+        m_led.cornerX[i] = d->set.chromaCorners[2 * i];
+        m_led.cornerY[i] = d->set.chromaCorners[2 * i + 1];
+      }
+    }
+  }
+  // The header: the set's measure condition.
+  if (CIVILDlg* dlg = results_.sets().Dialog(m_nIndex)) {
+    const CHeadMeasDlg& h = dlg->headMeasDlg();
+    auto q = [](const std::string& t) { return QString::fromStdString(t); };
+    m_header = MeasureConditionRecord{q(h.productNumber), q(h.productName), q(h.measurer), q(h.place),
+                                      q(h.remarks),       q(h.title),       q(h.date),     h.energizingTime};
+  }
+  m_graph[4]->SetKind(11);
+  m_graph[4]->SetHeaderRecord(&m_header);
+  COLORREF colours[2] = {0, 0};
+  GetCurveColors(-1, colours);
+  for (int n = 0; n < 2; ++n) {
+    CLineGraph& g = *m_graph[static_cast<size_t>(n)];
+    Lent& l = lent[static_cast<size_t>(n)];
+    if (m_led.items[static_cast<size_t>(20 + n)] == 1) {
+      // The chromaticity diagram with the standard's quadrilateral and the points' marks.
+      g.SetKind(7);
+      g.SetSeriesColors(colours);
+      g.SetRangeQuad(m_led.chromaStandard, m_led.cornerX.data(), m_led.cornerY.data());
+      const colour::CDazuPanelRange& r = m_led.xy[static_cast<size_t>(n)];
+      g.SetChromaRange(r.fixedX, r.fixedY, r.minX, r.minY, r.maxX, r.maxY);
+      const std::vector<double>& x = s.series[kSeriesChromaX];
+      const std::vector<double>& y = s.series[kSeriesChromaY];
+      if (monitoring && !measuring) {
+        g.SetSeriesCount(1);
+        g.SetHeadMark(latestX, latestY);
+      } else if (!measuring) {
+        g.SetSeriesCount(GetCurveCount(7, 0));
+        l.x = x;
+        l.legend = y;
+        g.SetMarks(l.x.data(), l.legend.data(), static_cast<int>(std::min(x.size(), y.size())));
+      } else if (point >= 1 && static_cast<int>(x.size()) >= point && static_cast<int>(y.size()) >= point) {
+        g.SetSeriesCount(point);
+        g.SetMark(x[static_cast<size_t>(point - 1)], y[static_cast<size_t>(point - 1)], point - 1);
+      }
+      continue;
+    }
+    // The spectra.
+    std::string xt, yt, gt;
+    GetXAxisTitle(9, &xt);
+    GetYAxisTitle(-1, &yt);
+    GetGraphTitle(-1, &gt, 9);
+    g.SetXTitle(xt.c_str());
+    g.SetYTitle(yt.c_str());
+    g.SetTitle(gt.c_str(), FALSE);
+    g.SetAttribute(0x8000);
+    std::vector<const double*> ys;
+    GetYData(-1, ys);
+    const int xCount = GetXCount(9), yCount = GetYCount(-1);
+    int curves = std::min<int>(GetCurveCount(9, -1), static_cast<int>(ys.size()));
+    if (!s.multiMeasure) curves = std::min(curves, 1);
+    const double* px = GetXData(9);
+    l.x.assign(px, px ? px + xCount : px);
+    l.y.assign(static_cast<size_t>(std::max(curves, 0)), {});
+    l.pointers.assign(static_cast<size_t>(std::max(curves, 0)), nullptr);
+    for (int c = 0; c < curves; ++c)
+      if (const double* y = ys[static_cast<size_t>(c)]) {
+        l.y[static_cast<size_t>(c)].assign(y, y + yCount);
+        l.pointers[static_cast<size_t>(c)] = l.y[static_cast<size_t>(c)].data();
+      }
+    l.legend = s.series[s.sourceMode == 0 ? kSeriesCurrentDensity : kSeriesVoltage];
+    g.SetSeriesColors(colours);
+    g.SetLegendValues(l.legend.data(), static_cast<int>(l.legend.size()));
+    g.SetLegendUnit(0);
+    const colour::CDazuPanelRange& r = m_led.spectrum[static_cast<size_t>(n)];
+    if (r.fixedX) {
+      g.SetFixedXRange(r.minX, r.maxX);
+      if (r.fixedY) {
+        g.SetFixedYRange(r.minY, r.maxY);
+      } else if (!l.pointers.empty() && l.pointers[0]) {
+        // y over the first spectrum's points strictly inside the x range.
+        double top = 10, bottom = 0;
+        const size_t m = std::min(l.x.size(), l.y[0].size());
+        for (size_t i = 0; i < m; ++i)
+          if (l.x[i] > r.minX && l.x[i] < r.maxX && std::isfinite(l.y[0][i])) {
+            top = std::max(top, l.y[0][i]);
+            bottom = std::min(bottom, l.y[0][i]);
+          }
+        g.SetFixedYRange(bottom * 0.95, top * 1.05);
+      } else {
+        g.SetFixedYRange(0, 10.5);
+      }
+    } else {
+      g.fixedX = 0;
+      if (r.fixedY)
+        g.SetFixedYRange(r.minY, r.maxY);
+      else
+        g.fixedY = 0;
+    }
+    if (doc_) {
+      g.SetLogX(doc_->m_bLogX[static_cast<size_t>(n)]);
+      g.SetLogY(doc_->m_bLogY[static_cast<size_t>(n)]);
+    }
+    g.SetData(l.x.empty() ? nullptr : l.x.data(), l.pointers.data(), static_cast<int>(l.x.size()), yCount, curves, 9,
+              colours);
+  }
+  // The text panel (its lines come with the LED result texts).
+  m_graph[2]->SetKind(8);
+  m_graph[2]->SetTextLines(QStringList(), {});
+}
+
 RECT CIVILView::ParentClientRect() const {
   const QWidget* p = parentWidget() ? parentWidget() : this;
   return RECT{0, 0, p->width(), p->height()};
@@ -438,11 +603,16 @@ void CIVILView::drawPanels(QPainter& painter, const CPanelRects& rects, bool pri
   } else if (m_nGraph1Code == 24 || m_nGraph1Code == 25) {
     const int sw[3] = {1, 0, 0};
     m_polar->Draw(&painter, rects.graph[0], sw, printing);
-  } else if (s.mode != 3) {
+  } else {
+    if (s.mode == 3) m_graph[4]->Draw(painter, rects.header, printing);
     m_graph[0]->Draw(painter, rects.graph[0], printing);
     m_graph[1]->Draw(painter, rects.graph[1], printing);
   }
-  if (s.mode != 3) {
+  if (s.mode == 3) {
+    // The text panel; a multi-measurement shows its result table instead (on paper the
+    // table prints itself into the text area).
+    if (!s.multiMeasure) m_graph[2]->Draw(painter, rects.text, printing);
+  } else {
     m_graph[2]->Draw(painter, rects.graph[2], printing);
     m_graph[3]->Draw(painter, rects.graph[3], printing);
   }
@@ -452,7 +622,11 @@ void CIVILView::drawPanels(QPainter& painter, const CPanelRects& rects, bool pri
 void CIVILView::OnDraw(QPainter& painter) {
   if (m_nIndex < 0 || !results_.Data(m_nIndex)) return;
   m_rcClient = ParentClientRect();
-  SetupGraphs();
+  m_bLedReset = 1;
+  if (results_.Data(m_nIndex)->m_nMode == 3)
+    SetupLedGraphs();
+  else
+    SetupGraphs();
   m_rects = ScreenLayout(m_rcClient, source().mode, m_nGraph1Code);
   drawPanels(painter, m_rects, false);
 }
@@ -461,7 +635,11 @@ int CIVILView::DrawToDC(QPainter& painter, const RECT& page, int index) {
   m_nIndex = index;
   if (!results_.Data(index)) return 0;
   m_bGraphsReady = 0;
-  SetupGraphs();
+  m_bLedReset = 0;
+  if (results_.Data(index)->m_nMode == 3)
+    SetupLedGraphs();
+  else
+    SetupGraphs();
   const CPanelRects rects = PaperLayout(page, source().mode, m_nGraph1Code);
   drawPanels(painter, rects, true);
   return 1;

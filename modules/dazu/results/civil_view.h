@@ -64,6 +64,18 @@ class CIVILView : public QWidget, public CSeriesCatalogue {
   void SetupGraphs();
   void LoadGraphSettings();
   void FillPolarPlot(int code);
+  // The LED mode's header, graphs 1 and 2 (spectrum or chromaticity diagram) and text panel.
+  void SetupLedGraphs();
+  // The LED graph settings the set-up takes (the module's for a measuring set 0).
+  struct CLedSettings {
+    std::array<int, 22> items{};
+    std::array<colour::CDazuPanelRange, 2> spectrum{}, xy{};
+    int chromaStandard = 0;
+    std::array<double, 4> cornerX{}, cornerY{};
+  };
+  CLedSettings m_led;
+  MeasureConditionRecord m_header;
+  BOOL m_bLedReset = 0;  // the LED y-series tables were reset for this run
 
   // ---- Mouse ----
   enum class Click { None, MeasureCondition, LogY, LogX, GraphSettings, LedGraphDialog };

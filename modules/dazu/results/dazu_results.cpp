@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "framework/core/sovbaseapp.h"
+#include "modules/colour/app/resource_ids.h"
 #include "modules/dazu/results/graph_dlg.h"
 #include "modules/dazu/results/result_texts.h"
 #include "platform/window.h"
@@ -54,6 +55,8 @@ CDazuResults::~CDazuResults() {
 }
 
 void CDazuResults::Bind() {
+  // The graphs' own texts in the module's language.
+  SetSelectColResourceHook(&SelectColResourceID);
   sets_.SetResultWindowOpener([this](CDazuSets&, int index, int mode) { OpenResultWindow(index, mode); });
   sets_.SetPrinter([this](CDazuSets&, int index, QPainter* p, const RECT& page) { return Print(index, p, page); });
   sets_.SetViewsUpdater([this](CDazuSets&, int index) { UpdateViews(index); });

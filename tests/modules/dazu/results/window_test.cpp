@@ -461,6 +461,88 @@ TEST_F(ResultWindows, PrintedPage) {
   EXPECT_EQ(sets->Print(3, nullptr, RECT{0, 0, 10, 10}), 0);
 }
 
+TEST_F(ResultWindows, LedPanels) {
+  auto keys = openWithWindows(1);
+  // 101 spectra of a multi-measurement, more than any fixed table of a hundred.
+  const int group = app.m_aGroupIds[0];
+  const int n = 101;
+  tagGROUPINFO info{};
+  info.wPoints = 81;
+  info.wSampleCount = n;
+  ASSERT_TRUE(app.DataPool().AllocGroup(group, &info));
+  std::vector<double> x(81), y(81);
+  for (int i = 0; i < 81; ++i) x[static_cast<size_t>(i)] = 380 + 5 * i;
+  ASSERT_TRUE(app.DataPool().SetGroupData(group, GROUPITEM_XAXIS, x.data(), 81 * sizeof(double)));
+  for (int k = 0; k < n; ++k) {
+    for (int i = 0; i < 81; ++i) y[static_cast<size_t>(i)] = 0.05 * k * std::exp(-(i - 40) * (i - 40) / 50.0);
+    deliver(group, k, BLOCKKIND_SAMPLE, y);
+  }
+  sweep(0, 5);
+  CChromixSettingParam& st = settings();
+  st.LEDGraph[20] = 0;  // graph 1: spectrum
+  st.LEDGraph[21] = 1;  // graph 2: x y
+  st.LEDGraphFixedX1 = 1;
+  st.LEDGraphMinX1 = 380;
+  st.LEDGraphMaxX1 = 780;
+  st.LEDGraphFixedY1 = 0;
+  data(0).m_bMultiMeasure = 0;
+  sets->Dialog(0)->headMeasDlg().title = "Sample A";
+  CIVILFrm* f = reopen(0, 3);
+  CIVILView* v = f->view();
+  EXPECT_EQ(v->m_graph[4]->GetKind(), 11);
+  EXPECT_EQ(v->m_header.title, "Sample A");
+  EXPECT_EQ(v->m_graph[0]->GetKind(), 9);
+  EXPECT_EQ(v->m_graph[1]->GetKind(), 7);
+  EXPECT_EQ(v->m_graph[2]->GetKind(), 8);
+  // One spectrum without Multi Meas; the y rule over values all below 10: 0 to 10.5.
+  EXPECT_EQ(v->lent[0].pointers.size(), 1u);
+  EXPECT_EQ(v->m_graph[0]->fixedY, 1);
+  EXPECT_EQ(v->m_graph[0]->yMin, 0);
+  EXPECT_DOUBLE_EQ(v->m_graph[0]->yMax, 10.5);
+  // Idle: a mark per point.
+  EXPECT_EQ(v->m_graph[1]->MarkCount(), 5);
+  EXPECT_DOUBLE_EQ(v->m_graph[1]->MarkAt(4)->x(), 0.304);
+  keep(render(f), "led_header_both_kinds.png");
+  // Measuring: the mark of the current point; monitoring: the head mark at the latest x, y.
+  data(0).m_bMeasuring = 1;
+  data(0).m_nPoint = 5;
+  {
+    std::lock_guard<std::mutex> g(data(0).lock());
+    data(0).S(kSeriesChromaX).push_back(0.5);
+    data(0).S(kSeriesChromaY).push_back(0.2);
+    data(0).m_nPoint = 6;
+  }
+  results->UpdateViews(0);
+  EXPECT_EQ(v->m_graph[1]->MarkCount(), 6);
+  EXPECT_DOUBLE_EQ(v->m_graph[1]->MarkAt(5)->x(), 0.5);
+  data(0).m_bMeasuring = 0;
+  data(0).m_bMonitoring = 1;
+  data(0).m_colorResult.x = 0.41;
+  data(0).m_colorResult.y = 0.39;
+  results->UpdateViews(0);
+  EXPECT_DOUBLE_EQ(v->m_graph[1]->MarkAt(0)->x(), 0.41);
+  data(0).m_bMonitoring = 0;
+  // Multi Meas: every spectrum, and a y range from the data when it exceeds 10.
+  data(0).m_bMultiMeasure = 1;
+  results->UpdateViews(0);
+  ASSERT_EQ(v->lent[0].pointers.size(), 101u);
+  EXPECT_DOUBLE_EQ(v->m_graph[0]->yMax, 10.5);
+  st.LEDGraphFixedX1 = 0;
+  st.LEDGraph[20] = 1;
+  st.LEDGraph[21] = 0;
+  results->UpdateViews(0);
+  EXPECT_EQ(v->m_graph[1]->fixedX, 0);
+  keep(render(f), "led_multi_spectra.png");
+  // The page: header, text area above the graphs.
+  QImage page(2000, 1500, QImage::Format_ARGB32);
+  page.fill(Qt::white);
+  {
+    QPainter p(&page);
+    EXPECT_EQ(sets->Print(0, &p, RECT{0, 0, 2000, 1500}), 1);
+  }
+  keep(page, "led_page.png");
+}
+
 QComboBox* comboOf(QWidget* d, int id) { return framework::findControl<QComboBox>(d, id); }
 void choose(QWidget* d, int id, int index) {
   QComboBox* c = comboOf(d, id);
