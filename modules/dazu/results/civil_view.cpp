@@ -433,13 +433,15 @@ void CIVILView::SetupLedGraphs() {
     if (!s.multiMeasure) curves = std::min(curves, 1);
     const double* px = GetXData(9);
     l.x.assign(px, px ? px + xCount : px);
-    l.y.assign(static_cast<size_t>(std::max(curves, 0)), {});
+    // The spectra copied for this set-up become the graph's own (the copy is not read again).
+    l.y.swap(src_.spectra);
+    src_.spectra.clear();
+    l.y.resize(static_cast<size_t>(std::max(curves, 0)));
     l.pointers.assign(static_cast<size_t>(std::max(curves, 0)), nullptr);
-    for (int c = 0; c < curves; ++c)
-      if (const double* y = ys[static_cast<size_t>(c)]) {
-        l.y[static_cast<size_t>(c)].assign(y, y + yCount);
-        l.pointers[static_cast<size_t>(c)] = l.y[static_cast<size_t>(c)].data();
-      }
+    for (size_t c = 0; c < l.y.size(); ++c) {
+      l.y[c].resize(static_cast<size_t>(std::max(yCount, 0)), std::numeric_limits<double>::quiet_NaN());
+      l.pointers[c] = l.y[c].data();
+    }
     l.legend = s.series[s.sourceMode == 0 ? kSeriesCurrentDensity : kSeriesVoltage];
     g.SetSeriesColors(colours);
     g.SetLegendValues(l.legend.data(), static_cast<int>(l.legend.size()));
