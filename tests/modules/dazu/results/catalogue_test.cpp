@@ -292,7 +292,9 @@ TEST_F(CatalogueFixture, TitlesInBothLanguages) {
       cat.GetYAxisTitle(t.code, &out);
       EXPECT_EQ(out, jp ? t.ja : t.en) << t.code;
       cat.GetGraphTitle(t.code, &graph, 0);
-      if (!jp) EXPECT_EQ(graph, t.graphEn) << t.code;
+      if (!jp) {
+        EXPECT_EQ(graph, t.graphEn) << t.code;
+      }
     }
   }
   cat.SetJapanese(true);

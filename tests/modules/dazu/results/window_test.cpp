@@ -14,6 +14,7 @@
 #include <QLineEdit>
 
 #include "modules/dazu/results/dazu_results.h"
+#include "framework/core/sovbaseapp.h"
 #include "modules/dazu/results/graph_dlg.h"
 
 namespace orvex::test {
@@ -541,6 +542,40 @@ TEST_F(ResultWindows, LedPanels) {
     EXPECT_EQ(sets->Print(0, &p, RECT{0, 0, 2000, 1500}), 1);
   }
   keep(page, "led_page.png");
+}
+
+TEST_F(ResultWindows, JapanesePictures) {
+  auto keys = openWithWindows(2);
+  framework::SetJapaneseLanguage(1);
+  pairs(0, {{0, 0}, {1, 1}, {2, 5}, {0, 2}});
+  sweep(0, 30);
+  data(0).m_nSourceMode = 0;
+  CIVILFrm* f = reopen(0, 0);
+  f->view()->GetDocument()->m_bLogY[0] = 1;
+  results->UpdateViews(0);
+  EXPECT_EQ(f->view()->m_graph[0]->yLog, 1);
+  std::string title;
+  f->view()->GetXAxisTitle(0, &title);
+  EXPECT_EQ(title, "電流密度 [mA/cm2]");
+  keep(render(f), "mode0_log_ja.png");
+  // Mode 1 split with Multi Meas.
+  pairs(1, {{0, 0}, {1, 5}, {2, 3}, {0, 2}});
+  data(1).m_bMultiMeasure = 1;
+  sweep(1, 30);
+  CIVILFrm* f1 = reopen(1, 1);
+  f1->ResizePanes();
+  keep(render(f1), "mode1_split_ja.png");
+  // Mode 2: the polar half circle with window 1's overlay.
+  pairs(2, {{6, 0}, {1, 1}, {2, 5}, {0, 2}});
+  scan(0, {-80, -60, -40, -20, 0, 20, 40, 60, 80}, {0.17, 0.5, 0.77, 0.94, 1.0, 0.94, 0.77, 0.5, 0.17});
+  scan(1, {-80, -40, 0, 40, 80}, {0.3, 0.8, 1.0, 0.8, 0.3});
+  f = reopen(0, 2);
+  reopen(1, 2);
+  results->GraphMembers(1).m_nXItem[0] = 6;
+  results->m_nCurrentResult = 1;
+  ASSERT_TRUE(results->View(1)->OnAddPolarPlot());
+  keep(render(f), "mode2_polar_overlay_ja.png");
+  framework::SetJapaneseLanguage(0);
 }
 
 QComboBox* comboOf(QWidget* d, int id) { return framework::findControl<QComboBox>(d, id); }
