@@ -81,6 +81,23 @@ struct ResultWindows : ColourFixture {
     d.S(kSeriesLuminance) = values;
     d.m_nPoint = static_cast<int>(angles.size());
   }
+  // n spectra of a set's group: points from first in steps, spectrum k a peak of height
+  // k x scale at the middle.
+  void storeSpectra(int set, int n, int points, double first, double step, double scale) {
+    const int group = app.m_aGroupIds[static_cast<size_t>(set)];
+    tagGROUPINFO info{};
+    info.wPoints = static_cast<uint16_t>(points);
+    info.wSampleCount = static_cast<uint16_t>(n);
+    ASSERT_TRUE(app.DataPool().AllocGroup(group, &info));
+    std::vector<double> x(static_cast<size_t>(points)), y(static_cast<size_t>(points));
+    for (int i = 0; i < points; ++i) x[static_cast<size_t>(i)] = first + step * i;
+    ASSERT_TRUE(app.DataPool().SetGroupData(group, GROUPITEM_XAXIS, x.data(), points * static_cast<int>(sizeof(double))));
+    const int mid = points / 2;
+    for (int k = 0; k < n; ++k) {
+      for (int i = 0; i < points; ++i) y[static_cast<size_t>(i)] = scale * k * std::exp(-(i - mid) * (i - mid) / 60.0);
+      deliver(group, k, BLOCKKIND_SAMPLE, y);
+    }
+  }
   CChromixSettingParam& settings() { return *app.Settings(); }
   void pairs(int mode, std::vector<std::pair<int, int>> p) {
     for (size_t g = 0; g < p.size(); ++g)
@@ -377,19 +394,8 @@ TEST_F(ResultWindows, PolarFullScaleOfEveryFill) {
 TEST_F(ResultWindows, CurveTablesFollowTheSpectra) {
   auto keys = openWithWindows(1);
   // 150 spectra of 64 points: more than any fixed table of a hundred.
-  const int group = app.m_aGroupIds[0];
   const int n = 150;
-  tagGROUPINFO info{};
-  info.wPoints = 64;
-  info.wSampleCount = n;
-  ASSERT_TRUE(app.DataPool().AllocGroup(group, &info));
-  std::vector<double> x(64), y(64);
-  for (int i = 0; i < 64; ++i) x[static_cast<size_t>(i)] = 380 + 6 * i;
-  ASSERT_TRUE(app.DataPool().SetGroupData(group, GROUPITEM_XAXIS, x.data(), 64 * sizeof(double)));
-  for (int k = 0; k < n; ++k) {
-    for (int i = 0; i < 64; ++i) y[static_cast<size_t>(i)] = k * std::exp(-(i - 32) * (i - 32) / 60.0);
-    deliver(group, k, BLOCKKIND_SAMPLE, y);
-  }
+  storeSpectra(0, n, 64, 380, 6, 1.0);
   // Graph 1 over the wavelength: one curve per stored spectrum.
   pairs(0, {{4, 0}, {1, 1}, {2, 5}, {0, 2}});
   CIVILFrm* f = reopen(0, 0);
@@ -465,19 +471,7 @@ TEST_F(ResultWindows, PrintedPage) {
 TEST_F(ResultWindows, LedPanels) {
   auto keys = openWithWindows(1);
   // 101 spectra of a multi-measurement, more than any fixed table of a hundred.
-  const int group = app.m_aGroupIds[0];
-  const int n = 101;
-  tagGROUPINFO info{};
-  info.wPoints = 81;
-  info.wSampleCount = n;
-  ASSERT_TRUE(app.DataPool().AllocGroup(group, &info));
-  std::vector<double> x(81), y(81);
-  for (int i = 0; i < 81; ++i) x[static_cast<size_t>(i)] = 380 + 5 * i;
-  ASSERT_TRUE(app.DataPool().SetGroupData(group, GROUPITEM_XAXIS, x.data(), 81 * sizeof(double)));
-  for (int k = 0; k < n; ++k) {
-    for (int i = 0; i < 81; ++i) y[static_cast<size_t>(i)] = 0.05 * k * std::exp(-(i - 40) * (i - 40) / 50.0);
-    deliver(group, k, BLOCKKIND_SAMPLE, y);
-  }
+  storeSpectra(0, 101, 81, 380, 5, 0.05);
   sweep(0, 5);
   CChromixSettingParam& st = settings();
   st.LEDGraph[20] = 0;  // graph 1: spectrum
