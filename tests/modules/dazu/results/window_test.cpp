@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
+#include <fstream>
 
 #include "modules/colour/app/colour_fixture.h"
 #include <QCheckBox>
@@ -15,7 +17,10 @@
 
 #include "modules/dazu/results/dazu_results.h"
 #include "framework/core/sovbaseapp.h"
+#include "modules/colour/common/dazu_fake.h"
+#include "modules/colour/common/dazu_texts.h"
 #include "modules/dazu/results/graph_dlg.h"
+#include "support/temp_folder.h"
 
 namespace orvex::test {
 namespace {
@@ -570,6 +575,51 @@ TEST_F(ResultWindows, JapanesePictures) {
   ASSERT_TRUE(results->View(1)->OnAddPolarPlot());
   keep(render(f), "mode2_polar_overlay_ja.png");
   framework::SetJapaneseLanguage(0);
+}
+
+// "DispMesData.txt" and "AllMesData.txt" of modes 0 to 2 through the sets' own catalogue.
+TEST_F(ResultWindows, TextResultGoldens) {
+  auto keys = openWithWindows(1);
+  std::tm when{};
+  when.tm_year = 2026 - 1900;
+  when.tm_mday = 5;
+  when.tm_hour = 14;
+  const struct {
+    int mode, model;
+    const char *disp, *all;
+  } cases[] = {{0, 0, "DispMesData_mode0.txt", "AllMesData_mode0.txt"},
+               {1, 3, "DispMesData_mode1.txt", "AllMesData_mode1.txt"},
+               {2, 2, "DispMesData_mode2.txt", "AllMesData_mode2.txt"}};
+  for (const auto& c : cases) {
+    settings().ModelNo = c.model;
+    settings().WaitTime = 4;
+    CDazuDataSet set = MakeSweep(c.mode);
+    const int items[20] = {0, 0, 1, 1, 2, 5, 4, 0, 5, 2, 0, 4, 3, 6, 0, 12, 1, 9, 2, 3};
+    for (size_t i = 0; i < 20; ++i) set.graphItems[i] = items[i];
+    if (c.mode == 2) set.graphItems[0] = 6;
+    ASSERT_TRUE(sets->LoadDataSet(0, set));
+    data(0).m_bFromFile = 1;
+    data(0).m_nPoint = 3;
+    storeSpectra(0, 3, 4, 400, 100, 1000.0);
+    reopen(0, c.mode);
+    CTextResultSource src;
+    src.sets = sets.get();
+    src.setIndex = 0;
+    src.settings = &settings();
+    src.pool = &app.DataPool();
+    src.group = app.m_aGroupIds[0];
+    src.comment = "panel 7";
+    src.when = &when;
+    for (const char* name : {c.disp, c.all}) {
+      const std::string path = folder.file(name);
+      const int ok = name == c.disp ? WriteDispMesData(path.c_str(), src) : WriteAllMesData(path.c_str(), src);
+      ASSERT_EQ(ok, 1) << name;
+      const std::string text = TempFolder::read(path);
+      const std::string golden = std::string(DAZU_RESULTS_GOLDEN_DIR) + name;
+      if (std::getenv("ORVEX_WRITE_GOLDEN")) std::ofstream(golden, std::ios::binary) << text;
+      EXPECT_EQ(text, TempFolder::read(golden)) << name;
+    }
+  }
 }
 
 QComboBox* comboOf(QWidget* d, int id) { return framework::findControl<QComboBox>(d, id); }
