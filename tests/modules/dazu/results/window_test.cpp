@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPdfWriter>
 #include <QPainter>
 #include <cmath>
 #include <cstdlib>
@@ -471,6 +472,24 @@ TEST_F(ResultWindows, PrintedPage) {
   };
   EXPECT_TRUE(inked(0, 0) && inked(1000, 0) && inked(0, 750) && inked(1000, 750));
   EXPECT_EQ(sets->Print(3, nullptr, RECT{0, 0, 10, 10}), 0);
+  // The application's print of a set: an image and a PDF page.
+  app.m_nPrintSet = 0;
+  QImage image(2000, 1500, QImage::Format_ARGB32);
+  image.fill(Qt::white);
+  {
+    QPainter p(&image);
+    EXPECT_EQ(app.Print(&p, keys[0], nullptr), 1);
+  }
+  EXPECT_EQ(image, page);
+  const std::string pdf = folder.file("result.pdf");
+  {
+    QPdfWriter writer(QString::fromStdString(pdf));
+    writer.setResolution(150);
+    QPainter p(&writer);
+    EXPECT_EQ(app.Print(&p, keys[0], nullptr), 1);
+  }
+  EXPECT_GT(TempFolder::read(pdf).size(), 2000u);
+  EXPECT_EQ(TempFolder::read(pdf).substr(0, 5), "%PDF-");
 }
 
 TEST_F(ResultWindows, LedPanels) {
