@@ -7,7 +7,9 @@
 #include <QPdfWriter>
 #include <QPainter>
 #include <cmath>
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <ctime>
 #include <fstream>
 
@@ -639,6 +641,41 @@ TEST_F(ResultWindows, TextResultGoldens) {
       EXPECT_EQ(text, TempFolder::read(golden)) << name;
     }
   }
+}
+
+// A run appends points on its own thread while the window repaints: every set-up copies
+// the series under the set's lock, and the last repaint shows every point.
+TEST_F(ResultWindows, RepaintWhileTheRunWrites) {
+  auto keys = openWithWindows(1);
+  pairs(0, {{0, 0}, {1, 1}, {2, 5}, {0, 2}});
+  CIVILFrm* f = reopen(0, 0);
+  CDazuData& d = data(0);
+  std::atomic<bool> done{false};
+  std::thread run([&] {
+    for (int k = 0; k < 400; ++k) {
+      std::lock_guard<std::mutex> g(d.lock());
+      const double c = 0.01 * (k + 1);
+      d.S(kSeriesCurrentDensity).push_back(c);
+      d.S(kSeriesPlannedCurrent).push_back(c);
+      d.S(kSeriesVoltage).push_back(2 + c);
+      d.S(kSeriesLuminance).push_back(c * c);
+      d.S(kSeriesCurrentEfficiency).push_back(c);
+      d.S(kSeriesChromaX).push_back(0.3);
+      d.S(kSeriesChromaY).push_back(0.4);
+      d.m_nPoint = k + 1;
+    }
+    done = true;
+  });
+  int paints = 0;
+  while (!done || paints < 3) {
+    results->UpdateViews(0);
+    render(f);
+    ++paints;
+  }
+  run.join();
+  results->UpdateViews(0);
+  EXPECT_EQ(f->view()->lent[0].x.size(), 400u);
+  EXPECT_EQ(f->view()->lent[2].y[1].size(), 400u);
 }
 
 QComboBox* comboOf(QWidget* d, int id) { return framework::findControl<QComboBox>(d, id); }
