@@ -173,7 +173,14 @@ void CDazuResults::CloseAll() {
 }
 
 void CDazuResults::UpdateViews(int index) {
-  if (CIVILDoc* d = Doc(index)) d->UpdateAllViews(index);
+  CIVILDoc* doc = Doc(index);
+  if (!doc) return;
+  // Windows other than 0 rebuild their graphs from the set as it is now.
+  if (CIVILView* v = doc->FirstView(); v && index != 0) v->m_bGraphsReady = 0;
+  doc->UpdateAllViews(index);
+  CDazuData* d = Data(index);
+  if (d && (d->m_nMode == 1 || d->m_nMode == 3))
+    if (CIVILFrm* f = Frame(index)) f->UpdateResultWindow();
 }
 
 int CDazuResults::Print(int index, QPainter* painter, const RECT& page) {

@@ -231,6 +231,8 @@ void CIVILGraphDlg::OnOK() {
       f->m_nIndex = index;
       f->UpdateResultWindow();
     }
+  // The window's EL and light-distribution views follow through its DAZU update.
+  if (CIVILDlg* dlg = results_.sets().Dialog(index); dlg && dlg->frame()) dlg->frame()->PostDAZUUpdate(index);
   accept();
 }
 

@@ -781,8 +781,10 @@ TEST_F(ResultWindows, GraphDialogRangesCancelFileAndIni) {
     framework::findControl<QLineEdit>(&dlg, 3633)->setText("0.5");
     framework::findControl<QLineEdit>(&dlg, 3636)->setText("2.5");
     results->View(0)->m_bGraphsReady = 1;
+    const int updates = window(keys[0])->dazuUpdates;
     dlg.OnOK();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(window(keys[0])->dazuUpdates, updates + 1);  // the window's EL views follow
   }
   EXPECT_EQ(settings().GraphAxisPairs[0][1], 2);
   EXPECT_EQ(settings().ScaleFixed[ScaleIndex(0, 0, 0)], 1);
