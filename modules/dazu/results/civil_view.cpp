@@ -672,7 +672,10 @@ void CIVILView::contextMenuEvent(QContextMenuEvent* event) {
 
 CIVILFrm::CIVILFrm(CDazuResults& results, QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint),
-      results_(results) {}
+      results_(results) {
+  // Closed by the desktop (it has no close box), the window goes as a destroyed one does.
+  setAttribute(Qt::WA_DeleteOnClose);
+}
 
 CIVILFrm::~CIVILFrm() = default;
 

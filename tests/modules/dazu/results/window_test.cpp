@@ -431,6 +431,13 @@ TEST_F(ResultWindows, DestroyedWindowClosesItsMeasurementWindow) {
   EXPECT_EQ(results->m_nCurrentResult, 0);
   EXPECT_FALSE(sets->HasResultView(1));
   EXPECT_TRUE(sets->HasResultView(0));
+  // Closed from the desktop: the same.
+  opened.clear();
+  results->Frame(0)->close();
+  drain();
+  EXPECT_EQ(opened, (std::vector<std::string>{"close0"}));
+  EXPECT_EQ(results->Frame(0), nullptr);
+  EXPECT_FALSE(sets->HasResultView(0));
 }
 
 TEST_F(ResultWindows, SetsAnswerThroughTheirView) {
