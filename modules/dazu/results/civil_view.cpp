@@ -546,7 +546,7 @@ CIVILView::ClickResult CIVILView::OnLButtonDblClk(QPoint point) {
   if (!done) {
     if (mode == 3) {
       r.what = Click::LedGraphDialog;
-      if (results_.openLedGraphDialog) results_.openLedGraphDialog(m_nIndex);
+      OpenLedGraphDialog();
     } else {
       graphSettings();
     }
@@ -560,6 +560,10 @@ int CIVILView::ContextMenuAt(QPoint point) const {
   const RECT& g = m_rects.graph[0];
   if (!(point.x() > g.left && point.x() < g.right && point.y() > g.top && point.y() < g.bottom)) return 0;
   return results_.m_nCurrentResult == 0 ? 218 : 217;
+}
+
+void CIVILView::OpenLedGraphDialog() {
+  if (results_.openLedGraphDialog) results_.openLedGraphDialog(m_nIndex);
 }
 
 void CIVILView::OnClearPolarPlot() {

@@ -88,6 +88,8 @@ class CIVILView : public QWidget, public CSeriesCatalogue {
   // The context menu a client point offers: 217, 218 or 0 (none).
   int ContextMenuAt(QPoint point) const;
   void OnClearPolarPlot();
+  // The set's LED graph dialog with this window's index (the result table opens it too).
+  void OpenLedGraphDialog();
   // Adds this window's shown distribution to window 0's overlays; false when refused.
   bool OnAddPolarPlot();
 
