@@ -249,6 +249,8 @@ class CDazuData {
   double m_dPulseValue = 0;
   // 3553 (points), 3862, 3863, 3602, 3528 as typed.
   std::string m_sLogStep, m_sEqeCoef, m_sPowerEffCoef, m_sAllLightCoeff, m_sDeviceArea;
+  // 3603, 3604 as typed: the energy and photon correction coefficients.
+  std::string m_sEnergyCoeff, m_sPhotonCoeff;
 
  private:
   bool frameSpectrum(int frame, std::vector<double>& x, std::vector<double>& s);
