@@ -110,12 +110,7 @@ bool CDazuRun::applyLevel(bool first) {
     }
     data_.m_bOutputOn = 1;
   }
-  if (first && data_.m_bDelayedStart) {
-    for (int t = settings_.WaitTime; t >= 1; --t) {
-      if (data_.m_bStop) break;
-      host_.Pause(1000);
-    }
-  }
+  if (first) countdown();
   return true;
 }
 

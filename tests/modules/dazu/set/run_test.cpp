@@ -284,8 +284,16 @@ TEST_F(DazuRun, LogSweepAppliesItsStoredLevels) {
   data.m_dStartInput = 0.001;
   data.m_dEndInput = 0.1;
   data.m_dStepCount = 3;
+  // The correction coefficients as typed; an empty one keeps its value.
+  data.m_sAllLightCoeff = "1.25";
+  data.m_sEnergyCoeff = "0.5";
+  data.m_sPhotonCoeff = "";
+  data.m_dCoefPhoton = 0.75;
   makeFrames(3);
   ASSERT_EQ(run->Start(), 0);
+  EXPECT_EQ(data.m_dCoefLuminance, 1.25);
+  EXPECT_EQ(data.m_dCoefEnergy, 0.5);
+  EXPECT_EQ(data.m_dCoefPhoton, 0.75);
   stepAll();
   const std::vector<double> got = levelsAndOutput();
   const std::vector<double> expected = {1e-3, -2, 1e-2, 0.1, -1};
