@@ -241,6 +241,18 @@ void CDazuRun::showLevel() {
   host_.ShowText(kShowReadingUnit, unit);
 }
 
+// The exposure of the first level (from a loaded table, then a pause of 100 ms) and the
+// two darks of a start.
+void CDazuRun::startExposure(bool tableLoaded) {
+  if (tableLoaded) {
+    exposure_ = data_.m_expTable.Lookup(data_.m_nSourceMode, data_.m_dNextLevel);
+    host_.SetExposure(exposure_);
+    host_.Pause(100);
+  }
+  host_.Dark(2);
+  host_.Dark(2);
+}
+
 int CDazuRun::Start() {
   CDazuData& d = data_;
   if (d.m_bMeasuring || d.m_bMonitoring) return -1;
@@ -426,13 +438,7 @@ int CDazuRun::Start() {
     d.m_dCoefEnergy = typed(d.m_sEnergyCoeff, d.m_dCoefEnergy);
     d.m_dCoefPhoton = typed(d.m_sPhotonCoeff, d.m_dCoefPhoton);
   }
-  if (tableLoaded) {
-    exposure_ = d.m_expTable.Lookup(d.m_nSourceMode, d.m_dNextLevel);
-    host_.SetExposure(exposure_);
-    host_.Pause(100);
-  }
-  host_.Dark(2);
-  host_.Dark(2);
+  startExposure(tableLoaded);
   if (host_.SetCount(points) != points) {
     outputOff();
     return refuse("");
@@ -496,13 +502,7 @@ int CDazuRun::startLed() {
       return -1;
     }
   }
-  if (tableLoaded) {
-    exposure_ = d.m_expTable.Lookup(d.m_nSourceMode, d.m_dNextLevel);
-    host_.SetExposure(exposure_);
-  }
-  host_.Pause(100);
-  host_.Dark(2);
-  host_.Dark(2);
+  startExposure(tableLoaded);
   const int points = d.m_bMultiMeasure ? d.m_nMultiCount : 1;
   if (points < 1 || host_.SetCount(points) != points) {
     outputOff();

@@ -105,6 +105,7 @@ class CDazuRun {
 
  private:
   int startLed();
+  void startExposure(bool tableLoaded);
   void stepLed();
   // The delayed start: WaitTime pauses of 1000 ms, ending early on a stop.
   void countdown();
