@@ -577,6 +577,30 @@ TEST_F(DazuRun, TimePatternOfNineteenPoints) {
   EXPECT_EQ(host.boxes, std::vector<std::string>{"ERROR: Pattern file error."});
 }
 
+// A pattern that opens with a step without output: point 0 without current, and the run
+// ends one frame before the count the spectrometer was given, so its measurement is stopped.
+TEST_F(DazuRun, APatternThatStartsOffAndEndsEarly) {
+  TempFolder folder;
+  data.m_sPatternFile = folder.write("p.tpf",
+                                     "[TimeCount]\nNum=2\nLoop=1\n"
+                                     "[TimeMeasure0]\nOutput=OFF\nMeasureNum=0\nSleep=1\n"
+                                     "[TimeMeasure1]\nOutput=ON\nMeasureNum=5\nSleep=3\n");
+  data.m_bTimeBehavior = 1;
+  data.m_bPatternFile = 1;
+  data.m_dStartInput = 4;
+  makeFrames(7);
+  ASSERT_EQ(run->Start(), 0);
+  EXPECT_EQ(host.counts, std::vector<int>{7});
+  EXPECT_EQ(data.S(colour::kSeriesCurrent), std::vector<double>{0.0});
+  EXPECT_FALSE(data.m_bOutputOn);
+  stepAll();
+  EXPECT_EQ(data.m_nPoint, 6);
+  EXPECT_EQ(host.stops, 1);
+  EXPECT_EQ(host.ended, 1);
+  EXPECT_EQ(data.S(colour::kSeriesCurrent), (std::vector<double>{0, 4, 4, 4, 4, 4}));
+  EXPECT_EQ(levelsAndOutput().back(), -1);
+}
+
 // ---- LED mode ----
 
 struct DazuLedRun : DazuRun {
