@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -526,6 +527,36 @@ TEST_F(DazuAngularRun, AFailedMoveEndsTheScanWithItsPoints) {
   EXPECT_EQ(levelsAndOutput().back(), -1);
   EXPECT_FALSE(data.m_bOutputOn);
   EXPECT_EQ(host.ended, 1);
+}
+
+// A stop while the stage moves to the next angle: the move ends, the step applies nothing
+// more and shows no failure, the output goes off and the stage goes back to 0.
+TEST_F(DazuAngularRun, StopDuringAMoveEndsItAndReturnsTheStage) {
+  makeFrames(7);
+  ASSERT_EQ(run->Start(), 0);
+  q->setMotionPolls(-1);  // the next move never ends by itself
+  std::thread worker([&] {
+    std::lock_guard<std::mutex> g(run->stepLock());
+    run->Step();
+  });
+  while (q->axis(1).moving == 0) std::this_thread::yield();
+  q->setMotionPolls(1);
+  const auto start = std::chrono::steady_clock::now();
+  run->Stop();
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  worker.join();
+  EXPECT_LT(ms, 1000);
+  EXPECT_TRUE(host.boxes.empty()) << host.boxes[0];
+  EXPECT_FALSE(data.m_bMeasuring);
+  EXPECT_FALSE(data.m_bOutputOn);
+  EXPECT_EQ(data.m_nPoint, 1);
+  EXPECT_EQ(data.S(colour::kSeriesAngle).size(), 1u);
+  EXPECT_EQ(levelsAndOutput().back(), -1);
+  EXPECT_NEAR(inst->stage().GetPosition(), 0.0, 1e-9);
+  bus.clearLog();
+  run->Step();
+  EXPECT_TRUE(levelsAndOutput().empty());
 }
 
 // ---- A time pattern ----
