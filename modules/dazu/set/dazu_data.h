@@ -64,6 +64,8 @@ class IDazuFrames {
   // The x axis and sample block of a frame borrowed where they are kept (valid until the
   // frame is written again); false when the frames cannot lend them (then copied).
   virtual bool Borrow(int frame, std::span<const double>& x, std::span<const double>& sample) { return false; }
+  // The elapsed time of a frame in s (the group's block values); false without one.
+  virtual bool FrameTime(int frame, double* seconds) { return false; }
   // The frame the window's control reports as its latest; -1 without one.
   virtual int LatestFrame() = 0;
   // The last frame of the group; -1 without one.

@@ -746,6 +746,9 @@ void CDazuRun::Step() {
     }
     CDazuData::Put(d.X(kPhotonSum), i, r.photonSum);
     CDazuData::Put(d.X(kCountSum), i, r.intensitySum);
+    double seconds = 0.0;
+    if (d.frames() && d.frames()->FrameTime(i, &seconds) && std::isfinite(seconds))
+      CDazuData::Put(d.S(colour::kSeriesTime), i, seconds);
     const double current = CDazuData::At(d.S(colour::kSeriesCurrent), i);
     const double density = CDazuData::At(d.S(colour::kSeriesCurrentDensity), i);
     double lumValue;

@@ -162,6 +162,17 @@ bool CPoolFrames::CursorValues(int frame, double* cursor1, double* area) {
   return true;
 }
 
+bool CPoolFrames::FrameTime(int frame, double* seconds) {
+  const int g = group();
+  tagGROUPINFO info{};
+  if (!seconds || g < 0 || frame < 0 || !app_.DataPool().GetGroupInformation(g, &info) || frame >= info.wSampleCount)
+    return false;
+  const double* t = app_.DataPool().GetGroupDataPtr(g, GROUPITEM_BLOCKVALUES);
+  if (!t) return false;
+  *seconds = t[frame];
+  return true;
+}
+
 int CPoolFrames::LastFrame() {
   const int g = group();
   tagGROUPINFO info{};

@@ -197,6 +197,7 @@ TEST_F(DazuHostRun, ASweepShowsItsValuesAndMarksTheDataUnsaved) {
   drain();
   EXPECT_FALSE(d->data().m_bMeasuring);
   EXPECT_EQ(d->data().m_nPoint, 3);
+  EXPECT_EQ(d->data().S(colour::kSeriesTime).size(), 3u);  // each frame's time from the pool
   EXPECT_EQ(app.m_bDataUnsaved, 1);
   EXPECT_EQ(standardLed, 3);
   auto text = [&](int id) { return framework::findControl<QLabel>(d, id)->text().toStdString(); };

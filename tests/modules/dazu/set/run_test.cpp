@@ -356,6 +356,7 @@ TEST_F(DazuRun, TimeBehaviourAndAVoltageSourceOnAnAreaOfZero) {
   data.m_nMeasureTotal = 4;
   data.m_dAreaCm2 = 0;
   makeFrames(4);
+  frames.times = {0.0, 1.5, 3.0, 4.5};
   ASSERT_EQ(run->Start(), 0);
   stepAll();
   EXPECT_EQ(data.m_nPoint, 4);
@@ -363,6 +364,7 @@ TEST_F(DazuRun, TimeBehaviourAndAVoltageSourceOnAnAreaOfZero) {
     EXPECT_EQ(data.S(colour::kSeriesPlannedVoltage)[i], 3.0);
     EXPECT_NEAR(data.S(colour::kSeriesCurrent)[i], 30.0, 1e-4);  // reading 0.03 A
     EXPECT_EQ(data.S(colour::kSeriesCurrentDensity)[i], 0.0);
+    EXPECT_EQ(data.S(colour::kSeriesTime)[i], 1.5 * i);  // each frame's own time
   }
   for (const auto& s : data.set.series)
     for (double v : s) EXPECT_TRUE(std::isfinite(v));
