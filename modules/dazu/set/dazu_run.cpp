@@ -6,6 +6,7 @@
 
 #include "platform/clock.h"
 #include "platform/cnumber.h"
+#include "platform/window.h"
 
 namespace orvex::dazu {
 
@@ -188,9 +189,19 @@ void CDazuRun::countdown() {
   host_.Countdown(0);
 }
 
+int CDazuRun::onWorker(const std::function<int()>& fn) {
+  // On the UI thread a move waits on the set's worker, the window answering meanwhile
+  // (a Stop among it ends the move).
+  if (!platform::isUiThread()) return fn();
+  int result = 0;
+  if (!inst_.StartWorker([&] { result = fn(); })) return 0;
+  inst_.JoinWorker();
+  return result;
+}
+
 int CDazuRun::moveStage(double angle) {
   host_.ShowMoving(true);
-  const int moved = inst_.stage().MoveAbsolute(angle);
+  const int moved = onWorker([&] { return inst_.stage().MoveAbsolute(angle); });
   host_.ShowMoving(false);
   if (!moved) return -1;
   if (static_cast<float>(inst_.stage().GetPosition()) != static_cast<float>(angle)) {
@@ -388,11 +399,16 @@ int CDazuRun::Start() {
       }
       inst_.stage().ResetStop();
       host_.ShowMoving(true);
-      if (!inst_.ReturnStage()) {
+      const int returned = onWorker([this] { return inst_.ReturnStage(); });
+      // A stop during the moves ends the start quietly (the stop has put everything back).
+      if (d.m_bStop) return refuse("");
+      if (!returned) {
         host_.Box(DazuInstrumentText(IDS_DAZU_STAGE_FAILURE, japanese), "Error");
         return refuse("");
       }
-      if (moveStage(d.m_dStartLevel) < 0) return refuse(text("Stage control failure.", "ステージの制御に失敗しました。"), "Error");
+      const int moved = moveStage(d.m_dStartLevel);
+      if (d.m_bStop) return refuse("");
+      if (moved < 0) return refuse(text("Stage control failure.", "ステージの制御に失敗しました。"), "Error");
     } else {
       d.m_dNextLevel = d.m_dStartLevel;
       std::lock_guard<std::mutex> g(d.lock());
@@ -921,6 +937,8 @@ void CDazuRun::Stop(const std::function<void()>& pump) {
   outputOff();
   host_.PostUpdate();
   if (d.m_nMode == 2) {
+    // A move of the start still on the worker ends first (its stop was asked above).
+    if (inst_.WorkerRunning()) inst_.JoinWorker();
     inst_.stage().ResetStop();
     inst_.ReturnStage();
     host_.ShowMoving(false);

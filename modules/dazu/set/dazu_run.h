@@ -112,6 +112,8 @@ class CDazuRun {
   // Moves the stage to angle (the moving window shown meanwhile): 1 there, 0 placed beside
   // it (message 140 shown), -1 failed.
   int moveStage(double angle);
+  // fn (a stage move) on the set's worker when called on the UI thread; its answer.
+  int onWorker(const std::function<int()>& fn);
   void advancePattern();
   void endAngular();
   void fillAbsorption();
