@@ -585,16 +585,22 @@ TEST_F(DazuAngularRun, StopDuringTheStartsMove) {
 
 // ---- A time pattern ----
 
+// A time series at 4 mA following the pattern text, over frames frames.
+void usePattern(DazuRun& t, const TempFolder& folder, const std::string& pattern, int frames) {
+  t.data.m_sPatternFile = folder.write("p.tpf", pattern);
+  t.data.m_bTimeBehavior = 1;
+  t.data.m_bPatternFile = 1;
+  t.data.m_dStartInput = 4;
+  t.makeFrames(frames);
+}
+
 TEST_F(DazuRun, TimePatternOfNineteenPoints) {
   TempFolder folder;
-  data.m_sPatternFile = folder.write("p.tpf",
-                                     "[TimeCount]\nNum=2\nLoop=3\n"
-                                     "[TimeMeasure0]\nOutput=ON\nMeasureNum=5\nSleep=2\n"
-                                     "[TimeMeasure1]\nOutput=OFF\nMeasureNum=0\nSleep=7\n");
-  data.m_bTimeBehavior = 1;
-  data.m_bPatternFile = 1;
-  data.m_dStartInput = 4;
-  makeFrames(19);
+  usePattern(*this, folder,
+             "[TimeCount]\nNum=2\nLoop=3\n"
+             "[TimeMeasure0]\nOutput=ON\nMeasureNum=5\nSleep=2\n"
+             "[TimeMeasure1]\nOutput=OFF\nMeasureNum=0\nSleep=7\n",
+             19);
   ASSERT_EQ(run->Start(), 0);
   EXPECT_EQ(host.counts, std::vector<int>{19});
   stepAll();
@@ -636,14 +642,11 @@ TEST_F(DazuRun, TimePatternOfNineteenPoints) {
 // ends one frame before the count the spectrometer was given, so its measurement is stopped.
 TEST_F(DazuRun, APatternThatStartsOffAndEndsEarly) {
   TempFolder folder;
-  data.m_sPatternFile = folder.write("p.tpf",
-                                     "[TimeCount]\nNum=2\nLoop=1\n"
-                                     "[TimeMeasure0]\nOutput=OFF\nMeasureNum=0\nSleep=1\n"
-                                     "[TimeMeasure1]\nOutput=ON\nMeasureNum=5\nSleep=3\n");
-  data.m_bTimeBehavior = 1;
-  data.m_bPatternFile = 1;
-  data.m_dStartInput = 4;
-  makeFrames(7);
+  usePattern(*this, folder,
+             "[TimeCount]\nNum=2\nLoop=1\n"
+             "[TimeMeasure0]\nOutput=OFF\nMeasureNum=0\nSleep=1\n"
+             "[TimeMeasure1]\nOutput=ON\nMeasureNum=5\nSleep=3\n",
+             7);
   ASSERT_EQ(run->Start(), 0);
   EXPECT_EQ(host.counts, std::vector<int>{7});
   EXPECT_EQ(data.S(colour::kSeriesCurrent), std::vector<double>{0.0});
