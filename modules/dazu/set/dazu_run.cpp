@@ -220,12 +220,18 @@ void CDazuRun::fillAbsorption() {
 }
 
 // The level of the point (or the angle in angular mode) and the reading into the displays.
-void CDazuRun::showLevel() {
+void CDazuRun::showLevel(bool step) {
   CDazuData& d = data_;
   const int i = d.m_nPoint;
   if (d.m_nMode == 2) {
     host_.ShowText(kShowSetLevel, fixed3(d.m_dAngleNow));
     host_.ShowText(kShowSetUnit, japanese ? "°" : "degree");
+  } else if (step && settings_.CurrentMeasure == 1) {
+    // A step shows the power meter's voltage in place of the level.
+    double volts = PowerMeterValue(readings_, 0);
+    const std::string unit = FormatWithUnit(volts, 0);
+    host_.ShowText(kShowSetLevel, fixed3(volts));
+    host_.ShowText(kShowSetUnit, unit);
   } else {
     double level = d.m_dNextLevel;
     const std::string unit = FormatWithUnit(level, d.m_nSourceMode == 1 ? 0 : 1);
@@ -441,7 +447,7 @@ int CDazuRun::Start() {
       return -1;
     }
     if (!readPoint(0)) return -1;
-    showLevel();
+    showLevel(false);
   }
   if (!d.m_bTimeBehavior && !angular && (settings_.ModelNo == 0 || settings_.ModelNo == 1)) {
     // The correction coefficients of a sweep as typed (3602-3604).
@@ -904,7 +910,7 @@ void CDazuRun::Step() {
     if (!readPoint(n)) return;
   }
   if (pattern_) ++patternDone_;
-  showLevel();
+  showLevel(true);
   if (d.m_expTable.loaded) {
     const int e = d.m_expTable.Lookup(d.m_nSourceMode, d.m_dNextLevel);
     if (e != exposure_) {

@@ -117,7 +117,9 @@ class CDazuRun {
   void advancePattern();
   void endAngular();
   void fillAbsorption();
-  void showLevel();
+  // The level (or angle) and the reading of the point in the displays; a step with the power
+  // meter shows its voltage in place of the level.
+  void showLevel(bool step);
   void storePeak(int i);
   bool applyLevel(bool first);
   bool readPoint(int i);

@@ -371,6 +371,33 @@ TEST_F(DazuRun, TimeBehaviourAndAVoltageSourceOnAnAreaOfZero) {
   EXPECT_EQ(levelsAndOutput().back(), -1);
 }
 
+// With the power meter measuring the current: each point's current and voltage are its
+// items 1 and 0, and a step shows the meter's voltage where the level stood.
+TEST_F(DazuRun, PowerMeterReadingsOfASweep) {
+  auto wt = std::make_shared<gpibsim::Wt210>();  // items 0 and 1: 1 V, 2 A
+  bus.attach(1, wt);
+  settings.PowerMeterNo = "1";
+  settings.CurrentMeasure = 1;
+  inst->OpenPowerMeter();
+  data.m_dStartInput = 0;
+  data.m_dEndInput = 4;
+  data.m_dStepInput = 2;
+  makeFrames(3);
+  ASSERT_EQ(run->Start(), 0);
+  EXPECT_EQ(host.shown[3537], "0.000");  // the start shows the level
+  stepAll();
+  EXPECT_EQ(data.m_nPoint, 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(data.S(colour::kSeriesCurrent)[static_cast<size_t>(i)], 2000.0);
+    EXPECT_EQ(data.S(colour::kSeriesVoltage)[static_cast<size_t>(i)], 1.0);
+    EXPECT_EQ(data.S(colour::kSeriesCurrentDensity)[static_cast<size_t>(i)], 2000.0 / 0.04);
+  }
+  EXPECT_EQ(host.shown[3537], "1.000");
+  EXPECT_EQ(host.shown[3538], "V");
+  EXPECT_EQ(host.shown[3539], "2.000");
+  EXPECT_EQ(host.shown[3549], "A");
+}
+
 // A stop from the UI thread while the worker steps: the step finishes its point, no level
 // follows the output's OFF, and later frames are not processed.
 TEST_F(DazuRun, StopWhileAStepRunsLeavesTheOutputOff) {
