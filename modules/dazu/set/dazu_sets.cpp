@@ -47,6 +47,12 @@ class CWindowRunHost : public IDazuRunHost {
     platform::callOnUiThread([&] { platform::messageBox(HWND{}, text, caption, platform::MB_OK | platform::MB_ICONEXCLAMATION); });
   }
   void RunEnded() override { dialog_.RunEnded(); }
+  // On the UI thread a pause answers the window (the delayed start's countdown can be
+  // stopped); on the step's thread it is a plain pause.
+  void Pause(int ms) override {
+    if (platform::isUiThread()) platform::pumpFor(static_cast<uint32_t>(ms));
+    else IDazuRunHost::Pause(ms);
+  }
   void NotifyStandardLed() override { dialog_.NotifyStandardLed(); }
   // The displays and windows follow without the step waiting for the UI thread.
   void ShowMoving(bool show) override {

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <set>
 #include <thread>
@@ -210,6 +211,42 @@ TEST_F(DazuHostRun, ASweepShowsItsValuesAndMarksTheDataUnsaved) {
   EXPECT_FALSE(text(3542).empty());
   EXPECT_EQ(window(keys[0])->measureButtons[2101], 0);
   platform::unregisterWindow(led);
+}
+
+// Stop pressed during the delayed start's countdown: nothing is measured, the output is off
+// and the controls are idle.
+TEST_F(DazuHostRun, StopDuringTheCountdown) {
+  auto keys = openWithWindows(1);
+  CIVILDlg* d = prepare(0, 5);
+  ASSERT_NE(d, nullptr);
+  app.Settings()->WaitTime = 30;
+  d->data().m_bDelayedStart = 1;
+  d->ShowMembers();
+  auto* measure = framework::findControl<QPushButton>(d, 3541);
+  bool shown = false;
+  const auto start = std::chrono::steady_clock::now();
+  // The operator's Stop, once the countdown shows (asked again until then, for 20 s).
+  std::function<void()> pressWhenCounting = [&] {
+    if (d->remainDlg() && d->remainDlg()->isVisible()) {
+      shown = true;
+      measure->click();
+    } else if (std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+      platform::postToUiThread(pressWhenCounting);
+    }
+  };
+  platform::postToUiThread(pressWhenCounting);
+  measure->click();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+  drain();
+  EXPECT_TRUE(shown);
+  EXPECT_LT(seconds, 10);
+  EXPECT_FALSE(d->data().m_bMeasuring);
+  EXPECT_FALSE(d->data().m_bOutputOn);
+  EXPECT_EQ(levelsAndOutput().back(), -1);
+  EXPECT_EQ(window(keys[0])->idle, 1);
+  EXPECT_EQ(d->remainDlg(), nullptr);
+  EXPECT_EQ(measure->text(), "Measure");
+  EXPECT_TRUE(d->GetDlgItem(3524)->isEnabled());
 }
 
 // LED mode with three devices: two prompts answered OK, one spectrum per device, the xy
