@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDate>
 #include <QFont>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -261,6 +262,7 @@ void CIVILDlg::OnMeasure() {
       platform::pumpPending();
       std::this_thread::yield();
     });
+    if (frame_) frame_->CheckMeasureButton(2101, 0);
     RestoreControls(1);
     return;
   }
@@ -276,6 +278,21 @@ void CIVILDlg::OnMeasure() {
     measure->setChecked(true);
     measure->setText(stopText(japanese_));
   }
+  // The frame shows the view of the run: LED mode the xy view, an angular scan the light
+  // distribution, a time series the time view, a sweep the EL view.
+  if (frame_) {
+    const UINT view = data_.m_nMode == 3 ? 2213
+                      : data_.m_nMode == 2 && !data_.m_bTimeBehavior ? 2298
+                      : data_.m_bTimeBehavior                        ? 2209
+                                                                     : 2223;
+    if (!frame_->IsSelectButtonChecked(view)) frame_->PressSelectButton(view);
+  }
+  if (settings_.CurrentAdd != 0 && data_.m_nMode == 3)
+    if (QWidget* out = GetDlgItem(3526)) out->setEnabled(false);
+  // The correction coefficients as typed.
+  if (auto* e = findControl<QLineEdit>(this, 3602)) data_.m_sAllLightCoeff = e->text().toStdString();
+  if (auto* e = findControl<QLineEdit>(this, 3603)) data_.m_sEnergyCoeff = e->text().toStdString();
+  if (auto* e = findControl<QLineEdit>(this, 3604)) data_.m_sPhotonCoeff = e->text().toStdString();
   if (run_->Start() != 0) RestoreControls(1);
 }
 
@@ -314,8 +331,58 @@ void CIVILDlg::RunEnded() {
   // From the run's thread: the controls go back to idle on the UI thread.
   QPointer<CIVILDlg> self(this);
   platform::postToUiThread([self] {
-    if (self) self->RestoreControls(1);
+    if (!self) return;
+    if (self->frame_) self->frame_->CheckMeasureButton(2101, 0);
+    self->CloseMovingDialog();
+    self->RestoreControls(1);
   });
+}
+
+void CIVILDlg::AngularRunEnded() {
+  QPointer<CIVILDlg> self(this);
+  platform::postToUiThread([self] {
+    if (self) self->CloseMovingDialog();
+  });
+}
+
+void CIVILDlg::SetControlText(int id, const std::string& text) {
+  const QString t = QString::fromStdString(text);
+  if (auto* l = findControl<QLabel>(this, id)) l->setText(t);
+  else if (auto* e = findControl<QLineEdit>(this, id)) e->setText(t);
+  else if (auto* c = findControl<QComboBox>(this, id)) {
+    // A unit list selects the unit; a text it lacks selects its second entry.
+    const int k = c->findText(t);
+    c->setCurrentIndex(k >= 0 ? k : (c->count() > 1 ? 1 : 0));
+  }
+}
+
+void CIVILDlg::NotifyStandardLed() {
+  for (HWND w : standardLedWindows)
+    if (w && platform::isWindow(w)) platform::postMessage(w, 2131, 0, 0);
+}
+
+void CIVILDlg::ShowCountdown(int secondsLeft) {
+  if (secondsLeft <= 0) {
+    CloseRemainDialog();
+    return;
+  }
+  ShowRemainDialog();
+  remain_->setWindowTitle(QString::fromStdString(japanese_ ? "計測開始待ちです。" : "Measurement beginning waiting"));
+  char b[64];
+  std::snprintf(b, sizeof b, japanese_ ? "残り時間: %d" : "The remaining time: %d", secondsLeft);
+  remain_->UpdateProgress(std::string(), b, secondsLeft);
+}
+
+void CIVILDlg::StoreLedMeasured(double energizingSeconds) {
+  const QDate today = QDate::currentDate();
+  char b[48];
+  std::snprintf(b, sizeof b, "%d/%d/%d", today.isValid() ? today.year() : 0, today.isValid() ? today.month() : 0,
+                today.isValid() ? today.day() : 0);
+  CHeadMeasDlg& h = *headMeas_;
+  h.date = b;
+  h.saved[2] = b;
+  h.energizingTime = energizingSeconds;
+  h.savedEnergizingTime = energizingSeconds;
 }
 
 void CIVILDlg::postUpdate() {
@@ -450,6 +517,11 @@ void CIVILDlg::buildLayout() {
   QComboBox* condition = findControl<QComboBox>(this, 3711);
   condition->addItems({japanese_ ? "全光束" : "Luminous flux", "ConditionA", "ConditionB"});
   for (size_t i = 0; i < settings_.CustomName.size(); ++i) condition->addItem(QString::fromStdString(settings_.CustomName[i]));
+  // The value displays: three slots of value and unit, the zero-angle values of a scan.
+  ++row;
+  int column = 0;
+  for (int id : {3537, 3538, 3542, 3600, 3539, 3549, 3551, 3554, 3555})
+    if (!GetDlgItem(id)) grid->addWidget(label(id, QString()), row, column++);
 }
 
 void CIVILDlg::DoDataExchange(bool save) {

@@ -129,8 +129,21 @@ class CIVILDlg : public framework::CSovDialog {
   void ProcessStep();
   // The controls back to idle: 0 after monitoring, 1 after a run.
   void RestoreControls(int afterRun);
-  // A run's end from any thread: RestoreControls(1) on the UI thread.
+  // A run's end from any thread (message 2129): on the UI thread the frame's Measure
+  // button (2101) is released, the stage-moving window closed and the controls idle.
   void RunEnded();
+  // An angular run's end from any thread (message 2132): the stage-moving window closes.
+  void AngularRunEnded();
+  // The text of a display (a static or an edit) by its control id; UI thread.
+  void SetControlText(int id, const std::string& text);
+  // Message 2131 to the standard-LED dialogs whose windows exist (any thread).
+  void NotifyStandardLed();
+  std::array<HWND, 2> standardLedWindows{};
+  // The delayed start's remain-time window: seconds left, 0 hides it; UI thread.
+  void ShowCountdown(int secondsLeft);
+  // An LED-mode device measured: today's date and the energising time into the measure
+  // condition (and their saved copies); UI thread.
+  void StoreLedMeasured(double energizingSeconds);
   // The stage was prepared at the start-up (Sample Chg shown).
   bool stageReady() const { return stageReady_; }
 
