@@ -100,8 +100,13 @@ void CIVILDlg::setEnabled(std::initializer_list<int> ids, bool enable) {
 }
 
 void CIVILDlg::setShown(std::initializer_list<int> ids, bool show) {
-  for (int id : ids)
-    if (QWidget* w = GetDlgItem(id)) w->setVisible(show);
+  for (int id : ids) {
+    QWidget* w = GetDlgItem(id);
+    if (!w) continue;
+    w->setVisible(show);
+    for (QLabel* l : findChildren<QLabel*>())
+      if (l->buddy() == w) l->setVisible(show);
+  }
 }
 
 int CIVILDlg::ItemToMode(int index) const {
@@ -314,7 +319,8 @@ void CIVILDlg::OnSelchangeSourceMode() {
   if (!d.m_bFromFile) SelectSourceKind(d, settings_, selected);
   // 5
   OnSelchangeStepMethod();
-  if (d.m_nMode == kModeLed) setEnabled({3548, 3550, 3545}, false);
+  // LED mode sweeps nothing: the step method's enabling leaves the start alone.
+  if (d.m_nMode == kModeLed) setEnabled({3548, 3550, 3545, 3534, 3543, 3544, 3553, 3547, 3631}, false);
   UpdateData(FALSE);
 }
 
@@ -383,7 +389,9 @@ void CIVILDlg::EnableSweepControls(bool enable) {
     setEnabled({3534, 3543, 3544}, false);
   }
   if (d.m_nMode != kModeLed && editable) {
-    setEnabled({3534, 3543, 3544, 3546}, enable);
+    // A level list's end is the list's own: it stays disabled for TextSelect.
+    setEnabled({3534, 3543, 3544}, enable && (d.m_nMode == kModeAngular || m != 2));
+    setEnabled({3546}, enable);
     setEnabled({3584}, !enable);
   }
 }

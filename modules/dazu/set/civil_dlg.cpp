@@ -70,6 +70,7 @@ const std::map<int, platform::BilingualText>& texts() {
       {3540, {"モニタ", "Monitor"}},
       {3605, {"自己吸収補正", "Self-absorption correction"}},
       {3639, {"設定", "setup"}},
+      {3631, {"レベル", "Level"}},
       {3527, {"グラフ設定", "Graph Setting"}},
       {3774, {"回", "times"}},
       {3858, {"±", "±"}},
@@ -419,6 +420,8 @@ void CIVILDlg::buildLayout() {
   auto labelled = [&](int id, QWidget* w, int col = 0, int labelId = 0) {
     QLabel* l = new QLabel(txt(id, japanese_), this);
     if (labelId) framework::setControlId(l, labelId);
+    // The label goes and comes with its control.
+    l->setBuddy(w);
     grid->addWidget(l, row, col * 4);
     grid->addWidget(w, row, col * 4 + 1);
   };
@@ -445,7 +448,14 @@ void CIVILDlg::buildLayout() {
     if (spinId) grid->addWidget(spin(spinId), row, 2);
     if (unitId) grid->addWidget(combo(unitId), row, 3);
   };
-  labelled(3524, combo(3524));
+  {
+    // The measure item's titles are long: the list spans the level, spin and unit columns.
+    QComboBox* items = combo(3524);
+    QLabel* l = new QLabel(txt(3524, japanese_), this);
+    l->setBuddy(items);
+    grid->addWidget(l, row, 0);
+    grid->addWidget(items, row, 1, 1, 3);
+  }
   labelled(3525, combo(3525, {"I Source", "V Source"}), 1);
   ++row;
   labelled(3528, edit(3528));
@@ -459,10 +469,13 @@ void CIVILDlg::buildLayout() {
   ++row;
   level(3534, 3543, 3544);
   grid->addWidget(check(3552, txt(3552, japanese_)), row, 5);
+  GetDlgItem(3552)->setEnabled(false);
+  GetDlgItem(3552)->hide();
   ++row;
   level(3548, 3550, 3545);
   ++row;
-  level(3553, 3547, 0, 3631);
+  level(3553, 3547, 0);
+  grid->addWidget(label(3631, txt(3631, japanese_)), row, 3);
   ++row;
   labelled(3855, edit(3855), 0, 3858);
   grid->addWidget(spin(3856), row, 2);
