@@ -9,13 +9,21 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <atomic>
 #include <cmath>
 
 #include "instrument_settings.h"
 #include "modules/dazu/set/civil_dlg.h"
 #include "modules/dazu/set/power_meter.h"
 #include "modules/dazu/set/source_memory.h"
+#include "orvex/gpib.h"
+#include "platform/binding.h"
+#include "platform/cnumber.h"
 #include "platform/dialogs/message_box.h"
+#include "platform/gpib/backend.h"
+#include "platform/gpibsim/bus.h"
+#include "platform/gpibsim/q812.h"
+#include "platform/window.h"
 #include "support/qt_app.h"
 
 namespace orvex::test {
@@ -456,6 +464,92 @@ TEST_F(DazuDialogModes, PicturesOfTheFourModes) {
       d->RequestClose();
     }
   }
+}
+
+}  // namespace
+}  // namespace orvex::test
+
+namespace orvex::test {
+namespace {
+
+// The stage of an angular module (driver kind 0 on the simulated Q812 at DEV7): the
+// open-time move below the zero and the return on a mode change, each on the worker while
+// the dialog keeps answering.
+struct DazuStageDialog : DialogFixture {
+  gpibsim::Bus bus;
+  gpib::ScopedBackend use{bus};
+  std::shared_ptr<gpibsim::Q812> q = std::make_shared<gpibsim::Q812>();
+  void SetUp() override {
+    DialogFixture::SetUp();
+    bus.attach(7, q);
+    isettings.UseStageController = 1;
+    s.UseStageController = 1;
+    s.LuminousModeEnabled = s.AngularModeEnabled = 1;
+    s.StageZero = 2;
+    s.StageDevName = "DEV7";
+  }
+  std::unique_ptr<CIVILDlg> make() {
+    auto d = std::make_unique<CIVILDlg>(1318, s, false);
+    d->instruments().stage().setDriverFolder(platform::moduleFolderOf(reinterpret_cast<const void*>(&ibfind)));
+    d->data().Bind(&s, nullptr);
+    return d;
+  }
+  // The absolute moves sent, in degrees.
+  std::vector<double> moves() const {
+    std::vector<double> out;
+    for (const std::string& t : bus.sent(7)) {
+      const size_t at = t.find("GOABSolute ");
+      if (at != std::string::npos)
+        out.push_back(platform::parseDoubleC(t.c_str() + at + 11));
+    }
+    return out;
+  }
+};
+
+TEST_F(DazuStageDialog, OpenTimeMoveAndModeChangeReturnRunOnTheWorker) {
+  auto d = make();
+  // A task posted before the start-up runs while it waits for the stage: the dialog pumps.
+  std::atomic<int> duringStartUp{-1};
+  CIVILDlg* dialog = d.get();
+  platform::postToUiThread([&] { duringStartUp = dialog->data().m_bInitializing; });
+  d->show();
+  EXPECT_EQ(duringStartUp.load(), 1);
+  ASSERT_TRUE(d->stageReady());
+  EXPECT_EQ(d->stageWaitMs(), 3000);
+  // The zero notice only, then below the zero (-StageZero - 5), then back at the zero.
+  ASSERT_EQ(boxes.size(), 1u) << boxes[0];
+  EXPECT_EQ(boxes[0].substr(0, 30), ": Please make sure that the st");
+  std::vector<double> m = moves();
+  ASSERT_GE(m.size(), 2u);
+  EXPECT_NEAR(m[0], -7.0, 1e-9);
+  EXPECT_NEAR(d->instruments().stage().GetPosition(), 0.0, 1e-9);
+  EXPECT_TRUE(shown(*d, 3596));
+  // A mode change returns the stage; its controls come back; a stage that lands beside
+  // the zero is reported.
+  bus.clearLog();
+  auto a = q->axis(1);
+  a.landingOffset = 40;
+  q->setAxis(1, a);
+  findControl<QComboBox>(d.get(), 3524)->setCurrentIndex(1);
+  d->OnSelchangeMeasureItem();
+  EXPECT_FALSE(moves().empty());
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].substr(0, 29), "Error: Stage control failure.");
+  for (int id : {3596, 3623, 3541, 3524}) EXPECT_TRUE(enabled(*d, id)) << id;
+  EXPECT_EQ(d->movingDlg(), nullptr);
+  EXPECT_EQ(d->data().m_bSampleOut, 0);
+  d->RequestClose();
+}
+
+TEST_F(DazuStageDialog, ALoadedSetMovesNoStage) {
+  // A loaded set opens nothing: no box, no command to the stage.
+  auto file = make();
+  file->data().m_bFromFile = 1;
+  file->show();
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(bus.sent(7).empty());
+  EXPECT_FALSE(shown(*file, 3596));
+  file->RequestClose();
 }
 
 }  // namespace
