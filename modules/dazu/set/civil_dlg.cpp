@@ -559,8 +559,8 @@ void CIVILDlg::buildLayout() {
   grid->addWidget(button(3540, txt(3540, japanese_)), row, 2, 1, 2);
   grid->addWidget(button(3541, txt(3541, japanese_)), row, 4, 1, 2);
   QComboBox* condition = findControl<QComboBox>(this, 3711);
-  condition->addItems({japanese_ ? QString::fromUtf8("全光束") : QStringLiteral("Luminous Flux"),
-                       QStringLiteral("ConditionA"), QStringLiteral("ConditionB")});
+  condition->addItems({japanese_ ? "全光束" : "Luminous flux", "ConditionA", "ConditionB"});
+  for (size_t i = 0; i < settings_.CustomName.size(); ++i) condition->addItem(QString::fromStdString(settings_.CustomName[i]));
 }
 
 void CIVILDlg::DoDataExchange(bool save) {
@@ -653,10 +653,6 @@ BOOL CIVILDlg::OnInitDialog() {
   CChromixSettingParam& s = settings_;
   d.m_bInitializing = 1;
   d.m_bInitPending = 1;
-  // The five custom conditions before any selection, so that a stored one is selectable.
-  if (auto* condition = findControl<QComboBox>(this, 3711); condition && condition->count() == 3 && s.ModelNo != 0 &&
-                                                             s.ModelNo != 1)
-    for (const std::string& name : s.CustomName) condition->addItem(QString::fromStdString(name));
   // The menus offered and the stored mode.
   d.m_bLuminousMenu = s.LuminousModeEnabled;
   d.m_bEqeMenu = s.EQEModeEnabled;

@@ -271,8 +271,8 @@ TEST_F(DazuDialogModes, StartUpModesConditionAndLists) {
     EXPECT_EQ(entries(*d, 3524).size(), c.items);
     EXPECT_EQ(d->data().m_nCondition, c.conditionAfter);
     EXPECT_EQ(shown(*d, 3711), c.conditionShown);
-    // The custom conditions follow the three fixed ones where the list is shown.
-    EXPECT_EQ(entries(*d, 3711).size(), c.conditionShown ? 8 : 3);
+    // The five custom conditions follow the three fixed ones.
+    EXPECT_EQ(entries(*d, 3711).size(), 8);
     EXPECT_EQ(shown(*d, 3686), c.model > 1);
     // The start-up shows no box (the condition rule runs quietly there).
     EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? std::string() : boxes[0]);

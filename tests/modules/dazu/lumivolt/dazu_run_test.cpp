@@ -4,7 +4,6 @@
 // window; Stop in the middle leaves the output off and no level after it.
 #include <gtest/gtest.h>
 
-#include <QComboBox>
 #include <QPushButton>
 #include <thread>
 
@@ -131,7 +130,7 @@ TEST_F(DazuHostRun, OnlyTheFirstWindowTellsTheHostItsModeAndScale) {
   CIVILDlg* first = sets->Dialog(0);
   CIVILDlg* second = sets->Dialog(1);
   ASSERT_TRUE(first && second);
-  auto choose = [](CIVILDlg* d, int id, int item) { framework::findControl<QComboBox>(d, id)->setCurrentIndex(item); };
+  auto choose = [](CIVILDlg* d, int id, int item) { d->GetDlgItem(id)->setProperty("currentIndex", item); };
   // The second window: angular mode and ConditionB change nothing at the host.
   choose(second, 3524, 1);
   second->OnSelchangeMeasureItem();
