@@ -305,8 +305,10 @@ void CIVILDlg::layoutCoefficients() {
 void CIVILDlg::OnSelchangeSourceMode() {
   CDazuData& d = data_;
   auto* kind = findControl<QComboBox>(this, 3525);
-  const int selected = kind && kind->currentIndex() >= 0 ? kind->currentIndex() : (d.m_nSourceMode == 1 ? 1 : 0);
-  const int units = d.m_bFromFile ? (d.m_nSourceMode == 1 ? 1 : 0) : selected;
+  // A loaded set's lists follow its own source kind.
+  const int own = d.m_nSourceMode == 1 ? 1 : 0;
+  const int selected = d.m_bFromFile || !kind || kind->currentIndex() < 0 ? own : kind->currentIndex();
+  const int units = selected;
   const bool angular = d.m_nMode == kModeAngular;
   // 1-2
   fillSweepUnits(units, angular, DegreeText(japanese_, false));
@@ -593,10 +595,12 @@ void CIVILDlg::returnStageOnWorker() {
   setEnabled({3596, 3623, 3541, 3524}, false);
   ShowMovingDialog();
   QPointer<CIVILDlg> self(this);
-  if (instruments_->StartWorker([this] { instruments_->ReturnStage(); })) instruments_->JoinWorker();
+  // Another worker (monitoring, a sample change) holds the stage's thread: nothing to check.
+  const bool started = instruments_->StartWorker([this] { instruments_->ReturnStage(); });
+  if (started) instruments_->JoinWorker();
   if (!self) return;
   data_.m_bSampleOut = 0;
-  if (instruments_->stage().GetPosition() != 0.0)
+  if (started && instruments_->stage().GetPosition() != 0.0)
     platform::messageBox(HWND{}, DazuInstrumentText(IDS_DAZU_STAGE_FAILURE, japanese_), "Error",
                          platform::MB_OK | platform::MB_ICONEXCLAMATION);
   CloseMovingDialog();

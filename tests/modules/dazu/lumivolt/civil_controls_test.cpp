@@ -10,7 +10,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "instrument_settings.h"
 #include "modules/dazu/set/civil_dlg.h"
@@ -538,6 +540,26 @@ TEST_F(DazuStageDialog, OpenTimeMoveAndModeChangeReturnRunOnTheWorker) {
   for (int id : {3596, 3623, 3541, 3524}) EXPECT_TRUE(enabled(*d, id)) << id;
   EXPECT_EQ(d->movingDlg(), nullptr);
   EXPECT_EQ(d->data().m_bSampleOut, 0);
+  d->RequestClose();
+}
+
+TEST_F(DazuStageDialog, AModeChangeWhileAnotherWorkerHoldsTheStageReportsNoFailure) {
+  auto d = make();
+  d->show();
+  ASSERT_TRUE(d->stageReady());
+  boxes.clear();
+  ASSERT_TRUE(d->instruments().stage().MoveAbsolute(10.0));
+  // A sample change (or monitoring) runs on the set's one worker: the return cannot start.
+  std::atomic<bool> release{false};
+  ASSERT_TRUE(d->instruments().StartWorker([&] {
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }));
+  findControl<QComboBox>(d.get(), 3524)->setCurrentIndex(1);
+  d->OnSelchangeMeasureItem();
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? std::string() : boxes[0]);
+  EXPECT_TRUE(enabled(*d, 3541));
+  release = true;
+  d->instruments().JoinWorker();
   d->RequestClose();
 }
 
