@@ -133,6 +133,38 @@ TEST_F(DazuHostRun, MeasureStepsEveryFrameOfItsWindow) {
   EXPECT_TRUE(d->GetDlgItem(3524)->isEnabled());
 }
 
+// The first window tells the host its mode (903) and its condition's scale (905); another
+// window's choices stay its own.
+TEST_F(DazuHostRun, OnlyTheFirstWindowTellsTheHostItsModeAndScale) {
+  auto keys = openWithWindows(2);
+  CIVILDlg* first = sets->Dialog(0);
+  CIVILDlg* second = sets->Dialog(1);
+  ASSERT_TRUE(first && second);
+  auto choose = [](CIVILDlg* d, int id, int item) { d->GetDlgItem(id)->setProperty("currentIndex", item); };
+  // The second window: angular mode and ConditionB change nothing at the host.
+  choose(second, 3524, 1);
+  second->OnSelchangeMeasureItem();
+  EXPECT_EQ(second->data().m_nMode, 2);
+  EXPECT_EQ(host.measureMenu(), 0);
+  const double distance = host.distance();
+  choose(second, 3711, 2);
+  second->OnSelchangeCondition();
+  EXPECT_EQ(second->data().m_nCondition, 2);
+  EXPECT_EQ(second->data().m_dMeasureScale, 1.0);
+  EXPECT_EQ(host.distance(), distance);
+  // The first window: both reach the host.
+  choose(first, 3524, 1);
+  first->OnSelchangeMeasureItem();
+  EXPECT_EQ(host.measureMenu(), 2);
+  const std::pair<int, double> scales[] = {{2, 0.01}, {1, 0.001}, {0, 1.0}};
+  for (auto [item, scale] : scales) {
+    choose(first, 3711, item);
+    first->OnSelchangeCondition();
+    EXPECT_EQ(first->data().m_dMeasureScale, scale) << item;
+    EXPECT_NEAR(host.distance(), scale, 1e-6) << item;
+  }
+}
+
 TEST_F(DazuHostRun, StopAfterTheFirstPointLeavesTheOutputOff) {
   auto keys = openWithWindows(1);
   CIVILDlg* d = prepare(0, 1);
