@@ -602,7 +602,9 @@ short CDetcoreApp::Measurement(HDEV hdev, int type, const int* channels, int cou
     for (CSovCtrl* u : units) u->setBusy(true);
     sequenceBusy_ = 1;
     sequenceWorker_ = std::thread([this, units] {
+      for (CSovCtrl* u : units) u->procedureThread = std::this_thread::get_id();
       manager_.Run(*this);
+      for (CSovCtrl* u : units) u->procedureThread = std::thread::id{};
       for (CSovCtrl* u : units) u->setBusy(false);
       sequenceBusy_ = 0;
       procedureEnded(nullptr);
@@ -630,7 +632,10 @@ short CDetcoreApp::Measurement(HDEV hdev, int type, const int* channels, int cou
     case SOVAPI_MEAS_DARK:
       started = true;
       for (CSovCtrl* u : listed) {
-        if (u->busy()) {
+        // A dark asked from inside the unit's own run (a module's frame event on its worker)
+        // is taken there, between two frames; from anywhere else a busy unit refuses it.
+        const bool ownRun = u->onProcedureThread();
+        if (u->busy() && !ownRun) {
           started = false;
           continue;
         }
@@ -639,6 +644,8 @@ short CDetcoreApp::Measurement(HDEV hdev, int type, const int* channels, int cou
           reportFailure(*u);
           started = false;
         }
+        // The run's next frame is taken with the shutter open again.
+        if (ownRun && u->setting().autoShutter) u->SetShutter(true);
       }
       break;
     default: break;
@@ -660,7 +667,9 @@ bool CDetcoreApp::startWorker(CSovCtrl& u, void (*entry)(CDetcoreApp&, CSovCtrl&
   u.setBusy(true);
   try {
     u.worker = std::thread([this, &u, entry] {
+      u.procedureThread = std::this_thread::get_id();
       entry(*this, u);
+      u.procedureThread = std::thread::id{};
       u.setBusy(false);
     });
   } catch (const std::system_error&) {

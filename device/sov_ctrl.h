@@ -220,6 +220,10 @@ class CSovCtrl {
   void clearAbort();
   // The worker thread of this unit's measurements (joined before the next starts).
   std::thread worker;
+  // The thread that runs the unit's procedure now, set by that thread itself (none when
+  // idle): a request made from inside the procedure's own events is known by it.
+  std::atomic<std::thread::id> procedureThread{};
+  bool onProcedureThread() const { return busy() && procedureThread.load() == std::this_thread::get_id(); }
   // The record-image store and its flag (prepared and not yet consumed by a snap).
   CSovData& store() { return store_; }
   bool recordImage() const { return recordImage_ != 0; }

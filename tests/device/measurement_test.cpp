@@ -329,6 +329,35 @@ TEST_F(MeasureTest, DarkFillsTheDarkArrays) {
   EXPECT_EQ(run(SOVAPI_MEAS_DARK, {1}, 0), SOVAPI_MEAS_NOT_STARTED);
 }
 
+// A module that asks for a dark (and a new interval) in a frame's notice, on the unit's own
+// worker: the dark is taken there and the next frame keeps its new interval; asked from
+// another thread while the unit runs, it is refused.
+TEST_F(MeasureTest, ADarkAskedFromTheRunsOwnFrameEventIsTaken) {
+  ASSERT_EQ(open("0", kRepeat3), 1);
+  std::atomic<int> ownAnswer{-2}, otherAnswer{-2};
+  host.rule = [&](int code, int, int index, bool io) {
+    if (code == DEVDATA_FRAME && !io && index == 0) {
+      ownAnswer = run(SOVAPI_MEAS_DARK, {1}, 0);
+      app->Parameter(handle, SOVAPI_PARAM_INTERVAL, 0, nullptr, 3, 1);
+      std::thread other([&] { otherAnswer = run(SOVAPI_MEAS_DARK, {1}, 0); });
+      other.join();
+    }
+    return -100;
+  };
+  const auto& d = app->unit(0)->darkArray(0);
+  EXPECT_EQ(*std::max_element(d.begin(), d.begin() + 1024), 0.0);  // no dark yet
+  ASSERT_EQ(run(SOVAPI_MEAS_SNAP, {1}), SOVAPI_MEAS_STARTED);
+  waitIdle();
+  EXPECT_EQ(ownAnswer.load(), SOVAPI_MEAS_STARTED);
+  EXPECT_EQ(otherAnswer.load(), SOVAPI_MEAS_NOT_STARTED);
+  EXPECT_GT(*std::max_element(d.begin(), d.begin() + 1024), 0.0);  // measured in the run
+  const double* t = host.item(GROUPITEM_BLOCKVALUES);
+  EXPECT_NEAR(t[1], 3.0, 0.05);
+  EXPECT_NEAR(t[2], 6.0, 0.05);
+  // Idle again: a dark from anywhere is taken.
+  EXPECT_EQ(run(SOVAPI_MEAS_DARK, {1}, 0), SOVAPI_MEAS_STARTED);
+}
+
 TEST_F(MeasureTest, SequenceOfTwoUnitsInLockStep) {
   ASSERT_EQ(open("0,2", "[SCSI-0]\r\nUse Repeat=TRUE\r\nRepeat=2\r\n", 2), 5);
   std::atomic<int> busyAtStart{0};

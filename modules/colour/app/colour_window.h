@@ -37,6 +37,11 @@ class CColourWindow : public framework::CSovMesWindow {
   // from the control's view data (false: the control's are the window's); and back.
   virtual bool GetViewGraphParameter(uint16_t kind, framework::CSovMesGraphParameter* param) { return false; }
   virtual void SetViewGraphParameter(uint16_t kind, const framework::CSovMesGraphParameter& param) {}
+  // The frame's measure-bar button (2101 Measure, 2103 Monitor) checked or released.
+  virtual void CheckMeasureButton(int id, BOOL on) {}
+  // A select-bar button's check state, and its press (the view it selects shown).
+  virtual BOOL IsSelectButtonChecked(UINT id) { return 0; }
+  virtual void PressSelectButton(UINT id) {}
   // The DAZU update of a set (message 2126, sent without waiting).
   virtual void PostDAZUUpdate(int set) {}
   // The range the window's colour view analyses: its two cursors' point indices and its

@@ -116,6 +116,16 @@ UINT CColourFrameWindow::MeasureEndMessage() const {
 
 void CColourFrameWindow::PostDAZUUpdate(int set) { platform::postMessage(hwnd_, 2126, 0, static_cast<LPARAM>(set)); }
 
+void CColourFrameWindow::CheckMeasureButton(int id, BOOL on) {
+  if (frame_) frame_->CheckMeasureButton(id, on);
+}
+
+BOOL CColourFrameWindow::IsSelectButtonChecked(UINT id) { return frame_ ? frame_->IsSelectButtonChecked(id) : 0; }
+
+void CColourFrameWindow::PressSelectButton(UINT id) {
+  if (frame_) frame_->OnSelectCommand(id);
+}
+
 void CColourFrameWindow::SetAnalysisRange(int index1, int index2, double percent) {
   analysisPercent_.store(percent, std::memory_order_relaxed);
   analysisCursors_.store((static_cast<uint64_t>(static_cast<uint32_t>(index1)) << 32) | static_cast<uint32_t>(index2),

@@ -60,6 +60,9 @@ class CColourFrameWindow : public CColourWindow {
   std::vector<int> PaneHeights() override;
   void SetPaneHeights(const std::vector<int>& heights) override;
   void PostDAZUUpdate(int set) override;
+  void CheckMeasureButton(int id, BOOL on) override;
+  BOOL IsSelectButtonChecked(UINT id) override;
+  void PressSelectButton(UINT id) override;
   // The spectrum, time and 3-D views keep their graph settings in the frame's view data; the
   // colour views use the control's.
   bool GetViewGraphParameter(uint16_t kind, framework::CSovMesGraphParameter* param) override;

@@ -49,6 +49,11 @@ class CStageMng {
   // request stands until ResetStop (moves fail at once meanwhile).
   void Stop();
   void ResetStop();
+  // The pause after a move (ms); kept only while a stage is in use.
+  void SetWaitTime(int ms) {
+    if (inUse_) waitMs_ = ms;
+  }
+  int waitTime() const { return waitMs_; }
 
   // Where "Movedrv.dll" is looked for (default: this module's folder).
   void setDriverFolder(const std::string& folder) { driverFolder_ = folder; }
@@ -79,6 +84,7 @@ class CStageMng {
   int speed_ = 5000;
   int backlash_ = 0;
   int inUse_ = 0;
+  int waitMs_ = 0;
   serial::CMSComm* control_ = nullptr;
   serial::CSerialIO port_;
   double simulated_ = 0.0;

@@ -1,10 +1,16 @@
 #include "civil_dlg.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDate>
 #include <QFont>
 #include <QGridLayout>
+#include <QGroupBox>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <tuple>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,7 +69,18 @@ const std::map<int, platform::BilingualText>& texts() {
       {3596, {"試料交換", "Sample Chg"}},
       {3541, {"計測", "Measure"}},
       {3540, {"モニタ", "Monitor"}},
-      {3605, {"設定", "Setup"}},
+      {3605, {"自己吸収補正", "Self-absorption correction"}},
+      {3639, {"設定", "setup"}},
+      {3631, {"レベル", "Level"}},
+      {3527, {"グラフ設定", "Graph Setting"}},
+      {3774, {"回", "times"}},
+      {3858, {"±", "±"}},
+      {3864, {"補正係数", "Correction coef."}},
+      {3865, {"EQE係数", "EQE coef."}},
+      {3866, {"電力効率係数", "Power efficiency coef."}},
+      {3867, {"補正係数 (輝度)", "Correction coef. (Luminance)"}},
+      {3868, {"補正係数 (エネルギー)", "Correction coef. (Energy)"}},
+      {3869, {"補正係数 (フォトン)", "Correction coef. (Photon)"}},
       {3585, {"参照", "Ref."}},
       {3873, {"TextSelect", "TextSelect"}},
       {3623, {"ステージ制御", "Stage Ctrl"}},
@@ -231,9 +248,32 @@ void CIVILDlg::connectHandlers() {
   if (auto* e = findControl<QLineEdit>(this, 3862)) connect(e, &QLineEdit::editingFinished, this, [this] { OnKillfocusEqeCoef(); });
   if (auto* e = findControl<QLineEdit>(this, 3863))
     connect(e, &QLineEdit::editingFinished, this, [this] { OnKillfocusPowerEffCoef(); });
-  if (auto* b = findControl<QPushButton>(this, 3585)) connect(b, &QPushButton::clicked, this, [this] { OnPatternFileRef(); });
-  if (auto* b = findControl<QPushButton>(this, 3873)) connect(b, &QPushButton::clicked, this, [this] { OnTextSelect(); });
-  if (auto* b = findControl<QPushButton>(this, 3541)) connect(b, &QPushButton::clicked, this, [this] { OnMeasure(); });
+  auto click = [this](int id, auto handler) {
+    if (auto* b = findControl<QAbstractButton>(this, id)) connect(b, &QAbstractButton::clicked, this, handler);
+  };
+  click(3585, [this] { OnPatternFileRef(); });
+  click(3873, [this] { OnTextSelect(); });
+  click(3541, [this] { OnMeasure(); });
+  click(3639, [this] { OnSetup(); });
+  click(3581, [this] { OnTimeBehavior(); });
+  click(3584, [this] { OnPatternFile(); });
+  click(3696, [this] { UpdateData(TRUE); });
+  auto chosen = [this](int id, auto handler) {
+    if (auto* c = findControl<QComboBox>(this, id)) connect(c, qOverload<int>(&QComboBox::activated), this, handler);
+  };
+  chosen(3524, [this](int) { OnSelchangeMeasureItem(); });
+  chosen(3525, [this](int) { OnSelchangeSourceMode(); });
+  chosen(3546, [this](int) {
+    OnSelchangeStepMethod();
+    OnKillfocusSweep(kCtlStepMethod);
+  });
+  chosen(3711, [this](int) { OnSelchangeCondition(); });
+  // The sweep controls store their value when left (a list when an entry is chosen).
+  for (int id : {kCtlMonitorUnit, kCtlStartUnit, kCtlEndUnit, kCtlStepUnit, kCtlRotationUnit})
+    chosen(id, [this, id](int) { OnKillfocusSweep(id); });
+  for (int id : {kCtlMonitorLevel, kCtlStartLevel, kCtlEndLevel, kCtlStep, kCtlPoints})
+    if (auto* e = findControl<QLineEdit>(this, id))
+      connect(e, &QLineEdit::editingFinished, this, [this, id] { OnKillfocusSweep(id); });
 }
 
 // ---- Run ----
@@ -255,6 +295,7 @@ void CIVILDlg::StopRun() {
     platform::pumpPending();
     std::this_thread::yield();
   });
+  if (frame_) frame_->CheckMeasureButton(2101, 0);
   RestoreControls(1);
 }
 
@@ -281,6 +322,21 @@ void CIVILDlg::OnMeasure() {
     measure->setChecked(true);
     measure->setText(stopText(japanese_));
   }
+  // The frame shows the view of the run: LED mode the xy view, an angular scan the light
+  // distribution, a time series the time view, a sweep the EL view.
+  if (frame_) {
+    const UINT view = data_.m_nMode == 3 ? 2213
+                      : data_.m_nMode == 2 && !data_.m_bTimeBehavior ? 2298
+                      : data_.m_bTimeBehavior                        ? 2209
+                                                                     : 2223;
+    if (!frame_->IsSelectButtonChecked(view)) frame_->PressSelectButton(view);
+  }
+  if (settings_.CurrentAdd != 0 && data_.m_nMode == 3)
+    if (QWidget* out = GetDlgItem(3526)) out->setEnabled(false);
+  // The correction coefficients as typed.
+  if (auto* e = findControl<QLineEdit>(this, 3602)) data_.m_sAllLightCoeff = e->text().toStdString();
+  if (auto* e = findControl<QLineEdit>(this, 3603)) data_.m_sEnergyCoeff = e->text().toStdString();
+  if (auto* e = findControl<QLineEdit>(this, 3604)) data_.m_sPhotonCoeff = e->text().toStdString();
   if (run_->Start() != 0) RestoreControls(1);
 }
 
@@ -319,8 +375,58 @@ void CIVILDlg::RunEnded() {
   // From the run's thread: the controls go back to idle on the UI thread.
   QPointer<CIVILDlg> self(this);
   platform::postToUiThread([self] {
-    if (self) self->RestoreControls(1);
+    if (!self) return;
+    if (self->frame_) self->frame_->CheckMeasureButton(2101, 0);
+    self->CloseMovingDialog();
+    self->RestoreControls(1);
   });
+}
+
+void CIVILDlg::AngularRunEnded() {
+  QPointer<CIVILDlg> self(this);
+  platform::postToUiThread([self] {
+    if (self) self->CloseMovingDialog();
+  });
+}
+
+void CIVILDlg::SetControlText(int id, const std::string& text) {
+  const QString t = QString::fromStdString(text);
+  if (auto* l = findControl<QLabel>(this, id)) l->setText(t);
+  else if (auto* e = findControl<QLineEdit>(this, id)) e->setText(t);
+  else if (auto* c = findControl<QComboBox>(this, id)) {
+    // A unit list selects the unit; a text it lacks selects its second entry.
+    const int k = c->findText(t);
+    c->setCurrentIndex(k >= 0 ? k : (c->count() > 1 ? 1 : 0));
+  }
+}
+
+void CIVILDlg::NotifyStandardLed() {
+  for (HWND w : standardLedWindows)
+    if (w && platform::isWindow(w)) platform::postMessage(w, 2131, 0, 0);
+}
+
+void CIVILDlg::ShowCountdown(int secondsLeft) {
+  if (secondsLeft <= 0) {
+    CloseRemainDialog();
+    return;
+  }
+  ShowRemainDialog();
+  remain_->setWindowTitle(QString::fromStdString(japanese_ ? "計測開始待ちです。" : "Measurement beginning waiting"));
+  char b[64];
+  std::snprintf(b, sizeof b, japanese_ ? "残り時間: %d" : "The remaining time: %d", secondsLeft);
+  remain_->UpdateProgress(std::string(), b, secondsLeft);
+}
+
+void CIVILDlg::StoreLedMeasured(double energizingSeconds) {
+  const QDate today = QDate::currentDate();
+  char b[48];
+  std::snprintf(b, sizeof b, "%d/%d/%d", today.isValid() ? today.year() : 0, today.isValid() ? today.month() : 0,
+                today.isValid() ? today.day() : 0);
+  CHeadMeasDlg& h = *headMeas_;
+  h.date = b;
+  h.saved[2] = b;
+  h.energizingTime = energizingSeconds;
+  h.savedEnergizingTime = energizingSeconds;
 }
 
 void CIVILDlg::postUpdate() {
@@ -357,12 +463,10 @@ void CIVILDlg::OnPatternFileRef() {
   platform::FileDialogRequest r;
   r.open = true;
   r.defaultExtension = "tpf";
-  r.filter = "Time Pattern File ( *.tpf )|*.tpf|";
-  r.flags = platform::OFN_HIDEREADONLY | platform::OFN_OVERWRITEPROMPT;
-  if (auto path = platform::fileDialog(r)) {
-    data_.m_sPatternFile = *path;
-    if (auto* e = findControl<QLineEdit>(this, 3582)) e->setText(QString::fromStdString(*path));
-  }
+  r.filter = "Time Pattern file(*.tpf)|*.tpf||";
+  r.flags = platform::OFN_HIDEREADONLY;
+  if (auto path = platform::fileDialog(r)) data_.m_sPatternFile = *path;
+  UpdateData(FALSE);
 }
 
 void CIVILDlg::OnTextSelect() {
@@ -385,76 +489,155 @@ CIVILDlg::~CIVILDlg() {
 void CIVILDlg::buildLayout() {
   auto* grid = new QGridLayout(this);
   int row = 0;
-  auto add = [&](int id, QWidget* w, int col = 0) {
-    grid->addWidget(new QLabel(txt(id, japanese_), this), row, col * 2);
-    grid->addWidget(w, row, col * 2 + 1);
+  auto labelled = [&](int id, QWidget* w, int col = 0, int labelId = 0) {
+    QLabel* l = new QLabel(txt(id, japanese_), this);
+    if (labelId) framework::setControlId(l, labelId);
+    // The label goes and comes with its control.
+    l->setBuddy(w);
+    grid->addWidget(l, row, col * 4);
+    grid->addWidget(w, row, col * 4 + 1);
   };
-  add(3524, combo(3524));
-  add(3525, combo(3525, {"I Source", "V Source"}), 1);
+  // A spin button beside its edit: its arrows reach OnVScroll as line-up and line-down.
+  auto spin = [this](int id) {
+    auto* s = new QSpinBox(this);
+    framework::setControlId(s, id);
+    s->setRange(-1, 1);
+    s->setValue(0);
+    s->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    s->setFixedWidth(22);
+    s->setStyleSheet("QSpinBox { color: transparent; }");
+    spinRanges_[id] = {0, 100};
+    connect(s, qOverload<int>(&QSpinBox::valueChanged), this, [this, s, id](int v) {
+      if (v == 0) return;
+      const QSignalBlocker block(s);
+      s->setValue(0);
+      OnVScroll(v > 0 ? kSpinLineUp : kSpinLineDown, 0, id);
+    });
+    return s;
+  };
+  auto level = [&](int id, int spinId, int unitId, int labelId = 0) {
+    labelled(id, edit(id), 0, labelId);
+    if (spinId) grid->addWidget(spin(spinId), row, 2);
+    if (unitId) grid->addWidget(combo(unitId), row, 3);
+  };
+  {
+    // The measure item's titles are long: the list spans the level, spin and unit columns.
+    QComboBox* items = combo(3524);
+    QLabel* l = new QLabel(txt(3524, japanese_), this);
+    l->setBuddy(items);
+    grid->addWidget(l, row, 0);
+    grid->addWidget(items, row, 1, 1, 3);
+  }
+  labelled(3525, combo(3525, {"I Source", "V Source"}), 1);
   ++row;
-  add(3528, edit(3528));
-  add(3546, combo(3546, {"Linear", "Log", "TextSelect"}), 1);
+  labelled(3528, edit(3528));
+  labelled(3546, combo(3546, {"Linear", "Log", "TextSelect"}), 1);
   ++row;
-  add(3532, edit(3532));
-  grid->addWidget(combo(3536), row, 4);
+  level(3530, 3531, 3535);
+  grid->addWidget(button(3873, txt(3873, japanese_)), row, 5);
   ++row;
-  add(3534, edit(3534));
-  grid->addWidget(combo(3544), row, 4);
+  level(3532, 3533, 3536);
+  labelled(3598, combo(3598), 1);
   ++row;
-  add(3548, edit(3548));
-  grid->addWidget(combo(3545), row, 4);
+  level(3534, 3543, 3544);
+  grid->addWidget(check(3552, txt(3552, japanese_)), row, 5);
+  GetDlgItem(3552)->setEnabled(false);
+  GetDlgItem(3552)->hide();
   ++row;
-  add(3553, edit(3553));
-  add(3598, combo(3598), 1);
+  level(3548, 3550, 3545);
   ++row;
-  add(3530, edit(3530));
-  grid->addWidget(combo(3535), row, 4);
-  grid->addWidget(label(3538, QString()), row, 5);
+  level(3553, 3547, 0);
+  grid->addWidget(label(3631, txt(3631, japanese_)), row, 3);
   ++row;
-  grid->addWidget(check(3552, txt(3552, japanese_)), row, 0);
-  grid->addWidget(check(3581, txt(3581, japanese_)), row, 1);
-  grid->addWidget(check(3584, txt(3584, japanese_)), row, 2);
-  grid->addWidget(check(3696, txt(3696, japanese_)), row, 3);
-  grid->addWidget(check(3659, txt(3659, japanese_)), row, 4);
+  labelled(3855, edit(3855), 0, 3858);
+  grid->addWidget(spin(3856), row, 2);
+  grid->addWidget(combo(3857, {"uA", "mA", "A"}), row, 3);
   ++row;
-  add(3582, edit(3582));
-  grid->addWidget(button(3585, txt(3585, japanese_)), row, 2);
-  grid->addWidget(button(3873, txt(3873, japanese_)), row, 3);
+  grid->addWidget(check(3581, txt(3581, japanese_)), row, 0);
+  grid->addWidget(check(3584, txt(3584, japanese_)), row, 1);
+  grid->addWidget(check(3696, txt(3696, japanese_)), row, 4);
+  grid->addWidget(check(3659, txt(3659, japanese_)), row, 5);
   ++row;
-  add(3557, edit(3557));
-  add(3587, edit(3587), 1);
+  labelled(3582, edit(3582));
+  grid->addWidget(button(3585, txt(3585, japanese_)), row, 2, 1, 2);
+  labelled(3773, edit(3773), 1);
+  grid->addWidget(label(3774, txt(3774, japanese_)), row, 6);
   ++row;
-  add(3589, edit(3589));
-  add(3773, edit(3773), 1);
+  labelled(3557, edit(3557));
+  labelled(3587, edit(3587), 1);
   ++row;
-  add(3652, edit(3652));
-  grid->addWidget(combo(3691, {"uA", "mA", "A"}), row, 2);
+  labelled(3589, edit(3589));
+  grid->addWidget(label(3879, QStringLiteral("s")), row, 2);
+  labelled(3711, combo(3711), 1);
   ++row;
-  add(3654, edit(3654));
-  grid->addWidget(combo(3695, {"uV", "mV", "V"}), row, 2);
+  labelled(3652, edit(3652));
+  grid->addWidget(combo(3691, {"uA", "mA", "A"}), row, 3);
+  labelled(3654, edit(3654), 1);
+  grid->addWidget(combo(3695, {"uV", "mV", "V"}), row, 7);
   ++row;
-  add(3711, combo(3711));
-  add(3855, edit(3855), 1);
-  grid->addWidget(combo(3857, {"uA", "mA", "A"}), row, 4);
+  // The three value displays and their units.
+  for (auto [value, unit, col] : {std::tuple{3537, 3538, 0}, std::tuple{3542, 3600, 2}, std::tuple{3539, 3549, 4}}) {
+    QLabel* v = label(value, QStringLiteral("0.000"));
+    v->setFrameShape(QFrame::Panel);
+    v->setFrameShadow(QFrame::Sunken);
+    v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    v->setMinimumWidth(80);
+    grid->addWidget(v, row, col, 1, 1);
+    grid->addWidget(label(unit, QString()), row, col + 1);
+  }
+  if (auto* l = findControl<QLabel>(this, 3538)) l->setText(QStringLiteral("mA"));
+  if (auto* l = findControl<QLabel>(this, 3600)) l->setText(QStringLiteral("cd/m2"));
+  if (auto* l = findControl<QLabel>(this, 3549)) l->setText(QStringLiteral("mV"));
+  grid->addWidget(button(3639, txt(3639, japanese_)), row, 6);
   ++row;
-  add(3602, edit(3602));
-  grid->addWidget(edit(3603), row, 2);
-  grid->addWidget(edit(3604), row, 3);
+  // The correction coefficients.
+  auto* group = new QGroupBox(txt(3864, japanese_), this);
+  framework::setControlId(group, 3864);
+  auto* g = new QGridLayout(group);
+  auto coef = [&](int labelId, int editId, int r, int c) {
+    QLabel* l = label(labelId, txt(labelId, japanese_));
+    l->setParent(group);
+    g->addWidget(l, r, c * 2);
+    QLineEdit* e = edit(editId);
+    e->setParent(group);
+    g->addWidget(e, r, c * 2 + 1);
+  };
+  coef(3865, 3862, 0, 0);
+  coef(3866, 3863, 0, 1);
+  coef(3867, 3602, 1, 0);
+  coef(3868, 3603, 1, 1);
+  coef(3869, 3604, 1, 2);
+  grid->addWidget(group, row, 0, 1, 8);
   ++row;
-  add(3862, edit(3862));
-  add(3863, edit(3863), 1);
+  // The results of a run: EQE, power efficiency, current efficiency.
+  for (auto [value, unit, col] :
+       {std::tuple{3551, 3870, 0}, std::tuple{3554, 3871, 2}, std::tuple{3555, 3872, 4}}) {
+    QLabel* v = label(value, QStringLiteral("0.000"));
+    v->setFrameShape(QFrame::Panel);
+    v->setFrameShadow(QFrame::Sunken);
+    v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(v, row, col);
+    grid->addWidget(label(unit, QString::fromUtf8(value == 3551 ? "%" : value == 3554 ? "lm/W" : "cd/A")), row, col + 1);
+  }
   ++row;
   grid->addWidget(label(3760, QString()), row, 0, 1, 2);
-  grid->addWidget(button(3605, txt(3605, japanese_)), row, 2);
-  grid->addWidget(button(3623, txt(3623, japanese_)), row, 3);
-  grid->addWidget(button(3596, txt(3596, japanese_)), row, 4);
+  grid->addWidget(button(3686, QStringLiteral("Cal")), row, 2);
+  grid->addWidget(button(3605, txt(3605, japanese_)), row, 3, 1, 2);
+  grid->addWidget(button(3623, txt(3623, japanese_)), row, 5);
+  grid->addWidget(button(3596, txt(3596, japanese_)), row, 6);
+  grid->addWidget(button(3527, txt(3527, japanese_)), row, 7);
   ++row;
-  grid->addWidget(button(3526, txt(3526, japanese_)), row, 0);
-  grid->addWidget(button(3541, txt(3541, japanese_)), row, 1);
-  grid->addWidget(button(3540, txt(3540, japanese_)), row, 2);
+  grid->addWidget(button(3526, txt(3526, japanese_)), row, 0, 1, 2);
+  grid->addWidget(button(3540, txt(3540, japanese_)), row, 2, 1, 2);
+  grid->addWidget(button(3541, txt(3541, japanese_)), row, 4, 1, 2);
   QComboBox* condition = findControl<QComboBox>(this, 3711);
   condition->addItems({japanese_ ? "全光束" : "Luminous flux", "ConditionA", "ConditionB"});
   for (size_t i = 0; i < settings_.CustomName.size(); ++i) condition->addItem(QString::fromStdString(settings_.CustomName[i]));
+  // The value displays: three slots of value and unit, the zero-angle values of a scan.
+  ++row;
+  int column = 0;
+  for (int id : {3537, 3538, 3542, 3600, 3539, 3549, 3551, 3554, 3555})
+    if (!GetDlgItem(id)) grid->addWidget(label(id, QString()), row, column++);
 }
 
 void CIVILDlg::DoDataExchange(bool save) {
@@ -542,87 +725,109 @@ void CIVILDlg::SetOutputButtonFont(BOOL on) {
   b->setFont(*outputFont_);
 }
 
-void CIVILDlg::FillMeasureItems() {
-  auto* list = findControl<QComboBox>(this, 3524);
-  if (!list) return;
-  list->clear();
-  struct Item {
-    int enabled;
-    int mode;
-    const char* ja;
-    const char* en;
-  };
-  const Item items[] = {{data_.m_bLuminousMenu, 0, "電流効率", "Current efficiency"},
-                        {data_.m_bEqeMenu, 1, "EQE", "EQE"},
-                        {data_.m_bAngularMenu, 2, "配光分布", "Light distribution"},
-                        {data_.m_bLedMenu, 3, "LED測定", "LED Measure"}};
-  int select = -1;
-  for (const Item& i : items) {
-    if (!i.enabled) continue;
-    list->addItem(QString::fromUtf8(japanese_ ? i.ja : i.en), i.mode);
-    if (i.mode == data_.m_nMode) select = list->count() - 1;
-  }
-  if (select < 0 && list->count() > 0 && !data_.m_bFromFile && !data_.m_bInitPending) {
-    select = 0;
-    data_.m_nMode = list->itemData(0).toInt();
-  }
-  list->setCurrentIndex(select);
-}
-
 BOOL CIVILDlg::OnInitDialog() {
-  data_.m_bInitializing = 1;
-  data_.m_bLuminousMenu = settings_.LuminousModeEnabled;
-  data_.m_bEqeMenu = settings_.EQEModeEnabled;
-  data_.m_bAngularMenu = settings_.AngularModeEnabled;
-  data_.m_bLedMenu = settings_.LEDModeEnabled;
-  if (!data_.m_bFromFile) {
-    data_.m_nMode = settings_.MeasureMenu;
-    data_.m_dAreaCm2 = settings_.DeviceArea;
-    data_.m_sTemperature = settings_.Temperature;
-    data_.m_nCondition = settings_.Condition;
-    data_.m_dStandardCoeff = settings_.StandardCoeff;
-    data_.m_sStandardName = settings_.StandardCoeffName;
-    data_.m_sManualCurrent = settings_.ManualCurrent;
-    data_.m_sManualVoltage = settings_.ManualVoltage;
-    data_.m_nManualCurrentUnit = settings_.ManualCurrentUnit;
-    data_.m_nManualVoltageUnit = settings_.ManualVoltageUnit;
-    data_.m_nRotationUnit = settings_.RotationIvUnit;
-    data_.m_bDelayedStart = settings_.DelayedStart;
-    data_.m_bPatternFile = settings_.TimePattern;
-    data_.m_bTimeBehavior = settings_.TimeOnoff;
-    data_.m_nInterval = settings_.MeasureDelay;
-    data_.m_nMeasureTotal = settings_.MesTotal;
-    data_.m_sPatternFile = settings_.PatternFile;
-    data_.m_bMultiMeasure = settings_.MultiMeasure;
-    data_.m_nMultiCount = settings_.MeasureTime;
-    if (data_.m_nMode >= 0 && data_.m_nMode <= 3) data_.m_nSourceMode = settings_.DAZUSource[static_cast<size_t>(data_.m_nMode)];
+  CDazuData& d = data_;
+  CChromixSettingParam& s = settings_;
+  d.m_bInitializing = 1;
+  d.m_bInitPending = 1;
+  // The menus offered and the stored mode.
+  d.m_bLuminousMenu = s.LuminousModeEnabled;
+  d.m_bEqeMenu = s.EQEModeEnabled;
+  d.m_bAngularMenu = s.AngularModeEnabled;
+  d.m_bLedMenu = s.LEDModeEnabled;
+  if (!d.m_bFromFile) {
+    d.m_nMode = s.MeasureMenu;
+    if (d.m_nMode == kModeAngular && s.Condition == 0 && s.ModelNo == 2) s.Condition = 1;
+    d.m_dAreaCm2 = s.DeviceArea;
+    d.m_sTemperature = s.Temperature;
+    d.m_nCondition = s.Condition;
+    d.m_dStandardCoeff = s.StandardCoeff;
+    d.m_sStandardName = s.StandardCoeffName;
+    d.m_sManualCurrent = s.ManualCurrent;
+    d.m_sManualVoltage = s.ManualVoltage;
+    d.m_nManualCurrentUnit = s.ManualCurrentUnit;
+    d.m_nManualVoltageUnit = s.ManualVoltageUnit;
+    d.m_nRotationUnit = s.RotationIvUnit;
+    d.m_bDelayedStart = s.DelayedStart;
+    d.m_bPatternFile = s.TimePattern;
+    d.m_bTimeBehavior = s.TimeOnoff;
+    d.m_nInterval = s.MeasureDelay;
+    d.m_nMeasureTotal = s.MesTotal;
+    d.m_sPatternFile = s.PatternFile;
+    d.m_bMultiMeasure = s.MultiMeasure;
+    d.m_nMultiCount = s.MeasureTime;
+    d.m_nObserver = s.AngleType;
+    d.m_nChromaSystem = s.DegreeColor;
+    // The source kind and units of the stored mode.
+    if (d.m_nMode >= 0 && d.m_nMode <= 3) d.m_nSourceMode = s.DAZUSource[static_cast<size_t>(d.m_nMode)];
+    d.m_dCompliance = d.m_nSourceMode == 1 ? s.ComplianceLimitCurrent : s.ComplianceLimitVoltage;
+    d.m_aReading.assign(18, "0");
   }
+  // The instruments and the stage.
   openInstruments();
-  for (int id : {3536, 3544, 3535, 3545}) FillUnitCombo(findControl<QComboBox>(this, id), data_.m_nSourceMode == 1 ? 1 : 0);
-  FillUnitCombo(findControl<QComboBox>(this, 3598), data_.m_nSourceMode == 1 ? 1 : 0);
-  data_.m_nIntervalSec = data_.m_nInterval * (settings_.IntervalUnit == 1 ? 60 : 1);
-  data_.m_bInitPending = 0;
-  if (!data_.m_bFromFile) SelectSourceKind(data_, settings_, data_.m_nSourceMode);
+  // The mode the offered menus start in (a loaded set keeps its own).
+  if (!d.m_bFromFile) {
+    const StartSelection start = StartModeOf(d.m_nMode, d.m_bLuminousMenu, d.m_bEqeMenu, d.m_bAngularMenu, d.m_bLedMenu);
+    if (start.mode != d.m_nMode) s.MeasureMenu = d.m_nMode = start.mode;
+  }
+  if (auto* kind = findControl<QComboBox>(this, 3525)) kind->setCurrentIndex(d.m_nSourceMode == 1 ? 1 : 0);
+  if (auto* c = findControl<QCheckBox>(this, 3584)) c->setChecked(d.m_bPatternFile != 0);
+  if (auto* c = findControl<QCheckBox>(this, 3581)) c->setChecked(d.m_bTimeBehavior != 0);
+  for (int spin : {3531, 3533, 3543, 3547, 3550, 3856}) SetSpinRange(spin, 0, 10000);
+  // The open-time move below the measuring zero, on the worker; the list lays the mode out.
+  if (!d.m_bFromFile && s.AngularModeEnabled && s.StageControllerType != 2 && stageReady_)
+    moveStageOnWorker(-s.StageZero - 5.0);
   FillMeasureItems();
-  if (auto* l = findControl<QLabel>(this, 3760)) l->setText(QString::fromStdString(data_.m_sStandardName));
+  // The typed values of the mode.
+  d.m_bInitPending = 0;
+  if (!d.m_bFromFile) SelectSourceKind(d, s, d.m_nSourceMode);
+  d.m_nIntervalSec = d.m_nInterval * (s.IntervalUnit == 1 ? 60 : 1);
+  if (auto* l = findControl<QLabel>(this, 3879)) l->setText(s.IntervalUnit == 1 ? QStringLiteral("min") : QStringLiteral("s"));
+  if (auto* out = findControl<QPushButton>(this, 3526)) out->setText(QStringLiteral("Output OFF"));
+  SetOutputButtonFont(d.m_bOutputOn);
+  SetUnitLabel(s.Display1, findControl<QLabel>(this, 3538));
+  SetUnitLabel(s.Display2, findControl<QLabel>(this, 3600));
+  SetUnitLabel(s.Display3, findControl<QLabel>(this, 3549));
+  if (auto* l = findControl<QLabel>(this, 3760)) l->setText(QString::fromStdString(d.m_sStandardName));
   CSovDialog::OnInitDialog();
-  // A loaded data set stays read-only.
-  if (data_.m_bFromFile)
+  const int mode = d.m_nMode;
+  if (d.m_bFromFile) {
+    // A loaded data set stays read-only; its results stay readable.
     for (QWidget* w : findChildren<QWidget*>())
       if (controlIdOf(w) >= 3500) w->setEnabled(false);
-  // The offered modes: without any, nothing measures; Sample Chg only with a ready stage.
-  const bool anyMode = settings_.LuminousModeEnabled || settings_.EQEModeEnabled || settings_.AngularModeEnabled ||
-                       settings_.LEDModeEnabled;
-  if (!anyMode) {
-    for (int id : {3540, 3541, 3526, 3596, 3623})
-      if (QWidget* w = GetDlgItem(id)) w->hide();
-    if (QWidget* w = GetDlgItem(3605)) w->setEnabled(false);
-  } else if (!settings_.AngularModeEnabled) {
-    for (int id : {3596, 3623})
-      if (QWidget* w = GetDlgItem(id)) w->hide();
+    setEnabled({3551, 3554, 3555, 3870, 3871, 3872}, true);
+    if (mode == kModeEqe || mode == kModeLed) setEnabled({3659, 3773, 3774}, false);
+    else setShown({3659, 3773, 3774}, false);
+  } else {
+    setEnabled({3652, 3691, 3654, 3695}, s.CurrentMeasure == 2);
+    if (s.CurrentAdd != 0)
+      setEnabled({3530, 3531, 3535, 3532, 3533, 3536, 3534, 3543, 3544, 3548, 3550, 3545, 3553, 3547, 3546, 3581,
+                  3525, 3855, 3856, 3857},
+                 false);
+    // The multi-measurement controls: EQE shows them disabled, LED mode enabled.
+    if (mode == kModeEqe || mode == kModeLed) {
+      setShown({3659, 3773, 3774}, true);
+      setEnabled({3659, 3773, 3774}, mode == kModeLed);
+      d.m_bMultiMeasure = s.MultiMeasure;
+      d.m_nMultiCount = s.MeasureTime;
+    } else {
+      setShown({3659, 3773, 3774}, false);
+    }
   }
-  if (QWidget* w = GetDlgItem(3596); w && !stageReady_) w->hide();
-  data_.m_bInitializing = 0;
+  // The offered modes: without any, nothing measures; Sample Chg only with a ready stage.
+  const bool anyMode = s.LuminousModeEnabled || s.EQEModeEnabled || s.AngularModeEnabled || s.LEDModeEnabled;
+  if (!anyMode) {
+    setShown({3540, 3541, 3526, 3596, 3623}, false);
+    setEnabled({3605}, false);
+  } else if (!s.AngularModeEnabled) {
+    setShown({3596, 3623}, false);
+  }
+  if (!stageReady_) setShown({3596}, false);
+  if (s.ModelNo == 0 || s.ModelNo == 1) setShown({3686, 3760, 3711}, false);
+  if (!(mode == kModeLed && s.SourceMode == 2)) setShown({3855, 3856, 3857, 3858}, false);
+  d.m_bInitializing = 0;
+  d.m_bOutputLoop = 0;
+  UpdateData(FALSE);
   return TRUE;
 }
 

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -23,6 +26,38 @@ namespace orvex::dazu {
 
 // The dialogs' texts by id (Japanese id; the English twin is resolved by the language).
 std::string DazuText(int id, bool japanese);
+
+// Measurement modes of the measure-item list.
+enum DazuMode : int { kModeLuminous = 0, kModeEqe = 1, kModeAngular = 2, kModeLed = 3 };
+// The mode of the measure item at index for the menus offered: index 0 the first offered of
+// luminous, EQE, angular; index 1 the second of the offered set; a higher index is the mode.
+int ItemToModeOf(int index, bool luminous, bool eqe, bool angular, bool led);
+// The start-up's choice of mode and measure item (EQE with LED, luminous with angular, else
+// the stored mode at item 0).
+struct StartSelection {
+  int mode;
+  int item;
+};
+StartSelection StartModeOf(int storedMode, bool luminous, bool eqe, bool angular, bool led);
+// The codes of a spin button's scroll message.
+enum SpinCode : int {
+  kSpinLineUp = 0,
+  kSpinLineDown = 1,
+  kSpinPageUp = 2,
+  kSpinPageDown = 3,
+  kSpinThumbPosition = 4,
+  kSpinThumbTrack = 5,
+  kSpinTop = 6,
+  kSpinBottom = 7,
+};
+// A spin's new value: its edit's value moved by the code, clamped to lo..hi.
+double SpinValue(int code, double value, int position, int lo, int hi);
+// The measure scale of a measuring-condition item (0 flux 1.0, A 0.001, B 0.01, the five
+// custom conditions, else 0.001).
+double ConditionScale(int item, const colour::CChromixSettingParam& settings);
+// The degree text of the unit lists: the measure item's is always the degree sign; the
+// source kind's is "deg" outside Japanese.
+std::string DegreeText(bool japanese, bool measureItem);
 
 // "Measure Condition": the header texts of an LED-mode report (settings of [MoveStage]).
 class CHeadMeasDlg : public framework::CSovDialog {
@@ -111,6 +146,35 @@ class CIVILDlg : public framework::CSovDialog {
   BOOL DestroyWindow();
 
   BOOL OnInitDialog() override;
+
+  // ---- Controls and modes ----
+  int ItemToMode(int index) const;
+  void OnSelchangeMeasureItem();
+  void OnSelchangeSourceMode();
+  void OnSelchangeStepMethod();
+  // "Time behavior" (3581) clicked.
+  void OnTimeBehavior();
+  void EnableSweepControls(bool enable);
+  void OnPatternFile();
+  void OnSelchangeCondition();
+  // A spin (its id) moved: its edit's value stepped, stored for the mode.
+  void OnVScroll(int code, int position, int spinId);
+  // A sweep control left: its value stored for the mode.
+  void OnKillfocusSweep(int control);
+  // The spin's range (0 .. 10000 after the start-up).
+  void SetSpinRange(int spinId, int lo, int hi);
+  std::pair<int, int> SpinRange(int spinId) const;
+
+  // ---- Displays ----
+  void ShowLuminousValue(int valueControl, int unitControl, int type);
+  void ShowDisplays(double current, const std::string& currentUnit, double voltage, const std::string& voltageUnit,
+                    double reading, int type);
+  // "setup" (3639): the "SourceMeter Setup" dialog, then the enabling and displays it sets.
+  void OnSetup();
+  // The "SourceMeter Setup" dialog: IDC_OK or IDC_CANCEL (without one, Cancel).
+  std::function<int()> setupDialog;
+  // How long the stage waits after a move (3000 ms, 5000 with controller kind 2).
+  int stageWaitMs() const;
   // The coefficient edits 3862 and 3863 left: every point again, the result windows told.
   void OnKillfocusEqeCoef();
   void OnKillfocusPowerEffCoef();
@@ -131,8 +195,21 @@ class CIVILDlg : public framework::CSovDialog {
   void ProcessStep();
   // The controls back to idle: 0 after monitoring, 1 after a run.
   void RestoreControls(int afterRun);
-  // A run's end from any thread: RestoreControls(1) on the UI thread.
+  // A run's end from any thread (message 2129): on the UI thread the frame's Measure
+  // button (2101) is released, the stage-moving window closed and the controls idle.
   void RunEnded();
+  // An angular run's end from any thread (message 2132): the stage-moving window closes.
+  void AngularRunEnded();
+  // The text of a display (a static or an edit) by its control id; UI thread.
+  void SetControlText(int id, const std::string& text);
+  // Message 2131 to the standard-LED dialogs whose windows exist (any thread).
+  void NotifyStandardLed();
+  std::array<HWND, 2> standardLedWindows{};
+  // The delayed start's remain-time window: seconds left, 0 hides it; UI thread.
+  void ShowCountdown(int secondsLeft);
+  // An LED-mode device measured: today's date and the energising time into the measure
+  // condition (and their saved copies); UI thread.
+  void StoreLedMeasured(double energizingSeconds);
   // The stage was prepared at the start-up (Sample Chg shown).
   bool stageReady() const { return stageReady_; }
 
@@ -146,6 +223,13 @@ class CIVILDlg : public framework::CSovDialog {
   void connectHandlers();
   void postUpdate();
   void openInstruments();
+  // The open-time move and a mode change's return: on the worker, the UI pumping.
+  void moveStageOnWorker(double degrees);
+  void returnStageOnWorker();
+  void layoutCoefficients();
+  void setEnabled(std::initializer_list<int> ids, bool enable);
+  void setShown(std::initializer_list<int> ids, bool show);
+  void fillSweepUnits(int kind, bool degree, const std::string& degreeText);
 
   colour::CChromixSettingParam& settings_;
   bool japanese_;
@@ -158,6 +242,7 @@ class CIVILDlg : public framework::CSovDialog {
   colour::CColourWindow* frame_ = nullptr;
   bool destroyed_ = false;
   bool stageReady_ = false;
+  std::map<int, std::pair<int, int>> spinRanges_;
   std::unique_ptr<IDazuRunHost> runHost_;
   std::unique_ptr<CDazuRun> run_;
 };

@@ -64,6 +64,8 @@ class IDazuFrames {
   // The x axis and sample block of a frame borrowed where they are kept (valid until the
   // frame is written again); false when the frames cannot lend them (then copied).
   virtual bool Borrow(int frame, std::span<const double>& x, std::span<const double>& sample) { return false; }
+  // The elapsed time of a frame in s (the group's block values); false without one.
+  virtual bool FrameTime(int frame, double* seconds) { return false; }
   // The frame the window's control reports as its latest; -1 without one.
   virtual int LatestFrame() = 0;
   // The last frame of the group; -1 without one.
@@ -249,6 +251,8 @@ class CDazuData {
   double m_dPulseValue = 0;
   // 3553 (points), 3862, 3863, 3602, 3528 as typed.
   std::string m_sLogStep, m_sEqeCoef, m_sPowerEffCoef, m_sAllLightCoeff, m_sDeviceArea;
+  // 3603, 3604 as typed: the energy and photon correction coefficients.
+  std::string m_sEnergyCoeff, m_sPhotonCoeff;
 
  private:
   bool frameSpectrum(int frame, std::vector<double>& x, std::vector<double>& s);

@@ -167,6 +167,7 @@ int CDazuInstruments::PrepareStage() {
   if (!settings_.UseStageController) return 0;
   if (!stage_.LoadDriver()) return -1;
   if (stage_.Open(settings_.StageDevName.c_str(), &comm_) != 0) return 1;
+  stage_.SetWaitTime(settings_.StageControllerType == 2 ? 5000 : 3000);
   return stage_.Initialize();
 }
 

@@ -53,6 +53,27 @@ class IDazuRunHost {
   virtual void RunEnded() {}
   // Fixed pauses (the replaceable clock by default).
   virtual void Pause(int ms);
+  // Message 2131 to the standard-LED dialogs that exist (the start of every step).
+  virtual void NotifyStandardLed() {}
+  // The stage-moving window shown (true) or closed.
+  virtual void ShowMoving(bool show) {}
+  // An angular run has ended (message 2132).
+  virtual void AngularEnded() {}
+  // text in an OK/Cancel box with an information icon and no caption: true for OK.
+  virtual bool Confirm(const std::string& text) { return false; }
+  // A display of the dialog (its control id) shows text.
+  virtual void ShowText(int control, const std::string& text) {}
+  // The measured data differ from what was saved (the application's unsaved flag).
+  virtual void DataUnsaved() {}
+  // A run starts: the absorption correction is told (OPMCMD_ABSORPTION).
+  virtual void Absorption() {}
+  // Points per spectrum of the window's data-pool group; 0 when unknown.
+  virtual int GroupPoints() { return 0; }
+  // An LED-mode device was measured: today's date and the energising time (s) into the
+  // measure condition.
+  virtual void LedMeasured(double energizingSeconds) {}
+  // The delayed start's countdown: seconds left (0 when it ends).
+  virtual void Countdown(int secondsLeft) {}
 };
 
 class CDazuRun {
@@ -61,9 +82,10 @@ class CDazuRun {
            IDazuRunHost& host)
       : data_(data), inst_(instruments), settings_(settings), host_(host) {}
 
-  // The start of a level sweep or time series in modes 0 and 1 from the data set's members
-  // (the dialog's values read before). 0 when the run has started; else the start has
-  // ended (its box shown) and the set is idle.
+  // The start of a run from the data set's members (the dialog's values read before): a
+  // level sweep or time series (with or without a time pattern) in modes 0 and 1, an
+  // angular scan in mode 2, one spectrum per device in mode 3. 0 when the run has started;
+  // else the start has ended (its box shown) and the set is idle.
   int Start();
   // One frame's step (the point m_nPoint, whose level was applied last); the caller holds
   // stepLock().
@@ -82,6 +104,23 @@ class CDazuRun {
   bool japanese = false;
 
  private:
+  int startLed();
+  void startExposure(bool tableLoaded);
+  void stepLed();
+  // The delayed start: WaitTime pauses of 1000 ms, ending early on a stop.
+  void countdown();
+  // Moves the stage to angle (the moving window shown meanwhile): 1 there, 0 placed beside
+  // it (message 140 shown), -1 failed.
+  int moveStage(double angle);
+  // fn (a stage move) on the set's worker when called on the UI thread; its answer.
+  int onWorker(const std::function<int()>& fn);
+  void advancePattern();
+  void endAngular();
+  void fillAbsorption();
+  // The level (or angle) and the reading of the point in the displays; a step with the power
+  // meter shows its voltage in place of the level.
+  void showLevel(bool step);
+  void storePeak(int i);
   bool applyLevel(bool first);
   bool readPoint(int i);
   void fail();
@@ -96,6 +135,10 @@ class CDazuRun {
   IDazuRunHost& host_;
   std::mutex stepLock_;
   int exposure_ = 0;  // the exposure in use, ms
+  // The time pattern of the run (pattern_ false without one): its step, the loops done and
+  // the measurements done in the step.
+  bool pattern_ = false;
+  int patternStep_ = 0, patternLoops_ = 0, patternDone_ = 0;
   PowerMeterReadings readings_;
 };
 

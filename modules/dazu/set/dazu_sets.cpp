@@ -1,6 +1,7 @@
 #include "dazu_sets.h"
 
 #include <QPainter>
+#include <QPointer>
 #include <QWidget>
 
 #include "framework/numeric/cursor_analysis.h"
@@ -28,7 +29,9 @@ class CWindowRunHost : public IDazuRunHost {
     const HWND k = key();
     if (!k) return 0;
     app_.StopMeasurement(0, k);
-    return app_.StartMeasurement(0, k, 0xFFFF, 1);
+    const int started = app_.StartMeasurement(0, k, 0xFFFF, 1);
+    if (!started && dialog_.frame()) dialog_.frame()->CheckMeasureButton(2101, 0);
+    return started;
   }
   void StopMeasurement() override {
     // Asked from the run's thread too: the window's measurement is stopped on the UI thread.
@@ -44,8 +47,56 @@ class CWindowRunHost : public IDazuRunHost {
     platform::callOnUiThread([&] { platform::messageBox(HWND{}, text, caption, platform::MB_OK | platform::MB_ICONEXCLAMATION); });
   }
   void RunEnded() override { dialog_.RunEnded(); }
+  // On the UI thread a pause answers the window (the delayed start's countdown can be
+  // stopped); on the step's thread it is a plain pause.
+  void Pause(int ms) override {
+    if (platform::isUiThread()) platform::pumpFor(static_cast<uint32_t>(ms));
+    else IDazuRunHost::Pause(ms);
+  }
+  void NotifyStandardLed() override { dialog_.NotifyStandardLed(); }
+  // The displays and windows follow without the step waiting for the UI thread.
+  void ShowMoving(bool show) override {
+    later([show](CIVILDlg& d) { show ? d.ShowMovingDialog() : d.CloseMovingDialog(); });
+  }
+  void AngularEnded() override { dialog_.AngularRunEnded(); }
+  bool Confirm(const std::string& text) override {
+    int answer = platform::IDCANCEL;
+    platform::callOnUiThread([&] {
+      answer = platform::messageBox(HWND{}, text, "", platform::MB_OKCANCEL | platform::MB_ICONINFORMATION);
+    });
+    return answer == platform::IDOK;
+  }
+  void ShowText(int control, const std::string& text) override {
+    later([control, text](CIVILDlg& d) { d.SetControlText(control, text); });
+  }
+  void DataUnsaved() override { app_.m_bDataUnsaved = 1; }
+  void Absorption() override { app_.HostCall(OPMCMD_ABSORPTION, nullptr, 0, 0); }
+  int GroupPoints() override {
+    const int index = dialog_.data().m_nIndex;
+    if (index < 0 || static_cast<size_t>(index) >= app_.m_aGroupIds.size()) return 0;
+    tagGROUPINFO info{};
+    if (!app_.DataPool().GetGroupInformation(app_.m_aGroupIds[static_cast<size_t>(index)], &info)) return 0;
+    return info.wPoints;
+  }
+  void LedMeasured(double energizingSeconds) override {
+    later([energizingSeconds](CIVILDlg& d) { d.StoreLedMeasured(energizingSeconds); });
+  }
+  void Countdown(int secondsLeft) override {
+    later([secondsLeft](CIVILDlg& d) { d.ShowCountdown(secondsLeft); });
+  }
 
  private:
+  // fn on the UI thread: at once there, else posted (the dialog may have gone by then).
+  void later(std::function<void(CIVILDlg&)> fn) {
+    if (platform::isUiThread()) {
+      fn(dialog_);
+      return;
+    }
+    QPointer<CIVILDlg> d(&dialog_);
+    platform::postToUiThread([d, fn = std::move(fn)] {
+      if (d) fn(*d);
+    });
+  }
   HWND key() const { return dialog_.frame() ? dialog_.frame()->WindowHandle() : HWND{}; }
   int unit() {
     colour::CChromixControl* c = key() ? app_.ColourControl(key()) : nullptr;
@@ -114,6 +165,17 @@ bool CPoolFrames::CursorValues(int frame, double* cursor1, double* area) {
     return false;
   *cursor1 = r.y1;
   *area = r.area;
+  return true;
+}
+
+bool CPoolFrames::FrameTime(int frame, double* seconds) {
+  const int g = group();
+  tagGROUPINFO info{};
+  if (!seconds || g < 0 || frame < 0 || !app_.DataPool().GetGroupInformation(g, &info) || frame >= info.wSampleCount)
+    return false;
+  const double* t = app_.DataPool().GetGroupDataPtr(g, GROUPITEM_BLOCKVALUES);
+  if (!t) return false;
+  *seconds = t[frame];
   return true;
 }
 

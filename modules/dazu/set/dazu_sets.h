@@ -30,6 +30,7 @@ class CPoolFrames : public IDazuFrames {
   // The cursor-1 value and the area of the frame itself over the range its window's colour
   // view analyses; false without a window or such a view.
   bool CursorValues(int frame, double* cursor1, double* area) override;
+  bool FrameTime(int frame, double* seconds) override;
   void SetWindow(colour::CColourWindow* window) { window_ = window; }
 
  private:

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,15 @@ class TestColourWindow : public QWidget, public colour::CColourWindow {
   }
   bool IsSendToComparison() override { return sendToComparison; }
   void PostDAZUUpdate(int) override { ++dazuUpdates; }
+  void CheckMeasureButton(int id, BOOL on) override { measureButtons[id] = on; }
+  BOOL IsSelectButtonChecked(UINT id) override { return selectChecked.count(id) ? 1 : 0; }
+  void PressSelectButton(UINT id) override {
+    selectChecked.insert(id);
+    ++selectPresses;
+  }
+  std::map<int, BOOL> measureButtons;
+  std::set<UINT> selectChecked;
+  int selectPresses = 0;
   void ShowSetupDialog() override { ++setups; }
 
   std::string title;

@@ -196,6 +196,25 @@ class LumivoltFrame : public ColourWindowFixture {
   LumivoltFrame() : ColourWindowFixture(LumivoltProfile()) {}
 };
 
+// What a DAZU run asks of its window: a select button's state and press, the Measure
+// button released.
+TEST_F(LumivoltFrame, TheWindowPressesSelectButtonsAndReleasesMeasure) {
+  std::vector<HWND> keys = openWithWindows(1);
+  CColourWindow* w = app.Window(keys[0]);
+  CSovMesFrm* f = frame(keys[0]);
+  ASSERT_NE(f, nullptr);
+  EXPECT_FALSE(w->IsSelectButtonChecked(kSelectEl));
+  w->PressSelectButton(kSelectEl);
+  EXPECT_TRUE(w->IsSelectButtonChecked(kSelectEl));
+  EXPECT_EQ(control(keys[0])->wDisplayMask, 0x1001);
+  QPushButton* measure = f->MeasureBar()->GetControl(2101, 0);
+  ASSERT_NE(measure, nullptr);
+  w->CheckMeasureButton(2101, 1);
+  EXPECT_TRUE(measure->isChecked());
+  w->CheckMeasureButton(2101, 0);
+  EXPECT_FALSE(measure->isChecked());
+}
+
 TEST_F(LumivoltFrame, TheDazuButtonsAndViews) {
   std::vector<HWND> keys = openWithWindows(1);
   CSovMesFrm* f = frame(keys[0]);

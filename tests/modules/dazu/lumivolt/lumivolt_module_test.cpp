@@ -72,9 +72,9 @@ TEST(LumivoltModule, OpensAWindowSetPerWindow) {
     EXPECT_EQ(d->windowTitle().left(19), "SourceMeter Control");
     auto* items = framework::findControl<QComboBox>(d, 3524);
     ASSERT_TRUE(items);
-    // ModelNo 0: luminous and angular distribution.
+    // ModelNo 0: luminous and angular distribution, by their titles in the settings.
     ASSERT_EQ(items->count(), 2);
-    EXPECT_EQ(items->itemText(0), "Current efficiency");
+    EXPECT_EQ(items->itemText(0), "Current efficiency [cd/A]");
     EXPECT_EQ(items->itemText(1), "Light distribution");
     EXPECT_EQ(framework::findControl<QComboBox>(d, 3525)->count(), 2);
   }

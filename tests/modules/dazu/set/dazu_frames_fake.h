@@ -42,6 +42,12 @@ struct FakeFrames : dazu::IDazuFrames {
     r->Y = frame < static_cast<int>(luminanceY.size()) ? luminanceY[static_cast<size_t>(frame)] : 0.0;
     return true;
   }
+  std::vector<double> times;  // s per frame
+  bool FrameTime(int frame, double* seconds) override {
+    if (frame < 0 || frame >= static_cast<int>(times.size())) return false;
+    *seconds = times[static_cast<size_t>(frame)];
+    return true;
+  }
   int LatestFrame() override { return latest >= 0 ? latest : static_cast<int>(samples.size()) - 1; }
   int LastFrame() override { return static_cast<int>(samples.size()) - 1; }
   bool CursorValues(int frame, double* c1, double* area) override {

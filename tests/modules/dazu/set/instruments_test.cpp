@@ -470,6 +470,8 @@ TEST_P(InstrumentsStage, PreparedReturnedAndTwoSampleChanges) {
   ASSERT_EQ(inst->PrepareStage(), 0) << kind();
   EXPECT_TRUE(inst->stage().opened());
   EXPECT_EQ(inst->stage().kind(), kind());
+  // The pause after a move: 5000 ms for controller kind 2, else 3000.
+  EXPECT_EQ(inst->stage().waitTime(), kind() == 2 ? 5000 : 3000);
   if (kind() == 1) {
     EXPECT_TRUE(inst->comm().GetPortOpen());
   }
