@@ -229,6 +229,17 @@ TEST_F(TimeView, FourCursorWindowPlotsTheTwoRangeCodes) {
         EXPECT_DOUBLE_EQ(d->GetLine(1)->y[static_cast<size_t>(i)], out2[static_cast<size_t>(i)]) << i;
       }
     }
+    // The axes: time against the spectrum's x unit for the wavelength codes, else its y unit.
+    int ux = 0, uy = 0, uz = -1;
+    std::string nx, ny, nz;
+    ASSERT_TRUE(GetAxisInfo(c, d->wKind, &ux, &uy, &uz, &nx, &ny, &nz));
+    const CSovMesGraphParameter& sp = FindViewData(c, 1)->param;
+    const bool wavelength = code == 6 || code == 7 || code >= 10;
+    EXPECT_EQ(ux, 12);
+    EXPECT_EQ(uy, wavelength ? sp.nUnitTypeX : sp.nUnitTypeY);
+    EXPECT_NE(sp.nUnitTypeX, sp.nUnitTypeY);
+    EXPECT_EQ(uz, 0);
+    EXPECT_EQ(ny, GetUnitLabel(static_cast<UINT>(uy)));
   }
   // The analysis list: the cursors and their first pair, then the switched-on items.
   CSovMesGraphParameter& p = FindViewData(c, 1)->param;
