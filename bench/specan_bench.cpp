@@ -232,6 +232,20 @@ void BM_ResultLines32x2048(benchmark::State& state) {
 }
 BENCHMARK(BM_ResultLines32x2048)->Unit(benchmark::kMillisecond);
 
+// The whole display of the result pane: the lines, the graph, the four cursors and the
+// information text (the Analyze bar's), as a frame-ready message gives it.
+void BM_ResultDisplay32x2048(benchmark::State& state) {
+  Opened o("");
+  fillWindow(o, 32, 2048, false);
+  CSovBandviewView* view = resultPane(o);
+  if (!view) {
+    state.SkipWithError("no result pane");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(view->UpdateData(0));
+}
+BENCHMARK(BM_ResultDisplay32x2048)->Unit(benchmark::kMillisecond);
+
 void BM_CmpAnaTable32x2048(benchmark::State& state) {
   Opened o("DUMMY");
   if (COpticalSwitch* d = o.app.BandviewControl(o.key)->switchManager.GetDriver(0))

@@ -99,7 +99,8 @@ BOOL DrawInformation(QPainter* painter, const QRect& rect, const std::string& in
   return TRUE;
 }
 
-int DrawLegendLine(QPainter* painter, const QRect& rect, const CurvePen& pen, double value, const char* unit) {
+int DrawLegendLine(QPainter* painter, const QRect& rect, const CurvePen& pen, double value, const char* unit,
+                   const char* format) {
   if (!painter) return 0;
   const QPen old = painter->pen();
   const int x0 = rect.left() + static_cast<int>(0.1 * rect.width());
@@ -112,7 +113,7 @@ int DrawLegendLine(QPainter* painter, const QRect& rect, const CurvePen& pen, do
   painter->setPen(line);
   painter->drawLine(x0, y, x1, y);
   painter->setPen(old);
-  const std::string text = platform::strformatC("%.3f%s", value, unit ? unit : "");
+  const std::string text = platform::strformatC(format ? format : "%.3f%s", value, unit ? unit : "");
   painter->drawText(QRect(QPoint(x1, rect.top()), rect.bottomRight()), Qt::AlignRight | Qt::AlignVCenter,
                     QString::fromUtf8(text.c_str()));
   return 0;

@@ -50,8 +50,10 @@ BOOL DrawInformation(QPainter* painter, const QRect& rect, const std::string& in
 // width and height in pixels over 136. FALSE without a painter.
 BOOL DrawList(QPainter* painter, const QRect& rect, const std::vector<FrameRow>& rows);
 // A line in the curve's pen from 0.1 to 0.5 of the width at the vertical middle, then
-// "%.3f%s" of value and unit right-aligned between the line's end and the right edge. 0.
-int DrawLegendLine(QPainter* painter, const QRect& rect, const CurvePen& pen, double value, const char* unit);
+// "%.3f%s" (or format) of value and unit right-aligned between the line's end and the right
+// edge. 0.
+int DrawLegendLine(QPainter* painter, const QRect& rect, const CurvePen& pen, double value, const char* unit,
+                   const char* format = "%.3f%s");
 // "FileName=%s" in the first line and "Comment=%s" in the second, one font height each
 // from the top; the list's font. FALSE when a text or the painter is missing.
 BOOL DrawFileInfo(QPainter* painter, const QRect& rect, const char* fileName, const char* comment);

@@ -18,8 +18,11 @@ namespace {
 
 bool japaneseTemplate(int id) { return id % 2 == 1; }
 
-// The read-only information text of both bars.
-QPlainTextEdit* infoEdit(QWidget* parent) {
+}  // namespace
+
+int CSovInfoBar::BarWidth() { return 165; }
+
+QPlainTextEdit* CSovInfoBar::InfoEdit(QWidget* parent) {
   auto* e = new QPlainTextEdit(parent);
   e->setReadOnly(true);
   e->setFrameShape(QFrame::NoFrame);
@@ -29,10 +32,6 @@ QPlainTextEdit* infoEdit(QWidget* parent) {
   e->setPalette(p);
   return e;
 }
-
-}  // namespace
-
-int CSovInfoBar::BarWidth() { return 165; }
 
 CSovInfoBar::CSovInfoBar(int templateId, QWidget* owner, std::function<void(int, int)> fwd)
     : QWidget(owner), template_(templateId), forward_(std::move(fwd)) {
@@ -135,7 +134,7 @@ CSovWaveInfoBar::CSovWaveInfoBar(int templateId, QWidget* owner, std::function<v
   auto* title = new QLabel("Information", this);
   title->setAlignment(Qt::AlignHCenter);
   layout->addWidget(title);
-  auto* edit = infoEdit(this);
+  auto* edit = InfoEdit(this);
   addControl(1700, edit);
   layout->addWidget(edit, 1);
 }
@@ -172,7 +171,7 @@ CSovTimeInfoBar::CSovTimeInfoBar(int templateId, QWidget* owner, std::function<v
   auto* title = new QLabel("Information", this);
   title->setAlignment(Qt::AlignHCenter);
   layout->addWidget(title);
-  auto* edit = infoEdit(this);
+  auto* edit = InfoEdit(this);
   addControl(1800, edit);
   layout->addWidget(edit, 1);
   QObject::connect(list, QOverload<int>::of(&QComboBox::activated), this, [this](int) { forward(1801, 1); });

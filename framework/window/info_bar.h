@@ -45,6 +45,8 @@ class CSovInfoBar : public QWidget {
 
  protected:
   void addControl(int id, QWidget* w) { controls_[id] = w; }
+  // The read-only information text of the bars, on the bar's own background.
+  static QPlainTextEdit* InfoEdit(QWidget* parent);
   // Tells the view first, then the bar's own handling (none in these bars).
   void forward(int id, int code);
   BOOL textOf(int id, char* buffer, int size);

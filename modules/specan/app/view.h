@@ -30,9 +30,50 @@ int AnalyzePosition(uint16_t kind, int unit);
 // An entry's text: the kind's name, then "(%)" or "(dB)".
 std::string AnalyzeEntryText(int position);
 
+class CBandviewAnalyzeBar;
+
 class CSovBandviewView : public framework::CSovBaseView {
  public:
   explicit CSovBandviewView(QWidget* parent) : CSovBaseView(parent) {}
+
+  // A result pane has the "Analyze" bar (its list on the pane's kind and unit) in place of
+  // the framework's; a 3-D pane none; other kinds the framework's bar.
+  BOOL CreateInfoBar(framework::CSovMesGrpViewData* data) override;
+  CBandviewAnalyzeBar* AnalyzeBar() const;
+  // A result pane: the framework's display of the lines (the results), then the two
+  // horizontal cursors (records 3 and 4, added at the middle of the y range, fitted when
+  // they sit on one point) and the information. During a run the same.
+  BOOL ShowSpectrum(framework::CSovMesSbMem* pool, int group, int frame) override;
+  BOOL ShowCurrentSpectrum(framework::CSovMesSbMem* pool, int group, int frame) override;
+  // Every 3-D pane: slices of the results (result kind) or of the stored spectra, processed
+  // for display; the depth of a slice is the number of the next selected switch channel
+  // (the frame's time when none is left); z is the channel ("OCS").
+  BOOL Show3DGraph(framework::CSovMesSbMem* pool, int group) override;
+  // The depth of each slice of the last 3-D display, in the order added.
+  const std::vector<double>& SliceDepths() const { return sliceDepths_; }
+  // The table pane: nothing; a result pane: its information; others the framework's.
+  void UpdateInfoByKind() override;
+  // A result pane's text: the framework's with the horizontal cursors' lines (10118)
+  // after the cursor lines, at most size - 1 bytes, cut at a character's boundary.
+  BOOL FormatValueText(char* buffer, int size, const framework::tagSOVMES_RANGE_ANALYSIS& result,
+                       const framework::CSovMesGraphParameter& param) override;
+  BOOL UpdateResultInfo();
+  // Horizontal cursor 1 at max - (max - min) / 3 and cursor 2 at min + (max - min) / 3 of
+  // the graph's y range; a result pane with a main line only.
+  BOOL FitHorizontalCursors();
+  // The list's choice (command 1900): isolation refused without exactly two channels (the
+  // list goes back to the pane's kind and unit); otherwise SelectResult and the graph
+  // repainted at its size.
+  void OnInfoCommand(int id, int code) override;
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // A double click in the table (message 2128, the point in the pane's coordinates):
+  // column 1 renames the channel of the row, any other column changes its colour; rows
+  // other than channel rows do nothing.
+  void OnListDoubleClick(LPARAM point);
+  // The printed legend: one entry per shown spectrum (and the current one), a line in its
+  // pen and "%.0fch" of its switch channel number; up to the first entry that would end
+  // below the rectangle.
+  BOOL DrawList(QPainter* painter, const RECT& rect, uint16_t kind) override;
 
   BOOL SetGraphData(framework::CSovMesSbMem* pool, int group, uint16_t kind, int frame,
                     const framework::CSovMesGraphParameter& param) override;
@@ -70,6 +111,13 @@ class CSovBandviewView : public framework::CSovBaseView {
 
  private:
   bool running() const;
+  void placeHorizontalCursors();
+  void ensureCursorRecords();
+  void moveCursor(int record, double at);
+  // The number of channel rows of the table (0 when its kind has none).
+  int channelRows() const;
+  void renameChannel(int row);
+  void recolourChannel(int row);
   bool isTableView() const;
   // While CmpAna is on, the table pane's values follow each new line data.
   void refreshTable();
@@ -81,6 +129,7 @@ class CSovBandviewView : public framework::CSovBaseView {
   uint16_t listKind_ = 0;
   uint16_t listResult_ = 0;
   std::vector<double> excessLoss_, isolation_;
+  std::vector<double> sliceDepths_;
 };
 
 }  // namespace orvex::specan
