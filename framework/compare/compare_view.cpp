@@ -265,18 +265,23 @@ BOOL CCompareView::GetAxisInfo(WORD kind, int* x, int* y, int* z, std::string* l
       uy = TwoRangeProfileYUnit(kind & 0xFF, p.nUnitTypeX, p.nUnitTypeY, p.nUnitTypeY, true);
       uz = 0;
     }
-    auto label = [](int unit) {
-      const char* s = GetUnitLabel(static_cast<UINT>(unit));
-      return std::string(s ? s : "");
-    };
-    if (x) *x = ux;
-    if (y) *y = uy;
-    if (z) *z = uz;
-    if (lx) *lx = label(ux);
-    if (ly) *ly = label(uy);
-    if (lz) *lz = label(uz);
+    StoreAxisInfo(ux, uy, uz, x, y, z, lx, ly, lz);
   }
   return TRUE;
+}
+
+void CCompareView::StoreAxisInfo(int ux, int uy, int uz, int* x, int* y, int* z, std::string* lx, std::string* ly,
+                                 std::string* lz) {
+  auto label = [](int unit) {
+    const char* s = GetUnitLabel(static_cast<UINT>(unit));
+    return std::string(s ? s : "");
+  };
+  if (x) *x = ux;
+  if (y) *y = uy;
+  if (z) *z = uz;
+  if (lx) *lx = label(ux);
+  if (ly) *ly = label(uy);
+  if (lz) *lz = label(uz);
 }
 
 int CCompareView::HitTestCursor(int x, int y) {

@@ -28,11 +28,12 @@ std::vector<CDevUnit> units() {
 struct Dialog {
   std::vector<CDevUnit> copies = units();
   CSovBaseJudgeDlg dlg;
-  explicit Dialog(const CSovMesJudgeData& set) {
+  explicit Dialog(const CSovMesJudgeData& set, bool fourCursors = false) {
     std::vector<const CDevUnit*> p;
     for (const CDevUnit& u : copies) p.push_back(&u);
     dlg.SetDevUnits(p);
     dlg.SetJudgeData(&set);
+    if (fourCursors) dlg.SetFourCursors(true);
     dlg.show();
   }
 };
@@ -304,15 +305,9 @@ TEST(JudgeDialog, FourCursorTypesMapToTheTwoRangeCodes) {
     SCOPED_TRACE(code);
     CSovMesJudgeData set = sampleSet();
     set.conditions[0].nType = code;
-    std::vector<CDevUnit> copies = units();
-    CSovBaseJudgeDlg dlg;
-    std::vector<const CDevUnit*> p;
-    for (const CDevUnit& u : copies) p.push_back(&u);
-    dlg.SetDevUnits(p);
-    dlg.SetJudgeData(&set);
-    dlg.SetFourCursors(true);
+    Dialog d(set, true);
+    CSovBaseJudgeDlg& dlg = d.dlg;
     EXPECT_TRUE(dlg.FourCursors());
-    dlg.show();
     EXPECT_EQ(control<QComboBox>(&dlg, kJudgeIds[0].type)->currentIndex(), positions[code]);
     click(&dlg, IDC_OK);
     CSovMesJudgeData out;
@@ -323,11 +318,8 @@ TEST(JudgeDialog, FourCursorTypesMapToTheTwoRangeCodes) {
   }
   for (int position = 0; position < 9; ++position) {
     SCOPED_TRACE(position);
-    CSovBaseJudgeDlg dlg;
-    const CSovMesJudgeData set = sampleSet();
-    dlg.SetJudgeData(&set);
-    dlg.SetFourCursors(true);
-    dlg.show();
+    Dialog d(sampleSet(), true);
+    CSovBaseJudgeDlg& dlg = d.dlg;
     choose(&dlg, kJudgeIds[0].type, position);
     const bool wavelength = position == 3 || position == 7;
     EXPECT_EQ(textOf(&dlg, kJudgeIds[0].unit), wavelength ? "nm" : "cnt");
@@ -340,10 +332,8 @@ TEST(JudgeDialog, FourCursorTypesMapToTheTwoRangeCodes) {
   {
     CSovMesJudgeData set = sampleSet();
     set.conditions[0].nType = 5;
-    CSovBaseJudgeDlg dlg;
-    dlg.SetJudgeData(&set);
-    dlg.show();
-    EXPECT_EQ(control<QComboBox>(&dlg, kJudgeIds[0].type)->currentText().toStdString(), "FWHM(Peak)");
+    Dialog d(set);
+    EXPECT_EQ(control<QComboBox>(&d.dlg, kJudgeIds[0].type)->currentText().toStdString(), "FWHM(Peak)");
   }
   for (const bool japanese : {false, true}) {
     LanguageScope language(japanese);
@@ -352,14 +342,8 @@ TEST(JudgeDialog, FourCursorTypesMapToTheTwoRangeCodes) {
     set.conditions[1].nType = 8;  // area of range 1
     set.conditions[2].nEnabled = 1;
     set.conditions[2].nType = 11;  // trough width of range 1
-    std::vector<CDevUnit> copies = units();
-    CSovBaseJudgeDlg dlg;
-    std::vector<const CDevUnit*> p;
-    for (const CDevUnit& u : copies) p.push_back(&u);
-    dlg.SetDevUnits(p);
-    dlg.SetJudgeData(&set);
-    dlg.SetFourCursors(true);
-    dlg.show();
+    Dialog d(set, true);
+    CSovBaseJudgeDlg& dlg = d.dlg;
     EXPECT_EQ(control<QComboBox>(&dlg, kJudgeIds[0].type)->currentText().toStdString(), "Peak Wavelength");
     EXPECT_EQ(control<QComboBox>(&dlg, kJudgeIds[1].type)->currentText().toStdString(), "Area");
     EXPECT_EQ(control<QComboBox>(&dlg, kJudgeIds[2].type)->currentText().toStdString(), "FWHM(Trough)");
