@@ -793,7 +793,8 @@ int CSovMeasure::syncFrame(int h, int k, int j, int c) {
         tagRAWFRAME rf{xs.data(), raw_.data() + frame * slot + size_t(u_.usedChannelStart()) * heads_ + h,
                        u_.usedChannelCount()};
         int answer = event(DEVDATA_JUDGE, h, j, &rf);
-        if (answer == 2 && ++twos < u_.judgeRepeatCount()) continue;
+        // A stopped run takes no exposure again.
+        if (answer == 2 && !u_.abort_ && ++twos < u_.judgeRepeatCount()) continue;
         if (answer == 1 || answer == 2) ok = false;
         break;
       }

@@ -81,6 +81,7 @@ class CSovMesControl {
     bool block = false;
     int id = 0;
     bool editable = false;
+    bool keepEmpty = false;  // shown as an empty column when the group lacks it
   };
   // The module's row calculation: the row's values of the columns shown, in place; 0 done.
   using TableRowCalc = std::function<int(HWND windowKey, double* rowValues, int count)>;

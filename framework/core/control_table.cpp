@@ -159,7 +159,7 @@ int CSovMesControl::OpenTableOf(CSovMesSbMem* binding, int group, const std::vec
   std::vector<TableColumn> columns;
   for (const TableSource& s : sources) {
     link->arrays.push_back(TableArray(*binding, group, link->frame, s));
-    if (link->arrays.back()) columns.push_back({s.title, link->arrays.back(), s.editable});
+    if (link->arrays.back() || s.keepEmpty) columns.push_back({s.title, link->arrays.back(), s.editable, s.keepEmpty});
   }
   if (columns.empty()) return 0;
   // The link stays until the next table: a table being deleted still reaches it.

@@ -212,7 +212,10 @@ BOOL CTableFrame::RecalculateRow(int row) {
                                 values_.begin() + static_cast<ptrdiff_t>(row + 1) * columns_);
   for (int c = 1; c < columns_; ++c) cellValue(row, c, &rowValues[c - 1]);
   if (recalc_(host_ ? host_->tableWindowKey() : 0, rowValues.data(), columns_ - 1) != 0) return FALSE;
-  for (int c = 1; c < columns_; ++c) storeValue(row, c, rowValues[c - 1], true);
+  // A column without values stays empty.
+  for (int c = 1; c < columns_; ++c)
+    if (static_cast<size_t>(c - 1) >= dataColumns_.size() || dataColumns_[static_cast<size_t>(c - 1)].values)
+      storeValue(row, c, rowValues[c - 1], true);
   return TRUE;
 }
 
@@ -321,7 +324,7 @@ CTableFrame* CTableFrame::Open(QWidget* parent, const char* title, const std::ve
                                platform::Language language) {
   std::vector<TableColumn> shown;
   for (const TableColumn& c : columns)
-    if (c.values) shown.push_back(c);
+    if (c.values || c.keepEmpty) shown.push_back(c);
   if (shown.empty() || pointCount < 0) return nullptr;
   auto* frame = new CTableFrame(host, language);
   frame->CreateFrame(parent, title, std::move(recalc), 0);
@@ -332,8 +335,9 @@ CTableFrame* CTableFrame::Open(QWidget* parent, const char* title, const std::ve
   for (size_t k = 0; k < shown.size(); ++k) {
     const int column = static_cast<int>(k) + 1;
     frame->SetColumnTitle(column, shown[k].title.c_str());
-    frame->SetColumnAttribute(-1, column, shown[k].editable ? 1 : 0);
-    for (int i = 0; i < pointCount; ++i) frame->SetCellNumber(i + 1, column, shown[k].values[i]);
+    frame->SetColumnAttribute(-1, column, shown[k].editable && shown[k].values ? 1 : 0);
+    if (shown[k].values)
+      for (int i = 0; i < pointCount; ++i) frame->SetCellNumber(i + 1, column, shown[k].values[i]);
   }
   for (int i = 1; i <= pointCount; ++i) frame->SetCellText(i, 0, platform::strformatC("%d", i).c_str());
   frame->Recalculate();

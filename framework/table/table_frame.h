@@ -45,6 +45,8 @@ struct TableColumn {
   std::string title;
   double* values = nullptr;  // the group's array, pointCount values; borrowed
   bool editable = false;
+  // Shown without values (empty cells, read as 0 by the row calculation) instead of left out.
+  bool keepEmpty = false;
 };
 
 class TableHost {

@@ -375,13 +375,21 @@ BOOL CFlashApp::StartProcedureRun(CFlashControl* c) {
 BOOL CFlashApp::StopMeasurement(int, HWND) {
   CFlashModule* m = FlashModule();
   if (!m) return 0;
-  // An open Pause or Delay dialog answers Cancel first: the step ends the run.
-  gate_.Stop();
+  // An open Pause, Delay or judgement dialog answers Cancel first: the step ends the run.
+  // The cancelled step returns only once the abort below has reached the device (the
+  // release runs on this thread while the host waits for the run's end), so that the
+  // device does not take a cancelled exposure again.
   std::vector<tagSOVMES_DEVICE_STATUS> statuses = m->Statuses();
-  if (statuses.empty()) return 0;
+  if (statuses.empty()) {
+    gate_.Stop();
+    return 0;
+  }
+  gate_.StopAndHold();
+  platform::postToUiThread([this] { gate_.Release(); });
   std::vector<tagSOVMES_MEASURE_ITEM> items(statuses.size());
   for (size_t i = 0; i < statuses.size(); ++i) framework::MakeMeasureItem(&items[i], &statuses[i]);
   HostCall(OPMCMD_TYPE_ABORT, items.data(), static_cast<int>(items.size()), 0);
+  gate_.Release();
   return 1;
 }
 
@@ -528,15 +536,27 @@ int CFlashApp::endRun(tagSOVMES_DEVICE_STATUS s, bool sequence) {
   c->nFrameCount = framework::GetMaxBlockCount(&info);
   c->SetDeltaLambdaAllowed(info.bDeltaLambda == 0);
   const BOOL reference = s.wRole == framework::kRoleReference;
-  if (c->pFrame)
-    c->pFrame->PostMeasureEnd(static_cast<WPARAM>(c->nFrameCount.load()),
-                              (static_cast<LPARAM>(reference) << 16) | static_cast<LPARAM>(s.nUnit));
   CFlashSettingParam* settings = m->Settings();
   const bool dataKinds = sequence || (c->wMeasureKinds & framework::kKindsData);
-  if (s.wType == framework::kTypeSingle && dataKinds && settings && settings->bAutoSave) SaveDataFile(c->nNumber, c->hWndKey);
+  const bool save = s.wType == framework::kTypeSingle && dataKinds && settings && settings->bAutoSave;
+  const bool oneFrame = c->nFrameCount.load() == 1;
+  // A run of one frame goes to the comparison when the window's data bar asks for it; then
+  // the auto-save. Both on the user-interface thread (they read the window's data bar and
+  // display mask) and before the end message: once the window has handled it, it is idle
+  // and may be closed.
+  auto finish = [&] {
+    auto* f = dynamic_cast<framework::CSovBaseFrm*>(c->pFrame);
+    if (oneFrame && f && f->IsSendToCompareChecked()) AddToComparison(c, 0);
+    if (save) SaveDataFile(c->nNumber, c->hWndKey);
+  };
+  if (platform::isUiThread()) finish();
+  else platform::callOnUiThread(finish);
   if (reference)
     if (const double* block = DataPool().GetBlockDataPtr(s.nGroup, 0, BLOCKKIND_REFERENCE))
       c->SetStoredReference(block, info.wPoints);
+  if (c->pFrame)
+    c->pFrame->PostMeasureEnd(static_cast<WPARAM>(c->nFrameCount.load()),
+                              (static_cast<LPARAM>(reference) << 16) | static_cast<LPARAM>(s.nUnit));
   return 0;
 }
 
@@ -567,7 +587,11 @@ int CFlashApp::ProcessSequenceData(int, void* data, int p2) {
   const auto* raw = static_cast<const tagRAWFRAME*>(data);
   double value = 0.0;
   if (st->judge.Evaluate(raw->raw, raw->x, raw->count, &value)) return 0;
-  if (st->judge.nAutoJudge != 1 || !judgeAsker_ || gate_.Stopped()) return -1;
+  if (st->judge.nAutoJudge != 1 || !judgeAsker_ || gate_.Stopped()) {
+    // After a stop the refusal waits until the abort has reached the device.
+    if (gate_.Stopped()) gate_.WaitWhileHeld();
+    return -1;
+  }
   // The operator decides on the user-interface thread; a stop ends the dialog as NG.
   tagGROUPINFO info{};
   const bool calibrated = DataPool().GetGroupInformation(s.nGroup, &info) && info.bWavelength;

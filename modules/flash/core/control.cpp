@@ -229,13 +229,15 @@ int CFlashControl::OpenTable(framework::CSovMesSbMem* binding, int group) {
   int files = 0;
   for (size_t i = 0; i < p->operands.size() && i < 6; ++i) {
     const CFlashOperand& op = p->operands[i];
-    TableSource s{"", true, 0, true};
+    // An operand without data ("None", an unknown index, a file kind the group lacks) is
+    // shown as an empty column and counts 0.
+    TableSource s{"", true, 0, true, true};
     switch (op.nIndex) {
       case 0: s.title = "None"; break;
-      case 1: s = {"Data", true, BLOCKKIND_SAMPLE, true}; break;
-      case 2: s = {"Reference", true, BLOCKKIND_REFERENCE, true}; break;
-      case 3: s = {"Emission", true, BLOCKKIND_EMISSION, true}; break;
-      case 4: s = {"Dark", true, BLOCKKIND_DARK, true}; break;
+      case 1: s = {"Data", true, BLOCKKIND_SAMPLE, true, true}; break;
+      case 2: s = {"Reference", true, BLOCKKIND_REFERENCE, true, true}; break;
+      case 3: s = {"Emission", true, BLOCKKIND_EMISSION, true, true}; break;
+      case 4: s = {"Dark", true, BLOCKKIND_DARK, true, true}; break;
       case -1:
         s.title = std::string(platform::fileNamePart(op.strFilePath));
         if (files < 6) s.id = BLOCKKIND_EXTRA0 + files;
@@ -248,11 +250,11 @@ int CFlashControl::OpenTable(framework::CSovMesSbMem* binding, int group) {
   }
   sources.push_back({"Result", true, BLOCKKIND_RESULT, false});
   roles.push_back(kResult);
-  // The columns the table shows are those with data.
+  // The columns the table shows: those with data and the operands.
   std::vector<int> shown;
   const int frame = nCurrentFrame;
   for (size_t k = 0; k < sources.size(); ++k)
-    if (TableArray(*binding, group, frame, sources[k])) shown.push_back(roles[k]);
+    if (sources[k].keepEmpty || TableArray(*binding, group, frame, sources[k])) shown.push_back(roles[k]);
   auto recalc = [shown](HWND key, double* row, int count) -> int {
     framework::CSovBaseApp* app = framework::GetSovBaseApp();
     auto* c = dynamic_cast<CFlashControl*>(app && key ? app->FindControl(0, key) : nullptr);

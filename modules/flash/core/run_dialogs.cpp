@@ -1,8 +1,15 @@
 #include "modules/flash/core/run_dialogs.h"
 
+#include <chrono>
+
 #include "platform/window.h"
 
 namespace orvex::flash {
+
+namespace {
+// The longest a stop holds an asker back (its release is posted behind the stop's command).
+constexpr std::chrono::seconds kHoldLimit{10};
+}  // namespace
 
 struct CRunDialogGate::Question {
   bool answered = false;
@@ -16,7 +23,12 @@ int CRunDialogGate::Ask(Shower show) {
   {
     std::lock_guard<std::mutex> guard(lock_);
     ++asked_;
-    if (stopped_) return 0;
+    if (stopped_) {
+      std::unique_lock<std::mutex> held(lock_, std::adopt_lock);
+      waitForRelease(held);
+      held.release();
+      return 0;
+    }
     open_ = q;
   }
   auto done = [this, q](int answer) {
@@ -40,20 +52,45 @@ int CRunDialogGate::Ask(Shower show) {
   };
   if (platform::isUiThread()) {
     present();
+    const auto deadline = std::chrono::steady_clock::now() + kHoldLimit;
     platform::pumpUntil(
         [&] {
           std::lock_guard<std::mutex> guard(lock_);
-          return q->answered;
+          return q->answered && (!q->cancelled || !holding_ || std::chrono::steady_clock::now() > deadline);
         },
         UINT32_MAX);
   } else {
     platform::postToUiThread(present);
     std::unique_lock<std::mutex> guard(lock_);
     changed_.wait(guard, [&] { return q->answered; });
+    if (q->cancelled) waitForRelease(guard);
   }
   std::lock_guard<std::mutex> guard(lock_);
   if (open_ == q) open_.reset();
   return q->answer;
+}
+
+void CRunDialogGate::waitForRelease(std::unique_lock<std::mutex>& guard) {
+  changed_.wait_for(guard, kHoldLimit, [&] { return !holding_; });
+}
+
+void CRunDialogGate::WaitWhileHeld() {
+  std::unique_lock<std::mutex> guard(lock_);
+  waitForRelease(guard);
+}
+
+void CRunDialogGate::StopAndHold() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    holding_ = true;
+  }
+  Stop();
+}
+
+void CRunDialogGate::Release() {
+  std::lock_guard<std::mutex> guard(lock_);
+  holding_ = false;
+  changed_.notify_all();
 }
 
 void CRunDialogGate::Stop() {
@@ -75,6 +112,8 @@ void CRunDialogGate::Stop() {
 void CRunDialogGate::Begin() {
   std::lock_guard<std::mutex> guard(lock_);
   stopped_ = false;
+  holding_ = false;
+  changed_.notify_all();
 }
 
 bool CRunDialogGate::Stopped() const {

@@ -21,6 +21,12 @@ class CRunDialogGate {
   int Ask(Shower show);
   // Every open or later question answers Cancel until Begin.
   void Stop();
+  // As Stop, but the askers' Cancel is held back until Release (or Begin, or 10 s), so that
+  // what the stop tells the device reaches it before the cancelled step returns.
+  void StopAndHold();
+  void Release();
+  // Returns once no stop holds the askers back.
+  void WaitWhileHeld();
   void Begin();
   bool Stopped() const;
   // The number of questions asked (what the tests read).
@@ -31,8 +37,11 @@ class CRunDialogGate {
   mutable std::mutex lock_;
   std::condition_variable changed_;
   bool stopped_ = false;
+  bool holding_ = false;
   int asked_ = 0;
   std::shared_ptr<Question> open_;
+  // Waits (the lock held by guard) while a stop holds the askers back.
+  void waitForRelease(std::unique_lock<std::mutex>& guard);
 };
 
 }  // namespace orvex::flash

@@ -1,6 +1,9 @@
 #include "modules/flash/files/flash_compare.h"
 
+#include <bit>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +30,10 @@ constexpr Column kResult = {"Result", 11};
 // "%lf" of a value.
 void appendValue(std::string& out, double v) {
   char buffer[400];
+  if (char* end = WriteFixed6(buffer, v)) {
+    out.append(buffer, end);
+    return;
+  }
   auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 6);
   if (r.ec == std::errc()) out.append(buffer, r.ptr);
   else platform::appendFixedC(out, v, 6);
@@ -56,6 +63,40 @@ bool fieldNumber(const char* start, size_t length, double* v) {
 }
 
 }  // namespace
+
+char* WriteFixed6(char* out, double value) {
+  if (!(std::fabs(value) < 1e12) || value == 0.0) return nullptr;
+  // |value| = m * 2^-shift exactly; below 1e12 (< 2^40) shift is at least 13.
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  const int exponent = static_cast<int>((bits >> 52) & 0x7FF);
+  if (exponent == 0) return nullptr;  // subnormal
+  const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+  const int shift = 1075 - exponent;
+  if (shift < 1 || shift > 120) return nullptr;
+  // The value in millionths, rounded: m * 10^6 < 2^73.
+  const unsigned __int128 scaled = static_cast<unsigned __int128>(m) * 1000000u;
+  uint64_t q = static_cast<uint64_t>(scaled >> shift);
+  const unsigned __int128 rest = scaled & ((static_cast<unsigned __int128>(1) << shift) - 1);
+  const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+  if (rest > half || (rest == half && (q & 1))) ++q;
+  char* p = out;
+  if (value < 0) *p++ = '-';
+  uint64_t whole = q / 1000000;
+  uint32_t fraction = static_cast<uint32_t>(q % 1000000);
+  char digits[20];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole);
+  while (n) *p++ = digits[--n];
+  *p++ = '.';
+  for (int k = 5; k >= 0; --k) {
+    p[k] = static_cast<char>('0' + fraction % 10);
+    fraction /= 10;
+  }
+  return p + 6;
+}
 
 void CFlashCompareMng::SetGroupCounts(tagGROUPINFO* info, int n) const {
   if (!info) return;

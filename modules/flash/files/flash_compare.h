@@ -20,6 +20,12 @@
 
 namespace orvex::flash {
 
+// "%.6f" of value into out (room for 32 characters) computed exactly in integers (the exact
+// decimal rounding, an exact half to even, as the C library's); null, writing nothing, for
+// zero, values of 1e12 or more in size, values below 2^-67 in size and non-finite values,
+// which the caller formats the library's way.
+char* WriteFixed6(char* out, double value);
+
 class CFlashCompareMng : public framework::CCompareMng {
  public:
   CFlashCompareMng() {

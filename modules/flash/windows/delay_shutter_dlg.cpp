@@ -366,6 +366,8 @@ void CDelayShutterDlg::OnSelectProcedure() {
 }
 
 void CDelayShutterDlg::OnStartChanged() {
+  // A run disables the edits: the focused one ends its editing then, which changes nothing.
+  if (running_) return;
   UpdateData(TRUE);
   if (!ctrl_) return;
   dStart = RangeRuleValue(dStart, dEnd, dStep, true);
@@ -374,6 +376,8 @@ void CDelayShutterDlg::OnStartChanged() {
 }
 
 void CDelayShutterDlg::OnEndChanged() {
+  // A run disables the edits: the focused one ends its editing then, which changes nothing.
+  if (running_) return;
   UpdateData(TRUE);
   if (!ctrl_) return;
   dEnd = RangeRuleValue(dStart, dEnd, dStep, false);
@@ -382,6 +386,8 @@ void CDelayShutterDlg::OnEndChanged() {
 }
 
 void CDelayShutterDlg::OnStepChanged() {
+  // A run disables the edits: the focused one ends its editing then, which changes nothing.
+  if (running_) return;
   UpdateData(TRUE);
   if (!ctrl_) return;
   if (dStep == 0.0) dStep = 1.0;
@@ -455,6 +461,8 @@ void CDelayShutterDlg::OnGateChannel() {
 }
 
 void CDelayShutterDlg::OnGateWidth() {
+  // A run disables the edits: the focused one ends its editing then, which changes nothing.
+  if (running_) return;
   UpdateData(TRUE);
   if (!ctrl_) return;
   ctrl_->SetGateWidth(dGateWidth, nGateUnit);

@@ -3,6 +3,9 @@
 // to six decimals, and malformed texts (short lines, non-numbers, fewer lines than points).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -175,6 +178,47 @@ TEST(FlashCompare, MalformedTextsLeaveTheComparison) {
     EXPECT_EQ(f.m.GetGroupID(), groupBefore) << c.what;
   }
   EXPECT_TRUE(f.m.LoadText(join(all)));
+}
+
+// The data lines' numbers: the integer formatting gives "%.6f"'s text for exact halves
+// (odd multiples of 1/128 round to even), values next to a rounding step, both signs, the
+// ends of its range, and random values over every magnitude; outside its range it declines.
+TEST(FlashCompare, SixDecimalsAsTheCLibraryGivesThem) {
+  auto printed = [](double v) {
+    char text[400];
+    std::snprintf(text, sizeof text, "%.6f", v);
+    return std::string(text);
+  };
+  auto fast = [](double v) {
+    char text[32];
+    char* end = WriteFixed6(text, v);
+    return end ? std::string(text, end) : std::string("(declined)");
+  };
+  const double cases[] = {0.0078125, 0.0234375, -0.0078125, 1.0 / 128 * 999, 0.5, 1.5, 2.5, 0.0000005, 0.0000015,
+                          -1e-7, 1e-7, 0.000000499999, 999999.9999995, 123456.0000005, 1e12 - 1e-3, 999999999999.9,
+                          std::ldexp(1.0, -67), -std::ldexp(1.0, -66), 57.000000000001, 1063.123456789, 1.0, -2.0,
+                          0.1, 0.7, 1e-6, 9.9999995e-7};
+  for (double v : cases) EXPECT_EQ(fast(v), printed(v)) << std::hexfloat << v;
+  for (double v : {0.0, -0.0, 1e12, -1e12, 1e300, std::ldexp(1.0, -70), 4.9e-324, std::nan(""), HUGE_VAL})
+    EXPECT_EQ(fast(v), "(declined)") << v;
+  uint64_t state = 0x9E3779B97F4A7C15u;
+  auto next = [&] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  int checked = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const double v = std::ldexp(static_cast<double>(next() >> 11) / 9007199254740992.0, static_cast<int>(next() % 106) - 66) *
+                     ((next() & 1) ? -1 : 1);
+    char text[32];
+    if (char* end = WriteFixed6(text, v)) {
+      ASSERT_EQ(std::string(text, end), printed(v)) << std::hexfloat << v;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 190000);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "framework/core/sovbaseapp.h"
 #include "framework/numeric/spectrum.h"
 #include "framework/window/viewdata_link.h"
+#include "framework/window/time_view.h"
 #include "modules/flash/core/control.h"
 #include "modules/flash/core/dialogs.h"
 #include "modules/flash/core/flash_strings.h"
@@ -108,6 +109,26 @@ TEST(FlashControl, AxisUnits) {
     EXPECT_EQ(y, 6);
     framework::ReleaseViewData(&c);
   }
+}
+
+// A time profile's y unit by the quantity it plots: the wavelength quantities (peak and
+// trough wavelength, both FWHM, wavelength at [1] and [2]) take the spectrum's x unit (nm),
+// the others the intensity; x is the delay list's unit.
+TEST(FlashControl, TimeProfileUnitsByQuantity) {
+  CFlashControl c;
+  c.nNumber = 902;
+  c.nListUnit = 1;
+  ASSERT_EQ(framework::CreateViewData(&c, 1), 1);
+  ASSERT_EQ(framework::CreateViewData(&c, 0x100), 0x100);
+  for (int q = 0; q < framework::kAnalysisTypeCount; ++q) {
+    framework::FindViewData(&c, 1)->nSelected = q;
+    int x = 0, y = 0, z = 0;
+    ASSERT_EQ(framework::GetAxisInfo(&c, 0x101, &x, &y, &z, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(x, 23) << framework::AnalysisTypeText(q);
+    const bool wavelength = q == 4 || q == 5 || (q >= 8 && q <= 11);
+    EXPECT_EQ(y, wavelength ? 3 : 6) << framework::AnalysisTypeText(q);
+  }
+  framework::ReleaseViewData(&c);
 }
 
 TEST(FlashControl, Helpers) {

@@ -172,6 +172,56 @@ TEST_F(FlashRun, FileOperandsEnterTheFormula) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Operands without data ("None", an unknown index, a file kind the group lacks) are empty
+// columns in their places: their cells stay empty after the row calculation and count 0.
+TEST_F(FlashRun, OperandsWithoutDataAreEmptyColumns) {
+  CFlashProcedure pr = procedure();
+  const int operands[6] = {1, 0, 9, 4, -1, 2};  // ((D - None) - ?) / ((K - file) - R)
+  for (int i = 0; i < 6; ++i) pr.operands[static_cast<size_t>(i)].nIndex = operands[i];
+  pr.operands[4].strFilePath = folder.file("absent.bip");
+  pr.operators = {1, 1, 1, 1, 3};
+  std::vector<HWND> keys = openWithWindows(pr);
+  auto* c = app.FlashControl(keys[0]);
+  ASSERT_NE(c, nullptr);
+  auto& pool = app.DataPool();
+  tagGROUPINFO gi{};
+  ASSERT_TRUE(pool.GetGroupInformation(c->nGroup, &gi));
+  gi.wPoints = kPoints;
+  gi.wSampleCount = gi.wReferenceCount = gi.wDarkCount = gi.wResultCount = 1;
+  gi.wEmissionCount = 0;
+  for (uint16_t& e : gi.wExtraCount) e = 0;
+  ASSERT_TRUE(pool.AllocGroup(c->nGroup, &gi));
+  for (auto [kind, value] : {std::pair{BLOCKKIND_SAMPLE, 30.0}, std::pair{BLOCKKIND_DARK, 8.0},
+                             std::pair{BLOCKKIND_REFERENCE, 2.0}, std::pair{BLOCKKIND_RESULT, 0.0}}) {
+    double* b = pool.GetBlockDataPtr(c->nGroup, 0, kind);
+    ASSERT_NE(b, nullptr) << kind;
+    std::fill_n(b, kPoints, value);
+  }
+  c->nCurrentFrame = 0;
+  ASSERT_EQ(c->OpenTable(&pool, c->nGroup), 1);
+  framework::CTableFrame* t = c->TableFrame();
+  ASSERT_NE(t, nullptr);
+  auto cell = [&](int row, int col) {
+    char text[64] = {};
+    t->grid()->GetCellText(row, col, text, sizeof text);
+    return std::string(text);
+  };
+  std::vector<std::string> titles;
+  for (int col = 1; col < t->columnCount(); ++col) titles.push_back(cell(0, col));
+  const auto dataAt = std::find(titles.begin(), titles.end(), "Data");
+  ASSERT_NE(dataAt, titles.end()) << ::testing::PrintToString(titles);
+  const int first = static_cast<int>(dataAt - titles.begin()) + 1;
+  EXPECT_EQ(std::vector<std::string>(dataAt, titles.end()),
+            (std::vector<std::string>{"Data", "None", "", "Dark", "absent.bip", "Reference", "Result"}));
+  for (int row : {1, 9}) {
+    for (int k : {1, 2, 4}) EXPECT_EQ(cell(row, first + k), "") << row << " " << k;
+    EXPECT_EQ(cell(row, first), "30");
+    EXPECT_EQ(cell(row, first + 6), platform::strformatC("%g", 30.0 / (8.0 - 2.0)));
+  }
+  c->CloseTable();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(FlashRun, TheHostsMeasureTakesTheWindowsPath) {
   std::vector<HWND> keys = openWithWindows(procedure());
   host.clearCalls();

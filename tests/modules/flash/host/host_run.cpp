@@ -7,9 +7,16 @@
 //   channel A at entry + time zero ("%.12lf"); 5 frames with blocks 10, 12, 15 and 16, and
 //   block 11 the procedure's formula (D - R) / (E - K) over them, computed apart.
 // - Stop at index 2: idle, the frames measured kept, no later delay sent; a next run works.
+// On the SCSI emulator: each port byte written; the Delay/Shutter window over a run and its
+// Time0 Scan; the operator's spectrum judgement (NG, NG, OK; Stop with it open); auto-saved
+// ".GTE" files reopened; two runs compared, saved as ".cmp" and reloaded.
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QLabel>
 #include <QMainWindow>
+#include <QPushButton>
+#include <QScrollBar>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -29,6 +36,7 @@
 #ifdef DETLINK_LIBRARY
 #include "platform/detemu/detemu.h"
 #endif
+#include "platform/dialogs/file_dialog.h"
 #include "platform/dialogs/message_box.h"
 #include "platform/gpib/backend.h"
 #include "platform/gpibsim/bus.h"
@@ -97,7 +105,8 @@ class FlashHost : public ::testing::Test {
   }
   // The rest of the set-up: Delaydev and the graph stack beside the module, the procedure
   // (with the shutter lines given), the host started and the module's window found.
-  void finishSetUp(const std::string& shutters) {
+  // Keys of the procedure replaced (key, value) before it is written.
+  void finishSetUp(const std::string& shutters, const std::vector<std::pair<std::string, std::string>>& keys = {}) {
     for (const char* lib : {"libDelaydev.so", "libPlotstack.so"})
       std::filesystem::create_symlink(std::string(ORVEX_BIN) + "/" + lib, tree.file(lib));
     std::string ini = InstallTree::read(STROBIX_FACTORY_INI);
@@ -115,6 +124,15 @@ class FlashHost : public ::testing::Test {
     if (!shutters.empty()) {
       setKey(ini, "UseShutter", "TRUE");
       ini.replace(ini.find("Delay_CurrentDelayIndex="), 0, shutters);
+    }
+    for (const auto& [k, v] : keys) {
+      if (ini.find("\n" + k + "=") != std::string::npos) {
+        setKey(ini, k, v);
+        continue;
+      }
+      // A key the factory file lacks: into [Main] or into the procedure.
+      const char* anchor = k == "SaveDirectory" ? "Judgement=" : "Delay_CurrentDelayIndex=";
+      ini.replace(ini.find(anchor), 0, k + "=" + v + "\r\n");
     }
     tree.write("FactoryDefault/Strobix.ini", ini);
     app = std::make_unique<host::COrvexApp>(ui, tree.exe());
@@ -166,6 +184,43 @@ class FlashHost : public ::testing::Test {
     return static_cast<const double*>(Datapool_GetBlockDataPtr(group, frame, kind));
   }
 
+  // The values of group item 9 (one per frame).
+  std::vector<double> frameTimes(int group) {
+    tagGROUPINFO info{};
+    Datapool_GetGroupInformation(group, &info);
+    auto* t = static_cast<const double*>(Datapool_GetGroupDataPtr(group, GROUPITEM_BLOCKVALUES));
+    return t ? std::vector<double>(t, t + info.wSampleCount) : std::vector<double>();
+  }
+  std::vector<double> blockCopy(int group, int frame, int kind) {
+    tagGROUPINFO info{};
+    Datapool_GetGroupInformation(group, &info);
+    const double* b = block(group, frame, kind);
+    return b ? std::vector<double>(b, b + info.wPoints) : std::vector<double>();
+  }
+  // The module's windows (keys of main windows with a group), oldest first.
+  std::vector<int> windowKeys() {
+    std::vector<int> out;
+    for (QWidget* w : QApplication::allWidgets())
+      if (qobject_cast<QMainWindow*>(w))
+        if (HWND k = platform::windowHandleOf(w); k && groupOf(static_cast<int>(k)) > 0) out.push_back(static_cast<int>(k));
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  template <typename T = QWidget>
+  static T* control(QWidget* root, int id) {
+    if (!root) return nullptr;
+    if (T* w = root->findChild<T*>(QString::number(id))) return w;
+    for (T* w : root->findChildren<T*>())  // a bar's buttons carry their id as a property
+      if (w->property("controlId").toInt() == id) return w;
+    return nullptr;
+  }
+  // The visible top-level window of that title.
+  static QWidget* shown(const char* title) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->windowTitle() == title) return w;
+    return nullptr;
+  }
+
   HoldingClock clock;
   platform::ScopedClock scoped{clock};
   gpibsim::Bus bus;
@@ -196,6 +251,8 @@ TEST_F(FlashHost, MeasureRunsTheProcedureOverFiveDelaysOnTwoUnits) {
   ASSERT_EQ(info.wSampleCount, 5);
   const int n = info.wPoints;
   ASSERT_GT(n, 0);
+  // Item 9: the list in its unit (ns), without time zero.
+  EXPECT_EQ(frameTimes(group), (std::vector<double>{0, 10, 20, 30, 40}));
   // Per index, one delay per item (4 items): entry + time zero.
   const std::vector<std::string> sent = delaysSent();
   ASSERT_EQ(sent.size(), 20u) << [&] {
@@ -274,6 +331,14 @@ TEST_F(FlashHost, StopAtIndexTwoEndsTheRunAndTheNextRunWorks) {
 class FlashHostEmulated : public FlashHost {
  protected:
   void SetUp() override {
+    startEmulated(
+        "Info2_MeasShutter1=FALSE\r\nInfo2_MeasShutter2=TRUE\r\n"
+        "Info5_MeasShutter1=FALSE\r\nInfo5_MeasShutter2=FALSE\r\n");
+  }
+  // The emulator with both units, the device module over it, then the host (the host saving
+  // in the module's own format when asked: the file type after its two).
+  void startEmulated(const std::string& shutters, const std::vector<std::pair<std::string, std::string>>& keys = {},
+                     bool moduleFormat = false) {
     emu = std::make_unique<detemu::Session>(1);
     emu->addUnit({.adapter = 0, .target = 0});
     emu->addUnit({.adapter = 0, .target = 2});
@@ -281,20 +346,32 @@ class FlashHostEmulated : public FlashHost {
     std::filesystem::copy_file(DETLINK_LIBRARY, tree.file("libDetlink.so"));
     std::filesystem::copy_file(ASPI_MANAGER_LIBRARY, tree.file("libwnaspi32.so"));
     tree.write("FactoryDefault/Detcore.ini", "[Main]\r\nSovUsb=FALSE\r\nShutterSleep=0\r\n");
-    finishSetUp(
-        "Info2_MeasShutter1=FALSE\r\nInfo2_MeasShutter2=TRUE\r\n"
-        "Info5_MeasShutter1=FALSE\r\nInfo5_MeasShutter2=FALSE\r\n");
+    if (moduleFormat) {
+      std::string host = InstallTree::read(tree.file("FactoryDefault/Orvex.ini"));
+      host.replace(host.find("FileType=1"), 10, "FileType=2");
+      tree.write("FactoryDefault/Orvex.ini", host);
+    }
+    finishSetUp(shutters, keys);
   }
   void TearDown() override {
     FlashHost::TearDown();
     emu.reset();
   }
   bool emulated() const override { return true; }
+  // The port bytes written (target, byte), oldest first: parameter B commands that set the port.
+  std::vector<std::pair<int, int>> portWrites() const {
+    std::vector<std::pair<int, int>> out;
+    for (const detemu::Command& c : emu->log())
+      if (c.cdb.size() >= 2 && c.cdb[0] == 0x05 && c.cdb[1] != 0 && c.dataOut.size() == 15 && (c.dataOut[0] & 0x40))
+        out.emplace_back(c.target, c.dataOut[8]);
+    return out;
+  }
   std::unique_ptr<detemu::Session> emu;
 };
 
 TEST_F(FlashHostEmulated, MeasureOnEmulatedUnitsLeavesEachUnitItsLastItemsPortByte) {
   bus.clearLog();
+  emu->clearLog();
   ASSERT_EQ(event(APLEV_MEASURE, key), 0) << (boxes.empty() ? "" : boxes[0]);
   ASSERT_TRUE(waitIdle());
   EXPECT_TRUE(boxes.empty()) << boxes[0];
@@ -311,6 +388,253 @@ TEST_F(FlashHostEmulated, MeasureOnEmulatedUnitsLeavesEachUnitItsLastItemsPortBy
   EXPECT_GE(two.acquired, 10);
   EXPECT_EQ(one.ioPortValue & 0x60, 0x60);
   EXPECT_EQ(two.ioPortValue & 0x60, 0x60);
+  // Each write: per index Dark (unit 2, both closed), Reference (unit 2, both open),
+  // Emission (unit 1, both open), Data (unit 1, Xe only).
+  std::vector<std::pair<int, int>> expected;
+  for (int i = 0; i < 5; ++i)
+    for (auto [target, open] : {std::pair{2, 0x00}, std::pair{2, 0x60}, std::pair{0, 0x60}, std::pair{0, 0x40}})
+      expected.emplace_back(target, static_cast<uint8_t>(~open) & 0x60);
+  std::vector<std::pair<int, int>> written;
+  for (auto [target, byte] : portWrites()) written.emplace_back(target, byte & 0x60);
+  EXPECT_EQ(written, expected);
+}
+
+// The Delay/Shutter window over a run on the emulated units: opened by the Delay button, a
+// line right while idle sends the next entry; during the run its editing is off and it shows
+// the step's delay; after the run Time0 Scan takes the peak frame's delay (computed here from
+// the stored Data blocks) plus the run's time zero, and sends the delay and the gate width.
+TEST_F(FlashHostEmulated, TheDelayWindowFollowsTheRunAndTime0ScanTakesThePeak) {
+  QWidget* frame = platform::windowWidget(static_cast<HWND>(key));
+  auto* delayButton = control<QPushButton>(frame, 2113);
+  ASSERT_NE(delayButton, nullptr);
+  delayButton->click();
+  QCoreApplication::processEvents();
+  QWidget* d = shown("Delay / Shutter");
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(delayButton->isChecked());
+  bus.clearLog();
+  control<QScrollBar>(d, 3583)->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(delaysSent(), (std::vector<std::string>{"DT 2,1,+0.000001010000"}));
+  EXPECT_EQ(control<QLabel>(d, 3608)->text().toStdString(), "10.000 ns");
+
+  bus.clearLog();
+  clock.arm([&] { return delaysSent().size() >= 10; });
+  ASSERT_EQ(event(APLEV_MEASURE, key), 0) << (boxes.empty() ? "" : boxes[0]);
+  ASSERT_TRUE(waitFor([&] { return clock.held() || !app->IsMeasuring(); }));
+  ASSERT_TRUE(clock.held());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(control<QLabel>(d, 3608)->text().toStdString(), "20.000 ns");
+  EXPECT_EQ(control<QScrollBar>(d, 3583)->value(), 2);
+  for (int id : {3582, 3583, 3584, 3593, 3598, 3599}) EXPECT_FALSE(control(d, id)->isEnabled()) << id;
+  clock.release();
+  ASSERT_TRUE(waitIdle());
+  EXPECT_TRUE(boxes.empty()) << boxes[0];
+  EXPECT_EQ(delaysSent().size(), 20u) << [&] {
+    std::string all;
+    for (const std::string& l : bus.sent(15)) all += l + "\n";
+    return all;
+  }();
+  EXPECT_EQ(control<QLabel>(d, 3608)->text().toStdString(), "40.000 ns");
+  for (int id : {3582, 3583, 3584, 3593, 3598, 3599}) EXPECT_TRUE(control(d, id)->isEnabled()) << id;
+
+  // The emulated units give every frame the same counts: frame 3 is raised at one pixel.
+  const int group = groupOf(key);
+  tagGROUPINFO info{};
+  ASSERT_EQ(Datapool_GetGroupInformation(group, &info), 1);
+  ASSERT_EQ(info.wSampleCount, 5);
+  const_cast<double*>(block(group, 3, BLOCKKIND_SAMPLE))[info.wPoints / 2] += 5000.0;
+  int peak = -1;
+  double best = 0;
+  for (int f = 0; f < 5; ++f) {
+    const double* y = block(group, f, BLOCKKIND_SAMPLE);
+    const double m = *std::max_element(y, y + info.wPoints);
+    if (peak < 0 || m > best) best = m, peak = f;
+  }
+  ASSERT_EQ(peak, 3);
+  const double timeZero = frameTimes(group)[static_cast<size_t>(peak)] * 1e-9 + 1e-6;
+  bus.clearLog();
+  control<QPushButton>(d, 3592)->click();
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "DT 2,1,+%.12lf", 40e-9 + timeZero);
+  EXPECT_EQ(delaysSent(), (std::vector<std::string>{expected}));
+  const std::vector<std::string> sent = bus.sent(15);
+  EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [](const std::string& l) { return l.rfind("DT 3,", 0) == 0; }));
+  // The close box: the button comes up.
+  d->close();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(delayButton->isChecked());
+}
+
+// One delay (a frame per run), the Data step's spectrum judged by the operator (the judge
+// fails on any spectrum: the peak between the cursors above 70000; the emulated units have
+// no wavelength calibration, their x values are all 0, so both cursors at 0 take the first
+// pixel), auto-save into a folder.
+class FlashHostOneDelay : public FlashHostEmulated {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(tree.file("saved"));
+    std::vector<std::pair<std::string, std::string>> keys = {
+        {"Delay_End", "0"}, {"AutoSave", "TRUE"}, {"SaveDirectory", tree.file("saved")}};
+    if (judged())
+      for (auto kv : std::initializer_list<std::pair<const char*, const char*>>{
+               {"Info2_JudgeFlag", "TRUE"}, {"Info2_AutoJudge", "1"}, {"Info2_JudgeType", "0"},
+               {"Info2_Cursor1", "0"}, {"Info2_Cursor2", "0"}, {"Info2_Operator1", "2"}, {"Info2_Value1", "70000"}})
+        keys.emplace_back(kv.first, kv.second);
+    startEmulated("", keys, true);
+  }
+  virtual bool judged() const { return false; }
+  // The judgement dialog shown, if any.
+  static QDialog* judgement() { return qobject_cast<QDialog*>(shown("Spectrum Judgement")); }
+};
+
+class FlashHostJudged : public FlashHostOneDelay {
+ protected:
+  bool judged() const override { return true; }
+};
+
+// NG, NG, OK: the Data step is acquired three times, the dialog each time showing the peak
+// count the emulated unit gives; the run ends idle. Then Stop with the dialog open: it
+// closes, nothing more is acquired, the run ends.
+TEST_F(FlashHostJudged, TheOperatorJudgesNgNgOkAndStopClosesTheDialog) {
+  const int before = emu->state(0).acquired;
+  ASSERT_EQ(event(APLEV_MEASURE, key), 0) << (boxes.empty() ? "" : boxes[0]);
+  std::vector<std::string> values;
+  ASSERT_TRUE(waitFor([&] {
+    if (QDialog* j = judgement(); j && static_cast<int>(values.size()) < 3) {
+      values.push_back(control<QLabel>(j, 3621)->text().toStdString());
+      control<QPushButton>(j, values.size() < 3 ? 2 : 1)->click();
+    }
+    return !app->IsMeasuring();
+  }));
+  waitIdle();
+  EXPECT_TRUE(boxes.empty()) << boxes[0];
+  ASSERT_EQ(values.size(), 3u);
+  // The first pixel's count as the unit gives it with its shutter open.
+  detemu::UnitState one = emu->state(0);
+  const std::vector<double> x = [&] {
+    const int g = groupOf(key);
+    tagGROUPINFO info{};
+    Datapool_GetGroupInformation(g, &info);
+    auto* p = static_cast<const double*>(Datapool_GetGroupDataPtr(g, GROUPITEM_XAXIS));
+    return p ? std::vector<double>(p, p + info.wPoints) : std::vector<double>();
+  }();
+  ASSERT_FALSE(x.empty());
+  detemu::UnitState open = one;
+  open.shutter = 1;
+  ASSERT_EQ(x.front(), 0.0);
+  const int peak = detemu::Session::pixelValue(open, 0, 0);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3lf", static_cast<double>(peak));
+  for (const std::string& v : values) EXPECT_EQ(v, text);
+  // Unit 1 starts two acquisitions per step (the first exposure dropped): Emission's two,
+  // Data's two and one more for each NG.
+  EXPECT_EQ(one.acquired - before, 6);
+  EXPECT_EQ(judgement(), nullptr);
+
+  ASSERT_EQ(event(APLEV_MEASURE, key), 0);
+  ASSERT_TRUE(waitFor([&] { return judgement() != nullptr || !app->IsMeasuring(); }));
+  ASSERT_NE(judgement(), nullptr);
+  emu->clearLog();
+  event(APLEV_STOP, key);
+  ASSERT_TRUE(waitIdle());
+  EXPECT_EQ(judgement(), nullptr);
+  // After the stop no frame is read out (the acquisition is only ended).
+  for (const detemu::Command& c : emu->log()) EXPECT_TRUE(c.cdb[0] != 0x0C && c.cdb[0] != 0x26) << int(c.cdb[0]);
+}
+
+// Two runs of one frame sent to the comparison and auto-saved: the ".cmp" holds both runs'
+// Data to 6 decimals and reads back to the same file; "Sample0001.GTE" reopened in a new
+// window holds the first run's blocks and its next run sends the same delay; a damaged copy
+// opens no window.
+TEST_F(FlashHostOneDelay, AutoSavedRunsReopenAndTwoRunsCompareThroughACmpFile) {
+  QWidget* frame = platform::windowWidget(static_cast<HWND>(key));
+  QPushButton* send = nullptr;
+  for (QPushButton* b : frame->findChildren<QPushButton*>())
+    if (b->text() == "Send to Comparison analysis") send = b;
+  ASSERT_NE(send, nullptr);
+  send->setChecked(true);
+  ASSERT_EQ(event(APLEV_OPEN_COMPARISON, key), 0);
+  const int group = groupOf(key);
+  std::vector<std::vector<double>> runs;
+  std::vector<std::string> firstDelays;
+  for (int r = 0; r < 2; ++r) {
+    bus.clearLog();
+    ASSERT_EQ(event(APLEV_MEASURE, key), 0) << (boxes.empty() ? "" : boxes[0]);
+    ASSERT_TRUE(waitIdle());
+    if (r == 0) firstDelays = delaysSent();
+    runs.push_back(blockCopy(group, 0, BLOCKKIND_SAMPLE));
+    ASSERT_FALSE(runs.back().empty());
+  }
+  EXPECT_TRUE(boxes.empty()) << boxes[0];
+  ASSERT_EQ(firstDelays.size(), 4u);
+
+  // The comparison saved through its dialog, loaded, saved again: the same bytes.
+  std::string answer = tree.file("two.cmp");
+  platform::setFileDialogHandler([&](const platform::FileDialogRequest&) { return std::optional<std::string>(answer); });
+  ASSERT_EQ(event(APLEV_SAVE_COMPARISON, key), 0);
+  const std::string cmp = InstallTree::read(answer);
+  std::vector<std::vector<std::string>> rows;
+  for (size_t at = 0; at < cmp.size();) {
+    size_t end = cmp.find('\n', at);
+    if (end == std::string::npos) end = cmp.size();
+    std::string line = cmp.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> fields;
+    for (size_t f = 0;;) {
+      const size_t tab = line.find('\t', f);
+      fields.push_back(line.substr(f, tab == std::string::npos ? std::string::npos : tab - f));
+      if (tab == std::string::npos) break;
+      f = tab + 1;
+    }
+    rows.push_back(fields);
+    at = end + 1;
+  }
+  size_t head = 0;
+  while (head < rows.size() && !(rows[head].size() > 3 && rows[head][2] == "Data-1")) ++head;
+  ASSERT_LT(head, rows.size()) << cmp.substr(0, 400);
+  EXPECT_EQ(rows[head][3], "Data-2");
+  const size_t points = runs[0].size();
+  ASSERT_GE(rows.size(), head + 1 + points);
+  for (size_t j = 0; j < points; ++j)
+    for (int e = 0; e < 2; ++e)
+      ASSERT_NEAR(std::stod(rows[head + 1 + j][static_cast<size_t>(2 + e)]), runs[static_cast<size_t>(e)][j], 5e-7) << j;
+  ASSERT_EQ(event(APLEV_LOAD_COMPARISON, key), 0);
+  answer = tree.file("again.cmp");
+  ASSERT_EQ(event(APLEV_SAVE_COMPARISON, key), 0);
+  platform::setFileDialogHandler({});
+  EXPECT_EQ(InstallTree::read(answer), cmp);
+
+  // The auto-saved files, reopened.
+  // One file per run, numbered on ("Sample0001.GTE" on; opening the comparison window
+  // may advance the module's file number once as well).
+  std::vector<std::string> saved;
+  for (const auto& e : std::filesystem::directory_iterator(tree.file("saved"))) saved.push_back(e.path().string());
+  std::sort(saved.begin(), saved.end());
+  ASSERT_EQ(saved.size(), 2u);
+  const std::string first = saved[0];
+  for (const std::string& f : saved) {
+    const std::string name = std::filesystem::path(f).filename().string();
+    EXPECT_TRUE(name.rfind("Sample000", 0) == 0 && name.size() == 14 && name.substr(10) == ".GTE") << name;
+  }
+  const std::string bytes = InstallTree::read(first);
+  EXPECT_EQ(bytes.substr(0, 8), "GTE 0110");
+  const std::vector<int> before = windowKeys();
+  tree.write("bad.GTE", bytes.substr(0, bytes.size() / 2));
+  EXPECT_FALSE(app->OpenModuleWindow(tree.file("bad.GTE").c_str()));
+  EXPECT_EQ(windowKeys(), before);
+  boxes.clear();
+  ASSERT_TRUE(app->OpenModuleWindow(first.c_str()));
+  std::vector<int> after = windowKeys();
+  ASSERT_EQ(after.size(), before.size() + 1);
+  const int reopened = after.back() != key ? after.back() : after.front();
+  const int again = groupOf(reopened);
+  ASSERT_NE(again, group);
+  EXPECT_EQ(blockCopy(again, 0, BLOCKKIND_SAMPLE), runs[0]);
+  EXPECT_EQ(frameTimes(again), frameTimes(group));
+  bus.clearLog();
+  ASSERT_EQ(event(APLEV_MEASURE, reopened), 0) << (boxes.empty() ? "" : boxes[0]);
+  ASSERT_TRUE(waitIdle());
+  EXPECT_EQ(delaysSent(), firstDelays);
 }
 #endif
 

@@ -267,6 +267,86 @@ TEST_F(SetupDialog, EnablingTablesAndTheJudgeCondition) {
   EXPECT_EQ(q->steps[1].judge.dValue1, 77.0);
 }
 
+// The judge lists: the mode and quantity lists as named, the step list from the first
+// procedure's steps 1-4; on OK the controls reach the step shown and the chosen step
+// becomes the judged one. The calibration file button: off until "Use calibration data",
+// a cancelled dialog keeps the path, a chosen file reaches the module only with OK.
+TEST_F(SetupDialog, JudgeListsAndTheCalibrationFileButton) {
+  CFlashProcedure first = procedure();
+  first.steps[3].strDataName = "Glow";
+  CFlashProcedure second = procedure();
+  second.strName = "Other";
+  second.steps[3].strDataName = "Second's";
+  CFlashSettingParam s;
+  s.AddProcedure(&first);
+  s.AddProcedure(&second);
+  s.nSelect = 1;
+  CFlashIniState state;
+  WriteFlashSettings(folder.file("Strobix.ini"), s, state);
+  ASSERT_EQ(host.open(app, parentKey), APLMOD_MODULE_NUMBER);
+  keys = host.createWindows(app, 1);
+  frame = dynamic_cast<CSovMesFrm*>(platform::windowWidget(keys[0]));
+  ASSERT_NE(frame, nullptr);
+  auto items = [](QComboBox* c) {
+    std::vector<std::string> out;
+    for (int i = 0; i < c->count(); ++i) out.push_back(c->itemText(i).toStdString());
+    return out;
+  };
+  const std::string path = folder.file("cal.bip");
+  std::vector<platform::FileDialogRequest> asked;
+  std::optional<std::string> answer;
+  platform::setFileDialogHandler([&](const platform::FileDialogRequest& r) {
+    asked.push_back(r);
+    return answer;
+  });
+  EXPECT_EQ(run([&](CFlashSetupDlg& d) {
+              EXPECT_EQ(items(ctl<QComboBox>(&d, 3522)), (std::vector<std::string>{"Auto", "Input"}));
+              EXPECT_EQ(items(ctl<QComboBox>(&d, 3524)),
+                        (std::vector<std::string>{"PeakCountBetweenCursor1and2", "AverageCountBetweenCursor1and2",
+                                                  "Cursor1", "Cursor2"}));
+              EXPECT_EQ(items(ctl<QComboBox>(&d, 3523)),
+                        (std::vector<std::string>{"Data", "Reference", "Glow", "Dark"}));
+              EXPECT_EQ(ctl<QComboBox>(&d, 3400)->currentText().toStdString(), "Other");
+              ctl<QComboBox>(&d, 3522)->setCurrentIndex(1);
+              ctl<QComboBox>(&d, 3524)->setCurrentIndex(3);
+              ctl<QComboBox>(&d, 3523)->setCurrentIndex(2);
+              // The calibration path and its button follow the use flag.
+              for (int id : {3512, 3513}) EXPECT_FALSE(ctl(&d, id)->isEnabled()) << id;
+              ctl<QCheckBox>(&d, 3501)->click();
+              for (int id : {3501, 3512, 3513}) EXPECT_TRUE(ctl(&d, id)->isEnabled()) << id;
+              ctl<QPushButton>(&d, 3513)->click();
+              EXPECT_TRUE(ctl<QLineEdit>(&d, 3512)->text().isEmpty());
+              answer = path;
+              ctl<QPushButton>(&d, 3513)->click();
+              EXPECT_EQ(ctl<QLineEdit>(&d, 3512)->text().toStdString(), path);
+              EXPECT_EQ(app.FlashControl(keys[0])->FlashUnit()->strCalibrationFile, "");
+              d.OnOK();
+            }),
+            1);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_TRUE(asked[0].open);
+  EXPECT_EQ(asked[0].filter, "SOV Binary format (*.bip)|*.bip|SOV Text format (*.txp)|*.txp||");
+  const CFlashProcedure* q = app.Settings()->GetProcedure();
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(q->strName, "Other");
+  EXPECT_EQ(q->bSpectrumJudge, 2);
+  EXPECT_EQ(q->steps[1].judge.nAutoJudge, 1);
+  EXPECT_EQ(q->steps[1].judge.nJudgeType, 3);
+  EXPECT_EQ(app.FlashControl(keys[0])->FlashUnit()->strCalibrationFile, path);
+  EXPECT_EQ(app.FlashControl(keys[0])->FlashUnit()->nCalibration, 1);
+  // The next opening shows the judged step's condition; a new file with Escape changes nothing.
+  answer = folder.file("other.txp");
+  run([&](CFlashSetupDlg& d) {
+    EXPECT_EQ(ctl<QComboBox>(&d, 3523)->currentIndex(), 2);
+    EXPECT_TRUE(ctl<QCheckBox>(&d, 3501)->isChecked());
+    EXPECT_EQ(ctl<QLineEdit>(&d, 3512)->text().toStdString(), path);
+    ctl<QPushButton>(&d, 3513)->click();
+    d.reject();
+  });
+  platform::setFileDialogHandler({});
+  EXPECT_EQ(app.FlashControl(keys[0])->FlashUnit()->strCalibrationFile, path);
+}
+
 TEST_F(SetupDialog, StartCalibrationRefusalsAndTheFile) {
   open(procedure());
   auto runCalibration = [&](int data, int reference) {
