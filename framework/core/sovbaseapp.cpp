@@ -651,6 +651,13 @@ std::pair<double, double> CSovBaseApp::FittedCursorFractions() const {
   return IsOlderBuild() ? std::pair{0.65, 0.35} : std::pair{0.35, 0.65};
 }
 
+std::vector<uint16_t> CSovBaseApp::PrintedKinds(const CSovMesControl& control) const {
+  std::vector<uint16_t> kinds;
+  for (unsigned bit = 1; bit <= 0x8000; bit <<= 1)
+    if (control.wDisplayMask & bit) kinds.push_back(static_cast<uint16_t>(bit));
+  return kinds;
+}
+
 int CSovBaseApp::Print(QPainter* painter, HWND key, const RECT* rect) {
   CSovMesControl* c = FindControl(0, key);
   if (!c || !c->pFrame || !painter) return 0;
@@ -673,9 +680,7 @@ int CSovBaseApp::Print(QPainter* painter, HWND key, const RECT* rect) {
   page = RECT{page.left + dx, page.top + dy, page.right - dx, page.bottom - dy};
   int H = std::abs(page.bottom - page.top) - 10;
   int T = static_cast<int>(H * 0.01), F = static_cast<int>(H * 0.07);
-  std::vector<uint16_t> kinds;
-  for (unsigned bit = 1; bit <= 0x8000; bit <<= 1)
-    if (c->wDisplayMask & bit) kinds.push_back(static_cast<uint16_t>(bit));
+  const std::vector<uint16_t> kinds = PrintedKinds(*c);
   if (kinds.empty()) return 0;
   int count = static_cast<int>(kinds.size());
   int W = std::abs(page.right - page.left);

@@ -138,6 +138,9 @@ class CSovBaseApp {
   virtual int GetGroupOfWindow(HWND key);
   virtual int GetLoadState(HWND key);
   virtual int Print(QPainter* painter, HWND key, const RECT* rect);
+  // The kinds of a window's printed page, a band each from the top: every kind of its
+  // display mask from the lowest bit up.
+  virtual std::vector<uint16_t> PrintedKinds(const CSovMesControl& control) const;
   virtual int OpenTable(HWND key);
   // Event 2048: -1 for flag 0; otherwise the module's comparison window is shown (made when
   // none is open) and the answer is 0, also when the module has no comparison.

@@ -81,10 +81,12 @@ int CSovBaseFrm::Create(CSovMesModule* module, CSovMesControl* control, const ch
   if (CreateToolBar()) CreateDataBar();
   if (!dataBar_) return 0;
   dataBar_->SetControl(control_);
-  if (!CreateMeasureBar() || !CreateSelectBar() || !CreateStatusBar()) return -1;
+  if (!CreateMeasureBar() || !CreateSelectBar() || !CreateFurtherBars() || !CreateStatusBar()) return -1;
   addToolBar(Qt::TopToolBarArea, toolBar_);
-  for (QToolBar* bar : {static_cast<QToolBar*>(measureBar_), static_cast<QToolBar*>(dataBar_),
-                        static_cast<QToolBar*>(selectBar_)}) {
+  std::vector<QToolBar*> docked{measureBar_, dataBar_, selectBar_};
+  for (QToolBar* bar : FurtherBars())
+    if (bar) docked.push_back(bar);
+  for (QToolBar* bar : docked) {
     addToolBarBreak(Qt::TopToolBarArea);
     addToolBar(Qt::TopToolBarArea, bar);
   }
@@ -93,14 +95,13 @@ int CSovBaseFrm::Create(CSovMesModule* module, CSovMesControl* control, const ch
     std::string state = platform::profileString(app->IniPath(), section, "State");
     if (!state.empty()) restoreState(QByteArray::fromHex(QByteArray::fromStdString(state)));
   }
-  for (QToolBar* bar : {static_cast<QToolBar*>(measureBar_), static_cast<QToolBar*>(dataBar_),
-                        static_cast<QToolBar*>(selectBar_)})
-    bar->show();
+  for (QToolBar* bar : docked) bar->show();
   created_ = 1;
   UpdateChooseButton();
   ResetDataBar();
   ApplyKindMask();
   UpdateMeasureButtons();
+  OnCreated();
   if (module_ && module_->pSetting) {
     dataBar_->SetSampleName(module_->pSetting->strSampleName.c_str());
     dataBar_->SetSampleNumber(module_->pSetting->nSampleNo);

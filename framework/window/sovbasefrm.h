@@ -107,6 +107,9 @@ class CSovBaseFrm : public QMainWindow, public CSovMesWindow {
   // The view of kind (a bit of the display mask) draws its band of the printed page.
   int PrintKind(QPainter& painter, uint16_t kind, const RECT* header, const RECT& band, const RECT* footer) override;
   int PrintFooterHeight(QPainter& painter, int width) override;
+  // A band's body (without the date line and the footer): the graph, and at its right the
+  // information and the list when the view shows its information panel.
+  virtual void PrintBand(CSovBaseView& view, QPainter& painter, uint16_t kind, const RECT& band);
   // The view that prints kind: a spectrum kind's own view, a special kind's view; null
   // when the window shows none.
   CSovBaseView* PrintedView(uint16_t kind);
@@ -135,6 +138,14 @@ class CSovBaseFrm : public QMainWindow, public CSovMesWindow {
   virtual BOOL CreateToolBar();
   virtual BOOL CreateMeasureBar();
   virtual BOOL CreateSelectBar();
+  // Bars of a module's frame made after the select bar (before the status bar); a failure
+  // makes the window's creation fail. The framework has none.
+  virtual BOOL CreateFurtherBars() { return 1; }
+  // Those bars, docked at the top after the select bar in this order.
+  virtual std::vector<QToolBar*> FurtherBars() const { return {}; }
+  // After the window's first update (choose button, data bar, kind mask, measure buttons),
+  // before the data bar gets the sample name: a module's frame sets its own bars' states.
+  virtual void OnCreated() {}
   // The select bar's spectral buttons in bar order, each with the module's capability for
   // it (id 0: an empty slot, always there).
   struct SelectEntry {

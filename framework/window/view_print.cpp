@@ -97,18 +97,7 @@ int CSovBaseFrm::PrintKind(QPainter& painter, uint16_t kind, const RECT* header,
   CSovBaseView* view = PrintedView(kind);
   if (!view) return 0;
   if (header) view->DrawDateTime(&painter, *header, std::time(nullptr));
-  // The band runs from x 5 to W - 10; the information and the list take its right fifth
-  // (to W - 15) when the view shows its information panel.
-  const int right = band.right;
-  int graphRight = right;
-  const CSovMesGrpViewData* d = view->ViewData();
-  if (d && d->param.nInfoPanel) {
-    graphRight = 4 * right / 5;
-    int used = 0;
-    view->DrawInformation(&painter, RECT{graphRight, band.top, right - 5, band.bottom}, kind, &used);
-    view->DrawList(&painter, RECT{graphRight, band.top + used + 5, right - 5, band.bottom}, kind);
-  }
-  view->PrintGraph(&painter, RECT{band.left, band.top, graphRight, band.bottom});
+  PrintBand(*view, painter, kind, band);
   if (footer && control_) {
     if (!control_->strFileNameText.empty())
       view->DrawFileInfo(&painter, *footer, control_->strFileNameText.c_str(), control_->strComment.c_str());
@@ -116,6 +105,21 @@ int CSovBaseFrm::PrintKind(QPainter& painter, uint16_t kind, const RECT* header,
     view->DrawValues(&painter, *footer, information.c_str());
   }
   return 1;
+}
+
+void CSovBaseFrm::PrintBand(CSovBaseView& view, QPainter& painter, uint16_t kind, const RECT& band) {
+  // The band runs from x 5 to W - 10; the information and the list take its right fifth
+  // (to W - 15) when the view shows its information panel.
+  const int right = band.right;
+  int graphRight = right;
+  const CSovMesGrpViewData* d = view.ViewData();
+  if (d && d->param.nInfoPanel) {
+    graphRight = 4 * right / 5;
+    int used = 0;
+    view.DrawInformation(&painter, RECT{graphRight, band.top, right - 5, band.bottom}, kind, &used);
+    view.DrawList(&painter, RECT{graphRight, band.top + used + 5, right - 5, band.bottom}, kind);
+  }
+  view.PrintGraph(&painter, RECT{band.left, band.top, graphRight, band.bottom});
 }
 
 }  // namespace orvex::framework

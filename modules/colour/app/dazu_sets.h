@@ -169,9 +169,10 @@ class IDazuSets {
   // ---- The set's result view (its result document's first view); answers for a set
   // without a view: false, 0 and empty.
   virtual bool HasResultView(int index) { return false; }
-  // x-axis kind of a graph's x item; series code of its y item (graph 1 asks with firstAxis).
+  // x-axis kind of a graph's x item; series code of its y item over that kind (graph 1
+  // asks with firstAxis).
   virtual int XAxisKind(int index, int xItem) { return 0; }
-  virtual int YSeriesCode(int index, int yItem, bool firstAxis) { return 0; }
+  virtual int YSeriesCode(int index, int yItem, int xKind, bool firstAxis) { return 0; }
   virtual std::string XAxisTitle(int index, int kind) { return {}; }
   virtual std::string YAxisTitle(int index, int code) { return {}; }
   virtual int CurveCount(int index, int kind, int code) { return 0; }

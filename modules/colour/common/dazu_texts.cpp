@@ -393,7 +393,7 @@ int WriteDispMesData(const char* path, const CTextResultSource& src) {
   for (int i = 0; i < 10; ++i) {
     CDisplayedGraph& g = graphs[static_cast<size_t>(i)];
     g.xKind = sets.XAxisKind(index, d->graphItems[static_cast<size_t>(2 * i)]);
-    g.seriesCode = sets.YSeriesCode(index, d->graphItems[static_cast<size_t>(2 * i + 1)], i == 0);
+    g.seriesCode = sets.YSeriesCode(index, d->graphItems[static_cast<size_t>(2 * i + 1)], g.xKind, i == 0);
     g.xTitle = sets.XAxisTitle(index, g.xKind);
     g.x = sets.XData(index, g.xKind);
     const int n = sets.CurveCount(index, g.xKind, g.seriesCode);

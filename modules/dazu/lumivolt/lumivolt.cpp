@@ -6,6 +6,7 @@
 #include "modules/colour/compare/colour_comparison_factory.h"
 #include "modules/colour/window/window_factory.h"
 #include "modules/dazu/lumivolt/lumivolt_app.h"
+#include "modules/dazu/results/dazu_results.h"
 #include "modules/dazu/set/dazu_sets.h"
 
 namespace {
@@ -15,6 +16,12 @@ const std::shared_ptr<orvex::dazu::CDazuSets> g_sets = [] {
   auto sets = std::make_shared<orvex::dazu::CDazuSets>(g_app);
   g_app.SetDazuSets(sets);
   return sets;
+}();
+// The sets' result windows.
+const std::unique_ptr<orvex::dazu::CDazuResults> g_results = [] {
+  auto results = std::make_unique<orvex::dazu::CDazuResults>(g_app, *g_sets);
+  results->Bind();
+  return results;
 }();
 // The colour data file ".OLE" with the window's DAZU set (until the settings are read,
 // with the default settings).

@@ -196,6 +196,7 @@ void CDazuSets::CloseSet(int index) {
   Entry* e = entry(index);
   if (!e) return;
   e->dialog->RequestClose();
+  if (views_) views_->CloseResultWindow(index);
   e->dialog.reset();
   e->frames.reset();
 }
@@ -322,6 +323,36 @@ bool CDazuSets::LoadDataSet(int index, const CDazuDataSet& members) {
   d->FillMeasureItems();
   d->ShowMembers();
   return true;
+}
+
+// ---- The result views' answers ----
+
+bool CDazuSets::HasResultView(int index) { return views_ && Dialog(index) && views_->HasResultView(index); }
+
+int CDazuSets::XAxisKind(int index, int xItem) { return HasResultView(index) ? views_->XAxisKind(index, xItem) : 0; }
+
+int CDazuSets::YSeriesCode(int index, int yItem, int xKind, bool firstAxis) {
+  return HasResultView(index) ? views_->YSeriesCode(index, yItem, xKind, firstAxis) : 0;
+}
+
+std::string CDazuSets::XAxisTitle(int index, int kind) {
+  return HasResultView(index) ? views_->XAxisTitle(index, kind) : std::string();
+}
+
+std::string CDazuSets::YAxisTitle(int index, int code) {
+  return HasResultView(index) ? views_->YAxisTitle(index, code) : std::string();
+}
+
+int CDazuSets::CurveCount(int index, int kind, int code) {
+  return HasResultView(index) ? views_->CurveCount(index, kind, code) : 0;
+}
+
+std::vector<double> CDazuSets::XData(int index, int kind) {
+  return HasResultView(index) ? views_->XData(index, kind) : std::vector<double>();
+}
+
+std::vector<const std::vector<double>*> CDazuSets::YData(int index, int kind, int code) {
+  return HasResultView(index) ? views_->YData(index, kind, code) : std::vector<const std::vector<double>*>();
 }
 
 }  // namespace orvex::dazu

@@ -39,6 +39,23 @@ class CPoolFrames : public IDazuFrames {
   std::atomic<colour::CColourWindow*> window_{nullptr};
 };
 
+// What the sets' result views answer of their series (the views' catalogue): the result
+// windows bind theirs through CDazuSets::SetResultViews. Unbound, no set has a result view.
+class IDazuResultViews {
+ public:
+  virtual ~IDazuResultViews() = default;
+  virtual bool HasResultView(int index) = 0;
+  virtual int XAxisKind(int index, int xItem) = 0;
+  virtual int YSeriesCode(int index, int yItem, int xKind, bool firstAxis) = 0;
+  virtual std::string XAxisTitle(int index, int kind) = 0;
+  virtual std::string YAxisTitle(int index, int code) = 0;
+  virtual int CurveCount(int index, int kind, int code) = 0;
+  virtual std::vector<double> XData(int index, int kind) = 0;
+  virtual std::vector<const std::vector<double>*> YData(int index, int kind, int code) = 0;
+  // The set's dialog closes: its result window goes with it.
+  virtual void CloseResultWindow(int index) {}
+};
+
 class CDazuSets : public colour::IDazuSets {
  public:
   using ResultWindowOpener = std::function<void(CDazuSets& sets, int index, int mode)>;
@@ -51,6 +68,8 @@ class CDazuSets : public colour::IDazuSets {
   void SetResultWindowOpener(ResultWindowOpener f) { openResult_ = std::move(f); }
   void SetPrinter(Printer f) { print_ = std::move(f); }
   void SetViewsUpdater(ViewsUpdater f) { updateViews_ = std::move(f); }
+  void SetResultViews(IDazuResultViews* views) { views_ = views; }
+  IDazuResultViews* resultViews() const { return views_; }
 
   // The set's dialog; null for an index outside the sets or a closed set.
   CIVILDlg* Dialog(int index);
@@ -85,6 +104,14 @@ class CDazuSets : public colour::IDazuSets {
   void TakeSpectrum(int index, int group, int frame) override;
   const colour::CDazuDataSet* DataSet(int index) override;
   bool LoadDataSet(int index, const colour::CDazuDataSet& members) override;
+  bool HasResultView(int index) override;
+  int XAxisKind(int index, int xItem) override;
+  int YSeriesCode(int index, int yItem, int xKind, bool firstAxis) override;
+  std::string XAxisTitle(int index, int kind) override;
+  std::string YAxisTitle(int index, int code) override;
+  int CurveCount(int index, int kind, int code) override;
+  std::vector<double> XData(int index, int kind) override;
+  std::vector<const std::vector<double>*> YData(int index, int kind, int code) override;
 
  private:
   struct Entry {
@@ -101,6 +128,7 @@ class CDazuSets : public colour::IDazuSets {
   ResultWindowOpener openResult_;
   Printer print_;
   ViewsUpdater updateViews_;
+  IDazuResultViews* views_ = nullptr;
 };
 
 }  // namespace orvex::dazu

@@ -162,7 +162,14 @@ HWND CBandviewApp::CreateUI(int number, int, int) {
   for (const auto& [kind, on] : kinds)
     if (on) bc->CreateBandviewViewData(kind);
   frame->PlaceInView(platform::windowWidget(m->hParentWnd));
+  // The OCS button follows the "Optical SW" window, which may open again during creation.
+  QPointer<CBandviewFrm> weak(frame);
+  bc->switchManager.onWindowClosed = [weak] {
+    if (weak) weak->CheckMeasureButton(static_cast<int>(kSwitchButton), 0);
+  };
   if (frame->Create(m, c, kTitle) < 0) {
+    bc->switchManager.onWindowClosed = nullptr;
+    bc->switchManager.CloseWindow();
     const int second = bc->nSecondGroup;
     const int group = c->nGroup;
     RemoveControl(c);
@@ -173,14 +180,19 @@ HWND CBandviewApp::CreateUI(int number, int, int) {
   }
   frame->show();
   frame->EqualizePanes();
-  QPointer<CBandviewFrm> weak(frame);
-  bc->switchManager.onWindowClosed = [weak] {
-    if (weak) weak->CheckMeasureButton(static_cast<int>(kSwitchButton), 0);
-  };
-  frame->RestoreSwitchWindow();
   std::lock_guard<std::mutex> guard(framesLock_);
   frames_[frame->WindowHandle()] = frame;
   return frame->WindowHandle();
+}
+
+std::vector<uint16_t> CBandviewApp::PrintedKinds(const CSovMesControl& control) const {
+  std::vector<uint16_t> kinds;
+  for (unsigned bit = 1; bit < 0x80; bit <<= 1)
+    if (control.wDisplayMask & bit) kinds.push_back(static_cast<uint16_t>(bit));
+  if (control.bDispCmpAna) kinds.push_back(0x0080);
+  for (unsigned bit = 0x100; bit < 0xFF00; bit <<= 1)
+    if (control.wDisplayMask & bit) kinds.push_back(static_cast<uint16_t>(bit));
+  return kinds;
 }
 
 void CBandviewApp::WindowLeaving(CSovMesControl* control) {

@@ -76,6 +76,9 @@ class CBandviewApp : public framework::CSovBaseApp {
   // One result spectrum of a finished group (the sums over all its data blocks).
   BOOL CalcResult(uint16_t kind, int group, int channel, std::vector<double>& out);
   int OpenComparison(int flag) override;
+  // The printed bands: the shown kinds below the table kind, the table once while CmpAna
+  // is on, then the time and 3-D kinds.
+  std::vector<uint16_t> PrintedKinds(const framework::CSovMesControl& control) const override;
   // The calibration measurement of the window of unit: its channel count, 0 when the
   // operator declined, -1 when it could not run or a step failed.
   int RunCalibration(int unit);

@@ -19,6 +19,8 @@ using namespace orvex::framework;
 namespace {
 
 constexpr UINT kButtons[7] = {2101, 2103, 2105, kCalibrationButton, 2107, 2109, kSwitchButton};
+// The select bar's places: Data, Reference, Result, two empty ones, 3D.
+const std::vector<UINT> kSelectSlots = {2201, 2203, 2205, 0, 0, 2211, 2100};
 
 }  // namespace
 
@@ -50,6 +52,95 @@ BOOL CBandviewFrm::CreateMeasureBar() {
     b->setCheckable(id != 2107 && id != 2109);
   }
   return ok;
+}
+
+BOOL CBandviewFrm::CreateSelectBar() {
+  selectBar_ = new CCustomToolBar(this, kSelectBarId, [this](UINT id) { OnCommand(id); });
+  selectBar_->SetButtons(kSelectSlots);
+  CBandviewModule* m = BandviewModule();
+  const SelectEntry entries[] = {{2201, m ? m->bSelData : 0}, {2203, m ? m->bSelReference : 0},
+                                 {2205, m ? m->bSelResult : 0}, {0, 1}, {0, 1}, {2211, m ? m->bSel3D : 0}};
+  BOOL ok = 1;
+  for (const SelectEntry& e : entries) {
+    if (!e.cap) continue;
+    ok = selectBar_->AddControl(e.id ? LoadBandviewString(static_cast<int>(e.id)).c_str() : "", e.id, e.id ? 80 : 0) &&
+         ok;
+  }
+  return ok;
+}
+
+BOOL CBandviewFrm::CreateFurtherBars() {
+  optionBar_ = new CCustomToolBar(this, kOptionBarId, [this](UINT id) { OnCommand(id); });
+  optionBar_->SetButtonHeight(20);
+  optionBar_->SetButtons({kCmpAnaButton});
+  if (!optionBar_->AddControl(LoadBandviewString(static_cast<int>(kCmpAnaButton)).c_str(), kCmpAnaButton, 80)) return 0;
+  QPushButton* b = optionBar_->GetControl(kCmpAnaButton, 0);
+  if (!b) return 0;
+  b->setCheckable(true);
+  return 1;
+}
+
+std::vector<QToolBar*> CBandviewFrm::FurtherBars() const { return {optionBar_}; }
+
+void CBandviewFrm::OnCreated() {
+  if (CBandviewControl* c = BandviewControl()) CheckOptionButton(kCmpAnaButton, c->bDispCmpAna);
+  RestoreSwitchWindow();
+}
+
+void CBandviewFrm::OnCommand(UINT id) {
+  if (id == kCmpAnaButton || id == kCmpAnaButton + 1) OnCmpAnaCommand();
+  else CSovBaseFrm::OnCommand(id);
+}
+
+void CBandviewFrm::CheckOptionButton(UINT id, BOOL on) {
+  if (QPushButton* b = optionBar_ ? optionBar_->GetControl(id, 0) : nullptr) b->setChecked(on != 0);
+}
+
+BOOL CBandviewFrm::IsOptionButtonChecked(UINT id) const {
+  QPushButton* b = optionBar_ ? optionBar_->GetControl(id, 0) : nullptr;
+  return b && b->isChecked() ? 1 : 0;
+}
+
+void CBandviewFrm::OnCmpAnaCommand() {
+  if (!control_) return;
+  if (!(control_->wDisplayMask & 0x00FF)) CheckOptionButton(kCmpAnaButton, 0);
+  SetCmpAna(IsOptionButtonChecked(kCmpAnaButton));
+}
+
+void CBandviewFrm::ToggleDisplayKind(uint16_t kind) {
+  CSovBaseFrm::ToggleDisplayKind(kind);
+  if (control_ && control_->bDispCmpAna && (control_->wDisplayMask & kind)) SetCmpAna(1);
+}
+
+uint16_t CBandviewFrm::CalcDisplayMask(uint16_t mask, uint16_t add, uint16_t remove) {
+  const uint16_t result = CSovBaseFrm::CalcDisplayMask(mask, add, remove);
+  if (control_ && control_->bDispCmpAna && !(result & 0x00FF)) {
+    control_->bDispCmpAna = 0;
+    CheckOptionButton(kCmpAnaButton, 0);
+  }
+  return result;
+}
+
+void CBandviewFrm::RefreshKindViews() {
+  if (!control_) return;
+  for (int i = 0; i < static_cast<int>(views_.size()); ++i)
+    if (CSovBaseView* v = GetView(i)) v->UpdateData(0);
+}
+
+void CBandviewFrm::OnFitCursor() {
+  if (!control_) return;
+  CSovBaseFrm::OnFitCursor();
+  for (int i = 0; i < static_cast<int>(views_.size()); ++i)
+    if (auto* v = dynamic_cast<CSovBandviewView*>(GetView(i))) v->FitHorizontalCursors();
+  RedrawViews();
+}
+
+void CBandviewFrm::PrintBand(CSovBaseView& view, QPainter& painter, uint16_t kind, const RECT& band) {
+  if (kind != 0x0080) {
+    CSovBaseFrm::PrintBand(view, painter, kind, band);
+    return;
+  }
+  if (auto* table = dynamic_cast<CSovBandviewView*>(&view)) table->PrintResultList(&painter, band);
 }
 
 void CBandviewFrm::UpdateMeasureButtons() {
@@ -190,6 +281,7 @@ void CBandviewFrm::SetCmpAna(BOOL on) {
   CBandviewControl* c = BandviewControl();
   if (!c) return;
   c->bDispCmpAna = on ? 1 : 0;
+  CheckOptionButton(kCmpAnaButton, c->bDispCmpAna);
   if (on) {
     tagGROUPINFO info{};
     const int spectra = BandviewApp() && BandviewApp()->DataPool().GetGroupInformation(c->nGroup, &info) ? static_cast<int>(info.wSampleCount) : 0;

@@ -131,7 +131,8 @@ bool CSovBandviewView::SelectResult(uint16_t kind, int unit) {
   const int channels = app && app->DataPool().GetGroupInformation(control_->nGroup, &info) ? info.wSampleCount : 0;
   if (kind == kResultIsolation && channels != 2) return false;
   auto* c = static_cast<CBandviewControl*>(control_);
-  const bool changed = c->resultType != kind;
+  // A new kind or unit lays the panes out again, so that the table's row labels name it.
+  const bool changed = c->resultType != kind || viewData_->param.nUnitTypeY != unit;
   viewData_->param.nUnitTypeY = unit;
   const char* label = GetUnitLabel(static_cast<UINT>(unit));
   viewData_->param.strLabelY = label ? label : "";

@@ -103,6 +103,10 @@ class CSovBandviewView : public framework::CSovBaseView {
   BOOL CreateResultList();
   BOOL UpdateResultList();
   framework::CListViewEx* ResultList() const { return list_; }
+  // The list on a printed page within rect: a framed header row two lines high with the
+  // column titles centred, then one line per row (column 0 black, the others in the row's
+  // colour) while the rows fit. FALSE without a painter or a list.
+  BOOL PrintResultList(QPainter* painter, const RECT& rect);
   BOOL CreateGraph(framework::CSovMesSbGraph* binding, uint16_t kind, int extra) override;
   int DestroyGraph() override;
 

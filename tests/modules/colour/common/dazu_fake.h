@@ -39,7 +39,7 @@ class FakeDazuSets : public colour::IDazuSets {
   }
   bool HasResultView(int i) override { return valid(i) && views[static_cast<size_t>(i)]; }
   int XAxisKind(int, int xItem) override { return xItem; }
-  int YSeriesCode(int, int yItem, bool) override { return yItem; }
+  int YSeriesCode(int, int yItem, int, bool) override { return yItem; }
   std::string XAxisTitle(int, int kind) override {
     static const char* t[] = {"Current density [mA/cm2]", "Current [mA]", "WaveLength [nm]", "Voltage [V]",
                               "Time [s]", "Angle [degree]"};

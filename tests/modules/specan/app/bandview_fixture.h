@@ -126,6 +126,21 @@ class BandviewFixture : public ::testing::Test {
     drain();
     EXPECT_TRUE(w->grab().save(QString::fromStdString(path)));
   }
+  // The window's group made anew: channels blocks of each kind of kPoints points, x from
+  // 1500 on in steps of 1, wavelength calibrated unless told (the blocks left to the caller).
+  void allocGroup(HWND key, int channels, bool wavelength = true) {
+    specan::CBandviewControl* c = control(key);
+    auto& pool = app.DataPool();
+    tagGROUPINFO info{};
+    info.wPoints = kPoints;
+    app.PrepareGroupInfo(&info, channels);
+    info.bWavelength = wavelength ? 1 : 0;
+    pool.ClearGroup(c->nGroup);
+    ASSERT_TRUE(pool.AllocGroup(c->nGroup, &info));
+    std::vector<double> x(kPoints);
+    for (int p = 0; p < kPoints; ++p) x[static_cast<size_t>(p)] = 1500.0 + p;
+    pool.SetGroupData(c->nGroup, GROUPITEM_XAXIS, x.data(), kPoints * sizeof(double));
+  }
   int event(uint16_t code, void* data, int p1, int p2 = 0) { return app.DoEventAction(APLMOD_MODULE_NUMBER, code, data, p1, p2); }
 
   static constexpr int kPoints = 8;

@@ -24,15 +24,7 @@ struct CouplerView : BandviewFixture {
   void fill(int channels) {
     specan::CBandviewControl* c = control(key);
     auto& pool = app.DataPool();
-    tagGROUPINFO info{};
-    info.wPoints = kPoints;
-    app.PrepareGroupInfo(&info, channels);
-    info.bWavelength = wavelength ? 1 : 0;
-    pool.ClearGroup(c->nGroup);
-    ASSERT_TRUE(pool.AllocGroup(c->nGroup, &info));
-    std::vector<double> x(kPoints);
-    for (int p = 0; p < kPoints; ++p) x[static_cast<size_t>(p)] = 1500.0 + p;
-    pool.SetGroupData(c->nGroup, GROUPITEM_XAXIS, x.data(), kPoints * sizeof(double));
+    ASSERT_NO_FATAL_FAILURE(allocGroup(key, channels, wavelength));
     data.assign(static_cast<size_t>(channels), std::vector<double>(kPoints));
     ref = res = data;
     for (int a = 0; a < channels; ++a)

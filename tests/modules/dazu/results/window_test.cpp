@@ -1,0 +1,820 @@
+// The result windows over the colour application in this process: frames and panes by
+// mode, the graphs a set's series give, double-click rules, the polar plot with its
+// overlays, the window's destruction, the sets' answers through the view, and pictures.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPdfWriter>
+#include <QPainter>
+#include <cmath>
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+#include <ctime>
+#include <fstream>
+
+#include "modules/colour/app/colour_fixture.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "modules/dazu/results/dazu_results.h"
+#include "framework/core/sovbaseapp.h"
+#include "modules/colour/common/dazu_fake.h"
+#include "modules/colour/common/dazu_texts.h"
+#include "modules/dazu/results/graph_dlg.h"
+#include "support/temp_folder.h"
+
+namespace orvex::test {
+namespace {
+
+using namespace orvex::dazu;
+using namespace orvex::colour;
+
+struct ResultWindows : ColourFixture {
+  ResultWindows() : ColourFixture(LumivoltProfile()) {}
+  void SetUp() override {
+    ColourFixture::SetUp();
+    sets = std::make_shared<CDazuSets>(app);
+    results = std::make_unique<CDazuResults>(app, *sets);
+    results->Bind();
+    results->openGraphSettings = [this](int i) { opened.push_back("graph" + std::to_string(i)); };
+    results->openMeasureCondition = [this](int i) { opened.push_back("condition" + std::to_string(i)); };
+    results->openLedGraphDialog = [this](int i) { opened.push_back("led" + std::to_string(i)); };
+    results->closeMeasurementWindow = [this](int i) { opened.push_back("close" + std::to_string(i)); };
+    app.SetDazuSets(sets);
+  }
+  void TearDown() override {
+    ColourFixture::TearDown();
+    app.SetDazuSets(nullptr);
+    results.reset();
+  }
+  CDazuData& data(int i) { return sets->Dialog(i)->data(); }
+  // Reopens a set's window after its mode and series are set, at 1000 x 800.
+  CIVILFrm* reopen(int i, int mode) {
+    results->CloseResultWindow(i);
+    data(i).m_nMode = mode;
+    results->OpenResultWindow(i, 0);
+    CIVILFrm* f = results->Frame(i);
+    EXPECT_NE(f, nullptr);
+    f->resize(1000, 800);
+    drain();
+    return f;
+  }
+  // A mode-0 sweep of n points.
+  void sweep(int i, int n) {
+    CDazuData& d = data(i);
+    std::lock_guard<std::mutex> g(d.lock());
+    for (int k = 0; k < n; ++k) {
+      const double c = 0.1 * (k + 1);
+      d.S(kSeriesCurrentDensity).push_back(c);
+      d.S(kSeriesPlannedCurrent).push_back(c * 2);
+      d.S(kSeriesCurrent).push_back(c * 2);
+      d.S(kSeriesVoltage).push_back(2 + c);
+      d.S(kSeriesLuminance).push_back(100 * c * c);
+      d.S(kSeriesCurrentEfficiency).push_back(10 + c);
+      d.S(kSeriesChromaX).push_back(0.3 + 0.001 * k);
+      d.S(kSeriesChromaY).push_back(0.4 - 0.001 * k);
+    }
+    d.m_nPoint = n;
+  }
+  // An angular scan: displayed angles and distributions.
+  void scan(int i, std::vector<double> angles, std::vector<double> values) {
+    CDazuData& d = data(i);
+    std::lock_guard<std::mutex> g(d.lock());
+    d.S(kSeriesAngle) = angles;
+    d.X(kAngleDisp) = angles;
+    d.X(kDistLumDisp) = values;
+    d.S(kSeriesDistribution) = values;
+    d.S(kSeriesLuminance) = values;
+    d.m_nPoint = static_cast<int>(angles.size());
+  }
+  // n spectra of a set's group: points from first in steps, spectrum k a peak of height
+  // k x scale at the middle.
+  void storeSpectra(int set, int n, int points, double first, double step, double scale) {
+    const int group = app.m_aGroupIds[static_cast<size_t>(set)];
+    tagGROUPINFO info{};
+    info.wPoints = static_cast<uint16_t>(points);
+    info.wSampleCount = static_cast<uint16_t>(n);
+    ASSERT_TRUE(app.DataPool().AllocGroup(group, &info));
+    std::vector<double> x(static_cast<size_t>(points)), y(static_cast<size_t>(points));
+    for (int i = 0; i < points; ++i) x[static_cast<size_t>(i)] = first + step * i;
+    ASSERT_TRUE(app.DataPool().SetGroupData(group, GROUPITEM_XAXIS, x.data(), points * static_cast<int>(sizeof(double))));
+    const int mid = points / 2;
+    for (int k = 0; k < n; ++k) {
+      for (int i = 0; i < points; ++i) y[static_cast<size_t>(i)] = scale * k * std::exp(-(i - mid) * (i - mid) / 60.0);
+      deliver(group, k, BLOCKKIND_SAMPLE, y);
+    }
+  }
+  CChromixSettingParam& settings() { return *app.Settings(); }
+  void pairs(int mode, std::vector<std::pair<int, int>> p) {
+    for (size_t g = 0; g < p.size(); ++g)
+      settings().GraphAxisPairs[static_cast<size_t>(mode * 10) + g] = {p[g].first, p[g].second};
+  }
+  QImage render(QWidget* w) {
+    QImage image(w->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    w->render(&image);
+    return image;
+  }
+  void keep(const QImage& image, const char* name) {
+    image.save(QString::fromStdString(folder.file(name)));
+    if (const char* dir = std::getenv("DAZU_RESULTS_PNG")) image.save(QString(dir) + "/" + name);
+  }
+  std::shared_ptr<CDazuSets> sets;
+  std::unique_ptr<CDazuResults> results;
+  std::vector<std::string> opened;
+};
+
+TEST_F(ResultWindows, FramesPanesAndTitles) {
+  auto keys = openWithWindows(2);
+  ASSERT_EQ(sets->Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    CIVILFrm* f = results->Frame(i);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->isWindow());
+    EXPECT_FALSE(f->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(f->windowTitle().startsWith("DAZUGraph / "));
+    EXPECT_TRUE(sets->HasResultView(i));
+  }
+  EXPECT_FALSE(sets->HasResultView(2));
+  // Modes 0 and 2: one view; modes 1 and 3: the splitter, its table row 0 until Multi Meas.
+  for (int mode : {0, 2}) EXPECT_EQ(reopen(1, mode)->splitter(), nullptr) << mode;
+  for (int mode : {1, 3}) {
+    data(1).m_bMultiMeasure = 0;
+    CIVILFrm* f = reopen(1, mode);
+    ASSERT_NE(f->splitter(), nullptr);
+    EXPECT_EQ(results->m_aDAZUGridView[1], f->table());
+    EXPECT_EQ(f->splitter()->sizes().at(1), 0);
+    data(1).m_bMultiMeasure = 1;
+    f->ResizePanes();
+    const QList<int> s = f->splitter()->sizes();
+    EXPECT_NEAR(s.at(0) / double(s.at(0) + s.at(1)), 0.625, 0.01);
+  }
+  EXPECT_EQ(CIVILFrm::RowHeights(800, true), std::make_pair(500, 300));
+  EXPECT_EQ(CIVILFrm::RowHeights(800, false), std::make_pair(800, 0));
+  EXPECT_EQ(CIVILFrm::RowHeights(7, true), std::make_pair(3, 4));
+  EXPECT_EQ(CIVILFrm::RowHeights(1, true), std::make_pair(1, 1));
+}
+
+TEST_F(ResultWindows, SweepGraphsAreTheSetsSeries) {
+  auto keys = openWithWindows(1);
+  // Graph 1 luminance over current density, 2 voltage over current, 3 x y over voltage,
+  // 4 current efficiency over current density.
+  pairs(0, {{0, 0}, {1, 1}, {2, 5}, {0, 2}});
+  sweep(0, 100);
+  CIVILFrm* f = reopen(0, 0);
+  CIVILView* v = f->view();
+  results->UpdateViews(0);
+  const CDazuData& d = data(0);
+  const struct {
+    int graph, curves;
+    DazuSeries x, y;
+  } cases[] = {{0, 1, kSeriesCurrentDensity, kSeriesLuminance},
+               {1, 1, kSeriesPlannedCurrent, kSeriesVoltage},
+               {2, 2, kSeriesVoltage, kSeriesChromaX},
+               {3, 1, kSeriesCurrentDensity, kSeriesCurrentEfficiency}};
+  for (const auto& c : cases) {
+    const auto& lent = v->lent[static_cast<size_t>(c.graph)];
+    EXPECT_EQ(lent.x, d.S(c.x)) << c.graph;
+    ASSERT_EQ(static_cast<int>(lent.y.size()), c.curves) << c.graph;
+    EXPECT_EQ(lent.y[0], d.S(c.y)) << c.graph;
+  }
+  EXPECT_EQ(v->lent[2].y[1], d.S(kSeriesChromaY));
+  // A double-click on graph 3's left eighth: its y axis is logarithmic at the next refresh.
+  EXPECT_EQ(v->m_graph[2]->yLog, 0);
+  const auto r = v->OnLButtonDblClk(QPoint(10, 600));
+  EXPECT_EQ(r.what, CIVILView::Click::LogY);
+  EXPECT_EQ(r.graph, 3);
+  EXPECT_EQ(v->m_graph[2]->yLog, 0);
+  results->UpdateViews(0);
+  EXPECT_EQ(v->m_graph[2]->yLog, 1);
+  keep(render(f), "mode0_log.png");
+  // A graph without a curve keeps what it had.
+  pairs(0, {{0, 0}, {1, 1}, {2, 5}, {0, 40}});
+  settings().GraphAxisPairs[3] = {0, 2};
+  results->UpdateViews(0);
+  EXPECT_EQ(v->lent[3].y[0], d.S(kSeriesCurrentEfficiency));
+}
+
+TEST_F(ResultWindows, DoubleClickRules) {
+  auto keys = openWithWindows(1);
+  pairs(0, {{0, 0}, {1, 1}, {2, 5}, {0, 2}});
+  CIVILFrm* f = reopen(0, 0);
+  CIVILView* v = f->view();
+  using C = CIVILView::Click;
+  // 1000 x 800: band 53, strip 125.
+  const struct {
+    int x, y;
+    C what;
+    int graph;
+  } mode0[] = {{50, 200, C::LogY, 1},   {300, 390, C::LogX, 1},  {550, 100, C::LogY, 2},
+               {800, 380, C::LogX, 2},  {10, 600, C::LogY, 3},   {300, 780, C::LogX, 3},
+               {600, 500, C::LogY, 4},  {900, 790, C::LogX, 4},  {300, 200, C::GraphSettings, 0},
+               {126, 346, C::GraphSettings, 0}};
+  for (const auto& c : mode0) {
+    const auto r = v->OnLButtonDblClk(QPoint(c.x, c.y));
+    EXPECT_EQ(r.what, c.what) << c.x << "," << c.y;
+    EXPECT_EQ(r.graph, c.graph) << c.x << "," << c.y;
+  }
+  EXPECT_EQ(opened, (std::vector<std::string>{"graph0", "graph0"}));
+  // Every flag was toggled once.
+  for (int g = 0; g < 4; ++g) {
+    EXPECT_EQ(v->GetDocument()->m_bLogX[static_cast<size_t>(g)], 1);
+    EXPECT_EQ(v->GetDocument()->m_bLogY[static_cast<size_t>(g)], 1);
+  }
+  // A light distribution in graph 1: its strip and its full-width band open the settings.
+  pairs(2, {{6, 0}, {1, 1}, {2, 5}, {0, 2}});
+  scan(0, {-80, -40, 0, 40, 80}, {0.2, 0.7, 1.0, 0.7, 0.2});
+  f = reopen(0, 2);
+  v = f->view();
+  opened.clear();
+  EXPECT_EQ(v->OnLButtonDblClk(QPoint(50, 200)).what, C::GraphSettings);
+  EXPECT_EQ(v->OnLButtonDblClk(QPoint(800, 380)).what, C::GraphSettings);
+  EXPECT_EQ(v->OnLButtonDblClk(QPoint(10, 600)).what, C::LogY);
+  // Mode 3: the header band, the graphs below it, the LED graph dialog elsewhere.
+  pairs(2, {{0, 0}, {1, 1}, {2, 5}, {0, 2}});
+  f = reopen(0, 3);
+  v = f->view();
+  opened.clear();
+  EXPECT_EQ(v->OnLButtonDblClk(QPoint(500, 190)).what, C::MeasureCondition);
+  EXPECT_EQ(v->OnLButtonDblClk(QPoint(10, 300)).what, C::LogY);
+  EXPECT_EQ(v->OnLButtonDblClk(QPoint(600, 300)).what, C::LogY);
+  EXPECT_EQ(v->OnLButtonDblClk(QPoint(10, 700)).graph, 3);
+  EXPECT_EQ(v->OnLButtonDblClk(QPoint(300, 300)).what, C::LedGraphDialog);
+  EXPECT_EQ(opened, (std::vector<std::string>{"condition0", "led0"}));
+  // A loaded file's window opens no measure-condition dialog.
+  data(0).m_bFromFile = 1;
+  opened.clear();
+  EXPECT_EQ(v->OnLButtonDblClk(QPoint(500, 190)).what, C::MeasureCondition);
+  EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(ResultWindows, ScreenAndPaperLayouts) {
+  const RECT r{0, 0, 1000, 800};
+  CPanelRects led = ScreenLayout(r, 3, 0);
+  EXPECT_EQ(led.header.bottom, 160);
+  EXPECT_EQ(led.graph[0].top, 161);
+  EXPECT_EQ(led.graph[0].bottom, 500);
+  EXPECT_EQ(led.graph[0].right, 500);
+  EXPECT_EQ(led.graph[1].left, 501);
+  EXPECT_EQ(led.text.top, 501);
+  EXPECT_EQ(led.text.bottom, 800);
+  CPanelRects paper = PaperLayout(r, 3, 0);
+  EXPECT_EQ(paper.text.top, 177);
+  EXPECT_EQ(paper.text.bottom, 574);
+  EXPECT_EQ(paper.graph[0].top, 575);
+  EXPECT_EQ(paper.graph[0].left, 3);
+  EXPECT_EQ(paper.graph[0].right, 500);
+  EXPECT_EQ(paper.graph[1].left, 503);
+  EXPECT_EQ(paper.graph[1].right, 1000);
+  CPanelRects s = ScreenLayout(r, 0, 0);
+  EXPECT_EQ(s.graph[0].right, 500);
+  EXPECT_EQ(s.graph[3].left, 501);
+  EXPECT_EQ(s.graph[3].top, 401);
+  EXPECT_EQ(ScreenLayout(r, 2, 24).graph[0].right, 1000);
+  CPanelRects p = PaperLayout(r, 1, 16);
+  EXPECT_EQ(p.graph[0].left, 3);
+  EXPECT_EQ(p.graph[0].right, 1000);
+  EXPECT_EQ(p.graph[1].left, 503);
+  EXPECT_EQ(p.graph[2].top, 401);
+}
+
+TEST_F(ResultWindows, PolarPlotOverlaysAndMenus) {
+  auto keys = openWithWindows(3);
+  pairs(2, {{6, 0}, {1, 1}, {2, 5}, {0, 2}});
+  for (int i = 0; i < 3; ++i) scan(i, {-80, -40, 0, 40, 80}, {0.2, 0.7, 1.0, 0.7, 0.2 + i});
+  CIVILFrm* f0 = reopen(0, 2);
+  CIVILFrm* f1 = reopen(1, 2);
+  reopen(2, 2);
+  for (int i = 1; i < 3; ++i) {
+    CGraphMembers& m = results->GraphMembers(i);
+    m.m_nXItem[0] = 6;
+    m.m_nYItem[0] = 0;
+  }
+  results->UpdateViews(0);
+  results->UpdateViews(1);
+  CIVILView* v0 = f0->view();
+  CIVILView* v1 = f1->view();
+  EXPECT_EQ(v0->m_nGraph1Code, 16);
+  EXPECT_EQ(v0->m_polar->seriesCount(), 1);
+  // The menus over graph 1: Clear in window 0, Add in the others; nothing outside it.
+  QImage image = render(f0);
+  results->m_nCurrentResult = 0;
+  EXPECT_EQ(v0->ContextMenuAt(QPoint(500, 200)), 218);
+  EXPECT_EQ(v0->ContextMenuAt(QPoint(500, 600)), 0);
+  render(f1);
+  results->m_nCurrentResult = 1;
+  EXPECT_EQ(v1->ContextMenuAt(QPoint(500, 200)), 217);
+  // Window 1's Add Polar Plot: window 0 draws two series; an eleventh is refused.
+  EXPECT_TRUE(v1->OnAddPolarPlot());
+  EXPECT_EQ(v0->m_polar->seriesCount(), 2);
+  EXPECT_EQ(results->polarEntries.back().label.substr(results->polarEntries.back().label.size() - 10), " Intensity");
+  EXPECT_EQ(app.m_aPolarEntries, std::vector<int>{1});
+  keep(render(f0), "mode2_polar_overlay.png");
+  for (int k = 0; k < 9; ++k) EXPECT_TRUE(v1->OnAddPolarPlot());
+  EXPECT_FALSE(v1->OnAddPolarPlot());
+  EXPECT_EQ(results->polarEntries.size(), 10u);
+  v0->OnClearPolarPlot();
+  EXPECT_TRUE(results->polarEntries.empty());
+  EXPECT_TRUE(app.m_aPolarEntries.empty());
+  EXPECT_EQ(v0->m_polar->seriesCount(), 1);
+  // Window 0 adds nothing, nor does a set without points.
+  results->m_nCurrentResult = 0;
+  EXPECT_FALSE(v0->OnAddPolarPlot());
+  results->m_nCurrentResult = 2;
+  {
+    std::lock_guard<std::mutex> g(data(2).lock());
+    data(2).X(kAngleDisp).clear();
+  }
+  EXPECT_FALSE(v1->OnAddPolarPlot());
+  // Clear from the host's extra command empties the overlays too.
+  results->m_nCurrentResult = 1;
+  EXPECT_TRUE(v1->OnAddPolarPlot());
+  app.OnExtraCommand(nullptr, HWND{});
+  results->UpdateViews(0);
+  EXPECT_EQ(v0->m_polar->seriesCount(), 1);
+}
+
+TEST_F(ResultWindows, AnOverlayReadsItsSetAsItIsNow) {
+  auto keys = openWithWindows(2);
+  pairs(2, {{6, 0}, {1, 1}, {2, 5}, {0, 2}});
+  scan(0, {-40, 0, 40}, {0.5, 1.0, 0.5});
+  scan(1, {-80, -40, 0, 40, 80}, {0.1, 0.6, 1.0, 0.6, 0.1});
+  CIVILFrm* f0 = reopen(0, 2);
+  reopen(1, 2);
+  results->GraphMembers(1).m_nXItem[0] = 6;
+  results->m_nCurrentResult = 1;
+  ASSERT_TRUE(results->View(1)->OnAddPolarPlot());
+  CIVILView* v0 = f0->view();
+  ASSERT_EQ(v0->m_polar->seriesCount(), 2);
+  EXPECT_EQ(v0->m_polar->series(1)->values(), (std::vector<double>{0.1, 0.6, 1.0, 0.6, 0.1}));
+  // The next run of window 1 regrows its series: window 0 reads them anew, at most as
+  // many values as the entry counted.
+  {
+    CDazuData& d = data(1);
+    std::lock_guard<std::mutex> g(d.lock());
+    d.X(kDistLumDisp) = std::vector<double>{0.3, 0.9};
+    d.X(kDistLumDisp).shrink_to_fit();
+    d.X(kAngleDisp) = std::vector<double>(200, 5.0);
+    d.X(kAngleDisp).shrink_to_fit();
+  }
+  results->UpdateViews(0);
+  ASSERT_EQ(v0->m_polar->seriesCount(), 2);
+  EXPECT_EQ(v0->m_polar->series(1)->values(), (std::vector<double>{0.3, 0.9}));
+  {
+    CDazuData& d = data(1);
+    std::lock_guard<std::mutex> g(d.lock());
+    d.X(kDistLumDisp).assign(200, 0.4);
+  }
+  results->UpdateViews(0);
+  EXPECT_EQ(v0->m_polar->series(1)->values().size(), 5u);
+  keep(render(f0), "mode2_overlay_regrown.png");
+  // A closed set's overlay is skipped.
+  sets->CloseSet(1);
+  results->UpdateViews(0);
+  EXPECT_EQ(v0->m_polar->seriesCount(), 1);
+  render(f0);
+}
+
+TEST_F(ResultWindows, PolarFullScaleOfEveryFill) {
+  auto keys = openWithWindows(1);
+  pairs(2, {{6, 0}, {1, 1}, {2, 5}, {0, 2}});
+  settings().LambertianLumen = 1;
+  scan(0, {-40, -20, 20, 40}, {300, 1500, 1400, 200});
+  CIVILFrm* f = reopen(0, 2);
+  CIVILView* v = f->view();
+  EXPECT_EQ(v->m_polar->fullScale(), 1500);  // no point at 0 degrees: the largest value
+  scan(0, {-40, 0, 40}, {300, 1200, 1300});
+  results->UpdateViews(0);
+  EXPECT_EQ(v->m_polar->fullScale(), 1200);  // the 0-degree value
+  settings().LambertianLumen = 0;
+  scan(0, {-40, 0, 40}, {0.3, 1.0, 0.6});
+  results->UpdateViews(0);
+  EXPECT_EQ(v->m_polar->fullScale(), 1.0);
+  // A polar title and full circle in both languages.
+  settings().PolarPlot360 = 1;
+  scan(0, {-180, -90, 0, 90, 180}, {0.4, 0.8, 1.0, 0.8, 0.4});
+  f = reopen(0, 2);
+  keep(render(f), "mode2_full_circle.png");
+}
+
+TEST_F(ResultWindows, CurveTablesFollowTheSpectra) {
+  auto keys = openWithWindows(1);
+  // 150 spectra of 64 points: more than any fixed table of a hundred.
+  const int n = 150;
+  storeSpectra(0, n, 64, 380, 6, 1.0);
+  // Graph 1 over the wavelength: one curve per stored spectrum.
+  pairs(0, {{4, 0}, {1, 1}, {2, 5}, {0, 2}});
+  CIVILFrm* f = reopen(0, 0);
+  CIVILView* v = f->view();
+  EXPECT_EQ(v->m_nGraph1Code, -1);
+  EXPECT_EQ(static_cast<int>(v->lent[0].pointers.size()), n);
+  EXPECT_EQ(sets->CurveCount(0, 2, -1), n);
+  EXPECT_EQ(static_cast<int>(sets->YData(0, 2, -1).size()), n);
+  EXPECT_EQ(v->lent[0].y[149][32], 149);
+  keep(render(f), "mode0_spectra.png");
+}
+
+TEST_F(ResultWindows, DestroyedWindowClosesItsMeasurementWindow) {
+  auto keys = openWithWindows(3);
+  // Closed by its dialog: the measurement window stays.
+  sets->CloseSet(2);
+  EXPECT_EQ(results->Frame(2), nullptr);
+  EXPECT_TRUE(opened.empty());
+  // Destroyed another way: the measurement window is closed, the current window moves to
+  // the first still open.
+  results->m_nCurrentResult = 1;
+  delete results->Frame(1);
+  EXPECT_EQ(opened, (std::vector<std::string>{"close1"}));
+  EXPECT_EQ(results->Doc(1), nullptr);
+  EXPECT_EQ(results->m_nCurrentResult, 0);
+  EXPECT_FALSE(sets->HasResultView(1));
+  EXPECT_TRUE(sets->HasResultView(0));
+  // Closed from the desktop: the same.
+  opened.clear();
+  results->Frame(0)->close();
+  drain();
+  EXPECT_EQ(opened, (std::vector<std::string>{"close0"}));
+  EXPECT_EQ(results->Frame(0), nullptr);
+  EXPECT_FALSE(sets->HasResultView(0));
+}
+
+TEST_F(ResultWindows, SetsAnswerThroughTheirView) {
+  auto keys = openWithWindows(1);
+  sweep(0, 5);
+  reopen(0, 0);
+  EXPECT_EQ(sets->XAxisKind(0, 3), 6);
+  EXPECT_EQ(sets->YSeriesCode(0, 1, 0, true), 1);
+  EXPECT_EQ(sets->XAxisTitle(0, 0), "Current density [mA/cm2]");
+  EXPECT_EQ(sets->YAxisTitle(0, 3), "Chromaticity Coordinates x y");
+  EXPECT_EQ(sets->CurveCount(0, 0, 3), 2);
+  EXPECT_EQ(sets->XData(0, 0), data(0).S(kSeriesCurrentDensity));
+  auto first = sets->YData(0, 0, 3);
+  ASSERT_EQ(first.size(), 2u);
+  // Earlier answers stay valid while later ones are asked.
+  for (int i = 0; i < 12; ++i) sets->YData(0, 0, i);
+  EXPECT_EQ(*first[0], data(0).S(kSeriesChromaX));
+  EXPECT_EQ(*first[1], data(0).S(kSeriesChromaY));
+  EXPECT_EQ(sets->XAxisKind(4, 3), 0);
+  EXPECT_TRUE(sets->YData(4, 0, 0).empty());
+}
+
+TEST_F(ResultWindows, PrintedPage) {
+  auto keys = openWithWindows(1);
+  pairs(0, {{0, 0}, {1, 1}, {2, 5}, {0, 2}});
+  sweep(0, 20);
+  reopen(0, 0);
+  QImage page(2000, 1500, QImage::Format_ARGB32);
+  page.fill(Qt::white);
+  {
+    QPainter p(&page);
+    EXPECT_EQ(sets->Print(0, &p, RECT{0, 0, 2000, 1500}), 1);
+  }
+  keep(page, "mode0_page.png");
+  // Something was drawn in each quarter.
+  auto inked = [&](int x0, int y0) {
+    for (int y = y0; y < y0 + 750; y += 3)
+      for (int x = x0; x < x0 + 1000; x += 3)
+        if (page.pixel(x, y) != qRgb(255, 255, 255)) return true;
+    return false;
+  };
+  EXPECT_TRUE(inked(0, 0) && inked(1000, 0) && inked(0, 750) && inked(1000, 750));
+  EXPECT_EQ(sets->Print(3, nullptr, RECT{0, 0, 10, 10}), 0);
+  // The application's print of a set: an image and a PDF page.
+  app.m_nPrintSet = 0;
+  QImage image(2000, 1500, QImage::Format_ARGB32);
+  image.fill(Qt::white);
+  {
+    QPainter p(&image);
+    EXPECT_EQ(app.Print(&p, keys[0], nullptr), 1);
+  }
+  EXPECT_EQ(image, page);
+  const std::string pdf = folder.file("result.pdf");
+  {
+    QPdfWriter writer(QString::fromStdString(pdf));
+    writer.setResolution(150);
+    QPainter p(&writer);
+    EXPECT_EQ(app.Print(&p, keys[0], nullptr), 1);
+  }
+  EXPECT_GT(TempFolder::read(pdf).size(), 2000u);
+  EXPECT_EQ(TempFolder::read(pdf).substr(0, 5), "%PDF-");
+}
+
+TEST_F(ResultWindows, LedPanels) {
+  auto keys = openWithWindows(1);
+  // 101 spectra of a multi-measurement, more than any fixed table of a hundred.
+  storeSpectra(0, 101, 81, 380, 5, 0.05);
+  sweep(0, 5);
+  CChromixSettingParam& st = settings();
+  st.LEDGraph[20] = 0;  // graph 1: spectrum
+  st.LEDGraph[21] = 1;  // graph 2: x y
+  st.LEDGraphFixedX1 = 1;
+  st.LEDGraphMinX1 = 380;
+  st.LEDGraphMaxX1 = 780;
+  st.LEDGraphFixedY1 = 0;
+  data(0).m_bMultiMeasure = 0;
+  sets->Dialog(0)->headMeasDlg().title = "Sample A";
+  CIVILFrm* f = reopen(0, 3);
+  CIVILView* v = f->view();
+  EXPECT_EQ(v->m_graph[4]->GetKind(), 11);
+  EXPECT_EQ(v->m_header.title, "Sample A");
+  EXPECT_EQ(v->m_graph[0]->GetKind(), 9);
+  EXPECT_EQ(v->m_graph[1]->GetKind(), 7);
+  EXPECT_EQ(v->m_graph[2]->GetKind(), 8);
+  // One spectrum without Multi Meas; the y rule over values all below 10: 0 to 10.5.
+  EXPECT_EQ(v->lent[0].pointers.size(), 1u);
+  EXPECT_EQ(v->m_graph[0]->fixedY, 1);
+  EXPECT_EQ(v->m_graph[0]->yMin, 0);
+  EXPECT_DOUBLE_EQ(v->m_graph[0]->yMax, 10.5);
+  // Idle: a mark per point.
+  EXPECT_EQ(v->m_graph[1]->MarkCount(), 5);
+  EXPECT_DOUBLE_EQ(v->m_graph[1]->MarkAt(4)->x(), 0.304);
+  keep(render(f), "led_header_both_kinds.png");
+  // Measuring: the mark of the current point; monitoring: the head mark at the latest x, y.
+  data(0).m_bMeasuring = 1;
+  data(0).m_nPoint = 5;
+  {
+    std::lock_guard<std::mutex> g(data(0).lock());
+    data(0).S(kSeriesChromaX).push_back(0.5);
+    data(0).S(kSeriesChromaY).push_back(0.2);
+    data(0).m_nPoint = 6;
+  }
+  results->UpdateViews(0);
+  EXPECT_EQ(v->m_graph[1]->MarkCount(), 6);
+  EXPECT_DOUBLE_EQ(v->m_graph[1]->MarkAt(5)->x(), 0.5);
+  data(0).m_bMeasuring = 0;
+  data(0).m_bMonitoring = 1;
+  data(0).m_colorResult.x = 0.41;
+  data(0).m_colorResult.y = 0.39;
+  results->UpdateViews(0);
+  EXPECT_DOUBLE_EQ(v->m_graph[1]->MarkAt(0)->x(), 0.41);
+  data(0).m_bMonitoring = 0;
+  // Multi Meas: every spectrum, and a y range from the data when it exceeds 10.
+  data(0).m_bMultiMeasure = 1;
+  results->UpdateViews(0);
+  ASSERT_EQ(v->lent[0].pointers.size(), 101u);
+  EXPECT_DOUBLE_EQ(v->m_graph[0]->yMax, 10.5);
+  st.LEDGraphFixedX1 = 0;
+  st.LEDGraph[20] = 1;
+  st.LEDGraph[21] = 0;
+  results->UpdateViews(0);
+  EXPECT_EQ(v->m_graph[1]->fixedX, 0);
+  keep(render(f), "led_multi_spectra.png");
+  // The page: header, text area above the graphs.
+  QImage page(2000, 1500, QImage::Format_ARGB32);
+  page.fill(Qt::white);
+  {
+    QPainter p(&page);
+    EXPECT_EQ(sets->Print(0, &p, RECT{0, 0, 2000, 1500}), 1);
+  }
+  keep(page, "led_page.png");
+}
+
+TEST_F(ResultWindows, JapanesePictures) {
+  auto keys = openWithWindows(2);
+  framework::SetJapaneseLanguage(1);
+  pairs(0, {{0, 0}, {1, 1}, {2, 5}, {0, 2}});
+  sweep(0, 30);
+  data(0).m_nSourceMode = 0;
+  CIVILFrm* f = reopen(0, 0);
+  f->view()->GetDocument()->m_bLogY[0] = 1;
+  results->UpdateViews(0);
+  EXPECT_EQ(f->view()->m_graph[0]->yLog, 1);
+  std::string title;
+  f->view()->GetXAxisTitle(0, &title);
+  EXPECT_EQ(title, "電流密度 [mA/cm2]");
+  keep(render(f), "mode0_log_ja.png");
+  // Mode 1 split with Multi Meas.
+  pairs(1, {{0, 0}, {1, 5}, {2, 3}, {0, 2}});
+  data(1).m_bMultiMeasure = 1;
+  sweep(1, 30);
+  CIVILFrm* f1 = reopen(1, 1);
+  f1->ResizePanes();
+  keep(render(f1), "mode1_split_ja.png");
+  // Mode 2: the polar half circle with window 1's overlay.
+  pairs(2, {{6, 0}, {1, 1}, {2, 5}, {0, 2}});
+  scan(0, {-80, -60, -40, -20, 0, 20, 40, 60, 80}, {0.17, 0.5, 0.77, 0.94, 1.0, 0.94, 0.77, 0.5, 0.17});
+  scan(1, {-80, -40, 0, 40, 80}, {0.3, 0.8, 1.0, 0.8, 0.3});
+  f = reopen(0, 2);
+  reopen(1, 2);
+  results->GraphMembers(1).m_nXItem[0] = 6;
+  results->m_nCurrentResult = 1;
+  ASSERT_TRUE(results->View(1)->OnAddPolarPlot());
+  keep(render(f), "mode2_polar_overlay_ja.png");
+  framework::SetJapaneseLanguage(0);
+}
+
+// "DispMesData.txt" and "AllMesData.txt" of modes 0 to 2 through the sets' own catalogue.
+TEST_F(ResultWindows, TextResultGoldens) {
+  auto keys = openWithWindows(1);
+  std::tm when{};
+  when.tm_year = 2026 - 1900;
+  when.tm_mday = 5;
+  when.tm_hour = 14;
+  const struct {
+    int mode, model;
+    const char *disp, *all;
+  } cases[] = {{0, 0, "DispMesData_mode0.txt", "AllMesData_mode0.txt"},
+               {1, 3, "DispMesData_mode1.txt", "AllMesData_mode1.txt"},
+               {2, 2, "DispMesData_mode2.txt", "AllMesData_mode2.txt"}};
+  for (const auto& c : cases) {
+    settings().ModelNo = c.model;
+    settings().WaitTime = 4;
+    CDazuDataSet set = MakeSweep(c.mode);
+    const int items[20] = {0, 0, 1, 1, 2, 5, 4, 0, 5, 2, 0, 4, 3, 6, 0, 12, 1, 9, 2, 3};
+    for (size_t i = 0; i < 20; ++i) set.graphItems[i] = items[i];
+    if (c.mode == 2) set.graphItems[0] = 6;
+    ASSERT_TRUE(sets->LoadDataSet(0, set));
+    data(0).m_bFromFile = 1;
+    data(0).m_nPoint = 3;
+    storeSpectra(0, 3, 4, 400, 100, 1000.0);
+    reopen(0, c.mode);
+    CTextResultSource src;
+    src.sets = sets.get();
+    src.setIndex = 0;
+    src.settings = &settings();
+    src.pool = &app.DataPool();
+    src.group = app.m_aGroupIds[0];
+    src.comment = "panel 7";
+    src.when = &when;
+    for (const char* name : {c.disp, c.all}) {
+      const std::string path = folder.file(name);
+      const int ok = name == c.disp ? WriteDispMesData(path.c_str(), src) : WriteAllMesData(path.c_str(), src);
+      ASSERT_EQ(ok, 1) << name;
+      const std::string text = TempFolder::read(path);
+      const std::string golden = std::string(DAZU_RESULTS_GOLDEN_DIR) + name;
+      if (std::getenv("ORVEX_WRITE_GOLDEN")) std::ofstream(golden, std::ios::binary) << text;
+      EXPECT_EQ(text, TempFolder::read(golden)) << name;
+    }
+  }
+}
+
+// A run appends points on its own thread while the window repaints: every set-up copies
+// the series under the set's lock, and the last repaint shows every point.
+TEST_F(ResultWindows, RepaintWhileTheRunWrites) {
+  auto keys = openWithWindows(1);
+  pairs(0, {{0, 0}, {1, 1}, {2, 5}, {0, 2}});
+  CIVILFrm* f = reopen(0, 0);
+  CDazuData& d = data(0);
+  std::atomic<bool> done{false};
+  std::thread run([&] {
+    for (int k = 0; k < 400; ++k) {
+      std::lock_guard<std::mutex> g(d.lock());
+      const double c = 0.01 * (k + 1);
+      d.S(kSeriesCurrentDensity).push_back(c);
+      d.S(kSeriesPlannedCurrent).push_back(c);
+      d.S(kSeriesVoltage).push_back(2 + c);
+      d.S(kSeriesLuminance).push_back(c * c);
+      d.S(kSeriesCurrentEfficiency).push_back(c);
+      d.S(kSeriesChromaX).push_back(0.3);
+      d.S(kSeriesChromaY).push_back(0.4);
+      d.m_nPoint = k + 1;
+    }
+    done = true;
+  });
+  int paints = 0;
+  while (!done || paints < 3) {
+    results->UpdateViews(0);
+    render(f);
+    ++paints;
+  }
+  run.join();
+  results->UpdateViews(0);
+  EXPECT_EQ(f->view()->lent[0].x.size(), 400u);
+  EXPECT_EQ(f->view()->lent[2].y[1].size(), 400u);
+}
+
+QComboBox* comboOf(QWidget* d, int id) { return framework::findControl<QComboBox>(d, id); }
+void choose(QWidget* d, int id, int index) {
+  QComboBox* c = comboOf(d, id);
+  c->setCurrentIndex(index);
+  emit c->activated(index);
+}
+
+TEST_F(ResultWindows, GraphDialogLists) {
+  auto keys = openWithWindows(1);
+  settings().MeasureMenu = 0;
+  // ModelNo 1: five X items; a stored X item 5 on graph 2 stays 5 and selects nothing.
+  settings().ModelNo = 1;
+  pairs(0, {{0, 0}, {5, 0}, {1, 1}, {0, 2}});
+  data(0).m_nMode = 0;
+  data(0).m_bAngularMenu = 0;
+  {
+    CIVILGraphDlg dlg(*results, 0, false);
+    dlg.show();
+    EXPECT_EQ(comboOf(&dlg, 3570)->count(), 5);
+    EXPECT_EQ(dlg.members().m_nXItem[1], 5);
+    EXPECT_EQ(comboOf(&dlg, 3570)->currentIndex(), -1);
+    EXPECT_EQ(comboOf(&dlg, 3629)->count(), 3);
+    dlg.OnCancel();
+  }
+  // With the angular mode offered a graph-1 X item of 7 becomes 5 (Time), graph 2's 7 the limit 6.
+  settings().ModelNo = 0;
+  pairs(0, {{7, 0}, {7, 0}, {1, 1}, {0, 2}});
+  data(0).m_bAngularMenu = 1;
+  data(0).m_nMode = 2;
+  {
+    CIVILGraphDlg dlg(*results, 0, false);
+    dlg.show();
+    EXPECT_EQ(dlg.members().m_nXItem[0], 5);
+    EXPECT_EQ(dlg.members().m_nXItem[1], 6);
+    EXPECT_EQ(comboOf(&dlg, 3568)->currentText(), "Time");
+    EXPECT_EQ(comboOf(&dlg, 3568)->count(), 7);
+    // Current to WaveLength leaves one Y item, "EL Intensity", selected.
+    choose(&dlg, 3572, 1);
+    choose(&dlg, 3573, 3);
+    choose(&dlg, 3572, 4);
+    EXPECT_EQ(comboOf(&dlg, 3573)->count(), 1);
+    EXPECT_EQ(comboOf(&dlg, 3573)->currentText(), "EL Intensity");
+    EXPECT_EQ(dlg.members().m_nYItem[2], 0);
+    // The light-distribution group: graph 1 over the angle with one of the first three items.
+    EXPECT_FALSE(dlg.LightGroupShown());
+    choose(&dlg, 3568, 6);
+    EXPECT_EQ(comboOf(&dlg, 3569)->itemText(0), "Light distribution(Luminance)");
+    choose(&dlg, 3569, 2);
+    EXPECT_TRUE(dlg.LightGroupShown());
+    EXPECT_TRUE(dlg.GetDlgItem(3810)->isVisibleTo(&dlg));
+    choose(&dlg, 3569, 3);
+    EXPECT_FALSE(dlg.LightGroupShown());
+    EXPECT_FALSE(dlg.GetDlgItem(3805)->isVisibleTo(&dlg));
+    dlg.OnCancel();
+  }
+  EXPECT_EQ(CIVILGraphDlg::GetXComboId(4), 3576);
+  EXPECT_EQ(CIVILGraphDlg::GetYComboId(10), 3585);
+  EXPECT_EQ(CIVILGraphDlg::GetXComboId(11), 3568);
+}
+
+TEST_F(ResultWindows, GraphDialogRangesCancelFileAndIni) {
+  auto keys = openWithWindows(1);
+  settings().ModelNo = 0;
+  settings().MeasureMenu = 0;
+  pairs(0, {{0, 0}, {1, 1}, {2, 5}, {0, 2}});
+  reopen(0, 0);
+  for (bool jp : {false, true}) {
+    CIVILGraphDlg dlg(*results, 0, jp);
+    dlg.show();
+    framework::findControl<QCheckBox>(&dlg, 3646)->setChecked(true);
+    framework::findControl<QLineEdit>(&dlg, 3647)->setText("5");
+    framework::findControl<QLineEdit>(&dlg, 3649)->setText("5");
+    messages.clear();
+    dlg.OnOK();
+    EXPECT_EQ(messages, jp ? "グラフ3 Y軸表示範囲エラー\n" : "Graph3 Y Axis range error.\n");
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), 0);
+    // An unchecked range is not tested; X before Y, graph 1 before graph 4.
+    framework::findControl<QCheckBox>(&dlg, 3646)->setChecked(false);
+    framework::findControl<QCheckBox>(&dlg, 3650)->setChecked(true);
+    framework::findControl<QCheckBox>(&dlg, 3652)->setChecked(true);
+    messages.clear();
+    dlg.OnOK();
+    EXPECT_EQ(messages, jp ? "グラフ4 X軸表示範囲エラー\n" : "Graph4 X Axis range error.\n");
+    dlg.OnCancel();
+  }
+  // Cancel writes no settings.
+  {
+    CIVILGraphDlg dlg(*results, 0, false);
+    dlg.show();
+    choose(&dlg, 3569, 2);
+    dlg.OnCancel();
+    EXPECT_EQ(settings().GraphAxisPairs[0][1], 0);
+  }
+  // OK writes the mode's settings and refreshes the window; they survive the ini.
+  {
+    CIVILGraphDlg dlg(*results, 0, false);
+    dlg.show();
+    choose(&dlg, 3569, 2);
+    framework::findControl<QCheckBox>(&dlg, 3632)->setChecked(true);
+    framework::findControl<QLineEdit>(&dlg, 3633)->setText("0.5");
+    framework::findControl<QLineEdit>(&dlg, 3636)->setText("2.5");
+    results->View(0)->m_bGraphsReady = 1;
+    const int updates = window(keys[0])->dazuUpdates;
+    dlg.OnOK();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(window(keys[0])->dazuUpdates, updates + 1);  // the window's EL views follow
+  }
+  EXPECT_EQ(settings().GraphAxisPairs[0][1], 2);
+  EXPECT_EQ(settings().ScaleFixed[ScaleIndex(0, 0, 0)], 1);
+  EXPECT_EQ(results->View(0)->m_graph[0]->fixedX, 1);
+  EXPECT_EQ(results->View(0)->m_graph[0]->xMin, 0.5);
+  ASSERT_EQ(app.WriteSettings(), 1);
+  settings().GraphAxisPairs[0][1] = 9;
+  settings().ScaleMax[ScaleIndex(0, 0, 0)] = 0;
+  ASSERT_EQ(app.ReadSettings(), 1);
+  EXPECT_EQ(settings().GraphAxisPairs[0][1], 2);
+  EXPECT_EQ(settings().ScaleMax[ScaleIndex(0, 0, 0)], 2.5);
+  // A loaded file's dialog edits the members only.
+  data(0).m_bFromFile = 1;
+  {
+    CIVILGraphDlg dlg(*results, 0, false);
+    dlg.show();
+    EXPECT_EQ(dlg.members().m_nYItem[0], 2);  // kept, not reloaded
+    choose(&dlg, 3569, 4);
+    dlg.OnOK();
+  }
+  EXPECT_EQ(settings().GraphAxisPairs[0][1], 2);
+  EXPECT_EQ(results->GraphMembers(0).m_nYItem[0], 4);
+}
+
+}  // namespace
+}  // namespace orvex::test
