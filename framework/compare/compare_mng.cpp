@@ -153,7 +153,10 @@ void CCompareMng::RemoveAllViewData() {
 
 void CCompareMng::SetDefaultAxes(CCompareViewData* vd) const {
   CSovMesGraphParameter& p = vd->param;
-  switch (vd->kind) {
+  // A four-cursor time profile (its quantity code in the kind's low byte).
+  if (fourCursors_ && (vd->kind & 0xFF00) == 0x100)
+    TwoRangeProfileUnits(vd->kind & 0xFF, timeForCursorsThreeAndFour_, &p.nUnitTypeX, &p.nUnitTypeY, &p.nUnitTypeZ);
+  else switch (vd->kind) {
     case 1: case 2: p.nUnitTypeX = 3; p.nUnitTypeY = 6; p.nUnitTypeZ = 0; break;
     case 4: p.nUnitTypeX = 3; p.nUnitTypeY = 10; p.nUnitTypeZ = 0; break;
     case 8: p.nUnitTypeY = 10; break;

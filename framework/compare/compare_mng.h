@@ -80,6 +80,9 @@ class CCompareMng {
   // View data.
   virtual void InitViewData();  // kinds 1, 2, 4, ..., 64
   virtual void RemoveAllViewData();
+  // The view data of kind (made with the kind's default axes when there is none). With four
+  // cursors a time-profile kind (0x100 to 0x1FF) carries the quantity code in its low byte,
+  // and its axis units follow the code (TwoRangeProfileUnits).
   virtual CCompareViewData* CreateViewData(WORD kind);
   virtual BOOL RemoveViewData(int index);
   virtual CCompareViewData* FindViewData(WORD kind) const;
@@ -198,6 +201,8 @@ class CCompareMng {
   virtual void SetDefaultAxes(CCompareViewData* vd) const;
 
   std::string type_, version_;
+  // Four cursors: a new time profile of cursor 3 or 4 (codes 2, 3) is drawn against time.
+  bool timeForCursorsThreeAndFour_ = true;
 
  private:
   BOOL load(CCompareFile& f, std::string* why);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "framework/numeric/judge.h"
 #include "framework/numeric/spectrum.h"
 #include "framework/output/print_pieces.h"
 #include "platform/cnumber.h"
@@ -255,8 +256,32 @@ BOOL CCompareView::GetAxisInfo(WORD kind, int* x, int* y, int* z, std::string* l
     if (lx) *lx = p.strLabelX;
     if (ly) *ly = p.strLabelY;
     if (lz) *lz = p.strLabelZ;
+  } else if (vd_->FourCursors() && kind < 0x300) {
+    // The four-cursor time profile (its quantity code in the low byte) and 3-D view.
+    const CSovMesGraphParameter& p = vd_->param;
+    int ux = p.nUnitTypeX, uy = p.nUnitTypeY, uz = 12;
+    if (kind < 0x200) {
+      ux = 12;
+      uy = TwoRangeProfileYUnit(kind & 0xFF, p.nUnitTypeX, p.nUnitTypeY, p.nUnitTypeY, true);
+      uz = 0;
+    }
+    StoreAxisInfo(ux, uy, uz, x, y, z, lx, ly, lz);
   }
   return TRUE;
+}
+
+void CCompareView::StoreAxisInfo(int ux, int uy, int uz, int* x, int* y, int* z, std::string* lx, std::string* ly,
+                                 std::string* lz) {
+  auto label = [](int unit) {
+    const char* s = GetUnitLabel(static_cast<UINT>(unit));
+    return std::string(s ? s : "");
+  };
+  if (x) *x = ux;
+  if (y) *y = uy;
+  if (z) *z = uz;
+  if (lx) *lx = label(ux);
+  if (ly) *ly = label(uy);
+  if (lz) *lz = label(uz);
 }
 
 int CCompareView::HitTestCursor(int x, int y) {

@@ -80,6 +80,10 @@ class CCompareView : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  // GetAxisInfo's answer: the unit codes, and their names from the axis-unit table, into the
+  // outputs given.
+  static void StoreAxisInfo(int ux, int uy, int uz, int* x, int* y, int* z, std::string* lx, std::string* ly,
+                            std::string* lz);
 
  private:
   LRESULT windowProc(UINT msg, WPARAM wParam, LPARAM lParam);

@@ -12,6 +12,7 @@
 
 #include "framework/core/strings.h"
 #include "framework/core/utility.h"
+#include "framework/numeric/judge.h"
 #include "platform/dialogs/file_dialog.h"
 #include "platform/dialogs/message_box.h"
 #include "platform/files.h"
@@ -115,6 +116,19 @@ void CSovBaseJudgeDlg::SetDevUnits(const std::vector<const CDevUnit*>& units) {
   for (const CDevUnit* u : units) units_.push_back(std::make_unique<CDevUnit>(u ? *u : CDevUnit()));
 }
 
+void CSovBaseJudgeDlg::SetFourCursors(bool on) {
+  fourCursors_ = on;
+  SetJudgeData(nullptr);
+}
+
+int CSovBaseJudgeDlg::typeToPosition(int type) const {
+  return fourCursors_ ? ConvertTwoRangeJudgeItem(type, TRUE) : JudgeTypeToPosition(type);
+}
+
+int CSovBaseJudgeDlg::positionToType(int position) const {
+  return fourCursors_ ? ConvertTwoRangeJudgeItem(position, FALSE) : JudgePositionToType(position);
+}
+
 void CSovBaseJudgeDlg::SetJudgeData(const CSovMesJudgeData* set) {
   if (set) judge_ = *set;
   for (int i = 0; i < 3; ++i) {
@@ -124,7 +138,7 @@ void CSovBaseJudgeDlg::SetJudgeData(const CSovMesJudgeData* set) {
     d.device = c.nDevice - 1;
     d.cursor1 = c.dCursor1;
     d.cursor2 = c.dCursor2;
-    d.type = JudgeTypeToPosition(c.nType);
+    d.type = typeToPosition(c.nType);
     d.compare = c.nCase;
     d.value = c.dValue;
     d.sign = c.nSign;
@@ -142,7 +156,7 @@ void CSovBaseJudgeDlg::copiesToSet(CSovMesJudgeData* set, const CSovMesJudgeData
     c.dCursor1 = d.cursor1;
     c.dCursor2 = d.cursor2;
     // No type selected: the stored type stays (a type the list does not offer, such as 2).
-    c.nType = d.type >= 0 ? JudgePositionToType(d.type) : base.conditions[i].nType;
+    c.nType = d.type >= 0 ? positionToType(d.type) : base.conditions[i].nType;
     c.nCase = d.compare;
     c.dValue = d.value;
     c.nSign = d.sign;

@@ -45,6 +45,11 @@ class CSovBaseJudgeDlg : public CSovDialog {
   // Copies of the module's device units (position 0 is the placeholder; the lists show
   // the units from position 1 on).
   void SetDevUnits(const std::vector<const CDevUnit*>& units);
+  // The four-cursor build's type list: the same nine entries stand for the two-range codes
+  // 0, 1, 5 to 11 (ConvertTwoRangeJudgeItem). Set before the dialog is shown: the dialog's
+  // copies are taken anew from its set.
+  void SetFourCursors(bool on);
+  bool FourCursors() const { return fourCursors_; }
   virtual void SetJudgeData(const CSovMesJudgeData* set);
   virtual void GetJudgeData(CSovMesJudgeData* set);
   virtual void UpdateControls();
@@ -80,7 +85,12 @@ class CSovBaseJudgeDlg : public CSovDialog {
   // "Error!" (with the refused file and why, when a read was refused) and the system's text.
   void fileError(const std::string& refusal = {});
 
+  // The list position of a stored type and back, by the build's map.
+  int typeToPosition(int type) const;
+  int positionToType(int position) const;
+
   CSovMesControl* control_ = nullptr;
+  bool fourCursors_ = false;
   CSovMesJudgeData judge_;
   std::vector<std::unique_ptr<CDevUnit>> units_;
   CNumberEdit* values_[3] = {};

@@ -137,6 +137,7 @@ void CSovBaseSetupDlg::OnDestination() {
 void CSovBaseSetupDlg::OnJudgeSetup() {
   CSovBaseJudgeDlg dialog(this);
   dialog.SetMesControl(control_);
+  if (CSovBaseApp* app = EntryApp()) dialog.SetFourCursors(app->FourCursors());
   std::vector<const CDevUnit*> units;
   if (CSovBaseApp* app = EntryApp())
     if (CSovMesModule* module = app->Module())

@@ -242,12 +242,6 @@ struct RangeSums {
     peak = trough = a;
     peakValue = troughValue = y[a];
   }
-  // An inner point: its value, its weighted value.
-  inline void inside(int i, double v, double weighted) {
-    sum += v;
-    inner += weighted;
-    extremes(i, v);
-  }
   inline void extremes(int i, double v) {
     if (v > peakValue) {
       peakValue = v;
@@ -264,6 +258,16 @@ struct RangeSums {
     return w;
   }
 };
+
+// The first point of from .. to - 1 whose value equals value (a number the run holds).
+inline int firstEqual(const double* y, int from, int to, double value) {
+  int i = from;
+  for (; i + 4 <= to; i += 4)
+    if ((y[i] == value) | (y[i + 1] == value) | (y[i + 2] == value) | (y[i + 3] == value)) break;
+  for (; i < to; ++i)
+    if (y[i] == value) return i;
+  return to - 1;
+}
 
 // One walk over the spectrum: its extremes (a strictly higher or lower point replaces the
 // one kept, from point 0), its photon-weighted sum, and both ranges' sums and extremes.
@@ -307,21 +311,88 @@ struct Walk {
   // Points from .. to - 1, none an end, each inside range 1 exactly when In1 (2: In2).
   template <bool In1, bool In2>
   void run(int from, int to) {
-    // Kept in locals: the stores of the members could alias the values read.
-    Walk w = *this;
+    if constexpr (In1 || In2) {
+      // Inside a range the spectrum's extremes need not be followed point by point: every
+      // point of the range up to here has been walked, so the range's extremes (first
+      // strictly higher or lower, like the spectrum's) are merged into the spectrum's after
+      // the run, a tie keeping the spectrum's earlier point. A range that starts on a NaN
+      // never moves its extremes, so its points are followed one by one.
+      const bool numbers = (!In1 || r[0].peakValue == r[0].peakValue) && (!In2 || r[1].peakValue == r[1].peakValue);
+      if (numbers) {
+        walkRun<In1, In2, false>(from, to);
+        if constexpr (In1) mergeExtremes(r[0]);
+        if constexpr (In2) mergeExtremes(r[1]);
+        return;
+      }
+    }
+    walkRun<In1, In2, true>(from, to);
+  }
+  template <bool In1, bool In2, bool Track>
+  void walkRun(int from, int to) {
+    // Kept in locals: the stores of the members could alias the values read. The loop
+    // follows the extremes' values alone; their first points are looked up after it.
     const double* const xs = x;
     const double* const ys = y;
+    double all = this->all, sum0 = r[0].sum, inner0 = r[0].inner, sum1 = r[1].sum, inner1 = r[1].inner;
+    double high = maxValue, low = minValue, high0 = r[0].peakValue, low0 = r[0].troughValue, high1 = r[1].peakValue,
+           low1 = r[1].troughValue;
     double left = std::fabs(xs[from] - xs[from - 1]);
     for (int i = from; i < to; ++i) {
       const double right = std::fabs(xs[i + 1] - xs[i]);
       const double v = ys[i], xy = xs[i] * v, width = (left + right) * 0.5;
       left = right;
-      w.spectrum(i, v);
-      w.all += xy * width;
-      if constexpr (In1) w.r[0].inside(i, v, xy * width);
-      if constexpr (In2) w.r[1].inside(i, v, xy * width);
+      if constexpr (Track) {
+        high = v > high ? v : high;
+        low = v < low ? v : low;
+      }
+      all += xy * width;
+      if constexpr (In1) {
+        sum0 += v;
+        inner0 += xy * width;
+        high0 = v > high0 ? v : high0;
+        low0 = v < low0 ? v : low0;
+      }
+      if constexpr (In2) {
+        sum1 += v;
+        inner1 += xy * width;
+        high1 = v > high1 ? v : high1;
+        low1 = v < low1 ? v : low1;
+      }
     }
-    *this = w;
+    this->all = all;
+    if constexpr (Track) {
+      moveTo(from, to, high, maxValue, maxIndex);
+      moveTo(from, to, low, minValue, minIndex);
+    }
+    if constexpr (In1) {
+      r[0].sum = sum0;
+      r[0].inner = inner0;
+      moveTo(from, to, high0, r[0].peakValue, r[0].peak);
+      moveTo(from, to, low0, r[0].troughValue, r[0].trough);
+    }
+    if constexpr (In2) {
+      r[1].sum = sum1;
+      r[1].inner = inner1;
+      moveTo(from, to, high1, r[1].peakValue, r[1].peak);
+      moveTo(from, to, low1, r[1].troughValue, r[1].trough);
+    }
+  }
+  // An extreme that a run moved to value: its point is the run's first point of that value
+  // (a strictly higher or lower point replaces the one kept, so later equal points do not).
+  void moveTo(int from, int to, double value, double& kept, int& index) const {
+    if (value == kept || value != value) return;
+    index = firstEqual(y, from, to, value);
+    kept = y[index];
+  }
+  void mergeExtremes(const RangeSums& s) {
+    if (s.peakValue > maxValue) {
+      maxValue = s.peakValue;
+      maxIndex = s.peak;
+    }
+    if (s.troughValue < minValue) {
+      minValue = s.troughValue;
+      minIndex = s.trough;
+    }
   }
   void walk() {
     int cuts[12] = {0, 1, n - 1, n, r[0].lo, r[0].lo + 1, r[0].hi, r[0].hi + 1, r[1].lo, r[1].lo + 1, r[1].hi, r[1].hi + 1};

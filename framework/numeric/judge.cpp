@@ -137,6 +137,21 @@ int ConvertTwoRangeJudgeItem(int value, BOOL toPosition) {
   return -1;
 }
 
+void TwoRangeProfileUnits(int code, bool cursorsThreeAndFourInTime, int* first, int* second, int* third) {
+  int unit = 6;
+  if (code == 6 || code == 7 || code == 10 || code == 11) unit = 3;
+  else if (code > 13 || (cursorsThreeAndFourInTime && (code == 2 || code == 3))) unit = 12;
+  if (first) *first = unit;
+  if (second) *second = 6;
+  if (third) *third = 0;
+}
+
+int TwoRangeProfileYUnit(int code, int first, int second, int current, bool keepCursorsThreeAndFour) {
+  if (code < 0 || code > 13 || (keepCursorsThreeAndFour && (code == 2 || code == 3))) return current;
+  if (code == 6 || code == 7 || code >= 10) return first;
+  return second;
+}
+
 std::string FormatFindSetupText(const CSovMesJudgeData& set) {
   std::string text = platform::strformatC("#\r\n%s\r\n%s\r\n%d\r\n", set.strName.c_str(), set.strComment.c_str(),
                                           CSovMesJudgeData::kMaxConditions);

@@ -101,6 +101,15 @@ int EvaluateJudgeConditionsTwoRanges(int count, const CSovMesJudgeCondition cond
 // The four-cursor build's judge items: quantity codes 0, 1, 5 to 11 at list positions 0 to
 // 8 (toPosition: code to position, else position to code); -1 for any other value.
 int ConvertTwoRangeJudgeItem(int value, BOOL toPosition);
+// The axis units of a new four-cursor time-profile view (display kind 0x100): the first
+// unit code by quantity code (3, wavelength, for 6, 7, 10 and 11; 12, time, above 13 and,
+// when cursorsThreeAndFourInTime, for 2 and 3; 6, intensity, for the others), the second 6,
+// the third 0.
+void TwoRangeProfileUnits(int code, bool cursorsThreeAndFourInTime, int* first, int* second, int* third);
+// The y unit a four-cursor time profile reports: the first unit code for codes 6, 7 and 10
+// to 13, the second for the other codes up to 13; a code above 13 (and, when
+// keepCursorsThreeAndFour, the codes 2 and 3) leaves current.
+int TwoRangeProfileYUnit(int code, int first, int second, int current, bool keepCursorsThreeAndFour);
 
 // What the judgement reads of the data pool: the three wrappers of the framework's
 // data-pool binding, with their signatures (a test can offer its own groups).

@@ -22,7 +22,12 @@ const char* unitText(int unit) {
 }
 bool isTimeKind(uint16_t kind) { return (kind & 0xFF00) == 0x100; }
 bool is3DKind(uint16_t kind) { return (kind & 0xFF00) == 0x200; }
-bool isPositionType(int type) { return type == 4 || type == 5 || (type >= 8 && type <= 11); }
+// The time-profile types whose values are positions on the spectrum's x axis (with four
+// cursors the codes 6, 7 and 10 to 13).
+bool isPositionType(int type, bool fourCursors) {
+  if (fourCursors) return type == 6 || type == 7 || (type >= 10 && type <= 13);
+  return type == 4 || type == 5 || (type >= 8 && type <= 11);
+}
 
 // The texts of the information: 10100-10110 are the same in both languages; 10111-10117
 // have a Japanese form.
@@ -178,7 +183,7 @@ int CSovBaseView::UpdateTimeMarks() {
   int ux = p.nUnitTypeX, uy = p.nUnitTypeY, uz = p.nUnitTypeZ;
   std::string nx, ny, nz;
   GetAxisInfo(control_, viewData_->wKind, &ux, &uy, &uz, &nx, &ny, &nz);
-  if (isPositionType(viewData_->nSelected))
+  if (isPositionType(viewData_->nSelected, CursorCount() == 4))
     if (CSovBaseApp* app = App()) {
       tagGROUPINFO info{};
       if (app->DataPool().GetGroupInformation(control_->nGroup, &info) && !info.bWavelength) uy = AXISUNIT_CHANNEL;

@@ -10,12 +10,15 @@
 namespace orvex::framework {
 namespace {
 
-// The curves of view settings: line 0, and line 1 for a time profile of type 2.
+// The curves of view settings: line 0, and line 1 for a time profile of the paired cursors'
+// item (type 2; code 4, "Cursor_1and2", with four cursors).
 std::vector<OutputCurve> curvesOf(const CSovMesGrpViewData* data) {
   std::vector<OutputCurve> curves;
   if (!data || data->lines.empty() || !data->lines[0]) return curves;
   curves.push_back({&data->lines[0]->x, &data->lines[0]->y});
-  if ((data->wKind & 0xFF00) == 0x0100 && data->nSelected == 2 && data->lines.size() > 1 && data->lines[1])
+  const CSovBaseApp* app = GetSovBaseApp();
+  const int paired = app && app->FourCursors() ? 4 : 2;
+  if ((data->wKind & 0xFF00) == 0x0100 && data->nSelected == paired && data->lines.size() > 1 && data->lines[1])
     curves.push_back({&data->lines[1]->x, &data->lines[1]->y});
   return curves;
 }

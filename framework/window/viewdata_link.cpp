@@ -4,6 +4,8 @@
 #include <mutex>
 #include <new>
 
+#include "framework/core/sovbaseapp.h"
+#include "framework/numeric/judge.h"
 #include "framework/numeric/spectrum.h"
 
 namespace orvex::framework {
@@ -99,7 +101,9 @@ BOOL GetAxisInfo(CSovMesControl* control, uint16_t kind, int* x, int* y, int* z,
   if (kind >= 0x100 && kind < 0x200) {
     int q = e->nSelected;
     ux = 12;
-    if (q == 4 || q == 5 || (q >= 8 && q <= 11)) uy = p.nUnitTypeX;
+    const CSovBaseApp* app = GetSovBaseApp();
+    if (app && app->FourCursors()) uy = TwoRangeProfileYUnit(q, p.nUnitTypeX, p.nUnitTypeY, uy, false);
+    else if (q == 4 || q == 5 || (q >= 8 && q <= 11)) uy = p.nUnitTypeX;
     uz = 0;
   } else if (kind >= 0x200 && kind < 0x300) {
     uz = 12;

@@ -7,6 +7,7 @@
 #include "framework/core/sbmem.h"
 #include "framework/core/sovbaseapp.h"
 #include "framework/core/utility.h"
+#include "framework/numeric/judge.h"
 #include "framework/numeric/spectrum.h"
 #include "platform/cnumber.h"
 
@@ -124,7 +125,9 @@ int CChromixControl::GetAxisInfo(uint16_t kind, int* x, int* y, int* z, std::str
       // The framework's part (items 0 to 11); the colour items follow in Lumivolt alone.
       *x = 12;
       int item = s->nSelected;
-      if ((item >= 0 && item <= 3) || item == 6 || item == 7) *y = s->YUnit();
+      const framework::CSovBaseApp* app = framework::GetSovBaseApp();
+      if (app && app->FourCursors()) *y = framework::TwoRangeProfileYUnit(item, s->XUnit(), s->YUnit(), *y, false);
+      else if ((item >= 0 && item <= 3) || item == 6 || item == 7) *y = s->YUnit();
       else if (item == 4 || item == 5 || (item >= 8 && item <= 11)) *y = s->XUnit();
       else if (dazu_ && item >= 12 && item <= 22) *y = item == 12 ? 26 : item == 13 ? 27 : item + 15;
       *z = 0;

@@ -67,6 +67,8 @@ tagCOLOR_RESULT* CColCompareViewData::GetEntryColor(int index) {
 CColCompareMng::CColCompareMng() {
   type_ = "COL";
   version_ = "1.00";
+  // The colour manager's time profiles of cursors 3 and 4 keep the intensity axis.
+  timeForCursorsThreeAndFour_ = false;
 }
 
 CColCompareMng::~CColCompareMng() {

@@ -279,16 +279,7 @@ BOOL CColCompareView::GetAxisInfo(WORD kind, int* x, int* y, int* z, std::string
     uy = 20;
     uz = 18;
   }
-  auto label = [](int u) {
-    const char* s = framework::GetUnitLabel(static_cast<UINT>(u));
-    return std::string(s ? s : "");
-  };
-  if (x) *x = ux;
-  if (y) *y = uy;
-  if (z) *z = uz;
-  if (lx) *lx = label(ux);
-  if (ly) *ly = label(uy);
-  if (lz) *lz = label(uz);
+  StoreAxisInfo(ux, uy, uz, x, y, z, lx, ly, lz);
   return TRUE;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "framework/core/sovbaseapp.h"
+#include "framework/numeric/spectrum.h"
 #include "framework/window/sovbasefrm.h"
 #include "modules/colour/app/app.h"
 #include "modules/colour/app/resource_ids.h"
@@ -177,6 +178,43 @@ BOOL CChromixView::DrawPoints(CSovMesSbMem* pool, int group, int frame, uint16_t
 }
 
 BOOL CChromixView::BuildXyGraph(CSovMesSbMem* pool, int group, int frame) {
+  CChromixApp* app = ColourApp();
+  if (app && app->Profile().plel) return BuildGraphLines(pool, group, frame);
+  return DrawPoints(pool, group, frame, kKindChromaticity);
+}
+
+BOOL CChromixView::BuildGraphLines(CSovMesSbMem* pool, int group, int frame) {
+  if (!viewData_ || !graph_ || !binding_) return 0;
+  // The axis names and units of the control's axis information for the diagram, kept in
+  // the view data and shown on the diagram's axes: x and y on axes 0 and 1, u' and v' on 4
+  // and 5.
+  const int diagram = Diagram();
+  int ux = diagram == kDiagramUvPrime ? 19 : 13, uy = diagram == kDiagramUvPrime ? 20 : 14, uz = 0;
+  auto label = [](int code) {
+    const char* text = framework::GetUnitLabel(static_cast<UINT>(code));
+    return std::string(text ? text : "");
+  };
+  std::string names[3] = {label(ux), label(uy), std::string()};
+  if (auto* c = dynamic_cast<CChromixControl*>(control_)) {
+    int x = ux, y = uy, z = uz;
+    std::string got[3];
+    if (c->GetAxisInfo(kKindChromaticity, &x, &y, &z, got)) {
+      ux = x;
+      uy = y;
+      names[0] = got[0];
+      names[1] = got[1];
+    }
+  }
+  CSovMesGraphParameter& p = viewData_->param;
+  p.nUnitTypeX = ux;
+  p.nUnitTypeY = uy;
+  p.nUnitTypeZ = 0;
+  p.strLabelX = names[0];
+  p.strLabelY = names[1];
+  const int axisX = diagram == kDiagramUvPrime ? 4 : 0;
+  binding_->SetLabel(graph_, axisX, p.strLabelX.c_str());
+  binding_->SetLabel(graph_, axisX + 1, p.strLabelY.c_str());
+  // One mark per shown entry; the others lose theirs.
   return DrawPoints(pool, group, frame, kKindChromaticity);
 }
 

@@ -71,6 +71,10 @@ class CChromixView : public framework::CSovBaseView {
   BOOL UpdateLabInfo();
   // Draws the chromaticity (BuildXyGraph) or lightness diagram of the group at frame.
   BOOL BuildXyGraph(framework::CSovMesSbMem* pool, int group, int frame);
+  // The PL/EL build's chromaticity diagram: the axis names and units of the control's axis
+  // information for the chromaticity kind into the view data and onto the diagram's axes
+  // (0 and 1 for xy, 4 and 5 for u'v'), then the marks as BuildXyGraph draws them.
+  BOOL BuildGraphLines(framework::CSovMesSbMem* pool, int group, int frame);
   BOOL BuildLabGraph(framework::CSovMesSbMem* pool, int group, int frame);
   // Clears the graph, applies the graph parameter and sizes the point list to the group.
   void ResetGraph(framework::CSovMesSbMem* pool, int group);

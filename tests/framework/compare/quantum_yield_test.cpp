@@ -11,6 +11,7 @@
 
 #include "framework/compare/compare_view.h"
 #include "framework/core/utility.h"
+#include "framework/numeric/spectrum.h"
 #include "platform/cnumber.h"
 #include "support/qt_app.h"
 #include "support/temp_folder.h"
@@ -115,6 +116,22 @@ TEST(FourCursors, ViewDataColoursDefaultsAndIniKeys) {
     r.ReadSettings(1);
     EXPECT_EQ(r.nCursorPosVal[0], c.reads ? 41 : 358);
     EXPECT_EQ(r.nCursorPosNextUse, c.reads ? 1 : 0);
+  }
+}
+
+// The framework manager's four-cursor time profiles: the first unit code by quantity code
+// (the kind's low byte), with cursors 3 and 4 (codes 2 and 3) against time as well.
+TEST(FourCursors, TimeProfileViewDataUnitsByQuantityCode) {
+  QuaMng m;
+  const int first[16] = {6, 6, 12, 12, 6, 6, 3, 3, 6, 6, 3, 3, 6, 6, 12, 12};
+  for (int code = 0; code < 16; ++code) {
+    SCOPED_TRACE(code);
+    CCompareViewData* vd = m.CreateViewData(static_cast<WORD>(0x100 | code));
+    ASSERT_NE(vd, nullptr);
+    EXPECT_EQ(vd->param.nUnitTypeX, first[code]);
+    EXPECT_EQ(vd->param.nUnitTypeY, 6);
+    EXPECT_EQ(vd->param.nUnitTypeZ, 0);
+    EXPECT_EQ(vd->param.strLabelX, GetUnitLabel(static_cast<UINT>(first[code])));
   }
 }
 

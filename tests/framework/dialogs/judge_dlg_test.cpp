@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 
 #include "dialog_test_support.h"
 #include "framework/dialogs/judge_dlg.h"
@@ -27,11 +28,12 @@ std::vector<CDevUnit> units() {
 struct Dialog {
   std::vector<CDevUnit> copies = units();
   CSovBaseJudgeDlg dlg;
-  explicit Dialog(const CSovMesJudgeData& set) {
+  explicit Dialog(const CSovMesJudgeData& set, bool fourCursors = false) {
     std::vector<const CDevUnit*> p;
     for (const CDevUnit& u : copies) p.push_back(&u);
     dlg.SetDevUnits(p);
     dlg.SetJudgeData(&set);
+    if (fourCursors) dlg.SetFourCursors(true);
     dlg.show();
   }
 };
@@ -289,6 +291,66 @@ TEST(JudgeDialog, FailedFilesKeepTheDialogsConditions) {
   click(&d.dlg, IDC_JUDGE_SAVEAS);
   EXPECT_EQ(answered.requests.size(), 2u);
   EXPECT_TRUE(answered.boxes.empty());
+}
+
+// The four-cursor build: the same nine entries stand for the two-range codes 0, 1, 5 to 11;
+// the other codes (cursors 3 and 4, their pair, the level wavelengths) select nothing and
+// are kept. A chosen entry stores its two-range code, and the unit rule follows the entry.
+// Pictures: judge_four_cursors_en.png, judge_four_cursors_ja.png.
+TEST(JudgeDialog, FourCursorTypesMapToTheTwoRangeCodes) {
+  qtApp();
+  QDir().mkpath(PICTURE_DIR);
+  const int positions[14] = {0, 1, -1, -1, -1, 2, 3, 4, 5, 6, 7, 8, -1, -1};
+  for (int code = 0; code < 14; ++code) {
+    SCOPED_TRACE(code);
+    CSovMesJudgeData set = sampleSet();
+    set.conditions[0].nType = code;
+    Dialog d(set, true);
+    CSovBaseJudgeDlg& dlg = d.dlg;
+    EXPECT_TRUE(dlg.FourCursors());
+    EXPECT_EQ(control<QComboBox>(&dlg, kJudgeIds[0].type)->currentIndex(), positions[code]);
+    click(&dlg, IDC_OK);
+    CSovMesJudgeData out;
+    dlg.GetJudgeData(&out);
+    EXPECT_EQ(out.conditions[0].nType, code);
+    EXPECT_EQ(out.conditions[1].nType, 2);  // cursor 3: not listed, kept
+    EXPECT_EQ(out.conditions[2].nType, 9);  // trough counts of range 1
+  }
+  for (int position = 0; position < 9; ++position) {
+    SCOPED_TRACE(position);
+    Dialog d(sampleSet(), true);
+    CSovBaseJudgeDlg& dlg = d.dlg;
+    choose(&dlg, kJudgeIds[0].type, position);
+    const bool wavelength = position == 3 || position == 7;
+    EXPECT_EQ(textOf(&dlg, kJudgeIds[0].unit), wavelength ? "nm" : "cnt");
+    click(&dlg, IDC_OK);
+    CSovMesJudgeData out;
+    dlg.GetJudgeData(&out);
+    EXPECT_EQ(out.conditions[0].nType, position < 2 ? position : position + 3);
+  }
+  // The two-cursor build reads code 5 as its own fifth entry.
+  {
+    CSovMesJudgeData set = sampleSet();
+    set.conditions[0].nType = 5;
+    Dialog d(set);
+    EXPECT_EQ(control<QComboBox>(&d.dlg, kJudgeIds[0].type)->currentText().toStdString(), "FWHM(Peak)");
+  }
+  for (const bool japanese : {false, true}) {
+    LanguageScope language(japanese);
+    CSovMesJudgeData set = sampleSet();
+    set.conditions[0].nType = 6;  // peak wavelength of range 1
+    set.conditions[1].nType = 8;  // area of range 1
+    set.conditions[2].nEnabled = 1;
+    set.conditions[2].nType = 11;  // trough width of range 1
+    Dialog d(set, true);
+    CSovBaseJudgeDlg& dlg = d.dlg;
+    EXPECT_EQ(control<QComboBox>(&dlg, kJudgeIds[0].type)->currentText().toStdString(), "Peak Wavelength");
+    EXPECT_EQ(control<QComboBox>(&dlg, kJudgeIds[1].type)->currentText().toStdString(), "Area");
+    EXPECT_EQ(control<QComboBox>(&dlg, kJudgeIds[2].type)->currentText().toStdString(), "FWHM(Trough)");
+    EXPECT_EQ(textOf(&dlg, kJudgeIds[0].unit), "nm");
+    EXPECT_TRUE(dlg.grab().save(QString("%1/judge_four_cursors_%2.png").arg(PICTURE_DIR, japanese ? "ja" : "en")));
+    dlg.close();
+  }
 }
 
 TEST(JudgeDialog, TextsInBothLanguages) {

@@ -4,6 +4,7 @@
 // past either end shows under the address sanitizer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -176,6 +177,74 @@ TEST(TwoRanges, AgreesWithTheOneRangeAnalysis) {
     EXPECT_EQ(r.trough1Width, one.troughWidth);
     EXPECT_NEAR(r.levelLeftX, one.levelLeftX, 1e-9 * std::fabs(one.levelLeftX) + 1e-12);
     EXPECT_NEAR(r.levelRightX, one.levelRightX, 1e-9 * std::fabs(one.levelRightX) + 1e-12);
+  }
+}
+
+// The walk against a plain point-by-point form of its rules, bit for bit: the sums in point
+// order (a range's weighted sum its inner points, then its two ends), the first strictly
+// highest and lowest points of the spectrum (from point 0) and of each range (from its first
+// point). Spectra with ties, signed zeros, NaN and infinities; ranges apart, touching,
+// overlapping and nested.
+TEST(TwoRanges, EveryFieldEqualsAPointByPointWalk) {
+  auto same = [](double a, double b) {
+    return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b));
+  };
+  std::mt19937 gen(11);
+  for (int round = 0; round < 20000; ++round) {
+    const int n = 1 + static_cast<int>(gen() % (round % 2 ? 200 : 12));
+    Values x(static_cast<size_t>(n)), y(static_cast<size_t>(n));
+    const double pool[] = {-0.0, 0.0, 1.0, 2.0, -1.0, 3.0};
+    for (int i = 0; i < n; ++i) {
+      x[static_cast<size_t>(i)] = gen() % 5 == 0 ? static_cast<double>(gen() % 7) : 300 + 0.5 * i;
+      double& v = y[static_cast<size_t>(i)];
+      v = round % 3 == 0 ? pool[gen() % 6] : round % 3 == 1 ? std::sin(0.1 * i + round) * 100 : static_cast<double>(gen() % 5);
+      if (gen() % 53 == 0) v = NAN;
+      if (gen() % 71 == 0) v = gen() % 2 ? INFINITY : -INFINITY;
+    }
+    int idx[4];
+    for (int& k : idx) k = static_cast<int>(gen() % static_cast<unsigned>(n + 2)) - 1;
+    tagSOVMES_RANGE_RESULT r{};
+    if (!AnalyzeTwoRanges(x.data(), y.data(), n, idx[0], idx[1], idx[2], idx[3], 50, &r)) continue;
+    SCOPED_TRACE(testing::Message() << "round " << round << " n " << n);
+    int c[4] = {idx[0] < 0 ? 0 : idx[0], idx[1] < 0 ? n - 1 : idx[1], idx[2], idx[3]};
+    for (int& k : c) k = std::clamp(k, 0, n - 1);
+    auto at = [&](const Values& v, int i) { return v[static_cast<size_t>(i)]; };
+    auto gap = [&](int i, int j) { return std::fabs(at(x, j) - at(x, i)); };
+    double all = 0.0;
+    int maxIndex = 0, minIndex = 0;
+    for (int i = 0; i < n; ++i) {
+      const double w = n == 1 ? 0.0 : i == 0 ? gap(0, 1) : i == n - 1 ? gap(n - 2, n - 1) : (gap(i - 1, i) + gap(i, i + 1)) * 0.5;
+      all += at(x, i) * at(y, i) * w;
+      if (at(y, i) > at(y, maxIndex)) maxIndex = i;
+      if (at(y, i) < at(y, minIndex)) minIndex = i;
+    }
+    EXPECT_TRUE(same(r.weightedAll, all));
+    EXPECT_EQ(r.maxIndex, maxIndex);
+    EXPECT_EQ(r.minIndex, minIndex);
+    for (int k = 0; k < 2; ++k) {
+      const int lo = std::min(c[2 * k], c[2 * k + 1]), hi = std::max(c[2 * k], c[2 * k + 1]);
+      double sum = 0.0, inner = 0.0;
+      int peak = lo, trough = lo;
+      for (int i = lo; i <= hi; ++i) {
+        sum += at(y, i);
+        if (i != lo && i != hi) inner += at(x, i) * at(y, i) * ((gap(i - 1, i) + gap(i, i + 1)) * 0.5);
+        if (at(y, i) > at(y, peak)) peak = i;
+        if (at(y, i) < at(y, trough)) trough = i;
+      }
+      // A one-point range: the distance to the next point, or to the previous at the last.
+      const double loWidth = lo != hi ? gap(lo, lo + 1) : lo + 1 < n ? gap(lo, lo + 1) : lo > 0 ? gap(lo - 1, lo) : 0.0;
+      double weighted = inner + at(x, lo) * at(y, lo) * loWidth;
+      if (hi != lo) weighted += at(x, hi) * at(y, hi) * gap(hi - 1, hi);
+      EXPECT_TRUE(same(k ? r.sum2 : r.sum1, sum)) << k;
+      EXPECT_TRUE(same(k ? r.weighted2 : r.weighted1, weighted)) << k;
+      EXPECT_TRUE(same(k ? r.peak2Y : r.peak1Y, at(y, peak))) << k;
+      EXPECT_TRUE(same(k ? r.peak2X : r.peak1X, at(x, peak))) << k;
+      if (k == 0) {
+        EXPECT_EQ(r.peak1Index, peak);
+        EXPECT_EQ(r.trough1Index, trough);
+      }
+    }
+    if (HasFailure()) break;
   }
 }
 

@@ -229,6 +229,19 @@ TEST_F(TimeView, FourCursorWindowPlotsTheTwoRangeCodes) {
         EXPECT_DOUBLE_EQ(d->GetLine(1)->y[static_cast<size_t>(i)], out2[static_cast<size_t>(i)]) << i;
       }
     }
+    // Save and copy as data take both lines of the paired item alone.
+    EXPECT_EQ(v->OutputCurves().size(), code == 4 ? 2u : 1u);
+    // The axes: time against the spectrum's x unit for the wavelength codes, else its y unit.
+    int ux = 0, uy = 0, uz = -1;
+    std::string nx, ny, nz;
+    ASSERT_TRUE(GetAxisInfo(c, d->wKind, &ux, &uy, &uz, &nx, &ny, &nz));
+    const CSovMesGraphParameter& sp = FindViewData(c, 1)->param;
+    const bool wavelength = code == 6 || code == 7 || code >= 10;
+    EXPECT_EQ(ux, 12);
+    EXPECT_EQ(uy, wavelength ? sp.nUnitTypeX : sp.nUnitTypeY);
+    EXPECT_NE(sp.nUnitTypeX, sp.nUnitTypeY);
+    EXPECT_EQ(uz, 0);
+    EXPECT_EQ(ny, GetUnitLabel(static_cast<UINT>(uy)));
   }
   // The analysis list: the cursors and their first pair, then the switched-on items.
   CSovMesGraphParameter& p = FindViewData(c, 1)->param;
@@ -252,6 +265,20 @@ TEST_F(TimeView, FourCursorWindowPlotsTheTwoRangeCodes) {
   EXPECT_EQ(combo->count(), kTwoRangeTypeCount);
   v->SetAnalysisType(14);
   EXPECT_EQ(d->nSelected, 13);
+  // Without a wavelength calibration the time information gives the positions (peak
+  // wavelength, code 6) in channels, and the counts (peak counts, code 5) as counts.
+  tagGROUPINFO info{};
+  info.wPoints = 256;
+  info.wSampleCount = 6;
+  app.DataPool().ClearGroup(c->nGroup);
+  ASSERT_TRUE(app.DataPool().AllocGroup(c->nGroup, &info));
+  char text[1024];
+  for (const int code : {5, 6}) {
+    SCOPED_TRACE(code);
+    v->SetAnalysisType(code);
+    ASSERT_TRUE(v->InfoBar()->GetInfoText(text, sizeof text));
+    EXPECT_EQ(std::string(text).find(" Ch.") != std::string::npos, code == 6) << text;
+  }
   app.SetFourCursors(false);
 }
 

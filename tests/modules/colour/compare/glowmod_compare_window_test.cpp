@@ -15,6 +15,7 @@
 
 #include "framework/compare/compare_view.h"
 #include "framework/core/sbmem.h"
+#include "framework/numeric/spectrum.h"
 #include "modules/colour/compare/colour_compare_frm.h"
 #include "platform/cnumber.h"
 #include "support/data_pool.h"
@@ -133,11 +134,63 @@ TEST(GlowmodCompareWindow, FourCursorsAndTheQuantumYieldTable) {
     EXPECT_EQ(list->ColumnTitle(1).rfind("Cursor1-2: ", 0), 0u) << list->ColumnTitle(1);
     EXPECT_NE(list->ColumnTitle(2).find("(nm)"), std::string::npos) << list->ColumnTitle(2);
     EXPECT_EQ(list->ColumnTitle(3), "QuantumYield");
+    // The time-profile axes the view reports (the quantity code in the kind's low byte): time
+    // against the view's x unit for the wavelength codes, its y unit for the others; codes 2,
+    // 3 and above 13 keep the y unit. The 3-D kind: the view's x and y units against time.
+    for (int code = 0; code < 16; ++code) {
+      SCOPED_TRACE(code);
+      int ux = 0, uy = 0, uz = -1;
+      std::string lx, ly, lz;
+      ASSERT_TRUE(view->GetAxisInfo(static_cast<WORD>(0x100 | code), &ux, &uy, &uz, &lx, &ly, &lz));
+      const bool wavelength = code == 6 || code == 7 || (code >= 10 && code <= 13);
+      EXPECT_EQ(ux, 12);
+      EXPECT_EQ(uy, wavelength ? vd->param.nUnitTypeX : vd->param.nUnitTypeY);
+      EXPECT_EQ(uz, 0);
+      EXPECT_EQ(lx, "Time");
+      EXPECT_EQ(ly, framework::GetUnitLabel(static_cast<UINT>(uy)));
+    }
+    EXPECT_NE(vd->param.nUnitTypeX, vd->param.nUnitTypeY);
+    int ux = 0, uy = 0, uz = 0;
+    ASSERT_TRUE(view->GetAxisInfo(0x201, &ux, &uy, &uz, nullptr, nullptr, nullptr));
+    EXPECT_EQ(ux, vd->param.nUnitTypeX);
+    EXPECT_EQ(uy, vd->param.nUnitTypeY);
+    EXPECT_EQ(uz, 12);
     const bool ja = language == platform::Language::Japanese;
     EXPECT_TRUE(frame->grab().toImage().save(ja ? IMAGE_DIR "/glowmod_compare_ja.png" : IMAGE_DIR "/glowmod_compare_en.png"));
     frame->close();
     delete frame.data();
     pump();
+  }
+}
+
+// A new four-cursor time-profile view data (the quantity code in the kind's low byte) takes
+// its first unit code from the code: wavelength for the peak and trough wavelengths and
+// widths, time above 13, intensity otherwise (also for cursors 3 and 4 in this manager); the
+// second unit is intensity, the third none. The two-cursor manager keeps the defaults.
+TEST(GlowmodCompareWindow, TimeProfileViewDataUnitsByQuantityCode) {
+  qtApp();
+  const int first[16] = {6, 6, 6, 6, 6, 6, 3, 3, 6, 6, 3, 3, 6, 6, 12, 12};
+  CColCompareMng mng;
+  mng.SetFourCursors(true);
+  CColCompareMng two;
+  framework::CCompareViewData fresh;
+  fresh.Reset();
+  for (int code = 0; code < 16; ++code) {
+    SCOPED_TRACE(code);
+    const WORD kind = static_cast<WORD>(0x100 | code);
+    framework::CCompareViewData* vd = mng.CreateViewData(kind);
+    ASSERT_NE(vd, nullptr);
+    EXPECT_EQ(vd->kind, kind);
+    EXPECT_EQ(vd->param.nUnitTypeX, first[code]);
+    EXPECT_EQ(vd->param.nUnitTypeY, 6);
+    EXPECT_EQ(vd->param.nUnitTypeZ, 0);
+    EXPECT_EQ(vd->param.strLabelX, framework::GetUnitLabel(static_cast<UINT>(first[code])));
+    EXPECT_EQ(vd->param.strLabelY, "Intensity");
+    EXPECT_EQ(mng.CreateViewData(kind), vd);
+    framework::CCompareViewData* old = two.CreateViewData(kind);
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ(old->param.nUnitTypeX, fresh.param.nUnitTypeX);
+    EXPECT_EQ(old->param.nUnitTypeY, fresh.param.nUnitTypeY);
   }
 }
 

@@ -152,6 +152,43 @@ TEST_F(GlowmodWindow, PanesAreMadeEqualOnlyForTheTimeAnd3DViews) {
   f->hide();
 }
 
+// The chromaticity view takes its axis names and units from the control's axis
+// information: "X" and "Y" (13, 14) for the xy diagram, "U" and "V" (19, 20) for u'v'; the
+// runs' colour points keep their marks. Picture: glowmod_xy_en.png.
+TEST_F(GlowmodWindow, ChromaticityAxesFromTheAxisInformation) {
+  std::vector<HWND> keys = openWithWindows(1);
+  const HWND key = keys[0];
+  measure(key, {spectrum(), spectrum()});
+  colour::CSovMesFrm* f = frame(key);
+  ASSERT_NE(f, nullptr);
+  f->ToggleXyView();
+  drain();
+  colour::CChromixView* xy = view(key, colour::kKindChromaticity);
+  ASSERT_NE(xy, nullptr);
+  ASSERT_NE(xy->ColourData(), nullptr);
+  struct Case {
+    uint16_t diagram;
+    int x, y;
+    const char *nameX, *nameY;
+  };
+  for (const Case c : {Case{1, 19, 20, "U", "V"}, Case{0, 13, 14, "X", "Y"}}) {
+    SCOPED_TRACE(c.diagram);
+    xy->ColourData()->m_wDiagram = c.diagram;
+    ASSERT_TRUE(xy->BuildByKind());
+    const framework::CSovMesGraphParameter& p = xy->ViewData()->param;
+    EXPECT_EQ(p.nUnitTypeX, c.x);
+    EXPECT_EQ(p.nUnitTypeY, c.y);
+    EXPECT_EQ(p.strLabelX, c.nameX);
+    EXPECT_EQ(p.strLabelY, c.nameY);
+    EXPECT_TRUE(xy->CurrentPoint().valid);
+  }
+  f->resize(900, 800);
+  // This build does not make the panes equal for the diagram: they are set for the picture.
+  if (QSplitter* split = f->Splitter()) split->setSizes(QList<int>(split->count(), 700 / std::max(1, split->count())));
+  drain();
+  EXPECT_TRUE(renderToPng(f, "glowmod_xy_en.png"));
+}
+
 TEST_F(GlowmodWindow, FourCursorsInEnglish) { runAndPicture("glowmod_window_en.png"); }
 
 TEST_F(GlowmodWindow, FourCursorsInJapanese) {
