@@ -142,10 +142,10 @@ inline std::string moduleText(HINSTANCE m, const char* name) {
 inline void setModuleText(HINSTANCE m, const char* name, const std::string& text) {
   if (auto fn = probe<void (*)(const char*, const char*)>(m, "TestModule_SetText")) fn(name, text.c_str());
 }
-// Delivers the user-interface thread's messages until done holds or a minute has passed in
-// real time; done's last answer.
-inline bool pumpUntilDone(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+// Delivers the user-interface thread's messages until done holds or the seconds (a minute
+// unless told) have passed in real time; done's last answer.
+inline bool pumpUntilDone(const std::function<bool()>& done, int seconds = 60) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   platform::pumpUntil([&] { return done() || std::chrono::steady_clock::now() > deadline; }, UINT32_MAX);
   return done();
 }

@@ -158,6 +158,9 @@ class IDazuSets {
   virtual void ResetMonitorPoint(int index) = 0;
   virtual bool AbsorptionWaiting(int index) = 0;
   virtual void TakeSpectrum(int index, int group, int frame) = 0;
+  // The window's measurement ended while the set's run was still measuring (the host's
+  // Stop): the run stops as the dialog's Stop does, its output off (user-interface thread).
+  virtual void RunInterrupted(int index) {}
 
   // ---- The data set's members (colour data file, text results, EL and light-distribution
   // item lists). A set that does not exist answers null / false and is never touched.

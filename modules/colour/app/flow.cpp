@@ -7,6 +7,7 @@
 #include "framework/core/temp_group.h"
 #include "modules/colour/app/app.h"
 #include "platform/clock.h"
+#include "platform/window.h"
 
 namespace orvex::colour {
 
@@ -340,7 +341,20 @@ int CChromixApp::ProcessMeasureEnd(int unit, int count) {
   steps.addToComparison = [this](CSovMesControl& c, const tagGROUPINFO& info) {
     AddGroupToComparison(static_cast<CChromixControl*>(&c), 0, info.wSampleCount);
   };
-  return framework::ProcessUnitEnd(*this, unit, count, steps);
+  const int result = framework::ProcessUnitEnd(*this, unit, count, steps);
+  // A DAZU run whose window stopped measuring before its last point (the host's Stop) stops
+  // as well: its output goes off (the run's own end has cleared its measuring flag).
+  if (profile_.dazu && dazu_) {
+    CSovMesControl* c = FindControlByUnit(unit);
+    const int set = c ? DazuSetOfGroup(c->nGroup) : -1;
+    if (set >= 0 && dazu_->IsMeasuring(set)) {
+      std::weak_ptr<IDazuSets> sets = dazu_;
+      platform::postToUiThread([sets, set] {
+        if (auto s = sets.lock(); s && s->IsMeasuring(set)) s->RunInterrupted(set);
+      });
+    }
+  }
+  return result;
 }
 
 }  // namespace orvex::colour

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "instrument_settings.h"
@@ -23,6 +24,12 @@ constexpr int kReplySize = 260;
 const char* text(const char* japanese, const char* english) {
   return instrumentSettings().Japanese ? japanese : english;
 }
+
+// The driver library holds one link to one controller for the whole process (a second
+// Q812_Initialize fails): the managers of one process (a dialog per measurement window)
+// share it. The first opens the link, the last to close ends it. Counted per library.
+std::mutex driverLinksLock;
+std::map<const void*, int> driverLinks;
 }  // namespace
 
 struct CStageMng::Entries {
@@ -60,6 +67,7 @@ CStageMng::CStageMng()
 
 CStageMng::~CStageMng() {
   Close();
+  releaseLink();
   if (library_) {
     entries_->Initialize = nullptr;
     entries_->Uninitialize = nullptr;
@@ -107,6 +115,14 @@ void CStageMng::Stop() {
 }
 
 void CStageMng::ResetStop() { stop_ = false; }
+
+void CStageMng::releaseLink() {
+  if (!holdsLink_) return;
+  holdsLink_ = false;
+  std::lock_guard<std::mutex> links(driverLinksLock);
+  int& holders = driverLinks[reinterpret_cast<const void*>(entries_->Initialize)];
+  if (holders > 0 && --holders == 0) callEntry(entries_->Uninitialize);
+}
 
 bool CStageMng::waitExpired(uint64_t startMs) const { return platform::nowMs() - startMs >= kWaitLimitMs; }
 
@@ -188,9 +204,16 @@ int CStageMng::Open(const char* name, serial::CMSComm* control) {
   stop_ = false;
   Entries& e = *entries_;
   if (kind_ == 0) {
-    if (!callEntry(e.Initialize, name)) {
-      callEntry(e.Uninitialize);
-      return 2;
+    if (!holdsLink_) {
+      std::lock_guard<std::mutex> links(driverLinksLock);
+      int& holders = driverLinks[reinterpret_cast<const void*>(e.Initialize)];
+      // Another manager's link is not ended by this one's failure.
+      if (holders == 0 && !callEntry(e.Initialize, name)) {
+        callEntry(e.Uninitialize);
+        return 2;
+      }
+      ++holders;
+      holdsLink_ = true;
     }
     opened_ = 1;
     return Initialize();
@@ -427,7 +450,7 @@ int CStageMng::Close() {
     return 1;
   }
   if (instrumentSettings().UseStageController != 0 && inUse_) {
-    if (kind_ == 0) callEntry(entries_->Uninitialize);
+    if (kind_ == 0) releaseLink();
     return 1;
   }
   if (kind_ == 1) {

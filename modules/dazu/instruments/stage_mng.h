@@ -3,7 +3,8 @@
 // communications control; 2: a serial controller with single-letter commands). Not in
 // use, the stage is simulated. Its calls are serialised by its own lock, except Stop,
 // which any thread may call to end a wait or a move: the wait then stops the controller
-// and fails. A wait also fails after 120 s without the stage coming to rest.
+// and fails. A wait also fails after 120 s without the stage coming to rest. The driver
+// library keeps one link for the process: the managers of one process share it.
 #pragma once
 
 #include <atomic>
@@ -71,11 +72,14 @@ class CStageMng {
   // kind 2: 1 acknowledged ("OK\r\n"), 0 not, -1 failed transfer; reply gets the text.
   int exchange(const std::string& text, std::string* reply = nullptr);
   void stageFailure();
+  // Gives up this manager's share of the driver's link (the last one ends it).
+  void releaseLink();
   bool stopRequested() const { return stop_.load(); }
   bool waitExpired(uint64_t startMs) const;
 
   std::recursive_mutex lock_;
   int opened_ = 0;
+  bool holdsLink_ = false;  // kind 0: shares the driver's one link
   std::atomic<int> axis_{1};  // read by Stop from any thread
   int speed_ = 5000;
   int backlash_ = 0;

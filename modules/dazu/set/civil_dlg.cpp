@@ -288,6 +288,17 @@ namespace {
 QString stopText(bool japanese) { return japanese ? QString::fromUtf8("中断") : QStringLiteral("Stop"); }
 }  // namespace
 
+void CIVILDlg::StopRun() {
+  if (!run_ || !data_.m_bMeasuring || data_.m_bStop) return;
+  // The step that runs finishes its point; its calls into this window are answered.
+  run_->Stop([] {
+    platform::pumpPending();
+    std::this_thread::yield();
+  });
+  if (frame_) frame_->CheckMeasureButton(2101, 0);
+  RestoreControls(1);
+}
+
 void CIVILDlg::OnMeasure() {
   auto* measure = findControl<QPushButton>(this, 3541);
   if (!run_ || data_.m_bFromFile || data_.m_bClosed) {
@@ -296,13 +307,7 @@ void CIVILDlg::OnMeasure() {
   }
   UpdateData(TRUE);
   if (data_.m_bMeasuring && !data_.m_bStop) {
-    // The step that runs finishes its point; its calls into this window are answered.
-    run_->Stop([] {
-      platform::pumpPending();
-      std::this_thread::yield();
-    });
-    if (frame_) frame_->CheckMeasureButton(2101, 0);
-    RestoreControls(1);
+    StopRun();
     return;
   }
   if (measure && measure->text() == stopText(japanese_)) {

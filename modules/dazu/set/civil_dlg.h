@@ -189,6 +189,8 @@ class CIVILDlg : public framework::CSovDialog {
   CDazuRun* run() { return run_.get(); }
   // Measure (3541): starts a run, or stops the running one.
   void OnMeasure();
+  // Stops a running run (output off, controls idle); nothing when none runs.
+  void StopRun();
   // The step of an arriving frame (the device's thread).
   void ProcessStep();
   // The controls back to idle: 0 after monitoring, 1 after a run.

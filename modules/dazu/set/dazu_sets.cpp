@@ -340,6 +340,10 @@ bool CDazuSets::IsMeasuring(int index) {
   return d && d->data().m_bMeasuring;
 }
 
+void CDazuSets::RunInterrupted(int index) {
+  if (CIVILDlg* d = Dialog(index)) d->StopRun();
+}
+
 double CDazuSets::StageAngle(int index) {
   CIVILDlg* d = Dialog(index);
   if (!d) return 0.0;

@@ -103,6 +103,7 @@ class CDazuSets : public colour::IDazuSets {
   void ResetMonitorPoint(int index) override;
   bool AbsorptionWaiting(int index) override;
   void TakeSpectrum(int index, int group, int frame) override;
+  void RunInterrupted(int index) override;
   const colour::CDazuDataSet* DataSet(int index) override;
   bool LoadDataSet(int index, const colour::CDazuDataSet& members) override;
   bool HasResultView(int index) override;

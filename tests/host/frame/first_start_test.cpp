@@ -149,12 +149,12 @@ TEST_P(FirstStart, EveryModuleOpensTwoCascadedWindowsWithTheirGraphs) {
     expectTwoCascadedWindowsWithGraphs(frame->moduleCombo()->itemText(i).toStdString());
     if (i == modules - 1) keepPicture(japanese ? "first_start_colour_ja.png" : "first_start_colour_en.png");
   }
-  // The boxes of a first start come from the LED module's dialog opening its rotation stage:
-  // that the stage stand at its 0 degree position, and, as the runnable tree simulates no
-  // stage controller on its serial line, that the stage did not open.
+  // The only boxes of a first start are the LED module's notices, one per window's dialog,
+  // that the rotation stage stand at its 0 degree position: both dialogs open the one
+  // simulated stage controller (no "Stage initialize error.").
+  EXPECT_EQ(boxes.size(), 2u);
   for (const std::string& box : boxes)
-    EXPECT_TRUE(box.find(japanese ? "ステージが0度の位置" : "the stage is at the 0 degree position") != std::string::npos ||
-                box.find(japanese ? "ステージ" : "Stage initialize error.") != std::string::npos)
+    EXPECT_NE(box.find(japanese ? "ステージが0度の位置" : "the stage is at the 0 degree position"), std::string::npos)
         << box;
 }
 

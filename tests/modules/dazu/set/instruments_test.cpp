@@ -201,6 +201,36 @@ TEST_F(Instruments, StageReturnAndSampleChanges) {
   EXPECT_NE(boxes[0].find("Stage control failure."), std::string::npos);
 }
 
+// Two windows' sets on the one stage controller: the second opens it as well (the driver
+// keeps one link per process), closing the first leaves the second's stage working, and
+// the link ends with the last.
+TEST_F(Instruments, TwoSetsShareTheOneStage) {
+  CDazuData otherData;
+  otherData.Bind(&settings, nullptr);
+  auto other = std::make_unique<CDazuInstruments>(otherData, settings);
+  other->stage().setDriverFolder(platform::moduleFolderOf(reinterpret_cast<const void*>(&ibfind)));
+  other->setBoxShower([this](const std::string& text, const std::string& caption) {
+    std::lock_guard<std::mutex> g(boxLock);
+    boxes.push_back(caption + ": " + text);
+  });
+  ASSERT_EQ(inst->PrepareStage(), 0);
+  ASSERT_EQ(other->PrepareStage(), 0);
+  ASSERT_EQ(inst->ReturnStage(), 1);
+  inst->StopAll();
+  bus.clearLog();
+  ASSERT_EQ(other->ReturnStage(), 1);
+  EXPECT_EQ(other->SampleChange(), 1);
+  EXPECT_NEAR(other->stage().GetPosition(), 90.0, 1e-6);
+  EXPECT_TRUE(hasPrefix(7, "AXIs1:GOABSolute"));
+  other->StopAll();
+  // The link ended with the last: a new set opens it afresh.
+  bus.clearLog();
+  make();
+  ASSERT_EQ(inst->PrepareStage(), 0);
+  EXPECT_TRUE(hasPrefix(7, "AXIs1:UNIT 3"));
+  EXPECT_TRUE(boxes.empty()) << boxes[0];
+}
+
 TEST_F(Instruments, StopAllEndsAMoveAndLeavesEverythingSafe) {
   settings.SourceMode = 0;
   inst->OpenSource();

@@ -1,0 +1,491 @@
+// Lumivolt in an install tree with the host, the device module's simulated detector (debug
+// mode, units at SCSI ids 0 and 2, the runnable tree's wavelength file of 300 to 900 nm),
+// the GPIB library and the stage driver beside it, and the test's simulated bus: a GS610
+// at 2 whose reading is a function of its level, a WT210 at 1 and a Q812 stage controller at
+// "DEV7". Each of the two windows opens its control dialog with its instruments and the one
+// stage; Measure (3541) runs a Linear current sweep through the host's frames; the
+// auto-saved ".OLE" reopens member for member; Stop ends a run at once with the points it
+// had stored; closing leaves the output off.
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <set>
+
+#include "host/binding.h"
+#include "host/host_fixture.h"
+#include "modules/colour/app/dazu_sets.h"
+#include "orvex/datapool.h"
+#include "platform/clock.h"
+#include "platform/cnumber.h"
+#include "platform/dialogs/message_box.h"
+#include "platform/files.h"
+#include "platform/gpib/backend.h"
+#include "platform/gpibsim/bus.h"
+#include "platform/gpibsim/q812.h"
+#include "platform/gpibsim/tmc_peers.h"
+#include "platform/window.h"
+
+namespace orvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+using colour::CDazuDataSet;
+
+constexpr const char* kStageNotice = "Please make sure that the stage is at the 0 degree position.";
+
+// The GS610's reading (V) at a current level (A).
+double deviceVoltage(double level, bool voltageSource) { return voltageSource ? level / 100.0 : 2.0 + 100.0 * level; }
+
+class LumivoltHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bus.attach(2, gs);
+    bus.attach(1, wt);
+    bus.attach(7, q);
+    gs->setReadingFunction([this](double level, bool voltageSource) {
+      holdAt(level);
+      return deviceVoltage(level, voltageSource);
+    });
+  }
+  // The GS610's reading at a level of at least from (A) holds the step that takes it
+  // (on the device's worker) until released, at most 10 s.
+  void armHold(double from) {
+    std::lock_guard<std::mutex> g(holdLock);
+    holdFrom = from;
+    held = released = false;
+  }
+  void holdAt(double level) {
+    std::unique_lock<std::mutex> g(holdLock);
+    if (held || level < holdFrom - 1e-12) return;
+    held = true;
+    holdChanged.notify_all();
+    holdChanged.wait_for(g, std::chrono::seconds(10), [&] { return released; });
+  }
+  bool isHeld() {
+    std::lock_guard<std::mutex> g(holdLock);
+    return held;
+  }
+  void release() {
+    std::lock_guard<std::mutex> g(holdLock);
+    released = true;
+    holdChanged.notify_all();
+  }
+  void TearDown() override {
+    if (app) {
+      platform::pumpFor(300);
+      app->CloseAll();
+      QCoreApplication::sendPostedEvents();
+      app.reset();
+    }
+    platform::setMessageBoxHandler(nullptr);
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_TRUE(unexpected().empty()) << unexpected()[0];
+  }
+  // model: the DAZU model (0 luminous and angular, with the stage; 1 EQE, without).
+  void start(int model = 0) {
+    platform::setMessageBoxHandler([&](HWND, const std::string& text, const std::string&, unsigned) {
+      std::lock_guard<std::mutex> guard(lock);
+      boxes.push_back(text);
+      return platform::IDOK;
+    });
+    fs::copy_file(DETCORE_LIBRARY, tree.file("libDetcore.so"));
+    tree.addLibrary(LUMIVOLT_PROBE_DIR, "libLumivoltProbe.so");
+    tree.addLibrary(ORVEX_BIN, "libMovedrv.so");
+    // Linked, not copied: the GPIB library the module and the stage driver load is the one
+    // this program installed its bus in.
+    for (const char* lib : {"libGPIB-32.so", "libDatapool.so", "libPlotline.so", "libPlotstack.so", "libPlotpair.so"})
+      fs::create_symlink(std::string(ORVEX_BIN) + "/" + lib, tree.file(lib));
+    fs::copy_file(std::string(RUNTREE_DIR) + "/Simulated.wc", tree.file("Simulated.wc"));
+    // File type 2: the module's first file type (".OLE"), the auto-save's extension.
+    tree.writeFactoryIni(
+        "[About]\r\nSoftwareName=Orvex\r\n[ORVEX_DEVICE]\r\nDetector=Detcore.dll\r\n"
+        "[ORVEX_APPLICATION]\r\nLED=LumivoltProbe.dll\r\n[Main]\r\nMonitorStart=FALSE\r\nFileType=2\r\n");
+    tree.write("FactoryDefault/Detcore.ini", "[DebugMode]\r\nDebug=1\r\nUse SCSI ID=0,2\r\n");
+    tree.write("FactoryDefault/LumivoltProbe.ini",
+               "[Main]\r\nLanguage=ENGLISH\r\nAutoSave=TRUE\r\nColorMeasType=1\r\n"
+               "[DAZUDlg]\r\nModelNo=" + std::to_string(model) + "\r\nSourceMeterType=1\r\nSourceMeterPort=1\r\nStageDevName=DEV7\r\n"
+               "PowerMeterNo=1\r\n[PowerMeter]\r\nMeasureOnOff=TRUE\r\n");
+    app = std::make_unique<host::COrvexApp>(ui, tree.exe());
+    ASSERT_TRUE(app->InitInstance());
+    m = app->settings().modules[0].hModule;
+    ASSERT_NE(m, 0u);
+    std::set<int> found;
+    for (QWidget* w : QApplication::allWidgets())
+      if (HWND key = platform::windowHandleOf(w); key && groupOf(static_cast<int>(key)) > 0)
+        found.insert(static_cast<int>(key));
+    keys.assign(found.begin(), found.end());
+    ASSERT_EQ(keys.size(), 2u);
+  }
+  // The boxes other than the dialogs' stage notices.
+  std::vector<std::string> unexpected() const {
+    std::vector<std::string> out;
+    for (const std::string& b : boxes)
+      if (b.find(kStageNotice) == std::string::npos) out.push_back(b);
+    return out;
+  }
+  int groupOf(int key) { return host::apl::DoEventAction(m, APLMOD_MODULE_NUMBER, APLEV_WINDOW_CHECK, nullptr, key, 0); }
+  int event(uint16_t code, int key, void* data = nullptr) {
+    return host::apl::DoEventAction(m, APLMOD_MODULE_NUMBER, code, data, key, 0);
+  }
+  int probe(int index, const char* name) { return test::probe<int (*)(int, const char*)>(m, "LumivoltProbe_Int")(index, name); }
+  // A current sweep from start to end mA, Linear by step mA (method 0) or Log in step
+  // points (method 1).
+  bool prepareSweep(int index, double start, double end, double step, int mode = 0, int method = 0) {
+    auto fn = test::probe<int (*)(int, int, int, double, double, double)>(m, "LumivoltProbe_PrepareSweep");
+    return fn(index, mode, method, start, end, step) == 1;
+  }
+  bool click(int index, int id) { return test::probe<int (*)(int, int)>(m, "LumivoltProbe_Click")(index, id) == 1; }
+  CDazuDataSet dataSet(int index) {
+    auto fn = test::probe<const CDazuDataSet* (*)(int)>(m, "LumivoltProbe_DataSet");
+    const CDazuDataSet* s = fn(index);
+    return s ? *s : CDazuDataSet{};
+  }
+  bool frameQuantities(int index, int frame, double* out) {
+    return test::probe<int (*)(int, int, double*)>(m, "LumivoltProbe_FrameQuantities")(index, frame, out) == 1;
+  }
+  // Point i of the set against the set's own evaluation of frame i (the group's block i,
+  // distinct per frame) and the test's computation from it: chromaticity, luminance (mode
+  // 0) or luminous value (mode 1), the EQE, the current efficiency of the luminous model,
+  // and the radiant flux's ratio to the frame's window integral (ratios collects it).
+  void expectPointOfItsFrame(const CDazuDataSet& set, int i, int mode, std::vector<double>& ratios, int index = 0) {
+    SCOPED_TRACE(i);
+    const size_t k = static_cast<size_t>(i);
+    auto at = [&](colour::DazuSeries code) {
+      const std::vector<double>& v = set.series[static_cast<size_t>(code)];
+      return k < v.size() ? v[k] : NAN;
+    };
+    auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-12 * std::max(1.0, std::fabs(b)); };
+    double own[5] = {};
+    ASSERT_TRUE(frameQuantities(index, i, own));
+    EXPECT_EQ(at(colour::kSeriesChromaX), own[3]);
+    EXPECT_EQ(at(colour::kSeriesChromaY), own[4]);
+    const double L = own[0];
+    EXPECT_TRUE(near(at(mode == 0 ? colour::kSeriesLuminance : colour::kSeriesLuminous), L)) << L;
+    if (mode == 0) {
+      const double j = at(colour::kSeriesCurrentDensity);
+      EXPECT_TRUE(near(at(colour::kSeriesCurrentEfficiency), j == 0 ? 0.0 : L / (j * 10.0)));
+    }
+    EXPECT_TRUE(near(at(colour::kSeriesEqe), own[2])) << at(colour::kSeriesEqe) << " " << own[2];
+    ASSERT_GT(own[1], 0.0);
+    ratios.push_back(at(colour::kSeriesRadiantFlux) / own[1]);
+    EXPECT_GT(ratios.back(), 0.0);
+    EXPECT_TRUE(near(ratios.back(), ratios.front())) << ratios.back() << " " << ratios.front();
+    for (const auto& values : set.series)
+      for (double v : values) EXPECT_TRUE(std::isfinite(v));
+  }
+  static bool waitFor(const std::function<bool()>& done, int seconds = 60) { return pumpUntilDone(done, seconds); }
+  bool idle(int index) { return probe(index, "measuring") == 0 && !app->IsMeasuring(); }
+  // The current levels (A) applied and the output's switching (-2 on, -1 off) in order.
+  std::vector<double> levelsAndOutput() const {
+    std::vector<double> out;
+    for (std::string t : bus.sent(2)) {
+      while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
+      const std::string level = ":SOURce:CURRent:LEVel ";
+      if (t.compare(0, level.size(), level) == 0) out.push_back(platform::parseDoubleC(t.c_str() + level.size()));
+      else if (t == ":OUTPut OFF") out.push_back(-1);
+      else if (t == ":OUTPut ON") out.push_back(-2);
+    }
+    return out;
+  }
+  // The levels and switching on the bus since its log was cleared are expected's.
+  void expectLevels(const std::vector<double>& expected, double tolerance = 1e-12) const {
+    const std::vector<double> got = levelsAndOutput();
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], expected[k], tolerance) << k;
+  }
+  int points(int group) {
+    tagGROUPINFO info{};
+    return Datapool_GetGroupInformation(group, &info) == 1 ? info.wPoints : -1;
+  }
+  std::vector<double> block(int group, int frame, int kind) {
+    const int n = points(group);
+    auto* b = static_cast<const double*>(Datapool_GetBlockDataPtr(group, frame, kind));
+    return b && n > 0 ? std::vector<double>(b, b + n) : std::vector<double>();
+  }
+  std::vector<std::string> files(const char* extension) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(tree.path()))
+      if (e.is_regular_file() && platform::equalsNoCase(e.path().extension().string(), extension))
+        out.push_back(e.path().string());
+    return out;
+  }
+
+  // Pauses take no time: the instruments' and the detector's.
+  platform::ManualClock clock;
+  platform::ScopedClock useClock{clock};
+  gpibsim::Bus bus;
+  gpib::ScopedBackend use{bus};
+  std::shared_ptr<gpibsim::Gs610> gs = std::make_shared<gpibsim::Gs610>();
+  std::shared_ptr<gpibsim::Wt210> wt = std::make_shared<gpibsim::Wt210>();
+  std::shared_ptr<gpibsim::Q812> q = std::make_shared<gpibsim::Q812>();
+  std::mutex holdLock;
+  std::condition_variable holdChanged;
+  double holdFrom = 1e9;
+  bool held = false, released = false;
+  std::vector<std::string> boxes;
+  mutable std::mutex lock;
+  InstallTree tree;
+  host::HeadlessUi ui;
+  std::unique_ptr<host::COrvexApp> app;
+  HINSTANCE m = 0;
+  std::vector<int> keys;
+};
+
+TEST_F(LumivoltHost, ALinearSweepRunsThroughTheHostAndItsFileReopens) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  // Both windows' dialogs opened their GS610 and the one stage controller: the stage
+  // notice once each, no stage error.
+  ASSERT_EQ(probe(0, "sets"), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(probe(i, "visible"), 1) << i;
+    EXPECT_EQ(probe(i, "sourceOpen"), 1) << i;
+  }
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(boxes.size(), 2u);
+  }
+  const int group = groupOf(keys[0]);
+  ASSERT_GT(group, 0);
+
+  // 0 to 10 mA by 2: six points, one frame each.
+  bus.clearLog();
+  ASSERT_TRUE(prepareSweep(0, 0, 10, 2));
+  ASSERT_TRUE(click(0, 3541));
+  EXPECT_EQ(probe(0, "measuring"), 1);
+  EXPECT_EQ(probe(0, "sweepPoints"), 6);
+  ASSERT_TRUE(waitFor([&] { return idle(0); })) << "point " << probe(0, "point");
+  platform::pumpFor(500);  // the unit's end and the auto-save
+  EXPECT_EQ(probe(0, "point"), 6);
+  EXPECT_EQ(probe(0, "outputOn"), 0);
+  EXPECT_EQ(Datapool_GetBlockCount(group, BLOCKKIND_SAMPLE), 6);
+  // The planned levels in order, the output on once and off last.
+  ASSERT_NO_FATAL_FAILURE(expectLevels({0, -2, 2e-3, 4e-3, 6e-3, 8e-3, 10e-3, -1}));
+
+  // Each point: the peer's reading, and the set's own quantities of that very frame.
+  const CDazuDataSet set = dataSet(0);
+  auto series = [&](colour::DazuSeries code) { return set.series[static_cast<size_t>(code)]; };
+  ASSERT_EQ(series(colour::kSeriesCurrent).size(), 6u);
+  ASSERT_EQ(series(colour::kSeriesLuminance).size(), 6u);
+  const std::vector<double> x = [&] {
+    auto* p = static_cast<const double*>(Datapool_GetGroupDataPtr(group, GROUPITEM_XAXIS));
+    return p ? std::vector<double>(p, p + points(group)) : std::vector<double>();
+  }();
+  ASSERT_FALSE(x.empty());
+  std::vector<double> ratios;
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    const size_t k = static_cast<size_t>(i);
+    const double mA = 2.0 * i;
+    EXPECT_NEAR(series(colour::kSeriesCurrent)[k], mA, 1e-12);
+    EXPECT_NEAR(series(colour::kSeriesVoltage)[k], deviceVoltage(mA / 1000, false), 1e-4);
+    EXPECT_NEAR(series(colour::kSeriesCurrentDensity)[k], mA / 0.04, 1e-9);
+    expectPointOfItsFrame(set, i, 0, ratios);
+    // The peak of the frame's own spectrum.
+    const std::vector<double> s = block(group, i, BLOCKKIND_SAMPLE);
+    ASSERT_EQ(s.size(), x.size());
+    const size_t peak = static_cast<size_t>(std::max_element(s.begin(), s.end()) - s.begin());
+    EXPECT_EQ(series(colour::kSeriesPeakWavelength)[k], x[peak]);
+  }
+
+  // The auto-saved ".OLE", opened as the host's File Open does (a new window for it), gives
+  // the set back member for member in that window's set.
+  const std::vector<std::string> saved = files(".OLE");
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(InstallTree::read(saved[0]).substr(0, 4), "OLE ");
+  ASSERT_TRUE(app->OpenModuleWindow(saved[0].c_str()));
+  platform::pumpFor(300);
+  ASSERT_EQ(probe(0, "sets"), 3);
+  const int loadedIndex = 2;
+  EXPECT_EQ(probe(loadedIndex, "fromFile"), 1);
+  const CDazuDataSet loaded = dataSet(loadedIndex);
+  // Each series value for value (the file keeps one value per measured point of every
+  // series: one the run left empty reads back as zeros), but the light distributions, which
+  // a load computes afresh from the zero-angle point.
+  ASSERT_EQ(loaded.series.size(), set.series.size());
+  auto at = [](const std::vector<double>& v, size_t i) { return i < v.size() ? v[i] : 0.0; };
+  for (size_t c = 0; c < set.series.size(); ++c) {
+    if (c == colour::kSeriesDistribution || c == colour::kSeriesDistributionPhoton ||
+        c == colour::kSeriesDistributionEnergy)
+      continue;
+    if (!set.series[c].empty()) {
+      EXPECT_EQ(loaded.series[c].size(), set.series[c].size()) << c;
+    }
+    for (size_t i = 0; i < std::max(loaded.series[c].size(), set.series[c].size()); ++i)
+      EXPECT_EQ(at(loaded.series[c], i), at(set.series[c], i)) << c << " " << i;
+  }
+  EXPECT_EQ(loaded.measuredPoints, set.measuredPoints);
+  EXPECT_EQ(loaded.plannedPoints, set.plannedPoints);
+  EXPECT_EQ(loaded.mode, set.mode);
+  EXPECT_EQ(loaded.startLevel, set.startLevel);
+  EXPECT_EQ(loaded.stopLevel, set.stopLevel);
+  EXPECT_EQ(loaded.stepLevel, set.stepLevel);
+  EXPECT_EQ(loaded.deviceArea, set.deviceArea);
+
+  // Closing: every dialog's output off last, the stage link given back.
+  bus.clearLog();
+  app->CloseAll();
+  QCoreApplication::sendPostedEvents();
+  const std::vector<double> closing = levelsAndOutput();
+  if (!closing.empty()) {
+    EXPECT_EQ(closing.back(), -1);
+  }
+  // The stage's link ended once, by the last dialog to close.
+  int offline = 0;
+  for (const gpibsim::Transfer& t : bus.log())
+    if (t.address == 7 && t.kind == gpibsim::Transfer::Online) ++offline;
+  EXPECT_EQ(offline, 1);
+  app.reset();
+}
+
+TEST_F(LumivoltHost, StopDuringASweepEndsItAtOnceWithTheStoredPoints) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  const int group = groupOf(keys[0]);
+  // 0 to 10 mA by 0.5: 21 points. The step of frame held - 1 is held in its reading of the
+  // level of point held (after point 0, and mid-run); Stop comes meanwhile (its wait answers
+  // the step's calls; the peer lets go after 100 ms).
+  for (int held : {1, 2}) {
+    SCOPED_TRACE(held);
+    ASSERT_TRUE(prepareSweep(0, 0, 10, 0.5));
+    armHold(0.5e-3 * held);
+    bus.clearLog();
+    ASSERT_TRUE(click(0, 3541));
+    ASSERT_EQ(probe(0, "sweepPoints"), 21);
+    ASSERT_TRUE(waitFor([&] { return isHeld() || idle(0); }, 20));
+    ASSERT_TRUE(isHeld());
+    ASSERT_EQ(probe(0, "measuring"), 1);
+    const auto stopped = std::chrono::steady_clock::now();
+    QTimer::singleShot(100, [this] { release(); });
+    ASSERT_TRUE(click(0, 3541));  // Stop
+    ASSERT_TRUE(waitFor([&] { return idle(0); }, 5));
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopped).count();
+    EXPECT_GE(ms, 90);  // Stop waited for the held step
+    EXPECT_LT(ms, 2000);
+    platform::pumpFor(300);
+    const int point = probe(0, "point");
+    EXPECT_EQ(point, held);
+    EXPECT_EQ(probe(0, "outputOn"), 0);
+    // The levels of points 0 to held, then OFF and nothing after it.
+    std::vector<double> levels = {0, -2};
+    for (int k = 1; k <= held; ++k) levels.push_back(0.5e-3 * k);
+    levels.push_back(-1);
+    ASSERT_NO_FATAL_FAILURE(expectLevels(levels));
+    const CDazuDataSet set = dataSet(0);
+    // The quantities of the frames; the readings of those points (and the one of the level
+    // the held step had applied, whose frame never came).
+    for (colour::DazuSeries code :
+         {colour::kSeriesLuminance, colour::kSeriesCurrentEfficiency, colour::kSeriesPeakWavelength})
+      EXPECT_EQ(set.series[static_cast<size_t>(code)].size(), static_cast<size_t>(point)) << code;
+    for (colour::DazuSeries code : {colour::kSeriesCurrent, colour::kSeriesVoltage}) {
+      const std::vector<double>& values = set.series[static_cast<size_t>(code)];
+      ASSERT_GE(values.size(), static_cast<size_t>(point)) << code;
+      EXPECT_LE(values.size(), static_cast<size_t>(point) + 1) << code;
+    }
+    for (int i = 0; i < point; ++i)
+      EXPECT_NEAR(set.series[colour::kSeriesCurrent][static_cast<size_t>(i)], 0.5 * i, 1e-12) << i;
+    std::vector<double> ratios;
+    for (int i = 0; i < point; ++i) expectPointOfItsFrame(set, i, 0, ratios);
+    EXPECT_GE(Datapool_GetBlockCount(group, BLOCKKIND_SAMPLE), point);
+  }
+  // Idle again: a second run starts.
+  bus.clearLog();
+  ASSERT_TRUE(prepareSweep(0, 0, 2, 1));
+  ASSERT_TRUE(click(0, 3541));
+  ASSERT_TRUE(waitFor([&] { return idle(0); }));
+  EXPECT_EQ(probe(0, "point"), 3);
+  ASSERT_NO_FATAL_FAILURE(expectLevels({0, -2, 1e-3, 2e-3, -1}));
+}
+
+// The EQE model's run in mode 1: each point's quantities from its own frame, the current
+// efficiency and luminance computed from its luminous value and the peer's current.
+TEST_F(LumivoltHost, AnEqeSweepStoresEachFramesQuantities) {
+  ASSERT_NO_FATAL_FAILURE(start(1));
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_TRUE(boxes.empty()) << boxes[0];  // no stage in this model
+  }
+  bus.clearLog();
+  ASSERT_TRUE(prepareSweep(0, 0, 4, 2, 1));
+  ASSERT_TRUE(click(0, 3541));
+  EXPECT_EQ(probe(0, "sweepPoints"), 3);
+  ASSERT_TRUE(waitFor([&] { return idle(0); })) << "point " << probe(0, "point");
+  EXPECT_EQ(probe(0, "point"), 3);
+  ASSERT_NO_FATAL_FAILURE(expectLevels({0, -2, 2e-3, 4e-3, -1}));
+  const CDazuDataSet set = dataSet(0);
+  auto series = [&](colour::DazuSeries code) { return set.series[static_cast<size_t>(code)]; };
+  ASSERT_EQ(series(colour::kSeriesLuminous).size(), 3u);
+  ASSERT_EQ(series(colour::kSeriesEqe).size(), 3u);
+  std::vector<double> ratios;
+  for (int i = 0; i < 3; ++i) {
+    expectPointOfItsFrame(set, i, 1, ratios);
+    // cd/A of the EQE model: 1000 L / mA over pi, none without a current; the luminance
+    // from it and the current density.
+    const double L = set.series[colour::kSeriesLuminous][static_cast<size_t>(i)], mA = 2.0 * i;
+    const double eff = i == 0 ? 0.0 : 1000.0 * L / mA / M_PI;
+    EXPECT_NEAR(series(colour::kSeriesCurrentEfficiency)[static_cast<size_t>(i)], eff, 1e-12 * std::max(1.0, eff)) << i;
+    EXPECT_NEAR(series(colour::kSeriesLuminance)[static_cast<size_t>(i)], mA / 0.04 * eff * 0.001 / 0.0001,
+                1e-9 * std::max(1.0, eff)) << i;
+  }
+}
+
+// The host's Stop (its frame's button, also sent on a signal) during a held step: the
+// window's measurement ends and so does the set's run: the output off with no level after
+// it, the dialog idle.
+TEST_F(LumivoltHost, TheHostsStopEndsTheSetsRunWithTheOutputOff) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_TRUE(prepareSweep(0, 0, 10, 0.5));
+  armHold(1.0e-3);
+  bus.clearLog();
+  ASSERT_TRUE(click(0, 3541));
+  ASSERT_TRUE(waitFor([&] { return isHeld() || idle(0); }, 20));
+  ASSERT_TRUE(isHeld());
+  QTimer::singleShot(100, [this] { release(); });
+  ASSERT_EQ(event(APLEV_STOP, 0), 0);
+  ASSERT_TRUE(waitFor([&] { return idle(0); }, 5)) << "set measuring " << probe(0, "measuring");
+  platform::pumpFor(300);
+  EXPECT_EQ(probe(0, "outputOn"), 0);
+  const std::vector<double> got = levelsAndOutput();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back(), -1);
+  const auto off = std::find(got.begin(), got.end(), -1.0);
+  EXPECT_EQ(std::count_if(off, got.end(), [](double v) { return v != -1; }), 0);
+  // Idle: Measure starts a new run.
+  bus.clearLog();
+  ASSERT_TRUE(prepareSweep(0, 0, 2, 1));
+  ASSERT_TRUE(click(0, 3541));
+  ASSERT_TRUE(waitFor([&] { return idle(0); }));
+  EXPECT_EQ(probe(0, "point"), 3);
+}
+
+// A Log sweep of three points from 1 to 100 mA on the second window's dialog: its frames
+// step its own set, the first set stays empty.
+TEST_F(LumivoltHost, ALogSweepOfTheSecondWindowStepsItsOwnSet) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  bus.clearLog();
+  ASSERT_TRUE(prepareSweep(1, 1, 100, 3, 0, 1));
+  ASSERT_TRUE(click(1, 3541));
+  EXPECT_EQ(probe(1, "sweepPoints"), 3);
+  ASSERT_TRUE(waitFor([&] { return idle(1); })) << "point " << probe(1, "point");
+  EXPECT_EQ(probe(1, "point"), 3);
+  EXPECT_EQ(probe(0, "point"), 0);
+  ASSERT_NO_FATAL_FAILURE(expectLevels({1e-3, -2, 1e-2, 0.1, -1}, 1e-9));
+  const CDazuDataSet set = dataSet(1);
+  ASSERT_EQ(set.series[colour::kSeriesCurrent].size(), 3u);
+  std::vector<double> ratios;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(set.series[colour::kSeriesCurrent][static_cast<size_t>(i)], std::pow(10.0, i), 1e-9) << i;
+    expectPointOfItsFrame(set, i, 0, ratios, 1);
+  }
+  EXPECT_EQ(Datapool_GetBlockCount(groupOf(keys[1]), BLOCKKIND_SAMPLE), 3);
+  EXPECT_TRUE(dataSet(0).series[colour::kSeriesCurrent].empty());
+}
+
+}  // namespace
+}  // namespace orvex::test
