@@ -1,8 +1,9 @@
 // The graph view of the colour measurement window (CChromixView): the framework's view with
 // the spectrum, time and 3-D displays, and the two colour diagrams of its own: the
 // chromaticity diagram (kind 0x400, xy or u'v') and the lightness diagram (kind 0x800,
-// L*a*b* or L*u*v*), drawn by the XY graph module with one mark per shown frame and the
-// colour of the window's current frame as text in the colour information bar.
+// L*a*b* or L*u*v*), drawn by the XY graph module with one mark per shown frame (in the
+// PL/EL build, the chromaticity diagram one per measured unit) and the colour of the
+// window's current frame as text in the colour information bar.
 //
 // A colour view takes its settings (diagram type, observer) from the colour control's view
 // data of its kind; the spectrum kinds keep the framework's. Everything runs on the

@@ -36,6 +36,22 @@ class GlowmodWindow : public ColourWindowFixture {
     }
     return y;
   }
+  // The window's chromaticity view, switched on (null without the frame).
+  colour::CChromixView* showXy(HWND key) {
+    colour::CSovMesFrm* f = frame(key);
+    if (!f) return nullptr;
+    f->ToggleXyView();
+    drain();
+    return view(key, colour::kKindChromaticity);
+  }
+  // A picture of the window with its diagram. This build does not make the panes equal for
+  // the diagram: they are set for the picture.
+  bool pictureWithXy(colour::CSovMesFrm* f, const char* name) {
+    f->resize(900, 800);
+    if (QSplitter* split = f->Splitter()) split->setSizes(QList<int>(split->count(), 700 / std::max(1, split->count())));
+    drain();
+    return renderToPng(f, name);
+  }
   void runAndPicture(const char* name) {
     std::vector<HWND> keys = openWithWindows(1);
     const HWND key = keys[0];
@@ -154,16 +170,13 @@ TEST_F(GlowmodWindow, PanesAreMadeEqualOnlyForTheTimeAnd3DViews) {
 
 // The chromaticity view takes its axis names and units from the control's axis
 // information: "X" and "Y" (13, 14) for the xy diagram, "U" and "V" (19, 20) for u'v'; the
-// runs' colour points keep their marks. Picture: glowmod_xy_en.png.
+// current frame's colour point stays for the information bar. Picture: glowmod_xy_en.png.
 TEST_F(GlowmodWindow, ChromaticityAxesFromTheAxisInformation) {
   std::vector<HWND> keys = openWithWindows(1);
   const HWND key = keys[0];
   measure(key, {spectrum(), spectrum()});
   colour::CSovMesFrm* f = frame(key);
-  ASSERT_NE(f, nullptr);
-  f->ToggleXyView();
-  drain();
-  colour::CChromixView* xy = view(key, colour::kKindChromaticity);
+  colour::CChromixView* xy = showXy(key);
   ASSERT_NE(xy, nullptr);
   ASSERT_NE(xy->ColourData(), nullptr);
   struct Case {
@@ -182,11 +195,7 @@ TEST_F(GlowmodWindow, ChromaticityAxesFromTheAxisInformation) {
     EXPECT_EQ(p.strLabelY, c.nameY);
     EXPECT_TRUE(xy->CurrentPoint().valid);
   }
-  f->resize(900, 800);
-  // This build does not make the panes equal for the diagram: they are set for the picture.
-  if (QSplitter* split = f->Splitter()) split->setSizes(QList<int>(split->count(), 700 / std::max(1, split->count())));
-  drain();
-  EXPECT_TRUE(renderToPng(f, "glowmod_xy_en.png"));
+  EXPECT_TRUE(pictureWithXy(f, "glowmod_xy_en.png"));
 }
 
 // One XY line per measured unit of the window: the sample unit and, in an object-colour
@@ -205,10 +214,7 @@ TEST_F(GlowmodWindow, ChromaticityLinePerMeasuredUnit) {
   for (size_t i = 0; i < band.size(); ++i) band[i] = 10.0 + 1500.0 * std::exp(-std::pow((x[i] - 540.0) / 40.0, 2));
   measure(key, {spectrum()}, {band});
   colour::CSovMesFrm* f = frame(key);
-  ASSERT_NE(f, nullptr);
-  f->ToggleXyView();
-  drain();
-  colour::CChromixView* xy = view(key, colour::kKindChromaticity);
+  colour::CChromixView* xy = showXy(key);
   ASSERT_NE(xy, nullptr);
   ASSERT_TRUE(xy->BuildByKind());
   // What the light-source evaluation gives for the sample spectrum of the current frame.
@@ -241,10 +247,7 @@ TEST_F(GlowmodWindow, ChromaticityLinePerMeasuredUnit) {
   EXPECT_DOUBLE_EQ(sample.point.second, sampleColour.y);
   const colour::CColourDiagramPoint referencePoint = reference.point;
   EXPECT_GT(std::abs(referencePoint.first - sample.point.first), 1e-3);
-  f->resize(900, 800);
-  if (QSplitter* split = f->Splitter()) split->setSizes(QList<int>(split->count(), 700 / std::max(1, split->count())));
-  drain();
-  EXPECT_TRUE(renderToPng(f, "glowmod_units_en.png"));
+  EXPECT_TRUE(pictureWithXy(f, "glowmod_units_en.png"));
 
   // The reference unit leaves the window: its line goes; the sample unit's stays.
   c->SetSecondUnit(0);
