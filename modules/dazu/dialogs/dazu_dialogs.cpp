@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "modules/dazu/dialogs/led_calc.h"
+#include "modules/dazu/dialogs/move_stage.h"
 
 namespace orvex::dazu {
 
@@ -23,6 +24,14 @@ void BindDazuDialogs(CDazuSets& sets) {
     const int result = dialog->DoModal();
     if (CIVILDlg* still = s.Dialog(index)) still->standardLedWindows[slot] = 0;
     return result == framework::IDC_OK ? 1 : 0;
+  });
+  sets.SetMoveStageOpener([](CDazuSets& s, int index) -> int {
+    CIVILDlg* own = s.Dialog(index);
+    colour::CChromixSettingParam* settings = s.app().Settings();
+    if (!own || !settings) return 0;
+    auto mover = MakeSetStageMover([&s] { return s.Dialog(0); });
+    CMoveStage dialog(*settings, *mover, own->japanese(), own);
+    return dialog.DoModal() == framework::IDC_OK ? 1 : 0;
   });
 }
 

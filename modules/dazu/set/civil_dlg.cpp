@@ -256,6 +256,9 @@ void CIVILDlg::connectHandlers() {
   click(3541, [this] { OnMeasure(); });
   click(3639, [this] { OnSetup(); });
   click(3686, [this] { OnCal(); });
+  click(3623, [this] {
+    if (moveStageDialog) moveStageDialog();
+  });
   click(3581, [this] { OnTimeBehavior(); });
   click(3584, [this] { OnPatternFile(); });
   click(3696, [this] { UpdateData(TRUE); });
