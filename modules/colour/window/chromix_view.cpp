@@ -339,11 +339,12 @@ int CChromixView::DazuSetIndex() const {
 
 void CChromixView::SetAnalysisType(int position) {
   CChromixApp* app = ColourApp();
-  if (!app || !app->DazuSets()) return CSovBaseView::SetAnalysisType(position);
+  if (!app || !app->DazuSets() || !app->Settings()) return CSovBaseView::SetAnalysisType(position);
   if (!viewData_) return;
   CSovMesGrpViewData* kindView =
       control_ ? framework::FindViewData(control_, static_cast<uint16_t>(viewData_->wKind & 0xFF)) : nullptr;
-  if (colour::SetAnalysisType(viewData_, kindView, app->DazuSets(), DazuSetIndex(), position)) UpdateData(0);
+  if (colour::SetAnalysisType(viewData_, kindView, app->DazuSets(), DazuSetIndex(), *app->Settings(), position))
+    UpdateData(0);
 }
 
 void CChromixView::SelectElItem(int position) {

@@ -119,6 +119,79 @@ TEST_F(DazuViews, ItemListsChooseTheDrawnSeries) {
   EXPECT_EQ(el->DazuData()->m_nDazuItem, 0);
 }
 
+// The frame fills the Analyze lists and the cursor-information list from the window's set;
+// the selection follows the view's item, an item the list lacks falls back to its first.
+TEST_F(DazuViews, FrameFillsTheListsFromTheWindowsSet) {
+  auto texts = [](CChromixView* v, int id) {
+    std::vector<std::string> t;
+    auto* list = qobject_cast<QComboBox*>(v->InfoBar()->Control(id));
+    if (list)
+      for (int i = 0; i < list->count(); ++i) t.push_back(list->itemText(i).toStdString());
+    return t;
+  };
+  auto current = [](CChromixView* v, int id) {
+    auto* list = qobject_cast<QComboBox*>(v->InfoBar()->Control(id));
+    return list ? list->currentIndex() : -2;
+  };
+  CSovMesFrm* f = frame(keys[0]);
+  f->OnSelectCommand(kSelectEl);
+  CChromixView* el = view(keys[0], kKindEl);
+  ASSERT_NE(el, nullptr);
+  // Mode 0, model 0, first system: L7 from "Luminance".
+  std::vector<std::string> l7 = texts(el, 3561);
+  ASSERT_EQ(l7.size(), 16u);
+  EXPECT_EQ(l7[0], "Luminance");
+  EXPECT_EQ(l7[3], "Power efficiency [lm/W]");
+  EXPECT_EQ(current(el, 3561), 0);
+  // The stored item selects its entry; an item of no list (16) falls back to 0.
+  el->DazuData()->m_nDazuItem = 13;
+  ASSERT_TRUE(f->BuildELItemList());
+  EXPECT_EQ(current(el, 3561), 4);
+  el->DazuData()->m_nDazuItem = 16;
+  ASSERT_TRUE(f->BuildELItemList());
+  EXPECT_EQ(current(el, 3561), 0);
+  EXPECT_EQ(el->DazuData()->m_nDazuItem, 0);
+  // With a model the luminous flux leads and the fallback is 19.
+  app.Settings()->ModelNo = 1;
+  el->DazuData()->m_nDazuItem = 16;
+  ASSERT_TRUE(f->BuildELItemList());
+  EXPECT_EQ(texts(el, 3561)[0], "Luminous Flux");
+  EXPECT_EQ(el->DazuData()->m_nDazuItem, 19);
+  app.Settings()->ModelNo = 0;
+  // No light-distribution view in this window.
+  EXPECT_FALSE(f->BuildADItemList());
+
+  CSovMesFrm* f2 = frame(keys[1]);
+  f2->OnSelectCommand(kSelectAd);
+  CChromixView* ad = view(keys[1], kKindLightDistribution);
+  ASSERT_NE(ad, nullptr);
+  const std::vector<std::string> adTexts = texts(ad, 3593);
+  ASSERT_EQ(adTexts.size(), 12u);
+  EXPECT_EQ(adTexts[0], "Luminance");
+  EXPECT_EQ(adTexts[11], "Peak FWHM");
+
+  // The time view's cursor-information list: the three cursors (switches off) and then the
+  // DAZU entries of the mode-0 set, Luminance first; the stored item is selected.
+  f->ToggleTimeView();
+  auto* t = dynamic_cast<CChromixView*>(f->GetViewByKind(0x100));
+  ASSERT_NE(t, nullptr);
+  framework::CSovMesGrpViewData* source =
+      framework::FindViewData(control(keys[0]), static_cast<uint16_t>(t->ViewData()->wKind & 0xFF));
+  ASSERT_NE(source, nullptr);
+  auto& p = source->param;
+  p.nInfPeakCnt = p.nInfPeakWavLen = p.nInfPeakFWHM = p.nInfArea = 0;
+  p.nInfTroughCnt = p.nInfTroughWavLen = p.nInfTroughFWHM = p.nInfWavLenAt = 0;
+  t->ViewData()->nSelected = 20;
+  ASSERT_TRUE(f->UpdateCursorInfo());
+  const std::vector<std::string> cursor = texts(t, 1801);
+  ASSERT_EQ(cursor.size(), 14u);
+  EXPECT_EQ(cursor[2], "Cursor_1and2");
+  EXPECT_EQ(cursor[3], "Luminance");
+  EXPECT_EQ(cursor[4], "Voltage");
+  EXPECT_EQ(cursor[13], "CRI");
+  EXPECT_EQ(current(t, 1801), 11);
+}
+
 TEST_F(DazuViews, AWindowWithoutItsSetChangesNothing) {
   CSovMesFrm* f = frame(keys[0]);
   f->OnSelectCommand(kSelectEl);
