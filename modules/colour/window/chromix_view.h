@@ -110,6 +110,9 @@ class CChromixView : public framework::CSovBaseView {
   std::vector<std::vector<double>> dazuX_, dazuY_;  // borrowed by the graph while drawn
   std::vector<int> dazuIds_;
   int markedFrame_ = 0;
+  // The view data whose cursor the DAZU view made, and the lines a code without series keeps.
+  const void* cursorOwner_ = nullptr;
+  std::vector<std::vector<double>> keptY_;
 };
 
 }  // namespace orvex::colour

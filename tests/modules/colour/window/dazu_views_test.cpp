@@ -83,8 +83,8 @@ TEST_F(DazuViews, ItemListsChooseTheDrawnSeries) {
       {0, 0, {s[kSeriesLuminance]}},
       {1, 1, {s[kSeriesVoltage]}},
       {5, 3, {s[kSeriesChromaX], s[kSeriesChromaY]}},
-      {3, 15, {}},                                // a series the set has no data for
-      {99, 15, {}},                               // outside the list: nothing changes
+      {3, 15, {s[kSeriesCoeffPowerEfficiency]}},
+      {99, 15, {s[kSeriesCoeffPowerEfficiency]}},  // outside the list: nothing changes
       {4, 13, {s[kSeriesEqe]}},
   };
   for (const Case& k : cases) {
@@ -94,14 +94,15 @@ TEST_F(DazuViews, ItemListsChooseTheDrawnSeries) {
     ASSERT_EQ(el->DazuY().size(), k.curves.size());
     for (size_t i = 0; i < k.curves.size(); ++i) {
       EXPECT_EQ(el->DazuY()[i], k.curves[i]);
-      EXPECT_EQ(el->DazuX()[i], s[kSeriesCurrentDensity]);
+      EXPECT_EQ(el->DazuX()[i], s[kSeriesCurrent]);  // the set's EL x item (1: current)
     }
     EXPECT_EQ(el->Binding()->GetGraphCount(el->GraphHandle()), static_cast<int>(k.curves.size()));
   }
-  // The information names the current frame's x and item values.
+  // The information names the x and item values at the cursor, which was made at
+  // 0.33 x last + 0.65 x first (point 1) and stays there across the updates.
   choose(el, 3561, 0);
   EXPECT_NE(infoText(el).find("Luminance [cd/m2]"), std::string::npos);
-  EXPECT_NE(infoText(el).find(" : 105.5"), std::string::npos);
+  EXPECT_NE(infoText(el).find(" : 260.2"), std::string::npos);
 
   // The light-distribution view of the angular set draws over the angle.
   CSovMesFrm* f2 = frame(keys[1]);
@@ -253,7 +254,7 @@ TEST_F(DazuViews, SelectedFrameIsMarkedInTheDazuView) {
     ASSERT_FALSE(v->ViewData()->cursors.empty());
     const int cursor = v->ViewData()->cursors[0].nID;
     ASSERT_GE(cursor, 0);
-    EXPECT_EQ(v->MarkedFrame(), 0);
+    EXPECT_EQ(v->MarkedFrame(), 1);  // made at 0.33 x last + 0.65 x first
     f->DataBar()->SetCount(4);
     f->SelectFrame(2);
     EXPECT_EQ(control(key)->nCurrentFrame, 2);
@@ -271,6 +272,13 @@ TEST_F(DazuViews, SelectedFrameIsMarkedInTheDazuView) {
     f->SelectFrame(1);
     ASSERT_TRUE(v->GetCursor(0, nullptr, &index, nullptr));
     EXPECT_EQ(index, 1);
+    // The cursor is kept across updates, whatever the current frame.
+    f->SelectFrame(2);
+    control(key)->nCurrentFrame = 0;
+    v->UpdateData(0);
+    EXPECT_EQ(v->MarkedFrame(), 2);
+    ASSERT_TRUE(v->GetCursor(0, nullptr, &index, nullptr));
+    EXPECT_EQ(index, 2);
   }
 }
 
