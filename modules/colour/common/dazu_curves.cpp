@@ -1,6 +1,11 @@
 #include "modules/colour/common/dazu_curves.h"
 
+#include <strings.h>
+
 #include <algorithm>
+#include <cstring>
+
+#include "modules/colour/common/text_results.h"
 
 namespace orvex::colour {
 
@@ -87,6 +92,78 @@ bool DazuCursorStart(const std::vector<double>& x, double* position) {
   if (x.empty() || !(x.back() - x.front() > 1e-6)) return false;
   if (position) *position = 0.33 * x.back() + 0.65 * x.front();
   return true;
+}
+
+}  // namespace orvex::colour
+
+namespace orvex::colour {
+
+namespace {
+
+std::string format(const char* f, double v, const std::string& unit) {
+  return FormatResultNumber(f, v, unit.c_str());
+}
+
+}  // namespace
+
+std::string FormatDazuInfo(const CDazuInfoSource& s) {
+  std::string text = FormatResultNumber("Cursor     %.4g %s\r\n", s.x, s.xUnit.c_str());
+  std::string unit = s.yUnit;
+  if (s.el) {
+    if (s.condition != 0 && s.model != 0) unit = "cd";
+  } else {
+    if (s.divByCos && strcasecmp(unit.c_str(), "cd/m2") == 0 && s.mode == 2 && s.model == 0) unit.clear();
+    if (s.condition != 0) unit = "cd";
+  }
+  const int c = s.code;
+  if (c >= 3 && c <= 11) {
+    text += std::string("\r\n") + (s.chromaSystem != 0 ? "uv" : "xy") + "\r\nView angle\t" +
+            (s.observer == 2 ? "2" : "10") + "\r\n\r\n";
+  }
+  static const char* const colourLines[] = {
+      "Dominant Wavelength  %.4g %s\r\n", "Excitation Purity  %.4g %s\r\n", "Distribution Temperature  %.4g %s\r\n",
+      "CCT  %.4g %s\r\n",                 "duv  %.4g %s\r\n",               "CRI  %.4g %s\r\n"};
+  if (c >= 6 && c <= 11) return text + format(colourLines[c - 6], s.y, unit);
+  if (c == 17) return text + "Peak\r\n" + format("   WL   %8.2f %s\r\n", s.y, unit);
+  if (c == 18) return text + "Peak\r\n" + format("   FWHM %8.2f %s\r\n", s.y, unit);
+  if (c == 0) return text + format("Luminance  %.4g %s\r\n", s.y, unit);
+  if (s.el) {
+    switch (c) {
+      case 1:
+        return text + format(s.sourceMode != 0 ? "Current  %.4g %s\r\n" : "Voltage  %.4g %s\r\n", s.y, unit);
+      case 2: return text + format("Current efficiency  %.4g %s\r\n", s.y, unit);
+      case 3: return text + FormatResultNumber("Chromaticity Coordinates x %.4g\r\n y: %.4g\r\n", s.y, s.y1);
+      case 4: return text + format("Chromaticity Coordinates x  %.4g %s\r\n", s.y, unit);
+      case 5: return text + format("Chromaticity Coordinates y  %.4g %s\r\n", s.y, unit);
+      case 12:
+      case 15: return text + format("Power efficiency  %.4g %s\r\n", s.y, unit);
+      case 13: return text + format("External QE  %.4g %s\r\n", s.y, unit);
+      case 14: return text + format("Diff Ext QE  %.4g %s\r\n", s.y, unit);
+      case 19:
+        return text + format(s.condition != 0 ? "Luminous Intensity  %.4g %s\r\n" : "Luminous Flux  %.4g %s\r\n", s.y,
+                             unit);
+      case 22:
+        return text + format(s.condition != 0 ? "Radiant Intensity  %.0g %s\r\n" : "Radiant Flux  %.4g %s\r\n", s.y,
+                             unit);
+      default: return text;
+    }
+  }
+  switch (c) {
+    case 3: return text + FormatResultNumber("Chromaticity\r\nCoordinates x %.4g y: %.4g\r\n", s.y, s.y1);
+    case 4: return text + format("Chromaticity\r\nCoordinates x  %.4g %s\r\n", s.y, unit);
+    case 5: return text + format("Chromaticity\r\nCoordinates y  %.4g %s\r\n", s.y, unit);
+    case 19:
+      return text + format(s.condition != 0 ? "Luminous Intensity  %.4g %s\r\n" : "Luminous efficacy  %.4g %s\r\n",
+                           s.y, unit);
+    default: return text;
+  }
+}
+
+int FormatDazuInfo(char* buffer, size_t size, const CDazuInfoSource& s) {
+  const std::string text = FormatDazuInfo(s);
+  if (!buffer || text.size() >= size) return 0;
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  return 1;
 }
 
 }  // namespace orvex::colour

@@ -3,6 +3,8 @@
 // graph setting), the light-distribution kind (0x2000) over the stage angle.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <vector>
 
 #include "modules/colour/app/dazu_sets.h"
@@ -32,5 +34,26 @@ bool BuildDazuCurves(const CDazuDataSet& set, bool el, int code, int spectra, in
 // Where a new cursor goes: 0.33 x last + 0.65 x first; false when the x range is 1e-6 or
 // less.
 bool DazuCursorStart(const std::vector<double>& x, double* position);
+
+}  // namespace orvex::colour
+
+namespace orvex::colour {
+
+// What the information text of a DAZU view is made of: the kind, item code, the cursor's x,
+// the y of line 0 and of line 1 at the cursor, the unit texts of the graph parameter's x
+// and y unit codes, and the data set's and settings' switches.
+struct CDazuInfoSource {
+  bool el = true;
+  int code = 0;
+  double x = 0, y = 0, y1 = 0;
+  std::string xUnit, yUnit;
+  int condition = 0, model = 0, chromaSystem = 0, observer = 10, sourceMode = 0, mode = 0;
+  bool divByCos = false;
+};
+// The information text (CR LF lines): the cursor line, for codes 3 to 11 the colour-system
+// block, then the code's value line. Empty for a code without value line after the cursor.
+std::string FormatDazuInfo(const CDazuInfoSource& s);
+// The text into buffer when it is shorter than size: 1; else 0 (nothing copied).
+int FormatDazuInfo(char* buffer, size_t size, const CDazuInfoSource& s);
 
 }  // namespace orvex::colour

@@ -122,5 +122,79 @@ TEST(DazuCurves, ColoursAndCursorStart) {
   EXPECT_FALSE(DazuCursorStart({}, &p));
 }
 
+
+TEST(DazuCurves, InformationTexts) {
+  auto el = [](int code) {
+    CDazuInfoSource s;
+    s.code = code;
+    s.x = 1.25;
+    s.y = 0.31234;
+    s.y1 = 0.32987;
+    s.xUnit = "mA/cm2";
+    s.yUnit = "cd/m2";
+    return s;
+  };
+  struct Case {
+    CDazuInfoSource s;
+    const char* text;
+  } cases[] = {
+      {el(0), "Cursor     1.25 mA/cm2\r\nLuminance  0.3123 cd/m2\r\n"},
+      {el(3), "Cursor     1.25 mA/cm2\r\n\r\nxy\r\nView angle\t10\r\n\r\n"
+              "Chromaticity Coordinates x 0.3123\r\n y: 0.3299\r\n"},
+      {el(19), "Cursor     1.25 mA/cm2\r\nLuminous Flux  0.3123 cd/m2\r\n"},
+      {el(17), "Cursor     1.25 mA/cm2\r\nPeak\r\n   WL       0.31 cd/m2\r\n"},
+      {el(16), "Cursor     1.25 mA/cm2\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatDazuInfo(c.s), c.text) << c.s.code;
+  // Second system, observer 2, an intensity condition with a model: "cd".
+  CDazuInfoSource s = el(9);
+  s.chromaSystem = 1;
+  s.observer = 2;
+  s.condition = 1;
+  s.model = 1;
+  s.y = 6504;
+  EXPECT_EQ(FormatDazuInfo(s), "Cursor     1.25 mA/cm2\r\n\r\nuv\r\nView angle\t2\r\n\r\nCCT  6504 cd\r\n");
+  // Code 22 under the intensity condition: one significant digit.
+  s = el(22);
+  s.condition = 1;
+  s.y = 0.0123;
+  s.yUnit = "W/sr";
+  EXPECT_EQ(FormatDazuInfo(s), "Cursor     1.25 mA/cm2\r\nRadiant Intensity  0.01 W/sr\r\n");
+  s.condition = 0;
+  s.yUnit = "W";
+  EXPECT_EQ(FormatDazuInfo(s), "Cursor     1.25 mA/cm2\r\nRadiant Flux  0.0123 W\r\n");
+  s = el(1);
+  s.sourceMode = 1;
+  s.yUnit = "mA";
+  EXPECT_EQ(FormatDazuInfo(s), "Cursor     1.25 mA/cm2\r\nCurrent  0.3123 mA\r\n");
+
+  // The light distribution: its own chromaticity lines, "Luminous efficacy", no line for
+  // the electrical items, the DivByCos rule of the unit.
+  CDazuInfoSource a = el(0);
+  a.el = false;
+  a.xUnit = "degree";
+  a.mode = 2;
+  a.divByCos = true;
+  a.yUnit = "CD/M2";
+  EXPECT_EQ(FormatDazuInfo(a), "Cursor     1.25 degree\r\nLuminance  0.3123 \r\n");
+  a.model = 1;
+  EXPECT_EQ(FormatDazuInfo(a), "Cursor     1.25 degree\r\nLuminance  0.3123 CD/M2\r\n");
+  a.code = 19;
+  EXPECT_EQ(FormatDazuInfo(a), "Cursor     1.25 degree\r\nLuminous efficacy  0.3123 CD/M2\r\n");
+  a.condition = 1;
+  EXPECT_EQ(FormatDazuInfo(a), "Cursor     1.25 degree\r\nLuminous Intensity  0.3123 cd\r\n");
+  a.code = 3;
+  EXPECT_EQ(FormatDazuInfo(a),
+            "Cursor     1.25 degree\r\n\r\nxy\r\nView angle\t10\r\n\r\nChromaticity\r\nCoordinates x 0.3123 y: 0.3299\r\n");
+  a.code = 2;
+  EXPECT_EQ(FormatDazuInfo(a), "Cursor     1.25 degree\r\n");
+  // Copied only into a buffer that holds it.
+  char small[8], big[256];
+  EXPECT_EQ(FormatDazuInfo(small, sizeof small, a), 0);
+  EXPECT_EQ(FormatDazuInfo(big, sizeof big, a), 1);
+  EXPECT_STREQ(big, "Cursor     1.25 degree\r\n");
+  EXPECT_EQ(FormatDazuInfo(nullptr, 256, a), 0);
+}
+
 }  // namespace
 }  // namespace orvex::test
