@@ -466,13 +466,38 @@ BOOL CChromixView::UpdateELInfo() {
     return 0;
   }
   const bool el = Kind() == kKindEl;
-  const int code = el ? d->m_nDazuItem : d->m_nAdItem;
   IDazuSets* sets = app->DazuSets();
-  std::string text = sets->XAxisTitle(index, el ? 0 : 7) + "\r\n : " +
-                     FormatResultNumber("%g", dazuX_[0][static_cast<size_t>(markedFrame_)]) + "\r\n" +
-                     sets->YAxisTitle(index, code) + "\r\n";
-  for (const auto& y : dazuY_) text += " : " + FormatResultNumber("%g", y[static_cast<size_t>(markedFrame_)]) + "\r\n";
-  return infoBar_->SetInfoText(text.c_str());
+  const CDazuDataSet* set = sets && index < sets->Count() ? sets->DataSet(index) : nullptr;
+  const size_t at = static_cast<size_t>(markedFrame_);
+  if (!set || dazuY_[0].size() <= at) {
+    infoBar_->SetInfoText("");
+    return 0;
+  }
+  // The values at the cursor with the graph parameter's units.
+  const framework::CSovMesGraphParameter defaults;
+  const framework::CSovMesGraphParameter& p = control_ && control_->bUseDefault ? defaults : d->param;
+  auto unit = [](int code) {
+    const char* u = code >= 0 ? framework::GetUnitSymbol(static_cast<UINT>(code)) : nullptr;
+    return std::string(u ? u : "");
+  };
+  CDazuInfoSource info;
+  info.el = el;
+  info.code = el ? d->m_nDazuItem : d->m_nAdItem;
+  info.x = dazuX_[0][at];
+  info.y = dazuY_[0][at];
+  info.y1 = dazuY_.size() > 1 && dazuY_[1].size() > at ? dazuY_[1][at] : 0.0;
+  info.xUnit = unit(p.nUnitTypeX);
+  info.yUnit = unit(p.nUnitTypeY);
+  info.condition = set->luminousIntensity;
+  info.model = app->Settings() ? app->Settings()->ModelNo : 0;
+  info.chromaSystem = set->reducedItems;
+  info.observer = d->m_wObserver == 2 ? 2 : 10;
+  info.sourceMode = set->voltageSource;
+  info.mode = set->mode;
+  info.divByCos = app->Settings() && app->Settings()->DivByCos != 0;
+  char text[1024] = {};
+  FormatDazuInfo(text, sizeof text, info);
+  return infoBar_->SetInfoText(text);
 }
 
 LRESULT CChromixView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -101,8 +101,8 @@ TEST_F(DazuViews, ItemListsChooseTheDrawnSeries) {
   // The information names the x and item values at the cursor, which was made at
   // 0.33 x last + 0.65 x first (point 1) and stays there across the updates.
   choose(el, 3561, 0);
-  EXPECT_NE(infoText(el).find("Luminance [cd/m2]"), std::string::npos);
-  EXPECT_NE(infoText(el).find(" : 260.2"), std::string::npos);
+  EXPECT_EQ(infoText(el).find("Cursor     0.05 "), 0u) << infoText(el);
+  EXPECT_NE(infoText(el).find("Luminance  260.2 cd/m2"), std::string::npos) << infoText(el);
 
   // The light-distribution view of the angular set draws over the angle.
   CSovMesFrm* f2 = frame(keys[1]);
@@ -264,7 +264,7 @@ TEST_F(DazuViews, SelectedFrameIsMarkedInTheDazuView) {
     ASSERT_TRUE(v->GetCursor(0, nullptr, &index, nullptr));
     EXPECT_EQ(index, 2);
     const double y2 = v->DazuY()[0][2];
-    EXPECT_NE(infoText(v).find(FormatResultNumber(" : %g", y2)), std::string::npos) << infoText(v);
+    EXPECT_NE(infoText(v).find(FormatResultNumber("Luminance  %.4g ", y2)), std::string::npos) << infoText(v);
     // A frame above the count, or the current one, changes nothing.
     f->SelectFrame(3);
     f->SelectFrame(2);
