@@ -20,8 +20,6 @@ namespace {
 constexpr uint16_t kColourKinds = kKindChromaticity | kKindLightness;
 constexpr uint16_t kSpecialKinds = kColourKinds | 0x1000 | 0x2000;
 
-bool oneBitIn(unsigned v) { return v && !(v & (v - 1)); }
-
 }  // namespace
 
 CSovMesFrm::CSovMesFrm(QWidget* parent, CChromixApp& app) : CSovBaseFrm(parent), app_(app) {}
@@ -157,8 +155,11 @@ BOOL CSovMesFrm::SetDisplayMask(uint16_t mask) {
   c->wDisplayMask = mask;
   focusedRow_ = 0;
   size_t row = ShowSingleKinds(c, mask, app_.GraphBinding(kGraph2D));
-  const uint16_t special = mask & kSpecialKinds;
-  if (oneBitIn(special) && row < views_.size()) {
+  // One special pane: the first special kind of the mask (xy, Lab/Luv, EL, light
+  // distribution) takes it.
+  uint16_t special = mask & kSpecialKinds;
+  special = static_cast<uint16_t>(special & (~special + 1u));
+  if (special && row < views_.size()) {
     CSovBaseView* v = views_[row++];
     DazuAxisContext context = app_.AxisContext(c);
     c->CreateViewData(special, &context);

@@ -193,6 +193,19 @@ TEST_F(DazuViews, FrameFillsTheListsFromTheWindowsSet) {
   EXPECT_EQ(current(t, 1801), 11);
 }
 
+// A mask with two special kinds gives the one special pane to the first of them.
+TEST_F(DazuViews, FirstSpecialKindTakesThePane) {
+  CSovMesFrm* f = frame(keys[0]);
+  ASSERT_TRUE(f->SetDisplayMask(static_cast<uint16_t>(1 | kKindChromaticity | kKindEl)));
+  EXPECT_NE(f->GetViewByKind(kKindChromaticity), nullptr);
+  EXPECT_EQ(f->GetViewByKind(kKindEl), nullptr);
+  EXPECT_FALSE(f->BuildELItemList());
+  ASSERT_TRUE(f->SetDisplayMask(static_cast<uint16_t>(1 | kKindEl | kKindLightDistribution)));
+  EXPECT_NE(f->GetViewByKind(kKindEl), nullptr);
+  EXPECT_EQ(f->GetViewByKind(kKindLightDistribution), nullptr);
+  EXPECT_TRUE(f->BuildELItemList());
+}
+
 TEST_F(DazuViews, AWindowWithoutItsSetChangesNothing) {
   CSovMesFrm* f = frame(keys[0]);
   f->OnSelectCommand(kSelectEl);
