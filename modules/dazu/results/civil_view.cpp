@@ -478,9 +478,24 @@ void CIVILView::SetupLedGraphs() {
     g.SetData(l.x.empty() ? nullptr : l.x.data(), l.pointers.data(), static_cast<int>(l.x.size()), yCount, curves, 9,
               colours);
   }
-  // The text panel (its lines come with the LED result texts).
+  // The text panel: every selected item's line (items 4, 6, 7 and 17 add their own).
   m_graph[2]->SetKind(8);
-  m_graph[2]->SetTextLines(QStringList(), {});
+  m_aLines.clear();
+  m_nLineCount = 0;
+  if (!source().multiMeasure) {
+    for (size_t i = 0; i < 20; ++i) {
+      const int item = m_led.items[i];
+      if (item < 0 || item > 21) continue;
+      std::string text;
+      FormatItemText(item, text);
+      if (item == 6 || item == 7 || item == 17 || text.empty()) continue;
+      m_aLines.push_back(text);
+      ++m_nLineCount;
+    }
+  }
+  QStringList lines;
+  for (const std::string& l : m_aLines) lines << QString::fromStdString(l);
+  m_graph[2]->SetTextLines(lines, {});
 }
 
 RECT CIVILView::ParentClientRect() const {

@@ -14,6 +14,7 @@
 
 #include "line_graph.h"
 #include "modules/dazu/results/graph_settings.h"
+#include "modules/dazu/results/led_item_texts.h"
 #include "modules/dazu/results/series_catalogue.h"
 #include "polar_plot.h"
 
@@ -44,7 +45,7 @@ struct CPanelRects {
 CPanelRects ScreenLayout(const RECT& base, int mode, int graph1Code);
 CPanelRects PaperLayout(const RECT& page, int mode, int graph1Code);
 
-class CIVILView : public QWidget, public CSeriesCatalogue {
+class CIVILView : public QWidget, public CLedItemTexts {
  public:
   CIVILView(CDazuResults& results, CIVILDoc* doc, QWidget* parent = nullptr);
   ~CIVILView() override;
