@@ -721,7 +721,7 @@ bool CIVILFrm::OnCreateClient() {
   const int w = width() < 1 ? 300 : width(), h = height() / 2 < 1 ? 300 : height() / 2;
   splitter_->setGeometry(0, 0, width(), height());
   view_ = new CIVILView(results_, doc, splitter_);
-  table_ = new CIVILGridView(splitter_);
+  table_ = new CIVILGridView(results_, splitter_);
   view_->resize(w, h);
   table_->resize(w, h);
   splitter_->addWidget(view_);
@@ -753,7 +753,15 @@ BOOL CIVILFrm::UpdateResultWindow(int) {
   return TRUE;
 }
 
-void CIVILFrm::FillTable() {}
+void CIVILFrm::FillTable() {
+  if (!table_) return;
+  table_->m_nIndex = m_nIndex;
+  table_->CreateList(1);
+  table_->ClearList();
+  table_->InsertColumns();
+  table_->AddNewRows();
+  table_->UpdateValues();
+}
 
 void CIVILFrm::ResizePanes() {
   if (!splitter_) return;
