@@ -633,6 +633,11 @@ void CIVILView::drawPanels(QPainter& painter, const CPanelRects& rects, bool pri
     // The text panel; a multi-measurement shows its result table instead (on paper the
     // table prints itself into the text area).
     if (!s.multiMeasure) m_graph[2]->Draw(painter, rects.text, printing);
+    else if (printing) {
+      auto& tables = results_.m_aDAZUGridView;
+      if (static_cast<size_t>(m_nIndex) < tables.size() && tables[static_cast<size_t>(m_nIndex)])
+        tables[static_cast<size_t>(m_nIndex)]->Print(&painter, &rects.text);
+    }
   } else {
     m_graph[2]->Draw(painter, rects.graph[2], printing);
     m_graph[3]->Draw(painter, rects.graph[3], printing);

@@ -1,8 +1,13 @@
 #include "modules/dazu/results/grid_view.h"
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
 #include <QResizeEvent>
+#include <algorithm>
 #include <cmath>
 
+#include "framework/compare/compare_view.h"
 #include "modules/dazu/results/civil_view.h"
 #include "modules/dazu/results/dazu_results.h"
 #include "platform/cnumber.h"
@@ -244,6 +249,60 @@ int CIVILGridView::UpdateValues() {
     m_pList->SetItemText(n + 3, col.c, statText(col.min, col.kind, false));
     m_pList->SetItemText(n + 4, col.c, statText(dev, col.kind, true));
   }
+  return 1;
+}
+
+BOOL CIVILGridView::Print(QPainter* p, const RECT* rect) {
+  if (!p || !rect) return 0;
+  const QRect area(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+  p->save();
+  p->setClipRect(area);
+  p->fillRect(area, Qt::white);
+  const int horz = p->device() ? p->device()->width() : area.width();
+  const int vert = p->device() ? p->device()->height() : area.height();
+  const int w = std::max(1, std::min(horz, vert) / 220);
+  QFont font(QStringLiteral("Monospace"));
+  font.setStyleHint(QFont::TypeWriter);
+  font.setFixedPitch(true);
+  font.setPixelSize(2 * w);
+  font.setStretch(std::clamp(100 * w / std::max(1, QFontMetrics(font).horizontalAdvance('0')), 1, 4000));
+  p->setFont(font);
+  p->setPen(QPen(Qt::black, 0, Qt::SolidLine));
+  const int h = std::max(1, QFontMetrics(font).height());
+  const int n = m_pList ? m_pList->ColumnCount() : 0;
+  const int d = area.width() / (2 * n + 10);
+  const double b = 2.5 * d;
+  // Column j's left edge and width.
+  std::vector<int> left, width;
+  int x = area.left();
+  const std::array<int, 20> items = Items();
+  std::vector<int> kinds;
+  for (size_t i = 0; i < 20; ++i)
+    if (HasColumn(items[i])) kinds.push_back(m_aColumnKind[i]);
+  for (int j = 0; j < n; ++j) {
+    int cw = d;
+    if (j > 0) {
+      const int kind = static_cast<size_t>(j - 1) < kinds.size() ? kinds[static_cast<size_t>(j - 1)] : 0;
+      cw = static_cast<int>(kind == 1 ? 1.3 * b : kind == 2 ? 7.5 * b : kind == 3 ? 3.5 * b : b);
+    }
+    left.push_back(x);
+    width.push_back(cw);
+    x += cw;
+  }
+  int y = area.top();
+  for (int j = 0; j < n; ++j)
+    framework::CGridView::DrawCell(p, QRect(left[static_cast<size_t>(j)], y, width[static_cast<size_t>(j)], 4 * h),
+                                   m_pList->ColumnTitle(j), RGB(0, 0, 0));
+  y += 4 * h;
+  for (int r = 0; m_pList && r < m_pList->RowCount(); ++r) {
+    if (y + 2 * h > area.bottom() + 1) break;
+    const COLORREF colour = m_pList->GetRowTextColor(r);
+    for (int j = 0; j < n; ++j)
+      framework::CGridView::DrawCell(p, QRect(left[static_cast<size_t>(j)], y, width[static_cast<size_t>(j)], 2 * h),
+                                     m_pList->ItemText(r, j), colour);
+    y += 2 * h;
+  }
+  p->restore();
   return 1;
 }
 

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QWidget>
+
+class QPainter;
 #include <array>
 #include <string>
 #include <vector>
@@ -36,6 +38,9 @@ class CIVILGridView : public QWidget {
   int AddNewRows();
   int UpdateValues();
   int DestroyList();
+  // The table printed into a rectangle of a page: header 4 text heights, rows 2, columns by
+  // their kinds; rows that would end below the rectangle are left out. 0 without a painter.
+  BOOL Print(QPainter* painter, const RECT* rect);
 
   CIVILListViewEx* m_pList = nullptr;
   std::vector<int> m_aColumnWidth;

@@ -640,6 +640,27 @@ TEST_F(ResultWindows, ResultTableRowsAndStatistics) {
   EXPECT_EQ(l->GetRowTextColor(2), RGB(0, 0, 255));
   EXPECT_EQ(l->GetRowTextColor(3), CurveColor(3));
   EXPECT_EQ(l->GetRowTextColor(9), RGB(0, 0, 0));
+  // Printed into a page's rectangle: clipped to it, rows stopping above its bottom.
+  {
+    QImage page(2000, 1500, QImage::Format_RGB32);
+    page.fill(Qt::gray);
+    QPainter p(&page);
+    const RECT r{100, 100, 1500, 420};
+    EXPECT_EQ(t->Print(&p, &r), 1);
+    EXPECT_EQ(t->Print(nullptr, &r), 0);
+    p.end();
+    EXPECT_EQ(page.pixelColor(1000, 500), QColor(Qt::gray));
+    EXPECT_EQ(page.pixelColor(1600, 200), QColor(Qt::gray));
+    EXPECT_NE(page.pixelColor(1400, 410), QColor(Qt::gray));
+    keep(page, "led_table_printed.png");
+    // The printed page of the set: the table in place of the text panel.
+    QImage whole(2000, 1500, QImage::Format_RGB32);
+    whole.fill(Qt::white);
+    QPainter q(&whole);
+    f->view()->DrawToDC(q, RECT{0, 0, 2000, 1500}, 0);
+    q.end();
+    keep(whole, "led_table_page.png");
+  }
   // A double-click opens the LED graph dialog of the set.
   int opened = -1;
   results->openLedGraphDialog = [&](int i) { opened = i; };
