@@ -88,6 +88,8 @@ class CDazuResults : public IDazuResultViews {
   int CurveCount(int index, int kind, int code) override;
   std::vector<double> XData(int index, int kind) override;
   std::vector<const std::vector<double>*> YData(int index, int kind, int code) override;
+  std::string ColumnTitle(int index, int item) override;
+  std::string CellText(int index, int item, int point) override;
 
  private:
   // The catalogue of a set with a view, copied afresh (spectra when asked).
@@ -97,7 +99,7 @@ class CDazuResults : public IDazuResultViews {
   bool japanese_ = false;
   std::vector<std::unique_ptr<CGraphMembers>> members_;
   std::vector<std::unique_ptr<CIVILDoc>> retired_;
-  CSeriesCatalogue answer_;  // the copy the answers read
+  CLedItemTexts answer_;  // the copy the answers read
   std::deque<std::vector<std::vector<double>>> lent_;
 };
 

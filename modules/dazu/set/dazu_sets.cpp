@@ -430,4 +430,12 @@ std::vector<const std::vector<double>*> CDazuSets::YData(int index, int kind, in
   return HasResultView(index) ? views_->YData(index, kind, code) : std::vector<const std::vector<double>*>();
 }
 
+std::string CDazuSets::ColumnTitle(int index, int item) {
+  return HasResultView(index) ? views_->ColumnTitle(index, item) : std::string();
+}
+
+std::string CDazuSets::CellText(int index, int item, int point) {
+  return HasResultView(index) ? views_->CellText(index, item, point) : std::string();
+}
+
 }  // namespace orvex::dazu

@@ -53,6 +53,9 @@ class IDazuResultViews {
   virtual int CurveCount(int index, int kind, int code) = 0;
   virtual std::vector<double> XData(int index, int kind) = 0;
   virtual std::vector<const std::vector<double>*> YData(int index, int kind, int code) = 0;
+  // The LED-mode result table's column title (with its TAB) and a point's cell.
+  virtual std::string ColumnTitle(int index, int item) { return {}; }
+  virtual std::string CellText(int index, int item, int point) { return {}; }
   // The set's dialog closes: its result window goes with it.
   virtual void CloseResultWindow(int index) {}
 };
@@ -119,6 +122,8 @@ class CDazuSets : public colour::IDazuSets {
   int CurveCount(int index, int kind, int code) override;
   std::vector<double> XData(int index, int kind) override;
   std::vector<const std::vector<double>*> YData(int index, int kind, int code) override;
+  std::string ColumnTitle(int index, int item) override;
+  std::string CellText(int index, int item, int point) override;
 
  private:
   struct Entry {
