@@ -171,7 +171,8 @@ void CIVILDlg::OnSelchangeMeasureItem() {
   auto* condition = findControl<QComboBox>(this, 3711);
   // 1-2
   const std::string degree = DegreeText(japanese_, true);
-  if (d.m_nMode == kModeAngular && s.Condition == 0 && s.ModelNo == 2) {
+  // A loaded data set keeps the condition it was measured with.
+  if (!d.m_bFromFile && d.m_nMode == kModeAngular && s.Condition == 0 && s.ModelNo == 2) {
     s.Condition = d.m_nCondition = 1;
     if (condition) condition->setCurrentIndex(1);
   }
@@ -196,8 +197,9 @@ void CIVILDlg::OnSelchangeMeasureItem() {
       d.m_nStepMethod = 0;
     } else {
       method->addItems({QStringLiteral("Linear"), QStringLiteral("Log"), QStringLiteral("TextSelect")});
-      if (mode == kModeLuminous) d.m_nStepMethod = s.StepMethod[0];
-      else if (mode == kModeEqe) d.m_nStepMethod = s.StepMethod[1];
+      // A loaded data set keeps its own method.
+      if (!d.m_bFromFile && mode == kModeLuminous) d.m_nStepMethod = s.StepMethod[0];
+      else if (!d.m_bFromFile && mode == kModeEqe) d.m_nStepMethod = s.StepMethod[1];
     }
     method->setCurrentIndex(d.m_nStepMethod >= 0 && d.m_nStepMethod < method->count() ? d.m_nStepMethod : -1);
   }
@@ -364,7 +366,8 @@ void CIVILDlg::OnSelchangeStepMethod() {
 }
 
 void CIVILDlg::OnTimeBehavior() {
-  if (auto* c = findControl<QCheckBox>(this, 3581)) data_.m_bTimeBehavior = c->isChecked() ? 1 : 0;
+  // A loaded data set's switch is its own (its check box is read-only).
+  if (auto* c = findControl<QCheckBox>(this, 3581); c && !data_.m_bFromFile) data_.m_bTimeBehavior = c->isChecked() ? 1 : 0;
   EnableSweepControls(!data_.m_bTimeBehavior);
   OnPatternFile();
 }
@@ -400,7 +403,7 @@ void CIVILDlg::EnableSweepControls(bool enable) {
 
 void CIVILDlg::OnPatternFile() {
   CDazuData& d = data_;
-  if (auto* c = findControl<QCheckBox>(this, 3584)) d.m_bPatternFile = c->isChecked() ? 1 : 0;
+  if (auto* c = findControl<QCheckBox>(this, 3584); c && !d.m_bFromFile) d.m_bPatternFile = c->isChecked() ? 1 : 0;
   const bool editable = !d.m_bFromFile;
   if (d.m_bTimeBehavior && d.m_nMode != kModeLed) {
     if (!d.m_bPatternFile) {
@@ -420,7 +423,9 @@ void CIVILDlg::OnSelchangeCondition() {
   CDazuData& d = data_;
   UpdateData(TRUE);
   auto* condition = findControl<QComboBox>(this, 3711);
-  if (d.m_nMode == kModeAngular && d.m_nCondition == 0 && !d.m_bInitializing && settings_.ModelNo != 0) {
+  // The refusal is the user's choice; a loaded data set keeps the condition it was measured with.
+  if (d.m_nMode == kModeAngular && d.m_nCondition == 0 && !d.m_bInitializing && !d.m_bFromFile &&
+      settings_.ModelNo != 0) {
     platform::messageBox(HWND{}, japanese_ ? "全光束は選択できません。" : "Can't select Luminous Flux.", "Error",
                          platform::MB_OK | platform::MB_ICONEXCLAMATION);
     d.m_nCondition = 1;

@@ -398,8 +398,15 @@ const CDazuDataSet* CDazuSets::DataSet(int index) {
 bool CDazuSets::LoadDataSet(int index, const CDazuDataSet& members) {
   CIVILDlg* d = Dialog(index);
   if (!d) return false;
-  d->data().Load(members);
+  CDazuData& data = d->data();
+  data.Load(members);
+  // The controls show the members before the list's handlers read them back, and the
+  // refill keeps the loaded mode and levels (no remembered values of the mode).
+  d->ShowMembers();
+  const int pending = data.m_bInitPending;
+  data.m_bInitPending = 1;
   d->FillMeasureItems();
+  data.m_bInitPending = pending;
   d->ShowMembers();
   return true;
 }

@@ -11,6 +11,7 @@
 
 #include "modules/colour/app/colour_fixture.h"
 #include "modules/colour/common/colour_file.h"
+#include "modules/colour/common/dazu_fake.h"
 #include "modules/dazu/set/dazu_sets.h"
 #include <thread>
 #include <unistd.h>
@@ -243,6 +244,57 @@ TEST_F(DazuSets, OleFileReopensTheSetMemberForMember) {
   app.Module()->ClearStatus();
 }
 
+
+// A loaded file's dialog keeps what the file holds: its condition (a flux scan opened with
+// ModelNo 2, whose own scans take the intensity condition), its step method, time behaviour
+// and pattern switch, and its levels, whatever the settings remember for the mode.
+TEST_F(DazuSets, ALoadedSetKeepsItsConditionMethodSwitchesAndLevels) {
+  auto keys = openWithWindows(1);
+  colour::CChromixSettingParam& s = *app.Settings();
+  s.ModelNo = 2;
+  s.Condition = 0;
+  s.StepMethod = {0, 0};
+  HWND loadKey = app.CreateUI(APLMOD_MODULE_NUMBER, 0, 1);
+  ASSERT_NE(loadKey, HWND{});
+  ASSERT_TRUE(sets->FromFile(1));
+  const struct {
+    int mode, logSpacing, timeBehaviour, patternFile;
+  } cases[] = {{2, 0, 0, 0}, {0, 1, 1, 1}, {0, 0, 1, 0}};
+  for (const auto& c : cases) {
+    colour::CDazuDataSet set = MakeSweep(c.mode);
+    set.luminousIntensity = 0;
+    set.logSpacing = c.logSpacing;
+    set.timeBehaviour = c.timeBehaviour;
+    set.patternFile = c.patternFile;
+    messages.clear();
+    ASSERT_TRUE(sets->LoadDataSet(1, set));
+    const colour::CDazuDataSet* back = sets->DataSet(1);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->luminousIntensity, 0) << c.mode;
+    EXPECT_EQ(back->logSpacing, c.logSpacing) << c.mode;
+    EXPECT_EQ(back->timeBehaviour, c.timeBehaviour) << c.mode;
+    EXPECT_EQ(back->patternFile, c.patternFile) << c.mode;
+    EXPECT_EQ(back->monitorLevel, set.monitorLevel);
+    EXPECT_EQ(back->startLevel, set.startLevel);
+    EXPECT_EQ(back->stopLevel, set.stopLevel);
+    EXPECT_EQ(back->stepLevel, set.stepLevel);
+    if (c.mode != 2) {  // an angular scan's levels are in degrees, its unit lists the degree alone
+      EXPECT_EQ(back->startUnit, set.startUnit);
+      EXPECT_EQ(back->stopUnit, set.stopUnit);
+    }
+    EXPECT_EQ(messages.find("Can't select Luminous Flux."), std::string::npos) << messages;
+  }
+  // The user's settings are not changed by what a file holds.
+  EXPECT_EQ(s.Condition, 0);
+  // A measuring window's set given a data set keeps the set's levels too.
+  colour::CDazuDataSet set = MakeSweep(0);
+  set.voltageSource = 1 - s.DAZUSource[0];
+  ASSERT_TRUE(sets->LoadDataSet(0, set));
+  EXPECT_EQ(sets->DataSet(0)->monitorLevel, set.monitorLevel);
+  EXPECT_EQ(sets->DataSet(0)->stopLevel, set.stopLevel);
+  EXPECT_EQ(sets->DataSet(0)->stepLevel, set.stepLevel);
+  app.Module()->ClearStatus();
+}
 
 TEST_F(DazuSets, FilesAndCoefficientEditsOfADialog) {
   // The correction table is read from the working directory when a measuring set is made.
