@@ -85,14 +85,7 @@ void CIVILDlg::OnMonitor() {
   {
     std::lock_guard<std::mutex> g(data_.lock());
     if (data_.m_nMode == kModeLed) {
-      for (DazuSeries c : {colour::kSeriesCurrent, colour::kSeriesVoltage, colour::kSeriesRadiantFlux,
-                           colour::kSeriesRadiantIntensity, colour::kSeriesElectricPower, colour::kSeriesLuminous,
-                           colour::kSeriesCurrentEfficiency, colour::kSeriesAltCurrentEfficiency,
-                           colour::kSeriesCurrentDensity, colour::kSeriesPeakWavelength, colour::kSeriesPeakWidth,
-                           colour::kSeriesChromaX, colour::kSeriesChromaY, colour::kSeriesPowerEfficiency,
-                           colour::kSeriesAltPowerEfficiency, colour::kSeriesEqe, colour::kSeriesLuminance,
-                           colour::kSeriesCct, colour::kSeriesDuv})
-        data_.S(c).clear();
+      data_.ClearLedSeries();
     } else {
       data_.ClearSeries();
     }
