@@ -4,6 +4,7 @@
 // spectrometer and, pressed while anything runs, leaves it off for good.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QComboBox>
 #include <QPushButton>
@@ -291,6 +292,36 @@ TEST_F(DazuMonitor, ManualEntryDrivesNoSource) {
   framework::findControl<QPushButton>(d, 3540)->click();
   waitIdle(d);
   EXPECT_TRUE(bus.sent(2).empty());
+  EXPECT_FALSE(d->data().m_bMonitoring);
+}
+
+}  // namespace
+}  // namespace orvex::test
+
+namespace orvex::test {
+namespace {
+
+// LED mode: the multi-measurement check box is off while monitoring and comes back when the
+// monitor stops.
+TEST_F(DazuMonitor, LedModeHoldsTheMultiMeasurementOffWhileMonitoring) {
+  openWithWindows(1);
+  CIVILDlg* d = prepare(0);
+  d->data().m_nMode = 3;
+  d->data().m_bMultiMeasure = 1;
+  d->ShowMembers();
+  auto* multi = framework::findControl<QAbstractButton>(d, 3659);
+  ASSERT_NE(multi, nullptr);
+  ASSERT_TRUE(multi->isChecked());
+  auto* monitor = framework::findControl<QPushButton>(d, 3540);
+  monitor->click();
+  ASSERT_TRUE(d->data().m_bMonitoring);
+  EXPECT_FALSE(multi->isChecked());
+  EXPECT_EQ(app.Settings()->MultiMeasure, 1);
+  ASSERT_TRUE(pointStored(d));
+  monitor->click();
+  waitIdle(d);
+  EXPECT_TRUE(multi->isChecked());
+  EXPECT_EQ(d->data().m_bMultiMeasure, 1);
   EXPECT_FALSE(d->data().m_bMonitoring);
 }
 
