@@ -100,8 +100,13 @@ void appendCri(std::string& s, const Texts& t, const tagCOLOR_RESULT& r, int ren
 
 }  // namespace
 
-BOOL CalcFrameColor(framework::CSovMesSbMem& pool, const CChromixSettingParam& settings,
-                    const std::vector<double> (*isoTables)[3], tagCOLOR_RESULT* result, int group, int frame) {
+namespace {
+
+// The colour of one frame with the sample taken from the block of sampleKind; light: the
+// light-source evaluation (no reference or result blocks).
+BOOL calcColour(framework::CSovMesSbMem& pool, const CChromixSettingParam& settings,
+                const std::vector<double> (*isoTables)[3], tagCOLOR_RESULT* result, int group, int frame,
+                int sampleKind, bool light) {
   if (!result) return 0;
   tagGROUPINFO info{};
   if (!pool.GetGroupInformation(group, &info) || info.wPoints == 0) return 0;
@@ -111,8 +116,7 @@ BOOL CalcFrameColor(framework::CSovMesSbMem& pool, const CChromixSettingParam& s
   std::vector<double> x(static_cast<size_t>(n));
   if (!pool.GetGroupData(group, x.data(), n * static_cast<int>(sizeof(double)), GROUPITEM_XAXIS) || x[0] == 0)
     return 0;
-  const bool light = settings.ColorMeasType == 1;
-  const std::vector<double> sample = blockOf(pool, group, frame, BLOCKKIND_SAMPLE, n);
+  const std::vector<double> sample = blockOf(pool, group, frame, sampleKind, n);
   const std::vector<double> reference = blockOf(pool, group, frame, BLOCKKIND_REFERENCE, n);
   const std::vector<double> ratio = blockOf(pool, group, frame, 11, n);
   if (sample.empty() || (!light && (reference.empty() || ratio.empty()))) return 0;
@@ -148,6 +152,21 @@ BOOL CalcFrameColor(framework::CSovMesSbMem& pool, const CChromixSettingParam& s
   return CalcColorData(&s5, light ? nullptr : &r5, light ? nullptr : &q5, &illuminant,
                        standard.size() == 95 ? &standard : nullptr, tablePtr, result, grid1 ? &s1 : nullptr,
                        grid1 ? (r1.empty() ? &s1 : &r1) : nullptr, grid1 && !q1.empty() ? &q1 : nullptr) != 0;
+}
+
+}  // namespace
+
+BOOL CalcFrameColor(framework::CSovMesSbMem& pool, const CChromixSettingParam& settings,
+                    const std::vector<double> (*isoTables)[3], tagCOLOR_RESULT* result, int group, int frame) {
+  return calcColour(pool, settings, isoTables, result, group, frame, BLOCKKIND_SAMPLE, settings.ColorMeasType == 1);
+}
+
+BOOL CalcUnitColor(framework::CSovMesSbMem& pool, const CChromixSettingParam& settings,
+                   const std::vector<double> (*isoTables)[3], tagCOLOR_RESULT* result, int group, int frame,
+                   int blockKind) {
+  if (!result) return 0;
+  result->measType = 1;
+  return calcColour(pool, settings, isoTables, result, group, frame, blockKind, true);
 }
 
 BOOL FormatColorInfo(char* buffer, size_t length, const tagCOLOR_RESULT& r, const CChromixSettingParam& settings,

@@ -32,6 +32,14 @@ constexpr int kDiagramXy = 0, kDiagramUvPrime = 1, kDiagramLab = 2, kDiagramLuv 
 BOOL CalcFrameColor(framework::CSovMesSbMem& pool, const CChromixSettingParam& settings,
                     const std::vector<double> (*isoTables)[3], tagCOLOR_RESULT* result, int group, int frame);
 
+// The colour of the spectrum one unit measured into a frame: the block of blockKind (the
+// sample unit's kind 10, the reference unit's 12) evaluated as a light source, whatever the
+// settings' measurement type; FALSE as CalcFrameColor. For the sample block with
+// ColorMeasType 1 it is CalcFrameColor's result.
+BOOL CalcUnitColor(framework::CSovMesSbMem& pool, const CChromixSettingParam& settings,
+                   const std::vector<double> (*isoTables)[3], tagCOLOR_RESULT* result, int group, int frame,
+                   int blockKind);
+
 // The chromaticity text of a result (English or Japanese by the colour language), copied to
 // buffer only when shorter than length: TRUE then, else FALSE.
 BOOL FormatColorInfo(char* buffer, size_t length, const tagCOLOR_RESULT& result, const CChromixSettingParam& settings,

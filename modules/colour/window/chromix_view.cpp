@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <algorithm>
+#include <utility>
 
 #include "framework/core/sovbaseapp.h"
 #include "framework/numeric/spectrum.h"
@@ -78,6 +79,7 @@ BOOL CChromixView::CreateGraph(CSovMesSbGraph* binding, uint16_t kind, int extra
     DestroyGraph();
     pointIds_.clear();
     currentId_ = -1;
+    for (CUnitLine& l : unitLines_) l.id = -1;
   }
   const BOOL made = CSovBaseView::CreateGraph(binding, kind, type);
   graphFamily_ = made ? family : -1;
@@ -214,8 +216,61 @@ BOOL CChromixView::BuildGraphLines(CSovMesSbMem* pool, int group, int frame) {
   const int axisX = diagram == kDiagramUvPrime ? 4 : 0;
   binding_->SetLabel(graph_, axisX, p.strLabelX.c_str());
   binding_->SetLabel(graph_, axisX + 1, p.strLabelY.c_str());
-  // One mark per shown entry; the others lose theirs.
-  return DrawPoints(pool, group, frame, kKindChromaticity);
+  // The frames' points (the current one for the information bar); the diagram draws the
+  // units' lines instead of the frame marks.
+  CChromixApp* app = ColourApp();
+  if (!app || !app->Settings() || !app->ColourModule() || !pool) return 0;
+  SetGraphData(pool, group, kKindChromaticity, frame, p);
+  for (int& id : pointIds_)
+    if (id >= 0) binding_->DeleteGraph(graph_, std::exchange(id, -1));
+  if (currentId_ >= 0) binding_->DeleteGraph(graph_, std::exchange(currentId_, -1));
+  // The window's measured units, in the order sample, reference.
+  std::vector<std::pair<int, int>> measured;  // unit, block kind
+  if (control_) {
+    const int first = control_->GetFirstUnit(), second = control_->GetSecondUnit();
+    if (first != 0) measured.emplace_back(first, BLOCKKIND_SAMPLE);
+    if (second != 0 && second != first && app->Settings()->ColorMeasType != 1)
+      measured.emplace_back(second, BLOCKKIND_REFERENCE);
+  }
+  // Units no longer measured lose their line and its record.
+  for (auto it = unitLines_.begin(); it != unitLines_.end();) {
+    const bool kept = std::any_of(measured.begin(), measured.end(),
+                                  [&](const auto& m) { return m.first == it->unit && m.second == it->blockKind; });
+    if (kept) {
+      ++it;
+      continue;
+    }
+    if (it->id >= 0) binding_->DeleteGraph(graph_, it->id);
+    it = unitLines_.erase(it);
+  }
+  tagCOLOR_RESULT request{};
+  request.observer = static_cast<uint16_t>(infoBar_ ? Observer() : 10);
+  request.dayLightType = static_cast<int16_t>(app->Settings()->DayLightType);
+  if (diagram == kDiagramXy) request.wantXy = 1;
+  else request.wantUvPrime = 1;
+  for (size_t position = 0; position < measured.size(); ++position) {
+    const auto [unit, kind] = measured[position];
+    auto it = std::find_if(unitLines_.begin(), unitLines_.end(), [&](const CUnitLine& l) { return l.unit == unit; });
+    tagCOLOR_RESULT r = request;
+    CColourDiagramPoint point;
+    if (frame >= 0 && CalcUnitColor(*pool, *app->Settings(), app->ColourModule()->isoTable, &r, group, frame, kind))
+      point = diagram == kDiagramXy ? CColourDiagramPoint{r.x, r.y, 0, true}
+                                    : CColourDiagramPoint{r.uPrime, r.vPrime, 0, true};
+    // A unit gets its line once it has a colour point.
+    if (it == unitLines_.end()) {
+      if (!point.valid) continue;
+      it = unitLines_.insert(unitLines_.end(), CUnitLine{unit, kind, -1, {}});
+    }
+    if (it->id >= 0) binding_->DeleteGraph(graph_, it->id);
+    it->id = -1;
+    it->point = point;
+    if (point.valid) {
+      it->id = binding_->AddXYGraph(graph_, point.first, point.second);
+      SetPointStyle(it->id, static_cast<int>(position));
+    }
+  }
+  UpdateGraph(nullptr);
+  return 1;
 }
 
 BOOL CChromixView::BuildLabGraph(CSovMesSbMem* pool, int group, int frame) {
@@ -231,6 +286,7 @@ void CChromixView::ResetGraph(CSovMesSbMem* pool, int group) {
   pointIds_.assign(points_.size(), -1);
   currentId_ = -1;
   current_ = CColourDiagramPoint{};
+  for (CUnitLine& l : unitLines_) l.id = -1;
   if (graph_ && binding_) {
     binding_->SetXYGraphStyle(graph_, Diagram(), graphObserver(Observer()));
     UpdateGraph(nullptr);

@@ -1,8 +1,9 @@
 // The graph view of the colour measurement window (CChromixView): the framework's view with
 // the spectrum, time and 3-D displays, and the two colour diagrams of its own: the
 // chromaticity diagram (kind 0x400, xy or u'v') and the lightness diagram (kind 0x800,
-// L*a*b* or L*u*v*), drawn by the XY graph module with one mark per shown frame and the
-// colour of the window's current frame as text in the colour information bar.
+// L*a*b* or L*u*v*), drawn by the XY graph module with one mark per shown frame (in the
+// PL/EL build, the chromaticity diagram one per measured unit) and the colour of the
+// window's current frame as text in the colour information bar.
 //
 // A colour view takes its settings (diagram type, observer) from the colour control's view
 // data of its kind; the spectrum kinds keep the framework's. Everything runs on the
@@ -73,8 +74,22 @@ class CChromixView : public framework::CSovBaseView {
   BOOL BuildXyGraph(framework::CSovMesSbMem* pool, int group, int frame);
   // The PL/EL build's chromaticity diagram: the axis names and units of the control's axis
   // information for the chromaticity kind into the view data and onto the diagram's axes
-  // (0 and 1 for xy, 4 and 5 for u'v'), then the marks as BuildXyGraph draws them.
+  // (0 and 1 for xy, 4 and 5 for u'v'), then one XY line per measured unit of the window
+  // (UnitLines) in place of the frame marks.
   BOOL BuildGraphLines(framework::CSovMesSbMem* pool, int group, int frame);
+  // One line of the PL/EL chromaticity diagram: a device unit of the window, the block kind
+  // it measures (10 the sample unit, 12 the reference unit), its graph id (-1 while not
+  // drawn) and its colour point at the window's current frame (CalcUnitColor).
+  struct CUnitLine {
+    int unit = 0;
+    int blockKind = 0;
+    int id = -1;
+    CColourDiagramPoint point;
+  };
+  // The window's measured units: the sample unit, and the reference unit when it is
+  // another unit and the measurement type is not the light-source type (which measures the
+  // sample unit alone). A unit no longer measured loses its line and its record.
+  const std::vector<CUnitLine>& UnitLines() const { return unitLines_; }
   BOOL BuildLabGraph(framework::CSovMesSbMem* pool, int group, int frame);
   // Clears the graph, applies the graph parameter and sizes the point list to the group.
   void ResetGraph(framework::CSovMesSbMem* pool, int group);
@@ -109,6 +124,7 @@ class CChromixView : public framework::CSovBaseView {
   int graphFamily_ = -1;  // 0 chromaticity, 1 lightness, -1 no colour graph
   std::vector<std::vector<double>> dazuX_, dazuY_;  // borrowed by the graph while drawn
   std::vector<int> dazuIds_;
+  std::vector<CUnitLine> unitLines_;
   int markedFrame_ = 0;
 };
 

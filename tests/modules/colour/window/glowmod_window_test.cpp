@@ -36,6 +36,22 @@ class GlowmodWindow : public ColourWindowFixture {
     }
     return y;
   }
+  // The window's chromaticity view, switched on (null without the frame).
+  colour::CChromixView* showXy(HWND key) {
+    colour::CSovMesFrm* f = frame(key);
+    if (!f) return nullptr;
+    f->ToggleXyView();
+    drain();
+    return view(key, colour::kKindChromaticity);
+  }
+  // A picture of the window with its diagram. This build does not make the panes equal for
+  // the diagram: they are set for the picture.
+  bool pictureWithXy(colour::CSovMesFrm* f, const char* name) {
+    f->resize(900, 800);
+    if (QSplitter* split = f->Splitter()) split->setSizes(QList<int>(split->count(), 700 / std::max(1, split->count())));
+    drain();
+    return renderToPng(f, name);
+  }
   void runAndPicture(const char* name) {
     std::vector<HWND> keys = openWithWindows(1);
     const HWND key = keys[0];
@@ -154,16 +170,13 @@ TEST_F(GlowmodWindow, PanesAreMadeEqualOnlyForTheTimeAnd3DViews) {
 
 // The chromaticity view takes its axis names and units from the control's axis
 // information: "X" and "Y" (13, 14) for the xy diagram, "U" and "V" (19, 20) for u'v'; the
-// runs' colour points keep their marks. Picture: glowmod_xy_en.png.
+// current frame's colour point stays for the information bar. Picture: glowmod_xy_en.png.
 TEST_F(GlowmodWindow, ChromaticityAxesFromTheAxisInformation) {
   std::vector<HWND> keys = openWithWindows(1);
   const HWND key = keys[0];
   measure(key, {spectrum(), spectrum()});
   colour::CSovMesFrm* f = frame(key);
-  ASSERT_NE(f, nullptr);
-  f->ToggleXyView();
-  drain();
-  colour::CChromixView* xy = view(key, colour::kKindChromaticity);
+  colour::CChromixView* xy = showXy(key);
   ASSERT_NE(xy, nullptr);
   ASSERT_NE(xy->ColourData(), nullptr);
   struct Case {
@@ -182,11 +195,83 @@ TEST_F(GlowmodWindow, ChromaticityAxesFromTheAxisInformation) {
     EXPECT_EQ(p.strLabelY, c.nameY);
     EXPECT_TRUE(xy->CurrentPoint().valid);
   }
-  f->resize(900, 800);
-  // This build does not make the panes equal for the diagram: they are set for the picture.
-  if (QSplitter* split = f->Splitter()) split->setSizes(QList<int>(split->count(), 700 / std::max(1, split->count())));
-  drain();
-  EXPECT_TRUE(renderToPng(f, "glowmod_xy_en.png"));
+  EXPECT_TRUE(pictureWithXy(f, "glowmod_xy_en.png"));
+}
+
+// One XY line per measured unit of the window: the sample unit and, in an object-colour
+// run of two units, the reference unit, each at the colour of its own spectrum in the
+// current frame (evaluated as a light source). A unit taken out of the window, or not
+// measured by the light-source type, loses its line. Picture: glowmod_units_en.png.
+TEST_F(GlowmodWindow, ChromaticityLinePerMeasuredUnit) {
+  std::vector<HWND> keys = openWithWindows(1);
+  const HWND key = keys[0];
+  colour::CChromixControl* c = control(key);
+  ASSERT_NE(c, nullptr);
+  app.Settings()->ColorMeasType = 2;  // as an older ini may hold
+  c->SetSecondUnit(2);
+  std::vector<double> band(1024);
+  const std::vector<double> x = wideAxis();
+  for (size_t i = 0; i < band.size(); ++i) band[i] = 10.0 + 1500.0 * std::exp(-std::pow((x[i] - 540.0) / 40.0, 2));
+  measure(key, {spectrum()}, {band});
+  colour::CSovMesFrm* f = frame(key);
+  colour::CChromixView* xy = showXy(key);
+  ASSERT_NE(xy, nullptr);
+  ASSERT_TRUE(xy->BuildByKind());
+  // What the light-source evaluation gives for the sample spectrum of the current frame.
+  auto lightColour = [&] {
+    colour::CChromixSettingParam light = *app.Settings();
+    light.ColorMeasType = 1;
+    colour::tagCOLOR_RESULT r{};
+    r.measType = 1;
+    r.observer = static_cast<uint16_t>(xy->Observer());
+    r.dayLightType = static_cast<int16_t>(light.DayLightType);
+    r.wantXy = 1;
+    EXPECT_TRUE(colour::CalcFrameColor(app.DataPool(), light, app.ColourModule()->isoTable, &r, c->nGroup,
+                                       c->nCurrentFrame));
+    return r;
+  };
+  ASSERT_EQ(xy->UnitLines().size(), 2u);
+  const auto& sample = xy->UnitLines()[0];
+  const auto& reference = xy->UnitLines()[1];
+  EXPECT_EQ(sample.unit, 1);
+  EXPECT_EQ(sample.blockKind, BLOCKKIND_SAMPLE);
+  EXPECT_EQ(reference.unit, 2);
+  EXPECT_EQ(reference.blockKind, BLOCKKIND_REFERENCE);
+  ASSERT_TRUE(sample.point.valid);
+  ASSERT_TRUE(reference.point.valid);
+  EXPECT_GE(sample.id, 0);
+  EXPECT_GE(reference.id, 0);
+  EXPECT_NE(sample.id, reference.id);
+  const colour::tagCOLOR_RESULT sampleColour = lightColour();
+  EXPECT_DOUBLE_EQ(sample.point.first, sampleColour.x);
+  EXPECT_DOUBLE_EQ(sample.point.second, sampleColour.y);
+  const colour::CColourDiagramPoint referencePoint = reference.point;
+  EXPECT_GT(std::abs(referencePoint.first - sample.point.first), 1e-3);
+  EXPECT_TRUE(pictureWithXy(f, "glowmod_units_en.png"));
+
+  // The reference unit leaves the window: its line goes; the sample unit's stays.
+  c->SetSecondUnit(0);
+  ASSERT_TRUE(xy->UpdateData(0));
+  ASSERT_EQ(xy->UnitLines().size(), 1u);
+  EXPECT_EQ(xy->UnitLines()[0].unit, 1);
+  EXPECT_GE(xy->UnitLines()[0].id, 0);
+
+  // A light-source run of the band on the sample unit: its point is the reference unit's
+  // earlier one and the current frame's colour; with two units again, the light-source type
+  // measures the sample unit alone.
+  c->SetSecondUnit(2);
+  app.Settings()->ColorMeasType = 1;
+  measure(key, {band});
+  ASSERT_TRUE(xy->BuildByKind());
+  ASSERT_EQ(xy->UnitLines().size(), 1u);
+  EXPECT_EQ(xy->UnitLines()[0].unit, 1);
+  EXPECT_GE(xy->UnitLines()[0].id, 0);
+  const colour::tagCOLOR_RESULT bandColour = lightColour();
+  EXPECT_DOUBLE_EQ(xy->UnitLines()[0].point.first, bandColour.x);
+  EXPECT_DOUBLE_EQ(xy->UnitLines()[0].point.second, bandColour.y);
+  EXPECT_DOUBLE_EQ(xy->UnitLines()[0].point.first, referencePoint.first);
+  EXPECT_DOUBLE_EQ(xy->UnitLines()[0].point.second, referencePoint.second);
+  EXPECT_DOUBLE_EQ(xy->CurrentPoint().first, bandColour.x);
 }
 
 TEST_F(GlowmodWindow, FourCursorsInEnglish) { runAndPicture("glowmod_window_en.png"); }
