@@ -68,20 +68,20 @@ void CIVILDlg::stopLoops() {
 void CIVILDlg::OnMonitor() {
   auto* monitor = findControl<QPushButton>(this, 3540);
   if (!run_ || data_.m_bFromFile || data_.m_bClosed || data_.m_bMeasuring) return;
-  UpdateData(TRUE);
+  // While the loop runs it reads the members: they are read from the controls only at a start.
   if (data_.m_bMonitoring) {
     data_.m_bStop = 1;
     if (data_.m_nMode == kModeLed) data_.m_bMultiMeasure = settings_.MultiMeasure;
     UpdateData(FALSE);
     return;
   }
+  if (instruments_->WorkerRunning()) instruments_->JoinWorker();
+  UpdateData(TRUE);
   if (monitor && monitor->text() == stopCaption(japanese_)) {
     platform::messageBox(HWND{}, japanese_ ? "まだ中断中です" : "It is still interrupting.", "ERROR",
                          platform::MB_OK | platform::MB_ICONEXCLAMATION);
     return;
   }
-  // The previous loop's thread ends before a new one starts.
-  if (instruments_->WorkerRunning()) instruments_->JoinWorker();
   {
     std::lock_guard<std::mutex> g(data_.lock());
     if (data_.m_nMode == kModeLed) {
@@ -159,7 +159,6 @@ int CIVILDlg::MonitorLoop() {
 
 void CIVILDlg::OnOutput() {
   if (data_.m_bFromFile || data_.m_bClosed) return;
-  UpdateData(TRUE);
   if (data_.m_bMonitoring || data_.m_bMeasuring || data_.m_bOutputLoop) {
     // Everything stops first (a cycle or a step between its level and its "on" finishes),
     // then the output goes off: nothing switches it on again after this.
@@ -174,6 +173,9 @@ void CIVILDlg::OnOutput() {
     if (auto* out = findControl<QPushButton>(this, 3526)) out->setChecked(false);
     return;
   }
+  // The previous loop's thread has ended: the controls are read now.
+  if (instruments_->WorkerRunning()) instruments_->JoinWorker();
+  UpdateData(TRUE);
   data_.m_bOutputLoop = 1;
   if (!data_.m_bSourceOpen) {
     instruments_->CloseSource();
@@ -188,7 +190,6 @@ void CIVILDlg::OnOutput() {
     data_.m_bStop = 1;
     return;
   }
-  if (instruments_->WorkerRunning()) instruments_->JoinWorker();
   setEnabled({3541, 3540, 3525}, false);
   data_.m_bStop = 0;
   if (!instruments_->StartWorker([this] { OutputThreadProc(this); })) {
