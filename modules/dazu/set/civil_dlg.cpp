@@ -254,6 +254,8 @@ void CIVILDlg::connectHandlers() {
   click(3585, [this] { OnPatternFileRef(); });
   click(3873, [this] { OnTextSelect(); });
   click(3541, [this] { OnMeasure(); });
+  click(3540, [this] { OnMonitor(); });
+  click(3526, [this] { OnOutput(); });
   click(3639, [this] { OnSetup(); });
   click(3686, [this] { OnCal(); });
   click(3623, [this] {
@@ -890,7 +892,8 @@ BOOL CIVILDlg::DestroyWindow() {
 }
 
 void CIVILDlg::closeEvent(QCloseEvent* event) {
-  if (data_.m_bMeasuring) {
+  // Close is grey while the set measures, monitors or keeps the output.
+  if (data_.m_bMeasuring || data_.m_bMonitoring || data_.m_bOutputLoop) {
     event->ignore();
     return;
   }
@@ -899,7 +902,7 @@ void CIVILDlg::closeEvent(QCloseEvent* event) {
 
 void CIVILDlg::reject() {
   // Escape does not close the control dialog while its set measures.
-  if (data_.m_bMeasuring) return;
+  if (data_.m_bMeasuring || data_.m_bMonitoring || data_.m_bOutputLoop) return;
   QDialog::reject();
 }
 

@@ -33,6 +33,17 @@ class CWindowRunHost : public IDazuRunHost {
     if (!started && dialog_.frame()) dialog_.frame()->CheckMeasureButton(2101, 0);
     return started;
   }
+  int StartLiveMeasurement() override {
+    const HWND k = key();
+    if (!k) return 0;
+    app_.StopMeasurement(0, k);
+    return app_.StartMeasurement(0, k, 0xFFFF, 2);
+  }
+  void ReleaseMonitorButton() override {
+    later([](CIVILDlg& d) {
+      if (d.frame()) d.frame()->CheckMeasureButton(2103, 0);
+    });
+  }
   void StopMeasurement() override {
     // Asked from the run's thread too: the window's measurement is stopped on the UI thread.
     colour::CChromixApp* app = &app_;
@@ -363,7 +374,9 @@ bool CDazuSets::IsMonitoring(int index) {
   return d && d->data().m_bMonitoring;
 }
 
-void CDazuSets::UpdateMonitorValues(int) {}
+void CDazuSets::UpdateMonitorValues(int index) {
+  if (CIVILDlg* d = Dialog(index)) d->UpdateMonitorValues();
+}
 
 void CDazuSets::ResetMonitorPoint(int index) {
   CIVILDlg* d = Dialog(index);
