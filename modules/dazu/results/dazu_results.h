@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <deque>
+#include <mutex>
 #include <functional>
 #include <memory>
 #include <string>
@@ -99,6 +100,9 @@ class CDazuResults : public IDazuResultViews {
   bool japanese_ = false;
   std::vector<std::unique_ptr<CGraphMembers>> members_;
   std::vector<std::unique_ptr<CIVILDoc>> retired_;
+  // The answers are asked from any thread (a unit's worker writes a set's text results
+  // while the window thread asks too): one at a time.
+  std::mutex answerLock_;
   CLedItemTexts answer_;  // the copy the answers read
   std::deque<std::vector<std::vector<double>>> lent_;
 };

@@ -17,6 +17,7 @@
 #include <functional>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "host/binding.h"
 #include "host/host_fixture.h"
@@ -88,8 +89,9 @@ class LumivoltHost : public ::testing::Test {
     std::lock_guard<std::mutex> guard(lock);
     EXPECT_TRUE(unexpected().empty()) << unexpected()[0];
   }
-  // model: the DAZU model (0 luminous and angular, with the stage; 1 EQE, without).
-  void start(int model = 0) {
+  // model: the DAZU model (0 luminous and angular, with the stage; 1 EQE, without); ini:
+  // more of the module's settings.
+  void start(int model = 0, const std::string& ini = "") {
     platform::setMessageBoxHandler([&](HWND, const std::string& text, const std::string&, unsigned) {
       std::lock_guard<std::mutex> guard(lock);
       boxes.push_back(text);
@@ -111,7 +113,7 @@ class LumivoltHost : public ::testing::Test {
     tree.write("FactoryDefault/LumivoltProbe.ini",
                "[Main]\r\nLanguage=ENGLISH\r\nAutoSave=TRUE\r\nColorMeasType=1\r\n"
                "[DAZUDlg]\r\nModelNo=" + std::to_string(model) + "\r\nSourceMeterType=1\r\nSourceMeterPort=1\r\nStageDevName=DEV7\r\n"
-               "PowerMeterNo=1\r\n[PowerMeter]\r\nMeasureOnOff=TRUE\r\n");
+               "PowerMeterNo=1\r\n[PowerMeter]\r\nMeasureOnOff=TRUE\r\n" + ini);
     app = std::make_unique<host::COrvexApp>(ui, tree.exe());
     ASSERT_TRUE(app->InitInstance());
     m = app->settings().modules[0].hModule;
@@ -140,6 +142,36 @@ class LumivoltHost : public ::testing::Test {
   bool prepareSweep(int index, double start, double end, double step, int mode = 0, int method = 0) {
     auto fn = test::probe<int (*)(int, int, int, double, double, double)>(m, "LumivoltProbe_PrepareSweep");
     return fn(index, mode, method, start, end, step) == 1;
+  }
+  bool set(int index, const char* name, double value) {
+    return test::probe<int (*)(int, const char*, double)>(m, "LumivoltProbe_Set")(index, name, value) == 1;
+  }
+  int result(int index, const char* name) { return test::probe<int (*)(int, const char*)>(m, "LumivoltProbe_Result")(index, name); }
+  // What graph g (0-3) of the set's result window was given: which 0 its x, 1 and up its
+  // curves; empty for none.
+  std::vector<double> graph(int index, int g, int which) {
+    auto fn = test::probe<int (*)(int, int, int, double*, int)>(m, "LumivoltProbe_Graph");
+    const int n = fn(index, g, which, nullptr, 0);
+    std::vector<double> out(static_cast<size_t>(std::max(n, 0)));
+    if (n > 0) fn(index, g, which, out.data(), n);
+    return out;
+  }
+  int graphCurves(int index, int g) { return test::probe<int (*)(int, int)>(m, "LumivoltProbe_GraphCurves")(index, g); }
+  // An angular scan of the set from start to end degrees by step at level mA.
+  bool prepareScan(int index, double start, double end, double step, double mA) {
+    return set(index, "mode", 2) && set(index, "sourceMode", 0) && set(index, "startInput", start) &&
+           set(index, "endInput", end) && set(index, "stepInput", step) && set(index, "stepCount", mA) &&
+           set(index, "rotationUnit", 1);
+  }
+  // The Q812's stage position (axis 1).
+  double stagePosition() const { return q->axis(1).position; }
+  void clearBoxes() {
+    std::lock_guard<std::mutex> guard(lock);
+    boxes.clear();
+  }
+  int boxCount(const std::string& text) {
+    std::lock_guard<std::mutex> guard(lock);
+    return static_cast<int>(std::count(boxes.begin(), boxes.end(), text));
   }
   bool click(int index, int id) { return test::probe<int (*)(int, int)>(m, "LumivoltProbe_Click")(index, id) == 1; }
   CDazuDataSet dataSet(int index) {
@@ -485,6 +517,207 @@ TEST_F(LumivoltHost, ALogSweepOfTheSecondWindowStepsItsOwnSet) {
   }
   EXPECT_EQ(Datapool_GetBlockCount(groupOf(keys[1]), BLOCKKIND_SAMPLE), 3);
   EXPECT_TRUE(dataSet(0).series[colour::kSeriesCurrent].empty());
+}
+
+// The result windows' graph pairs of the runs below: graph 1 luminance over current density,
+// 2 voltage over current, 3 x and y over voltage, 4 current efficiency over current
+// density; in angular mode graph 1 the light distribution over the angle.
+constexpr const char* kGraphPairs =
+    "[DAZUGraph]\r\nX001=0\r\nY001=0\r\nX002=1\r\nY002=1\r\nX003=2\r\nY003=5\r\nX004=0\r\nY004=2\r\n"
+    "X201=6\r\nY201=0\r\n";
+
+// A Linear sweep of 100 steps: the result window's graphs 1-4 are the ini's pairs, each
+// curve the set's series as the run stored them, drawn by the run's own refreshes.
+TEST_F(LumivoltHost, ASweepsResultWindowDrawsTheIniPairs) {
+  ASSERT_NO_FATAL_FAILURE(start(0, kGraphPairs));
+  ASSERT_EQ(result(0, "open"), 1);
+  ASSERT_TRUE(prepareSweep(0, 0, 99, 1));
+  ASSERT_TRUE(click(0, 3541));
+  EXPECT_EQ(probe(0, "sweepPoints"), 100);
+  ASSERT_TRUE(waitFor([&] { return idle(0); })) << "point " << probe(0, "point");
+  platform::pumpFor(300);
+  ASSERT_EQ(probe(0, "point"), 100);
+  const CDazuDataSet set = dataSet(0);
+  auto series = [&](colour::DazuSeries code) { return set.series[static_cast<size_t>(code)]; };
+  const struct {
+    int graph, curves;
+    colour::DazuSeries x, y;
+  } cases[] = {{0, 1, colour::kSeriesCurrentDensity, colour::kSeriesLuminance},
+               {1, 1, colour::kSeriesPlannedCurrent, colour::kSeriesVoltage},
+               {2, 2, colour::kSeriesVoltage, colour::kSeriesChromaX},
+               {3, 1, colour::kSeriesCurrentDensity, colour::kSeriesCurrentEfficiency}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.graph);
+    EXPECT_EQ(series(c.x).size(), 100u);
+    EXPECT_EQ(graph(0, c.graph, 0), series(c.x));
+    ASSERT_EQ(graphCurves(0, c.graph), c.curves);
+    EXPECT_EQ(graph(0, c.graph, 1), series(c.y));
+  }
+  EXPECT_EQ(graph(0, 2, 2), series(colour::kSeriesChromaY));
+  // The chromaticity differs per frame: the curve is the run's, not a constant.
+  const std::vector<double> x = graph(0, 2, 1);
+  EXPECT_GT(std::set<double>(x.begin(), x.end()).size(), 1u);
+  EXPECT_EQ(graph(1, 0, 0).size(), 0u);  // window 2's set has no points
+}
+
+// Angular scans of -30 to 30 degrees by 10 on the simulated stage, one per window, through
+// the host: seven points each with the stage at each angle, angle 0 exactly at index 3,
+// one level held, OFF last, the stage back at 0. Window 1's result window draws the polar
+// plot; window 2's Add Polar Plot gives it a second series, its Clear takes it away; a
+// result window destroyed other than by its dialog closes its measurement window.
+TEST_F(LumivoltHost, AngularScansDrawThePolarPlotAndItsOverlay) {
+  ASSERT_NO_FATAL_FAILURE(start(0, kGraphPairs));
+  for (int index : {0, 1}) {
+    SCOPED_TRACE(index);
+    ASSERT_TRUE(prepareScan(index, -30, 30, 10, 5));
+    bus.clearLog();
+    clearBoxes();
+    ASSERT_TRUE(click(index, 3541));
+    EXPECT_EQ(probe(index, "sweepPoints"), 7);
+    ASSERT_TRUE(waitFor([&] { return idle(index); })) << "point " << probe(index, "point");
+    platform::pumpFor(300);
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      EXPECT_TRUE(boxes.empty()) << boxes[0];
+    }
+    EXPECT_EQ(probe(index, "point"), 7);
+    EXPECT_EQ(probe(index, "outputOn"), 0);
+    const CDazuDataSet s = dataSet(index);
+    const std::vector<double>& angle = s.series[colour::kSeriesAngle];
+    ASSERT_EQ(angle.size(), 7u);
+    for (int k = 0; k < 7; ++k) EXPECT_DOUBLE_EQ(angle[static_cast<size_t>(k)], -30.0 + 10.0 * k) << k;
+    EXPECT_EQ(angle[3], 0.0);
+    EXPECT_EQ(s.series[colour::kSeriesDistribution].size(), 7u);
+    for (const auto& values : s.series)
+      for (double v : values) EXPECT_TRUE(std::isfinite(v));
+    // One level through the scan, OFF last; the stage stepped and back at 0.
+    const std::vector<double> got = levelsAndOutput();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back(), -1);
+    for (double v : got)
+      if (v >= 0) EXPECT_NEAR(v, 5e-3, 1e-12);
+    int moves = 0;
+    for (const std::string& t : bus.sent(7))
+      if (t.find("GO") != std::string::npos) ++moves;
+    EXPECT_GE(moves, 7);
+    EXPECT_EQ(stagePosition(), 0.0);
+    EXPECT_EQ(q->axis(1).moving, 0);
+  }
+  // Window 1's polar plot: the distribution of its scan.
+  EXPECT_EQ(result(0, "graph1Code"), 16);
+  EXPECT_EQ(result(0, "polarSeries"), 1);
+  // Window 2's Add Polar Plot: window 1 draws two series; its Clear leaves one.
+  EXPECT_EQ(result(1, "add"), 1);
+  EXPECT_EQ(result(0, "polarSeries"), 2);
+  EXPECT_EQ(result(0, "update"), 1);  // a refresh keeps the overlay
+  EXPECT_EQ(result(0, "polarSeries"), 2);
+  EXPECT_EQ(result(0, "clear"), 1);
+  EXPECT_EQ(result(0, "polarSeries"), 1);
+  // Window 2's result window destroyed: its measurement window closes, window 1 stays.
+  auto windowExists = [](int key) {
+    for (QWidget* w : QApplication::allWidgets())
+      if (static_cast<int>(platform::windowHandleOf(w)) == key) return true;
+    return false;
+  };
+  ASSERT_TRUE(windowExists(keys[1]));
+  EXPECT_EQ(result(1, "destroy"), 1);
+  EXPECT_TRUE(waitFor([&] { return !windowExists(keys[1]); }, 5));
+  EXPECT_EQ(result(1, "open"), 0);
+  EXPECT_TRUE(windowExists(keys[0]));
+  EXPECT_EQ(result(0, "open"), 1);
+}
+
+// LED mode with three devices through the host: the source at 20 mA for each, ON and OFF
+// per device, the two prompts answered OK, one point per device.
+TEST_F(LumivoltHost, LedModeMeasuresThreeDevices) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_TRUE(set(0, "mode", 3) && set(0, "sourceMode", 0) && set(0, "startInput", 20) &&
+              set(0, "startUnit", 1) && set(0, "multiMeasure", 1) && set(0, "multiCount", 3));
+  bus.clearLog();
+  clearBoxes();
+  ASSERT_TRUE(click(0, 3541));
+  ASSERT_TRUE(waitFor([&] { return idle(0); })) << "point " << probe(0, "point");
+  platform::pumpFor(300);
+  EXPECT_EQ(probe(0, "point"), 3);
+  EXPECT_EQ(probe(0, "outputOn"), 0);
+  EXPECT_EQ(boxCount("Please change the LED."), 2);
+  clearBoxes();
+  std::vector<double> switching;
+  for (double v : levelsAndOutput())
+    if (v < 0) switching.push_back(v);
+  EXPECT_EQ(switching, (std::vector<double>{-2, -1, -2, -1, -2, -1, -1}));
+  for (double v : levelsAndOutput())
+    if (v >= 0) EXPECT_NEAR(v, 20e-3, 1e-12);
+  const CDazuDataSet s = dataSet(0);
+  ASSERT_EQ(s.series[colour::kSeriesCurrent].size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(s.series[colour::kSeriesCurrent][static_cast<size_t>(i)], 20.0, 1e-12) << i;
+    EXPECT_NEAR(s.series[colour::kSeriesVoltage][static_cast<size_t>(i)], deviceVoltage(20e-3, false), 1e-4) << i;
+  }
+  EXPECT_EQ(Datapool_GetBlockCount(groupOf(keys[0]), BLOCKKIND_SAMPLE), 3);
+}
+
+// The delayed start's countdown (30 s) ended by Stop once its window shows: the start ends,
+// no level is applied after it, the output is off and the set idle; a new run runs.
+TEST_F(LumivoltHost, StopDuringTheCountdown) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_TRUE(prepareSweep(0, 0, 4, 2));
+  ASSERT_TRUE(set(0, "WaitTime", 30) && set(0, "delayedStart", 1));
+  bus.clearLog();
+  bool shown = false;
+  int asked = 0;
+  std::function<void()> stopWhenCounting = [&] {
+    if (result(0, "remainShown") == 1) {
+      shown = true;
+      click(0, 3541);
+    } else if (++asked < 100000) {
+      platform::postToUiThread(stopWhenCounting);
+    }
+  };
+  platform::postToUiThread(stopWhenCounting);
+  const auto began = std::chrono::steady_clock::now();
+  ASSERT_TRUE(click(0, 3541));
+  ASSERT_TRUE(waitFor([&] { return idle(0); }, 5));
+  platform::pumpFor(300);
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(probe(0, "point"), 0);
+  EXPECT_EQ(probe(0, "outputOn"), 0);
+  EXPECT_EQ(result(0, "remainShown"), 0);
+  const std::vector<double> got = levelsAndOutput();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back(), -1);
+  EXPECT_EQ(std::count_if(std::find(got.begin(), got.end(), -1.0), got.end(), [](double v) { return v != -1; }), 0);
+  // Idle: a run without the delay runs.
+  ASSERT_TRUE(set(0, "delayedStart", 0));
+  bus.clearLog();
+  ASSERT_TRUE(click(0, 3541));
+  ASSERT_TRUE(waitFor([&] { return idle(0); }));
+  EXPECT_EQ(probe(0, "point"), 3);
+  ASSERT_NO_FATAL_FAILURE(expectLevels({0, -2, 2e-3, 4e-3, -1}));
+}
+
+// Everything closed while a run still goes (the headless host's signal path when the run
+// does not end in time) and the module unloaded at the end: its application closes after
+// the tables its texts are looked up in were released (an address sanitizer build reports
+// any read of them).
+TEST_F(LumivoltHost, ClosingEverythingDuringARun) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_TRUE(prepareSweep(0, 0, 10, 0.5));
+  armHold(1.0e-3);
+  ASSERT_TRUE(click(0, 3541));
+  ASSERT_TRUE(waitFor([&] { return isHeld() || idle(0); }, 20));
+  ASSERT_TRUE(isHeld());
+  // The peer lets the held step go 100 ms into the close (which waits for the step).
+  std::thread letGo([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    release();
+  });
+  app->CloseAll();
+  letGo.join();
+  platform::pumpFor(300);
+  QCoreApplication::sendPostedEvents();
+  app.reset();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "modules/dazu/lumivolt/lumivolt.cpp"
+#include "modules/dazu/results/civil_view.h"
 #include "orvex/wintypes.h"
 
 namespace {
@@ -56,6 +57,90 @@ ORVEX_EXPORT int LumivoltProbe_PrepareSweep(int index, int mode, int method, dou
   data.m_bTimeBehavior = 0;
   d->ShowMembers();
   return 1;
+}
+
+// Sets a member of the set by name ("mode", "startInput", "endInput", "stepInput",
+// "stepCount", "startUnit", "rotationUnit", "delayedStart", "multiMeasure", "multiCount", "sourceMode",
+// "areaCm2") or of the settings ("WaitTime"), then shows the members in the dialog's
+// controls; 0 for an unknown name.
+ORVEX_EXPORT int LumivoltProbe_Set(int index, const char* name, double value) {
+  orvex::dazu::CIVILDlg* d = dialog(index);
+  if (!d || !name) return 0;
+  orvex::dazu::CDazuData& data = d->data();
+  const std::string n = name;
+  const int i = static_cast<int>(value);
+  if (n == "mode") data.m_nMode = i;
+  else if (n == "startInput") data.m_dStartInput = value;
+  else if (n == "startUnit") data.m_nStartUnit = i;
+  else if (n == "endInput") data.m_dEndInput = value;
+  else if (n == "stepInput") data.m_dStepInput = value;
+  else if (n == "stepCount") data.m_dStepCount = value;
+  else if (n == "rotationUnit") data.m_nRotationUnit = i;
+  else if (n == "delayedStart") data.m_bDelayedStart = i;
+  else if (n == "multiMeasure") data.m_bMultiMeasure = i;
+  else if (n == "multiCount") data.m_nMultiCount = i;
+  else if (n == "sourceMode") data.m_nSourceMode = i;
+  else if (n == "areaCm2") data.m_dAreaCm2 = value;
+  else if (n == "WaitTime" && g_app.Settings()) g_app.Settings()->WaitTime = i;
+  else return 0;
+  d->ShowMembers();
+  return 1;
+}
+
+// Of the set's result window: "open" (1 when it has one), "graph1Code", "polarSeries" (the
+// polar plot's series), "remainShown" (the countdown window of the dialog shown); and
+// actions as the window's user takes them: "add" (its Add Polar Plot, the window current;
+// 1 when taken), "clear" (its Clear Polar Plot), "destroy" (the window destroyed other than
+// by its dialog), "update" (the refresh a step gives).
+ORVEX_EXPORT int LumivoltProbe_Result(int index, const char* name) {
+  const std::string n = name ? name : "";
+  orvex::dazu::CIVILFrm* f = g_results->Frame(index);
+  orvex::dazu::CIVILView* v = g_results->View(index);
+  if (n == "open") return f ? 1 : 0;
+  if (n == "remainShown") {
+    orvex::dazu::CIVILDlg* d = dialog(index);
+    return d && d->remainDlg() && d->remainDlg()->isVisible() ? 1 : 0;
+  }
+  if (!f || !v) return -1;
+  if (n == "graph1Code") return v->m_nGraph1Code;
+  if (n == "polarSeries") return v->m_polar ? v->m_polar->seriesCount() : -1;
+  if (n == "add") {
+    g_results->m_nCurrentResult = index;
+    return v->OnAddPolarPlot() ? 1 : 0;
+  }
+  if (n == "clear") {
+    g_results->m_nCurrentResult = index;
+    v->OnClearPolarPlot();
+    return 1;
+  }
+  if (n == "update") {
+    g_results->UpdateViews(index);
+    return 1;
+  }
+  if (n == "destroy") {
+    delete f;
+    return 1;
+  }
+  return -99999;
+}
+
+// What graph (0-3) of the set's result window was given last: which 0 its x values, 1 and
+// up its curves' y values; up to max values into out. The count, or -1 for none.
+ORVEX_EXPORT int LumivoltProbe_Graph(int index, int graph, int which, double* out, int max) {
+  orvex::dazu::CIVILView* v = g_results->View(index);
+  if (!v || graph < 0 || graph > 3 || which < 0) return -1;
+  const auto& lent = v->lent[static_cast<size_t>(graph)];
+  if (which > 0 && static_cast<size_t>(which) > lent.y.size()) return -1;
+  const std::vector<double>& values = which == 0 ? lent.x : lent.y[static_cast<size_t>(which - 1)];
+  for (int k = 0; k < max && k < static_cast<int>(values.size()); ++k) out[k] = values[static_cast<size_t>(k)];
+  return static_cast<int>(values.size());
+}
+
+// The number of curves of the set's result window's graph (0-3), -1 for none.
+ORVEX_EXPORT int LumivoltProbe_GraphCurves(int index, int graph) {
+  orvex::dazu::CIVILView* v = g_results->View(index);
+  if (!v || graph < 0 || graph > 3) return -1;
+  return static_cast<int>(v->lent[static_cast<size_t>(graph)].y.size());
 }
 
 // Clicks the dialog's button id (3541: Measure, or Stop while the set measures).
