@@ -220,33 +220,39 @@ CSeriesCatalogue* CDazuResults::catalogue(int index, bool withSpectra) {
 bool CDazuResults::HasResultView(int index) { return View(index) != nullptr && Data(index) != nullptr; }
 
 int CDazuResults::XAxisKind(int index, int xItem) {
+  std::lock_guard<std::mutex> g(answerLock_);
   CSeriesCatalogue* c = catalogue(index, false);
   return c ? c->GetXAxisKind(xItem) : 0;
 }
 
 int CDazuResults::YSeriesCode(int index, int yItem, int xKind, bool firstAxis) {
+  std::lock_guard<std::mutex> g(answerLock_);
   CSeriesCatalogue* c = catalogue(index, false);
   return c ? c->GetYSeriesCode(yItem, xKind, firstAxis) : 0;
 }
 
 std::string CDazuResults::XAxisTitle(int index, int kind) {
+  std::lock_guard<std::mutex> g(answerLock_);
   std::string s;
   if (CSeriesCatalogue* c = catalogue(index, false)) c->GetXAxisTitle(kind, &s);
   return s;
 }
 
 std::string CDazuResults::YAxisTitle(int index, int code) {
+  std::lock_guard<std::mutex> g(answerLock_);
   std::string s;
   if (CSeriesCatalogue* c = catalogue(index, false)) c->GetYAxisTitle(code, &s);
   return s;
 }
 
 int CDazuResults::CurveCount(int index, int kind, int code) {
+  std::lock_guard<std::mutex> g(answerLock_);
   CSeriesCatalogue* c = catalogue(index, false);
   return c ? c->GetCurveCount(kind, code) : 0;
 }
 
 std::vector<double> CDazuResults::XData(int index, int kind) {
+  std::lock_guard<std::mutex> g(answerLock_);
   CSeriesCatalogue* c = catalogue(index, kind == 2 || kind == 9);
   if (!c) return {};
   const double* x = c->GetXData(kind);
@@ -254,6 +260,7 @@ std::vector<double> CDazuResults::XData(int index, int kind) {
 }
 
 std::vector<const std::vector<double>*> CDazuResults::YData(int index, int kind, int code) {
+  std::lock_guard<std::mutex> g(answerLock_);
   CSeriesCatalogue* c = catalogue(index, code == -1);
   std::vector<const std::vector<double>*> out;
   std::vector<const double*> ptrs;

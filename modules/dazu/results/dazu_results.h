@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,9 @@ class CDazuResults : public IDazuResultViews {
   bool japanese_ = false;
   std::vector<std::unique_ptr<CGraphMembers>> members_;
   std::vector<std::unique_ptr<CIVILDoc>> retired_;
+  // The answers are asked from the user-interface thread (the views) and from the
+  // measurement's worker (the file saved at a measurement's end): one at a time.
+  std::mutex answerLock_;
   CSeriesCatalogue answer_;  // the copy the answers read
   std::deque<std::vector<std::vector<double>>> lent_;
 };
