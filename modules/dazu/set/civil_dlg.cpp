@@ -255,6 +255,10 @@ void CIVILDlg::connectHandlers() {
   click(3873, [this] { OnTextSelect(); });
   click(3541, [this] { OnMeasure(); });
   click(3639, [this] { OnSetup(); });
+  click(3686, [this] { OnCal(); });
+  click(3623, [this] {
+    if (moveStageDialog) moveStageDialog();
+  });
   click(3581, [this] { OnTimeBehavior(); });
   click(3584, [this] { OnPatternFile(); });
   click(3696, [this] { UpdateData(TRUE); });
@@ -398,6 +402,12 @@ void CIVILDlg::SetControlText(int id, const std::string& text) {
     const int k = c->findText(t);
     c->setCurrentIndex(k >= 0 ? k : (c->count() > 1 ? 1 : 0));
   }
+}
+
+void CIVILDlg::OnCal() {
+  if (!standardDialog || standardDialog() == 0) return;
+  data_.m_sStandardName = settings_.StandardCoeffName;
+  if (auto* l = findControl<QLabel>(this, 3760)) l->setText(QString::fromStdString(data_.m_sStandardName));
 }
 
 void CIVILDlg::NotifyStandardLed() {

@@ -173,6 +173,12 @@ class CIVILDlg : public framework::CSovDialog {
   void OnSetup();
   // The "SourceMeter Setup" dialog: IDC_OK or IDC_CANCEL (without one, Cancel).
   std::function<int()> setupDialog;
+  // "Cal" (3686): the standard dialog; a non-zero answer shows StandardCoeffName in 3760.
+  void OnCal();
+  // The standard dialog of the set (0 without one, as Cancel).
+  std::function<int()> standardDialog;
+  // "Stage Ctrl" (3623): the move-stage dialog of the set (none: nothing).
+  std::function<int()> moveStageDialog;
   // How long the stage waits after a move (3000 ms, 5000 with controller kind 2).
   int stageWaitMs() const;
   // The coefficient edits 3862 and 3863 left: every point again, the result windows told.

@@ -222,6 +222,8 @@ bool CDazuSets::CreateSet(int index, int mode, int dialogTemplate, HWND parent) 
   if (mode != 1) ReadCorrectionCoefficients(CorrectionFile(), app_.m_aCorrectAngles, app_.m_aCorrectCoeffs);
   CIVILDlg* dlg = sets_.back().dialog.get();
   if (mode != 1) dlg->setRunHost(std::make_unique<CWindowRunHost>(app_, *dlg));
+  dlg->standardDialog = [this, index] { return openStandard_ ? openStandard_(*this, index) : 0; };
+  dlg->moveStageDialog = [this, index] { return openMoveStage_ ? openMoveStage_(*this, index) : 0; };
   dlg->show();
   return true;
 }

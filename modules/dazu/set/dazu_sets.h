@@ -62,6 +62,8 @@ class CDazuSets : public colour::IDazuSets {
   using ResultWindowOpener = std::function<void(CDazuSets& sets, int index, int mode)>;
   using Printer = std::function<int(CDazuSets& sets, int index, QPainter* painter, const RECT& page)>;
   using ViewsUpdater = std::function<void(CDazuSets& sets, int index)>;
+  // A dialog of a set's button ("Cal", "Stage Ctrl"), run modally: its result (0 for Cancel).
+  using DialogOpener = std::function<int(CDazuSets& sets, int index)>;
 
   explicit CDazuSets(colour::CChromixApp& app) : app_(app) {}
   ~CDazuSets() override;
@@ -69,6 +71,9 @@ class CDazuSets : public colour::IDazuSets {
   void SetResultWindowOpener(ResultWindowOpener f) { openResult_ = std::move(f); }
   void SetPrinter(Printer f) { print_ = std::move(f); }
   void SetViewsUpdater(ViewsUpdater f) { updateViews_ = std::move(f); }
+  void SetStandardOpener(DialogOpener f) { openStandard_ = std::move(f); }
+  void SetMoveStageOpener(DialogOpener f) { openMoveStage_ = std::move(f); }
+  colour::CChromixApp& app() { return app_; }
   void SetResultViews(IDazuResultViews* views) { views_ = views; }
   IDazuResultViews* resultViews() const { return views_; }
 
@@ -134,6 +139,7 @@ class CDazuSets : public colour::IDazuSets {
   ResultWindowOpener openResult_;
   Printer print_;
   ViewsUpdater updateViews_;
+  DialogOpener openStandard_, openMoveStage_;
   IDazuResultViews* views_ = nullptr;
 };
 
