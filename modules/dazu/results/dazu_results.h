@@ -7,9 +7,9 @@
 
 #include <QPointer>
 #include <deque>
-#include <mutex>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 

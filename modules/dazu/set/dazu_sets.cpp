@@ -392,9 +392,10 @@ void CDazuSets::TakeSpectrum(int, int, int) {}
 const CDazuDataSet* CDazuSets::DataSet(int index) {
   Entry* e = entry(index);
   if (!e) return nullptr;
+  colour::CDazuDataSet& lent = platform::isUiThread() ? e->snapshot : e->workerSnapshot;
   std::lock_guard<std::mutex> g(snapshotLock_);
-  e->snapshot = e->dialog->data().Snapshot();
-  return &e->snapshot;
+  lent = e->dialog->data().Snapshot();
+  return &lent;
 }
 
 bool CDazuSets::LoadDataSet(int index, const CDazuDataSet& members) {

@@ -129,7 +129,11 @@ class CDazuSets : public colour::IDazuSets {
   struct Entry {
     std::unique_ptr<CIVILDlg> dialog;
     std::unique_ptr<CPoolFrames> frames;
+    // The copies DataSet lends: one to the user-interface thread (the views), one to the
+    // measurement's worker (the file saved at a measurement's end), so that neither
+    // overwrites the copy the other is still reading.
     colour::CDazuDataSet snapshot;
+    colour::CDazuDataSet workerSnapshot;
     RECT resultRect{0, 0, 0, 0};
   };
   Entry* entry(int index);
