@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-${FUZZ_SECONDS:-30}}"
-targets=(fuzz_txp fuzz_bip fuzz_ini fuzz_calib fuzz_unit_ini fuzz_colour_eval fuzz_jdg fuzz_module_file fuzz_colour_file fuzz_cmp fuzz_xy fuzz_basic_cmp fuzz_specan_ini fuzz_aq3545_replies fuzz_flash_timetable fuzz_flash_procedure fuzz_dazu_aux fuzz_wt210_reply fuzz_glowmod_qua fuzz_flash_gte fuzz_flash_cmp fuzz_bandview_spa)
+targets=(fuzz_txp fuzz_bip fuzz_ini fuzz_calib fuzz_unit_ini fuzz_colour_eval fuzz_jdg fuzz_module_file fuzz_colour_file fuzz_cmp fuzz_xy fuzz_basic_cmp fuzz_specan_ini fuzz_aq3545_replies fuzz_flash_timetable fuzz_flash_procedure fuzz_dazu_aux fuzz_wt210_reply fuzz_absorption_table fuzz_glowmod_qua fuzz_flash_gte fuzz_flash_cmp fuzz_bandview_spa fuzz_standard_led)
 # The deliverables are shared libraries that must not leave symbols undefined: with clang
 # they take the sanitizer runtime as a shared library too.
 runtime="$(dirname "$(clang -print-file-name=libclang_rt.asan-x86_64.so)")"

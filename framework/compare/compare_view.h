@@ -137,7 +137,7 @@ class CGridView : public QWidget {
   int GetSelectedItem(BOOL visibleOnly) const;
   int GetSelection(BOOL visibleOnly, int* flags, int count) const;
   BOOL Print(QPainter* painter, const RECT* rect);
-  BOOL DrawCell(QPainter* painter, const QRect& rect, const std::string& text, COLORREF colour);
+  static BOOL DrawCell(QPainter* painter, const QRect& rect, const std::string& text, COLORREF colour);
   int DestroyList();
   const std::vector<int>& ColumnWidths() const { return widths_; }
   // The columns as wide as their titles and values need (at least the kind's widths).

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "modules/colour/app/resource_ids.h"
+#include "modules/colour/common/dazu_lists.h"
 
 namespace orvex::colour {
 
@@ -273,55 +274,31 @@ BOOL BuildDiagramPoints(framework::CSovMesSbMem& pool, const CChromixSettingPara
 
 namespace orvex::colour {
 
-namespace {
-
-int pick(std::vector<int> codes, int position, bool reduced) {
-  if (reduced)
-    codes.erase(std::remove_if(codes.begin(), codes.end(), [](int c) { return c == 6 || c == 7 || c == 8 || c == 11; }),
-                codes.end());
-  return position >= 0 && position < static_cast<int>(codes.size()) ? codes[static_cast<size_t>(position)] : -1;
-}
-
-const std::vector<int> kColourTail = {3, 4, 5, 6, 7, 8, 9, 10, 11, 17, 18};
-
-std::vector<int> with(std::vector<int> head) {
-  head.insert(head.end(), kColourTail.begin(), kColourTail.end());
-  return head;
-}
-
-}  // namespace
-
 int ElItemCode(int position, int mode, int model, bool luminousIntensity, bool reduced) {
-  const int m = model != 0 ? 19 : 0;
-  if (mode == 1 || mode == 3) {
-    if (model == 3 && !luminousIntensity) return pick(with({19, 22, 12, 13, 14, 1}), position, reduced);
-    if (model == 1 || model == 2 || model == 3) return pick(with({19, 2, 1}), position, reduced);
-    return pick(with({19, 22, 12, 2, 13, 14, 1}), position, reduced);
-  }
-  if (mode == 2 && model == 0) return pick(with({0, 1}), position, reduced);
-  if (model == 2 || (model == 3 && luminousIntensity)) return pick(with({m, 1, 2}), position, reduced);
-  return pick(with({m, 1, 2, 15, 13}), position, reduced);
+  CDazuListSource s;
+  s.mode = mode;
+  s.model = model;
+  s.condition = luminousIntensity ? 1 : 0;
+  s.chromaSystem = reduced ? 1 : 0;
+  return CodeAtPosition(ElItemList(s), position);
 }
 
-int AdItemCode(int position, int model, bool reduced) { return pick(with({model != 0 ? 19 : 0}), position, reduced); }
+int AdItemCode(int position, int model, bool reduced) {
+  CDazuListSource s;
+  s.model = model;
+  s.chromaSystem = reduced ? 1 : 0;
+  return CodeAtPosition(AdItemList(s), position);
+}
 
-int AnalysisCode(int position, int mode, bool reduced, const bool switches[7], bool wavLenAt) {
-  std::vector<int> on = {0, 1, 2};
-  for (int i = 0; i < 7; ++i)
-    if (switches && switches[i]) on.push_back(3 + i);
-  if (wavLenAt) {
-    on.push_back(10);
-    on.push_back(11);
-  }
-  if (mode == 0) on.push_back(12);
-  for (int c : {13, 14, 15, 16}) on.push_back(c);
-  if (reduced) {
-    on.push_back(20);
-    on.push_back(21);
-  } else {
-    for (int c : {17, 18, 19, 20, 21, 22}) on.push_back(c);
-  }
-  return position >= 0 && position < static_cast<int>(on.size()) ? on[static_cast<size_t>(position)] : 0;
+int AnalysisCode(int position, int mode, int model, bool reduced, const bool switches[7], bool wavLenAt) {
+  CDazuListSource s;
+  s.mode = mode;
+  s.model = model;
+  s.chromaSystem = reduced ? 1 : 0;
+  int flags[8] = {0, 0, 0, 0, 0, 0, 0, wavLenAt ? 1 : 0};
+  for (int i = 0; i < 7; ++i) flags[i] = switches && switches[i] ? 1 : 0;
+  const int code = CodeAtPosition(CursorItemList(s, flags), position);
+  return code < 0 ? 0 : code;
 }
 
 }  // namespace orvex::colour

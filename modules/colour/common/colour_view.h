@@ -80,9 +80,11 @@ namespace orvex::colour {
 int ElItemCode(int position, int mode, int model, bool luminousIntensity, bool reduced);
 // The same for the light-distribution view's list.
 int AdItemCode(int position, int model, bool reduced);
-// The analysis code of a position in the information bar's analysis list. switches: the
-// graph parameter's InfPeakCnt, InfPeakWavLen, InfPeakFWHM, InfArea, InfTroughCnt,
-// InfTroughWavLen, InfTroughFWHM; wavLenAt: InfWavLenAt. A position beyond the list gives 0.
-int AnalysisCode(int position, int mode, bool reduced, const bool switches[7], bool wavLenAt);
+// The analysis code of a position in the spectrum view's cursor-information list (the
+// twelve cursor items, then the set's DAZU entries by mode, model and reduced items).
+// switches: the graph parameter's InfPeakCnt, InfPeakWavLen, InfPeakFWHM, InfArea,
+// InfTroughCnt, InfTroughWavLen, InfTroughFWHM; wavLenAt: InfWavLenAt. A position beyond
+// the list gives 0.
+int AnalysisCode(int position, int mode, int model, bool reduced, const bool switches[7], bool wavLenAt);
 
 }  // namespace orvex::colour

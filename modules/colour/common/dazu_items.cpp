@@ -31,7 +31,7 @@ bool SelectAdItem(CChromixGrpViewData* view, IDazuSets* sets, int setIndex, cons
 }
 
 bool SetAnalysisType(framework::CSovMesGrpViewData* view, framework::CSovMesGrpViewData* kindView, IDazuSets* sets,
-                     int setIndex, int position) {
+                     int setIndex, const CChromixSettingParam& settings, int position) {
   const CDazuDataSet* d = setOf(sets, setIndex);
   if (!view || !d) return false;
   bool switches[7] = {false, false, false, false, false, false, false};
@@ -43,7 +43,7 @@ bool SetAnalysisType(framework::CSovMesGrpViewData* view, framework::CSovMesGrpV
     for (int i = 0; i < 7; ++i) switches[i] = on[i] != 0;
     wavLenAt = p.nInfWavLenAt != 0;
   }
-  const int code = AnalysisCode(position, d->mode, d->reducedItems != 0, switches, wavLenAt);
+  const int code = AnalysisCode(position, d->mode, settings.ModelNo, d->reducedItems != 0, switches, wavLenAt);
   view->nSelected = code;
   if (kindView) kindView->nSelected = code;
   return true;

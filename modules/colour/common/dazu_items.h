@@ -26,11 +26,11 @@ bool SelectElItem(CChromixGrpViewData* view, IDazuSets* sets, int setIndex, cons
 // The light-distribution item, into view->m_nAdItem.
 bool SelectAdItem(CChromixGrpViewData* view, IDazuSets* sets, int setIndex, const CChromixSettingParam& settings,
                   int position);
-// The analysis item: the code of the position in the list built from the set's mode and
-// reduced-items flag and the information switches of kindView (the control's view data of
+// The analysis item: the code of the position in the cursor-information list built from the
+// set's mode, its reduced-items flag, the settings' ModelNo and the information switches of kindView (the control's view data of
 // the view's kind, its low byte); it becomes the analysis type (nSelected) of view and of
 // kindView. A position beyond the list gives code 0. False without view or set.
 bool SetAnalysisType(framework::CSovMesGrpViewData* view, framework::CSovMesGrpViewData* kindView, IDazuSets* sets,
-                     int setIndex, int position);
+                     int setIndex, const CChromixSettingParam& settings, int position);
 
 }  // namespace orvex::colour

@@ -439,14 +439,20 @@ int WriteLedDispMesData(const char* path, const CTextResultSource& src) {
   tagGROUPINFO info{};
   if (multi) rows = src.pool && src.pool->GetGroupInformation(src.group, &info) ? largestBlockCount(info) : 0;
   if (multi) out += "N o.\t";
-  for (int c = 0; c < 20; ++c)
-    if (s.LEDGraph[static_cast<size_t>(c)] != 23) out += sets.ColumnTitle(index, s.LEDGraph[static_cast<size_t>(c)]);
+  // An item without a title ("---") has no column: neither title nor cell.
+  std::vector<int> columns;
+  for (int c = 0; c < 20; ++c) {
+    const int item = s.LEDGraph[static_cast<size_t>(c)];
+    if (item == 23) continue;
+    const std::string title = sets.ColumnTitle(index, item);
+    if (title.empty()) continue;
+    out += title;
+    columns.push_back(item);
+  }
   out += kEnd;
   for (int i = 0; i < rows; ++i) {
     if (multi) out += std::to_string(i + 1) + "\t";
-    for (int c = 0; c < 20; ++c)
-      if (s.LEDGraph[static_cast<size_t>(c)] != 23)
-        out += sets.CellText(index, s.LEDGraph[static_cast<size_t>(c)], i) + "\t";
+    for (int item : columns) out += sets.CellText(index, item, i) + "\t";
     out += kEnd;
   }
   out += kEnd;

@@ -10,6 +10,7 @@
 #include "modules/colour/app/app.h"
 #include "modules/colour/app/resource_ids.h"
 #include "modules/colour/bars/dazu_info_bars.h"
+#include "modules/colour/common/dazu_curves.h"
 #include "modules/colour/common/text_results.h"
 #include "modules/colour/window/colour_frame.h"
 #include "modules/colour/window/window_factory.h"
@@ -395,11 +396,12 @@ int CChromixView::DazuSetIndex() const {
 
 void CChromixView::SetAnalysisType(int position) {
   CChromixApp* app = ColourApp();
-  if (!app || !app->DazuSets()) return CSovBaseView::SetAnalysisType(position);
+  if (!app || !app->DazuSets() || !app->Settings()) return CSovBaseView::SetAnalysisType(position);
   if (!viewData_) return;
   CSovMesGrpViewData* kindView =
       control_ ? framework::FindViewData(control_, static_cast<uint16_t>(viewData_->wKind & 0xFF)) : nullptr;
-  if (colour::SetAnalysisType(viewData_, kindView, app->DazuSets(), DazuSetIndex(), position)) UpdateData(0);
+  if (colour::SetAnalysisType(viewData_, kindView, app->DazuSets(), DazuSetIndex(), *app->Settings(), position))
+    UpdateData(0);
 }
 
 void CChromixView::SelectElItem(int position) {
@@ -455,36 +457,55 @@ BOOL CChromixView::UpdateELData() {
     if (graph_ && binding_) UpdateGraph(nullptr);
     return 0;
   }
-  // EL results over the current density, light distribution over the angle.
+  // EL results over the set's EL x item, light distribution over the angle.
   const bool el = Kind() == kKindEl;
   const int code = el ? d->m_nDazuItem : d->m_nAdItem;
   const int xKind = el ? 0 : 7;
-  const std::vector<double>& x = set->series[el ? kSeriesCurrentDensity : kSeriesAngle];
-  for (const std::vector<double>* y : sets->YData(index, xKind, code)) {
-    if (!y) continue;
-    const size_t n = std::min(x.size(), y->size());
-    if (n == 0) continue;
-    dazuX_.emplace_back(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n));
-    dazuY_.emplace_back(y->begin(), y->begin() + static_cast<std::ptrdiff_t>(n));
+  const int spectra = control_ ? control_->nFrameCount.load() : 0;
+  const int latest = control_ && control_->wMeasureState.load() != 0 ? control_->nCurrentFrame.load() : -1;
+  CDazuCurves curves;
+  if (BuildDazuCurves(*set, el, code, spectra, latest, &curves)) {
+    // A code without series keeps the lines it had.
+    if (curves.unchanged) curves.y = keptY_;
+    keptY_ = curves.y;
+    for (const std::vector<double>& y : curves.y) {
+      const size_t n = std::min(curves.x.size(), y.size());
+      if (n == 0) continue;
+      dazuX_.emplace_back(curves.x.begin(), curves.x.begin() + static_cast<std::ptrdiff_t>(n));
+      dazuY_.emplace_back(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n));
+    }
   }
   if (!graph_ || !binding_) return 1;
   binding_->SetLabel(graph_, GRPMOD_AXIS_X, sets->XAxisTitle(index, xKind).c_str());
   binding_->SetLabel(graph_, GRPMOD_AXIS_Y, sets->YAxisTitle(index, code).c_str());
-  static const COLORREF colours[] = {RGB(0, 0, 255), RGB(255, 0, 0), RGB(0, 128, 0), RGB(128, 0, 128)};
   for (size_t i = 0; i < dazuX_.size(); ++i) {
     const int id = binding_->AddGraph(graph_, dazuX_[i].data(), dazuY_[i].data(), static_cast<int>(dazuX_[i].size()));
     dazuIds_.push_back(id);
-    if (id >= 0) binding_->SetGraphStyle(graph_, id, 0, 2, colours[i % 4]);
+    if (id >= 0) binding_->SetGraphStyle(graph_, id, 0, 2, DazuLineColour(code + static_cast<int>(i)));
   }
-  // The frame cursor on the first curve at the marked frame (the window's current frame).
-  if (control_) markedFrame_ = control_->nCurrentFrame;
-  if (!dazuIds_.empty() && dazuIds_[0] >= 0 && markedFrame_ >= 0 &&
-      markedFrame_ < static_cast<int>(dazuX_[0].size())) {
+  // One cursor per view data: made at the first update with a usable x range, then kept at
+  // its point (the frame selection moves it).
+  if (!dazuIds_.empty() && dazuIds_[0] >= 0) {
     tagSOVMES_CURSOR_ATTRIB& marker = viewData_->cursors[0];
-    marker.nPoint = markedFrame_;
-    marker.dPosition = dazuX_[0][static_cast<size_t>(markedFrame_)];
-    marker.nID = binding_->AddCursor(graph_, dazuIds_[0], GRPMOD_AXIS_X, marker.dPosition);
-    if (marker.nID >= 0) binding_->UpdateCursorIndex(graph_, marker.nID, markedFrame_);
+    const std::vector<double>& x = dazuX_[0];
+    double start = 0;
+    if (cursorOwner_ != viewData_) {
+      if (DazuCursorStart(x, &start)) {
+        marker.nID = binding_->AddCursor(graph_, dazuIds_[0], GRPMOD_AXIS_X, start);
+        if (marker.nID >= 0) {
+          cursorOwner_ = viewData_;
+          markedFrame_ = std::clamp(binding_->GetCursorIndex(graph_, marker.nID), 0, static_cast<int>(x.size()) - 1);
+        }
+      }
+    } else {
+      markedFrame_ = std::clamp(markedFrame_, 0, static_cast<int>(x.size()) - 1);
+      marker.nID = binding_->AddCursor(graph_, dazuIds_[0], GRPMOD_AXIS_X, x[static_cast<size_t>(markedFrame_)]);
+      if (marker.nID >= 0) binding_->UpdateCursorIndex(graph_, marker.nID, markedFrame_);
+    }
+    if (marker.nID >= 0) {
+      marker.nPoint = markedFrame_;
+      marker.dPosition = x[static_cast<size_t>(markedFrame_)];
+    }
   }
   UpdateGraph(nullptr);
   return 1;
@@ -501,13 +522,38 @@ BOOL CChromixView::UpdateELInfo() {
     return 0;
   }
   const bool el = Kind() == kKindEl;
-  const int code = el ? d->m_nDazuItem : d->m_nAdItem;
   IDazuSets* sets = app->DazuSets();
-  std::string text = sets->XAxisTitle(index, el ? 0 : 7) + "\r\n : " +
-                     FormatResultNumber("%g", dazuX_[0][static_cast<size_t>(markedFrame_)]) + "\r\n" +
-                     sets->YAxisTitle(index, code) + "\r\n";
-  for (const auto& y : dazuY_) text += " : " + FormatResultNumber("%g", y[static_cast<size_t>(markedFrame_)]) + "\r\n";
-  return infoBar_->SetInfoText(text.c_str());
+  const CDazuDataSet* set = sets && index < sets->Count() ? sets->DataSet(index) : nullptr;
+  const size_t at = static_cast<size_t>(markedFrame_);
+  if (!set || dazuY_[0].size() <= at) {
+    infoBar_->SetInfoText("");
+    return 0;
+  }
+  // The values at the cursor with the graph parameter's units.
+  const framework::CSovMesGraphParameter defaults;
+  const framework::CSovMesGraphParameter& p = control_ && control_->bUseDefault ? defaults : d->param;
+  auto unit = [](int code) {
+    const char* u = code >= 0 ? framework::GetUnitSymbol(static_cast<UINT>(code)) : nullptr;
+    return std::string(u ? u : "");
+  };
+  CDazuInfoSource info;
+  info.el = el;
+  info.code = el ? d->m_nDazuItem : d->m_nAdItem;
+  info.x = dazuX_[0][at];
+  info.y = dazuY_[0][at];
+  info.y1 = dazuY_.size() > 1 && dazuY_[1].size() > at ? dazuY_[1][at] : 0.0;
+  info.xUnit = unit(p.nUnitTypeX);
+  info.yUnit = unit(p.nUnitTypeY);
+  info.condition = set->luminousIntensity;
+  info.model = app->Settings() ? app->Settings()->ModelNo : 0;
+  info.chromaSystem = set->reducedItems;
+  info.observer = d->m_wObserver == 2 ? 2 : 10;
+  info.sourceMode = set->voltageSource;
+  info.mode = set->mode;
+  info.divByCos = app->Settings() && app->Settings()->DivByCos != 0;
+  char text[1024] = {};
+  FormatDazuInfo(text, sizeof text, info);
+  return infoBar_->SetInfoText(text);
 }
 
 LRESULT CChromixView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -126,6 +126,9 @@ class CChromixView : public framework::CSovBaseView {
   std::vector<int> dazuIds_;
   std::vector<CUnitLine> unitLines_;
   int markedFrame_ = 0;
+  // The view data whose cursor the DAZU view made, and the lines a code without series keeps.
+  const void* cursorOwner_ = nullptr;
+  std::vector<std::vector<double>> keptY_;
 };
 
 }  // namespace orvex::colour

@@ -1,10 +1,13 @@
 #include "modules/colour/window/colour_frame.h"
 
+#include <QComboBox>
 #include <QPushButton>
 #include <algorithm>
 
 #include "framework/core/sovbaseapp.h"
 #include "modules/colour/app/colour_strings.h"
+#include "modules/colour/app/resource_ids.h"
+#include "modules/colour/common/dazu_lists.h"
 #include "modules/colour/window/setup_dialog.h"
 #include "modules/colour/window/window_factory.h"
 
@@ -16,8 +19,6 @@ namespace {
 
 constexpr uint16_t kColourKinds = kKindChromaticity | kKindLightness;
 constexpr uint16_t kSpecialKinds = kColourKinds | 0x1000 | 0x2000;
-
-bool oneBitIn(unsigned v) { return v && !(v & (v - 1)); }
 
 }  // namespace
 
@@ -154,8 +155,11 @@ BOOL CSovMesFrm::SetDisplayMask(uint16_t mask) {
   c->wDisplayMask = mask;
   focusedRow_ = 0;
   size_t row = ShowSingleKinds(c, mask, app_.GraphBinding(kGraph2D));
-  const uint16_t special = mask & kSpecialKinds;
-  if (oneBitIn(special) && row < views_.size()) {
+  // One special pane: the first special kind of the mask (xy, Lab/Luv, EL, light
+  // distribution) takes it.
+  uint16_t special = mask & kSpecialKinds;
+  special = static_cast<uint16_t>(special & (~special + 1u));
+  if (special && row < views_.size()) {
     CSovBaseView* v = views_[row++];
     DazuAxisContext context = app_.AxisContext(c);
     c->CreateViewData(special, &context);
@@ -173,6 +177,80 @@ BOOL CSovMesFrm::SetDisplayMask(uint16_t mask) {
     v->BuildByKind();
   }
   ClearRowsFrom(row);
+  if (special == kKindEl) BuildELItemList();
+  else if (special == kKindLightDistribution) BuildADItemList();
+  UpdateCursorInfo();
+  return 1;
+}
+
+namespace {
+
+// The window's data set for the lists: its own, else the first.
+const CDazuDataSet* listSet(CChromixApp& app, CChromixControl* c) {
+  IDazuSets* sets = app.DazuSets();
+  if (!sets || !c || sets->Count() < 1) return nullptr;
+  int index = app.AxisContext(c).setIndex;
+  if (index < 0 || index >= sets->Count()) index = 0;
+  return sets->DataSet(index);
+}
+
+// The list's texts into a combo box of bar, each entry carrying its code; the index selected.
+void fillList(framework::CSovInfoBar* bar, int id, const std::vector<CDazuListEntry>& list, int index) {
+  auto* combo = qobject_cast<QComboBox*>(bar->Control(id));
+  bar->ResetCombo(id);
+  for (const CDazuListEntry& e : list) {
+    if (!e.shown) continue;
+    const int entry = bar->AddComboString(id, e.text.c_str());
+    if (combo && entry >= 0) combo->setItemData(entry, e.code);
+  }
+  bar->SetCurSel(id, index);
+}
+
+}  // namespace
+
+BOOL CSovMesFrm::BuildItemList(uint16_t kind) {
+  auto* v = dynamic_cast<CChromixView*>(GetViewByKind(kind));
+  CChromixControl* c = ColourControl();
+  CChromixGrpViewData* d = v && c ? c->FindViewData(kind) : nullptr;
+  if (!v || !d) return 0;
+  const CDazuDataSet* set = listSet(app_, c);
+  framework::CSovInfoBar* bar = v->InfoBar();
+  if (!set || !bar) return 0;
+  const int model = app_.Settings() ? app_.Settings()->ModelNo : 0;
+  const CDazuListSource source = ListSourceOf(*set, model, ColourLanguage() == 1);
+  const bool el = kind == kKindEl;
+  const std::vector<CDazuListEntry> list = el ? ElItemList(source) : AdItemList(source);
+  int& item = el ? d->m_nDazuItem : d->m_nAdItem;
+  const CDazuListSelection pick = SelectInList(list, item);
+  if (!pick.matched) item = el ? ElItemFallback(source) : AdItemFallback(source);
+  fillList(bar, el ? 3561 : 3593, list, pick.index);
+  return 1;
+}
+
+BOOL CSovMesFrm::BuildELItemList() { return BuildItemList(kKindEl); }
+BOOL CSovMesFrm::BuildADItemList() { return BuildItemList(kKindLightDistribution); }
+
+BOOL CSovMesFrm::UpdateCursorInfo() {
+  CChromixControl* c = ColourControl();
+  if (!c || !app_.DazuSets()) return CSovBaseFrm::UpdateCursorInfo();
+  framework::CSovBaseView* time = GetViewByKind(0x0100);
+  framework::CSovMesGrpViewData* kindData =
+      time ? framework::FindViewData(c, static_cast<uint16_t>(c->wDisplayMask & 0x00FF)) : nullptr;
+  if (!time || !kindData) return 0;
+  const CDazuDataSet* set = listSet(app_, c);
+  framework::CSovInfoBar* bar = time->InfoBar();
+  if (!set || !bar || !bar->Control(1801)) return 0;
+  const framework::CSovMesGraphParameter defaults;
+  const framework::CSovMesGraphParameter& p = c->bUseDefault ? defaults : kindData->param;
+  const int flags[8] = {p.nInfPeakCnt,      p.nInfPeakWavLen,    p.nInfPeakFWHM,      p.nInfArea,
+                        p.nInfTroughCnt,    p.nInfTroughWavLen,  p.nInfTroughFWHM,    p.nInfWavLenAt};
+  const int model = app_.Settings() ? app_.Settings()->ModelNo : 0;
+  const std::vector<CDazuListEntry> list = CursorItemList(ListSourceOf(*set, model, ColourLanguage() == 1), flags);
+  framework::CSovMesGrpViewData* timeData = time->ViewData();
+  const CDazuListSelection pick = SelectInList(list, timeData ? timeData->nSelected : 0, true);
+  bar->SetCheck(1802, p.nAutoDeltaTime);
+  bar->SetInt(1803, p.nInfWavLenVal);
+  fillList(bar, 1801, list, pick.index);
   return 1;
 }
 

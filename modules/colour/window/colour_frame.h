@@ -71,6 +71,15 @@ class CSovMesFrm : public framework::CSovBaseFrm {
   BOOL FillXyInfoList();
   BOOL FillLabInfoList();
   BOOL IsSelectButtonChecked(UINT id);
+  // The Analyze lists of the EL (3561) and light-distribution (3593) views from the window's
+  // DAZU data set (the first set when the window's group has none): the selection follows
+  // the view data's item, which becomes the list's fallback when the list lacks it. 0
+  // without the view, its view data or a data set.
+  BOOL BuildELItemList();
+  BOOL BuildADItemList();
+  // The spectrum view's cursor-information list (1801) with the set's DAZU entries; the
+  // framework's list without DAZU sets.
+  BOOL UpdateCursorInfo() override;
   BOOL IsSelectButtonEnabled(UINT id);
 
   // The colour setup dialog (tests replace it; none: the colour setup dialog).
@@ -78,6 +87,7 @@ class CSovMesFrm : public framework::CSovBaseFrm {
 
  protected:
   BOOL OnCreateClient() override;
+  BOOL BuildItemList(uint16_t kind);
   // A mask with a single kind, or one that shows a colour diagram, stays.
   uint16_t KeepingKinds() const override { return 0x00FF | kKindChromaticity | kKindLightness; }
 

@@ -6,6 +6,7 @@
 #include "modules/colour/compare/colour_comparison_factory.h"
 #include "modules/colour/window/window_factory.h"
 #include "modules/dazu/lumivolt/lumivolt_app.h"
+#include "modules/dazu/dialogs/dazu_dialogs.h"
 #include "modules/dazu/results/dazu_results.h"
 #include "modules/dazu/set/dazu_sets.h"
 
@@ -22,6 +23,11 @@ const std::unique_ptr<orvex::dazu::CDazuResults> g_results = [] {
   auto results = std::make_unique<orvex::dazu::CDazuResults>(g_app, *g_sets);
   results->Bind();
   return results;
+}();
+// The sets' calibration dialogs.
+const bool g_dialogs = [] {
+  orvex::dazu::BindDazuDialogs(*g_sets);
+  return true;
 }();
 // The colour data file ".OLE" with the window's DAZU set (until the settings are read,
 // with the default settings).

@@ -478,9 +478,24 @@ void CIVILView::SetupLedGraphs() {
     g.SetData(l.x.empty() ? nullptr : l.x.data(), l.pointers.data(), static_cast<int>(l.x.size()), yCount, curves, 9,
               colours);
   }
-  // The text panel (its lines come with the LED result texts).
+  // The text panel: every selected item's line (items 4, 6, 7 and 17 add their own).
   m_graph[2]->SetKind(8);
-  m_graph[2]->SetTextLines(QStringList(), {});
+  m_aLines.clear();
+  m_nLineCount = 0;
+  if (!source().multiMeasure) {
+    for (size_t i = 0; i < 20; ++i) {
+      const int item = m_led.items[i];
+      if (item < 0 || item > 21) continue;
+      std::string text;
+      FormatItemText(item, text);
+      if (item == 6 || item == 7 || item == 17 || text.empty()) continue;
+      m_aLines.push_back(text);
+      ++m_nLineCount;
+    }
+  }
+  QStringList lines;
+  for (const std::string& l : m_aLines) lines << QString::fromStdString(l);
+  m_graph[2]->SetTextLines(lines, {});
 }
 
 RECT CIVILView::ParentClientRect() const {
@@ -618,6 +633,11 @@ void CIVILView::drawPanels(QPainter& painter, const CPanelRects& rects, bool pri
     // The text panel; a multi-measurement shows its result table instead (on paper the
     // table prints itself into the text area).
     if (!s.multiMeasure) m_graph[2]->Draw(painter, rects.text, printing);
+    else if (printing) {
+      auto& tables = results_.m_aDAZUGridView;
+      if (static_cast<size_t>(m_nIndex) < tables.size() && tables[static_cast<size_t>(m_nIndex)])
+        tables[static_cast<size_t>(m_nIndex)]->Print(&painter, &rects.text);
+    }
   } else {
     m_graph[2]->Draw(painter, rects.graph[2], printing);
     m_graph[3]->Draw(painter, rects.graph[3], printing);
@@ -706,7 +726,7 @@ bool CIVILFrm::OnCreateClient() {
   const int w = width() < 1 ? 300 : width(), h = height() / 2 < 1 ? 300 : height() / 2;
   splitter_->setGeometry(0, 0, width(), height());
   view_ = new CIVILView(results_, doc, splitter_);
-  table_ = new CIVILGridView(splitter_);
+  table_ = new CIVILGridView(results_, splitter_);
   view_->resize(w, h);
   table_->resize(w, h);
   splitter_->addWidget(view_);
@@ -738,7 +758,15 @@ BOOL CIVILFrm::UpdateResultWindow(int) {
   return TRUE;
 }
 
-void CIVILFrm::FillTable() {}
+void CIVILFrm::FillTable() {
+  if (!table_) return;
+  table_->m_nIndex = m_nIndex;
+  table_->CreateList(1);
+  table_->ClearList();
+  table_->InsertColumns();
+  table_->AddNewRows();
+  table_->UpdateValues();
+}
 
 void CIVILFrm::ResizePanes() {
   if (!splitter_) return;

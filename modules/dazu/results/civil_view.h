@@ -14,6 +14,8 @@
 
 #include "line_graph.h"
 #include "modules/dazu/results/graph_settings.h"
+#include "modules/dazu/results/grid_view.h"
+#include "modules/dazu/results/led_item_texts.h"
 #include "modules/dazu/results/series_catalogue.h"
 #include "polar_plot.h"
 
@@ -44,7 +46,7 @@ struct CPanelRects {
 CPanelRects ScreenLayout(const RECT& base, int mode, int graph1Code);
 CPanelRects PaperLayout(const RECT& page, int mode, int graph1Code);
 
-class CIVILView : public QWidget, public CSeriesCatalogue {
+class CIVILView : public QWidget, public CLedItemTexts {
  public:
   CIVILView(CDazuResults& results, CIVILDoc* doc, QWidget* parent = nullptr);
   ~CIVILView() override;
@@ -131,12 +133,6 @@ class CIVILView : public QWidget, public CSeriesCatalogue {
   bool destroyed_ = false;
 };
 
-// The result table's place (the table of the LED results fills it).
-class CIVILGridView : public QWidget {
- public:
-  explicit CIVILGridView(QWidget* parent = nullptr) : QWidget(parent) {}
-  int m_nIndex = 0;
-};
 
 class CIVILFrm : public QWidget {
  public:

@@ -281,4 +281,21 @@ std::vector<const std::vector<double>*> CDazuResults::YData(int index, int kind,
   return out;
 }
 
+std::string CDazuResults::ColumnTitle(int index, int item) {
+  std::lock_guard<std::mutex> g(answerLock_);
+  std::string s;
+  if (!catalogue(index, false)) return s;
+  // The view's unit strings carry over (a title before any cell still finds its unit).
+  if (CIVILView* v = View(index)) answer_.m_sUnit = v->m_sUnit;
+  answer_.FormatColumnTitle(item, s);
+  return s;
+}
+
+std::string CDazuResults::CellText(int index, int item, int point) {
+  std::lock_guard<std::mutex> g(answerLock_);
+  std::string s;
+  if (catalogue(index, false)) answer_.FormatCellText(item, s, point);
+  return s;
+}
+
 }  // namespace orvex::dazu

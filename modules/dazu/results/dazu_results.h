@@ -7,9 +7,9 @@
 
 #include <QPointer>
 #include <deque>
-#include <mutex>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -89,6 +89,8 @@ class CDazuResults : public IDazuResultViews {
   int CurveCount(int index, int kind, int code) override;
   std::vector<double> XData(int index, int kind) override;
   std::vector<const std::vector<double>*> YData(int index, int kind, int code) override;
+  std::string ColumnTitle(int index, int item) override;
+  std::string CellText(int index, int item, int point) override;
 
  private:
   // The catalogue of a set with a view, copied afresh (spectra when asked).
@@ -101,7 +103,7 @@ class CDazuResults : public IDazuResultViews {
   // The answers are asked from any thread (a unit's worker writes a set's text results
   // while the window thread asks too): one at a time.
   std::mutex answerLock_;
-  CSeriesCatalogue answer_;  // the copy the answers read
+  CLedItemTexts answer_;  // the copy the answers read
   std::deque<std::vector<std::vector<double>>> lent_;
 };
 

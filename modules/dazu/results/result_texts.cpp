@@ -16,6 +16,9 @@ const std::map<int, Text>& table() {
   static const std::map<int, Text> t = {
       // Axis titles.
       {2217, {2218, "電流密度 [mA/cm2]", "Current density [mA/cm2]"}},
+      {2028, {2029, "規格値", "Standard"}},
+      {2378, {2379, "---", "---"}},
+      {2380, {2381, "---", "---"}},
       {2290, {2291, "電流 [mA]", "Current [mA]"}},
       {2270, {2271, "波長 [nm]", "WaveLength [nm]"}},
       {2274, {2275, "時間 [s]", "Time [s]"}},

@@ -146,6 +146,11 @@ CSeriesSource TakeSource(CDazuData& data, bool withSpectra) {
     s.modelNo = p->ModelNo;
     s.divByCos = p->DivByCos;
     s.lambertianLumen = p->LambertianLumen;
+    s.wattMeasure = p->WattMeasure;
+    s.standardChk = p->StandardChk;
+    s.colourStandard = p->LEDPlotpairFixed;
+    s.cornerX = p->LEDGraphStandardX;
+    s.cornerY = p->LEDGraphStandardY;
   }
   {
     std::lock_guard<std::mutex> g(data.lock());
@@ -163,6 +168,19 @@ CSeriesSource TakeSource(CDazuData& data, bool withSpectra) {
     s.extra = data.extra;
     s.ledJudge = data.set.ledJudge;
     s.graphItems = data.set.graphItems;
+    s.cri = data.cri;
+    s.latest = data.m_colorResult;
+    s.readings = data.m_aReading;
+    s.monitoring = data.m_bMonitoring;
+    s.alternative = data.set.alternativeSeries;
+    // A loaded file's quadrilateral is its own.
+    if (data.m_bFromFile) {
+      s.colourStandard = data.set.chromaStandard;
+      for (size_t i = 0; i < 4; ++i) {
+        s.cornerX[i] = data.set.chromaCorners[2 * i];
+        s.cornerY[i] = data.set.chromaCorners[2 * i + 1];
+      }
+    }
     s.peakAngle = data.m_dPeakAngle;
     s.halfWidth = data.m_dHalfWidth;
     s.peakAngleCurs1 = data.m_dPeakAngleCurs1;

@@ -51,6 +51,15 @@ struct CSeriesSource {
   std::vector<double> wavelength;
   std::vector<std::vector<double>> spectra;
   int spectraCount = 0;  // the stored spectra of the window
+  // The LED-mode texts: R1 to R15 per point, the latest colour result and power-meter
+  // reading texts, the monitoring flag, the effective-power choice and the standards.
+  std::array<std::vector<double>, 15> cri;
+  colour::tagCOLOR_RESULT latest{};
+  std::vector<std::string> readings = std::vector<std::string>(18);
+  int monitoring = 0, wattMeasure = 0, alternative = 0;
+  std::array<int32_t, 8> standardChk{};
+  int colourStandard = 0;
+  std::array<double, 4> cornerX{}, cornerY{};
 };
 
 // Copies a data set (under its lock); the spectra too when withSpectra.

@@ -254,7 +254,13 @@ void CIVILDlg::connectHandlers() {
   click(3585, [this] { OnPatternFileRef(); });
   click(3873, [this] { OnTextSelect(); });
   click(3541, [this] { OnMeasure(); });
+  click(3540, [this] { OnMonitor(); });
+  click(3526, [this] { OnOutput(); });
   click(3639, [this] { OnSetup(); });
+  click(3686, [this] { OnCal(); });
+  click(3623, [this] {
+    if (moveStageDialog) moveStageDialog();
+  });
   click(3581, [this] { OnTimeBehavior(); });
   click(3584, [this] { OnPatternFile(); });
   click(3696, [this] { UpdateData(TRUE); });
@@ -398,6 +404,12 @@ void CIVILDlg::SetControlText(int id, const std::string& text) {
     const int k = c->findText(t);
     c->setCurrentIndex(k >= 0 ? k : (c->count() > 1 ? 1 : 0));
   }
+}
+
+void CIVILDlg::OnCal() {
+  if (!standardDialog || standardDialog() == 0) return;
+  data_.m_sStandardName = settings_.StandardCoeffName;
+  if (auto* l = findControl<QLabel>(this, 3760)) l->setText(QString::fromStdString(data_.m_sStandardName));
 }
 
 void CIVILDlg::NotifyStandardLed() {
@@ -880,7 +892,8 @@ BOOL CIVILDlg::DestroyWindow() {
 }
 
 void CIVILDlg::closeEvent(QCloseEvent* event) {
-  if (data_.m_bMeasuring) {
+  // Close is grey while the set measures, monitors or keeps the output.
+  if (data_.m_bMeasuring || data_.m_bMonitoring || data_.m_bOutputLoop) {
     event->ignore();
     return;
   }
@@ -889,7 +902,7 @@ void CIVILDlg::closeEvent(QCloseEvent* event) {
 
 void CIVILDlg::reject() {
   // Escape does not close the control dialog while its set measures.
-  if (data_.m_bMeasuring) return;
+  if (data_.m_bMeasuring || data_.m_bMonitoring || data_.m_bOutputLoop) return;
   QDialog::reject();
 }
 

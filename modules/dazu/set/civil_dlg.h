@@ -59,6 +59,10 @@ double ConditionScale(int item, const colour::CChromixSettingParam& settings);
 // source kind's is "deg" outside Japanese.
 std::string DegreeText(bool japanese, bool measureItem);
 
+// A typed manual value in its base unit: "mA"/"mV" / 1000, "uA"/"uV" / 1000000, another
+// unit as typed; an empty or unreadable text 0.
+double ManualValue(const std::string& text, const std::string& unit);
+
 // "Measure Condition": the header texts of an LED-mode report (settings of [MoveStage]).
 class CHeadMeasDlg : public framework::CSovDialog {
  public:
@@ -109,6 +113,11 @@ class CStageMovingDlg : public QDialog {
  private:
   QLabel* text_;
 };
+
+class CIVILDlg;
+// The worker's thread functions: the loop, then the worker marked ended; a null dialog 0.
+int MonitorThreadProc(CIVILDlg* dialog);
+int OutputThreadProc(CIVILDlg* dialog);
 
 class CIVILDlg : public framework::CSovDialog {
  public:
@@ -173,6 +182,12 @@ class CIVILDlg : public framework::CSovDialog {
   void OnSetup();
   // The "SourceMeter Setup" dialog: IDC_OK or IDC_CANCEL (without one, Cancel).
   std::function<int()> setupDialog;
+  // "Cal" (3686): the standard dialog; a non-zero answer shows StandardCoeffName in 3760.
+  void OnCal();
+  // The standard dialog of the set (0 without one, as Cancel).
+  std::function<int()> standardDialog;
+  // "Stage Ctrl" (3623): the move-stage dialog of the set (none: nothing).
+  std::function<int()> moveStageDialog;
   // How long the stage waits after a move (3000 ms, 5000 with controller kind 2).
   int stageWaitMs() const;
   // The coefficient edits 3862 and 3863 left: every point again, the result windows told.
@@ -210,6 +225,19 @@ class CIVILDlg : public framework::CSovDialog {
   // An LED-mode device measured: today's date and the energising time into the measure
   // condition (and their saved copies); UI thread.
   void StoreLedMeasured(double energizingSeconds);
+  // ---- Monitoring and output control ----
+  // Monitor (3540): starts monitoring, or stops it.
+  void OnMonitor();
+  // The output button (3526): stops whatever runs and switches the output off, or starts the
+  // output loop (or ends it).
+  void OnOutput();
+  // The loops of the set's worker (1 when the output ended off).
+  int MonitorLoop();
+  int OutputLoop();
+  // One cycle: the monitor level, the reading, point 0's electrical values, the displays.
+  void MonitorCycle(BOOL fromMonitor);
+  // The per-frame update while monitoring (the device's thread).
+  void UpdateMonitorValues();
   // The stage was prepared at the start-up (Sample Chg shown).
   bool stageReady() const { return stageReady_; }
 
@@ -220,6 +248,12 @@ class CIVILDlg : public framework::CSovDialog {
 
  private:
   void buildLayout();
+  // fn on the UI thread: at once there, else posted (the dialog may have gone by then).
+  void onUi(std::function<void(CIVILDlg&)> fn);
+  // A failure inside a cycle: output off, controls idle, message 2129, the loop ends.
+  void cycleFailed(bool outputFailed);
+  // Stops monitoring, a run or the output loop and waits for the worker, pumping.
+  void stopLoops();
   void connectHandlers();
   void postUpdate();
   void openInstruments();

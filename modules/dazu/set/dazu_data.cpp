@@ -113,6 +113,21 @@ void CDazuData::Put(std::vector<double>& s, int i, double v) {
   else if (k == s.size()) s.push_back(v);
 }
 
+void CDazuData::ClearLedSeries() {
+  for (DazuSeries c : {colour::kSeriesCurrent, colour::kSeriesVoltage, colour::kSeriesRadiantFlux,
+                       colour::kSeriesRadiantIntensity, colour::kSeriesElectricPower, colour::kSeriesLuminous,
+                       colour::kSeriesCurrentEfficiency, colour::kSeriesAltCurrentEfficiency,
+                       colour::kSeriesCurrentDensity, colour::kSeriesPeakWavelength, colour::kSeriesPeakWidth,
+                       colour::kSeriesChromaX, colour::kSeriesChromaY, colour::kSeriesPowerEfficiency,
+                       colour::kSeriesAltPowerEfficiency, colour::kSeriesEqe, colour::kSeriesLuminance,
+                       colour::kSeriesCct, colour::kSeriesDuv})
+    S(c).clear();
+  X(kLumEfficacy).clear();
+  for (int k = 0; k < 6; ++k) X(static_cast<ExtraSeries>(kMeterItem18 + k)).clear();
+  for (auto& r : cri) r.clear();
+  ResetCorrections();
+}
+
 void CDazuData::ClearSeries() {
   for (auto& s : set.series) s.clear();
   for (auto& s : extra) s.clear();

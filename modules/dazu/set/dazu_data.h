@@ -133,6 +133,8 @@ class CDazuData {
   static bool Has(const std::vector<double>& s, int i) { return i >= 0 && static_cast<size_t>(i) < s.size(); }
   // Every series empty, the point counter 0.
   void ClearSeries();
+  // The series an LED-mode start (or LED-mode monitoring) fills, empty; the lock held.
+  void ClearLedSeries();
 
   // ---- The file members (snapshot under the lock) ----
   // The CDazuDataSet of the set: the file members from the dialog's values.

@@ -486,18 +486,7 @@ int CDazuRun::startLed() {
   };
   {
     std::lock_guard<std::mutex> g(d.lock());
-    for (DazuSeries c : {colour::kSeriesCurrent, colour::kSeriesVoltage, colour::kSeriesRadiantFlux,
-                         colour::kSeriesRadiantIntensity, colour::kSeriesElectricPower, colour::kSeriesLuminous,
-                         colour::kSeriesCurrentEfficiency, colour::kSeriesAltCurrentEfficiency,
-                         colour::kSeriesCurrentDensity, colour::kSeriesPeakWavelength, colour::kSeriesPeakWidth,
-                         colour::kSeriesChromaX, colour::kSeriesChromaY, colour::kSeriesPowerEfficiency,
-                         colour::kSeriesAltPowerEfficiency, colour::kSeriesEqe, colour::kSeriesLuminance,
-                         colour::kSeriesCct, colour::kSeriesDuv})
-      d.S(c).clear();
-    d.X(kLumEfficacy).clear();
-    for (int k = 0; k < 6; ++k) d.X(static_cast<ExtraSeries>(kMeterItem18 + k)).clear();
-    for (auto& r : d.cri) r.clear();
-    d.ResetCorrections();
+    d.ClearLedSeries();
     d.m_nPoint = 0;
   }
   d.m_bMeasuring = 1;

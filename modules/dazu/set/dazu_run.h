@@ -74,6 +74,10 @@ class IDazuRunHost {
   virtual void LedMeasured(double energizingSeconds) {}
   // The delayed start's countdown: seconds left (0 when it ends).
   virtual void Countdown(int secondsLeft) {}
+  // The live measurement of monitoring (non-zero when it started).
+  virtual int StartLiveMeasurement() { return StartMeasurement(); }
+  // The frame's Monitor button (2103) released.
+  virtual void ReleaseMonitorButton() {}
 };
 
 class CDazuRun {

@@ -33,6 +33,17 @@ class CWindowRunHost : public IDazuRunHost {
     if (!started && dialog_.frame()) dialog_.frame()->CheckMeasureButton(2101, 0);
     return started;
   }
+  int StartLiveMeasurement() override {
+    const HWND k = key();
+    if (!k) return 0;
+    app_.StopMeasurement(0, k);
+    return app_.StartMeasurement(0, k, 0xFFFF, 2);
+  }
+  void ReleaseMonitorButton() override {
+    later([](CIVILDlg& d) {
+      if (d.frame()) d.frame()->CheckMeasureButton(2103, 0);
+    });
+  }
   void StopMeasurement() override {
     // Asked from the run's thread too: the window's measurement is stopped on the UI thread.
     colour::CChromixApp* app = &app_;
@@ -222,6 +233,8 @@ bool CDazuSets::CreateSet(int index, int mode, int dialogTemplate, HWND parent) 
   if (mode != 1) ReadCorrectionCoefficients(CorrectionFile(), app_.m_aCorrectAngles, app_.m_aCorrectCoeffs);
   CIVILDlg* dlg = sets_.back().dialog.get();
   if (mode != 1) dlg->setRunHost(std::make_unique<CWindowRunHost>(app_, *dlg));
+  dlg->standardDialog = [this, index] { return openStandard_ ? openStandard_(*this, index) : 0; };
+  dlg->moveStageDialog = [this, index] { return openMoveStage_ ? openMoveStage_(*this, index) : 0; };
   dlg->show();
   return true;
 }
@@ -361,7 +374,9 @@ bool CDazuSets::IsMonitoring(int index) {
   return d && d->data().m_bMonitoring;
 }
 
-void CDazuSets::UpdateMonitorValues(int) {}
+void CDazuSets::UpdateMonitorValues(int index) {
+  if (CIVILDlg* d = Dialog(index)) d->UpdateMonitorValues();
+}
 
 void CDazuSets::ResetMonitorPoint(int index) {
   CIVILDlg* d = Dialog(index);
@@ -377,9 +392,10 @@ void CDazuSets::TakeSpectrum(int, int, int) {}
 const CDazuDataSet* CDazuSets::DataSet(int index) {
   Entry* e = entry(index);
   if (!e) return nullptr;
+  colour::CDazuDataSet& lent = platform::isUiThread() ? e->snapshot : e->workerSnapshot;
   std::lock_guard<std::mutex> g(snapshotLock_);
-  e->snapshot = e->dialog->data().Snapshot();
-  return &e->snapshot;
+  lent = e->dialog->data().Snapshot();
+  return &lent;
 }
 
 bool CDazuSets::LoadDataSet(int index, const CDazuDataSet& members) {
@@ -426,6 +442,14 @@ std::vector<double> CDazuSets::XData(int index, int kind) {
 
 std::vector<const std::vector<double>*> CDazuSets::YData(int index, int kind, int code) {
   return HasResultView(index) ? views_->YData(index, kind, code) : std::vector<const std::vector<double>*>();
+}
+
+std::string CDazuSets::ColumnTitle(int index, int item) {
+  return HasResultView(index) ? views_->ColumnTitle(index, item) : std::string();
+}
+
+std::string CDazuSets::CellText(int index, int item, int point) {
+  return HasResultView(index) ? views_->CellText(index, item, point) : std::string();
 }
 
 }  // namespace orvex::dazu

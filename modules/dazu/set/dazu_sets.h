@@ -53,6 +53,9 @@ class IDazuResultViews {
   virtual int CurveCount(int index, int kind, int code) = 0;
   virtual std::vector<double> XData(int index, int kind) = 0;
   virtual std::vector<const std::vector<double>*> YData(int index, int kind, int code) = 0;
+  // The LED-mode result table's column title (with its TAB) and a point's cell.
+  virtual std::string ColumnTitle(int index, int item) { return {}; }
+  virtual std::string CellText(int index, int item, int point) { return {}; }
   // The set's dialog closes: its result window goes with it.
   virtual void CloseResultWindow(int index) {}
 };
@@ -62,6 +65,8 @@ class CDazuSets : public colour::IDazuSets {
   using ResultWindowOpener = std::function<void(CDazuSets& sets, int index, int mode)>;
   using Printer = std::function<int(CDazuSets& sets, int index, QPainter* painter, const RECT& page)>;
   using ViewsUpdater = std::function<void(CDazuSets& sets, int index)>;
+  // A dialog of a set's button ("Cal", "Stage Ctrl"), run modally: its result (0 for Cancel).
+  using DialogOpener = std::function<int(CDazuSets& sets, int index)>;
 
   explicit CDazuSets(colour::CChromixApp& app) : app_(app) {}
   ~CDazuSets() override;
@@ -69,6 +74,9 @@ class CDazuSets : public colour::IDazuSets {
   void SetResultWindowOpener(ResultWindowOpener f) { openResult_ = std::move(f); }
   void SetPrinter(Printer f) { print_ = std::move(f); }
   void SetViewsUpdater(ViewsUpdater f) { updateViews_ = std::move(f); }
+  void SetStandardOpener(DialogOpener f) { openStandard_ = std::move(f); }
+  void SetMoveStageOpener(DialogOpener f) { openMoveStage_ = std::move(f); }
+  colour::CChromixApp& app() { return app_; }
   void SetResultViews(IDazuResultViews* views) { views_ = views; }
   IDazuResultViews* resultViews() const { return views_; }
 
@@ -114,12 +122,18 @@ class CDazuSets : public colour::IDazuSets {
   int CurveCount(int index, int kind, int code) override;
   std::vector<double> XData(int index, int kind) override;
   std::vector<const std::vector<double>*> YData(int index, int kind, int code) override;
+  std::string ColumnTitle(int index, int item) override;
+  std::string CellText(int index, int item, int point) override;
 
  private:
   struct Entry {
     std::unique_ptr<CIVILDlg> dialog;
     std::unique_ptr<CPoolFrames> frames;
+    // The copies DataSet lends: one to the user-interface thread (the views), one to the
+    // measurement's worker (the file saved at a measurement's end), so that neither
+    // overwrites the copy the other is still reading.
     colour::CDazuDataSet snapshot;
+    colour::CDazuDataSet workerSnapshot;
     RECT resultRect{0, 0, 0, 0};
   };
   Entry* entry(int index);
@@ -130,6 +144,7 @@ class CDazuSets : public colour::IDazuSets {
   ResultWindowOpener openResult_;
   Printer print_;
   ViewsUpdater updateViews_;
+  DialogOpener openStandard_, openMoveStage_;
   IDazuResultViews* views_ = nullptr;
 };
 

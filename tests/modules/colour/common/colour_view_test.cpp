@@ -269,12 +269,12 @@ TEST(ColourViewLists, AnalysisPositions) {
     int code;
   } cases[] = {{3, 0, true, 12}, {5, 0, true, 14}, {3, 1, true, 13}, {5, 1, true, 15}, {9, 1, true, 0},
                {8, 1, true, 21}, {7, 0, false, 16}, {12, 0, false, 21}, {13, 0, false, 22}, {14, 0, false, 0}};
-  for (const Case& c : cases) EXPECT_EQ(AnalysisCode(c.position, c.mode, c.reduced, off, false), c.code) << c.position;
+  for (const Case& c : cases) EXPECT_EQ(AnalysisCode(c.position, c.mode, 0, c.reduced, off, false), c.code) << c.position;
   const bool some[7] = {true, false, true, false, false, false, true};
-  EXPECT_EQ(AnalysisCode(3, 1, false, some, false), 3);
-  EXPECT_EQ(AnalysisCode(4, 1, false, some, false), 5);
-  EXPECT_EQ(AnalysisCode(5, 1, false, some, false), 9);
-  EXPECT_EQ(AnalysisCode(6, 1, false, some, true), 10);
+  EXPECT_EQ(AnalysisCode(3, 1, 0, false, some, false), 3);
+  EXPECT_EQ(AnalysisCode(4, 1, 0, false, some, false), 5);
+  EXPECT_EQ(AnalysisCode(5, 1, 0, false, some, false), 9);
+  EXPECT_EQ(AnalysisCode(6, 1, 0, false, some, true), 10);
 }
 
 }  // namespace

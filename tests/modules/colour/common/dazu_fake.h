@@ -89,7 +89,8 @@ class FakeDazuSets : public colour::IDazuSets {
     if (it == rows.end()) return {nullptr};  // a curve without data
     return {&s[static_cast<size_t>(it->second)]};
   }
-  std::string ColumnTitle(int, int code) override { return "Col" + std::to_string(code) + "\t"; }
+  // Item 21 ("---") has no column, as the result texts give it.
+  std::string ColumnTitle(int, int code) override { return code == 21 ? std::string() : "Col" + std::to_string(code) + "\t"; }
   std::string CellText(int, int code, int point) override {
     if (code == 4) return point == 0 ? "0.312\t0.329" : "0.450\t0.410";
     char t[32];

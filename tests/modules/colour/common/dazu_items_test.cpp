@@ -52,6 +52,7 @@ TEST(DazuItems, AnalysisTypeOfTheViewAndItsKind) {
   m0.reducedItems = m1.reducedItems = 1;
   sets.Add(m0);
   sets.Add(m1);
+  const CChromixSettingParam settings;  // ModelNo 0
   // Every information switch off, the reduced-items flag set.
   struct Case {
     int set, position, code;
@@ -61,7 +62,7 @@ TEST(DazuItems, AnalysisTypeOfTheViewAndItsKind) {
     kind.param.nInfPeakCnt = kind.param.nInfPeakWavLen = kind.param.nInfPeakFWHM = kind.param.nInfArea = 0;
     kind.param.nInfTroughCnt = kind.param.nInfTroughWavLen = kind.param.nInfTroughFWHM = kind.param.nInfWavLenAt = 0;
     view.nSelected = kind.nSelected = -1;
-    ASSERT_TRUE(colour::SetAnalysisType(&view, &kind, &sets, c.set, c.position));
+    ASSERT_TRUE(colour::SetAnalysisType(&view, &kind, &sets, c.set, settings, c.position));
     EXPECT_EQ(view.nSelected, c.code) << c.set << ":" << c.position;
     EXPECT_EQ(kind.nSelected, c.code);
   }
@@ -71,13 +72,13 @@ TEST(DazuItems, AnalysisTypeOfTheViewAndItsKind) {
   kind.param.nInfWavLenAt = 1;
   kind.param.nInfPeakWavLen = kind.param.nInfPeakFWHM = kind.param.nInfArea = 0;
   kind.param.nInfTroughCnt = kind.param.nInfTroughWavLen = kind.param.nInfTroughFWHM = 0;
-  ASSERT_TRUE(colour::SetAnalysisType(&view, &kind, &sets, 0, 3));
+  ASSERT_TRUE(colour::SetAnalysisType(&view, &kind, &sets, 0, settings, 3));
   EXPECT_EQ(view.nSelected, 3);
-  ASSERT_TRUE(colour::SetAnalysisType(&view, &kind, &sets, 0, 5));
+  ASSERT_TRUE(colour::SetAnalysisType(&view, &kind, &sets, 0, settings, 5));
   EXPECT_EQ(view.nSelected, 11);
   // A window the set list does not hold changes nothing.
   view.nSelected = 7;
-  EXPECT_FALSE(colour::SetAnalysisType(&view, &kind, &sets, 4, 0));
+  EXPECT_FALSE(colour::SetAnalysisType(&view, &kind, &sets, 4, settings, 0));
   EXPECT_EQ(view.nSelected, 7);
 }
 

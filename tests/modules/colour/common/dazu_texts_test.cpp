@@ -124,6 +124,21 @@ TEST(DazuTexts, GoldenDisplayedDataFiles) {
   EXPECT_NE(text.find("x y GRAPH\t\r\n0.312\t0.329\t\r\n\r\n", first + 1), std::string::npos);
 }
 
+// An item without a column title ("---") writes neither title nor cell: every later cell
+// stays under its own title.
+TEST(DazuTexts, LedItemWithoutTitleHasNoColumn) {
+  TextFixture f(3);
+  for (size_t i = 0; i < 20; ++i) f.settings.LEDGraph[i] = 23;
+  f.settings.LEDGraph[0] = 0;
+  f.settings.LEDGraph[1] = 21;
+  f.settings.LEDGraph[2] = 9;
+  const std::string path = f.dir.file("noColumnDispMesData.txt");
+  ASSERT_EQ(colour::WriteLedDispMesData(path.c_str(), f.source()), 1);
+  const std::string text = TempFolder::read(path);
+  EXPECT_NE(text.find("Col0\tCol9\t\r\n0.0\t9.0\t\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("21.0"), std::string::npos);
+}
+
 TEST(DazuTexts, GoldenAllDataFiles) {
   struct Case {
     int mode, model;

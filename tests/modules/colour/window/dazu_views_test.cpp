@@ -83,8 +83,8 @@ TEST_F(DazuViews, ItemListsChooseTheDrawnSeries) {
       {0, 0, {s[kSeriesLuminance]}},
       {1, 1, {s[kSeriesVoltage]}},
       {5, 3, {s[kSeriesChromaX], s[kSeriesChromaY]}},
-      {3, 15, {}},                                // a series the set has no data for
-      {99, 15, {}},                               // outside the list: nothing changes
+      {3, 15, {s[kSeriesCoeffPowerEfficiency]}},
+      {99, 15, {s[kSeriesCoeffPowerEfficiency]}},  // outside the list: nothing changes
       {4, 13, {s[kSeriesEqe]}},
   };
   for (const Case& k : cases) {
@@ -94,14 +94,15 @@ TEST_F(DazuViews, ItemListsChooseTheDrawnSeries) {
     ASSERT_EQ(el->DazuY().size(), k.curves.size());
     for (size_t i = 0; i < k.curves.size(); ++i) {
       EXPECT_EQ(el->DazuY()[i], k.curves[i]);
-      EXPECT_EQ(el->DazuX()[i], s[kSeriesCurrentDensity]);
+      EXPECT_EQ(el->DazuX()[i], s[kSeriesCurrent]);  // the set's EL x item (1: current)
     }
     EXPECT_EQ(el->Binding()->GetGraphCount(el->GraphHandle()), static_cast<int>(k.curves.size()));
   }
-  // The information names the current frame's x and item values.
+  // The information names the x and item values at the cursor, which was made at
+  // 0.33 x last + 0.65 x first (point 1) and stays there across the updates.
   choose(el, 3561, 0);
-  EXPECT_NE(infoText(el).find("Luminance [cd/m2]"), std::string::npos);
-  EXPECT_NE(infoText(el).find(" : 105.5"), std::string::npos);
+  EXPECT_EQ(infoText(el).find("Cursor     0.05 "), 0u) << infoText(el);
+  EXPECT_NE(infoText(el).find("Luminance  260.2 cd/m2"), std::string::npos) << infoText(el);
 
   // The light-distribution view of the angular set draws over the angle.
   CSovMesFrm* f2 = frame(keys[1]);
@@ -117,6 +118,92 @@ TEST_F(DazuViews, ItemListsChooseTheDrawnSeries) {
   EXPECT_EQ(ad->DazuY()[1], a[kSeriesChromaY]);
   // Each view reads only its own list: the EL list of the other window did not move it.
   EXPECT_EQ(el->DazuData()->m_nDazuItem, 0);
+}
+
+// The frame fills the Analyze lists and the cursor-information list from the window's set;
+// the selection follows the view's item, an item the list lacks falls back to its first.
+TEST_F(DazuViews, FrameFillsTheListsFromTheWindowsSet) {
+  auto texts = [](CChromixView* v, int id) {
+    std::vector<std::string> t;
+    auto* list = qobject_cast<QComboBox*>(v->InfoBar()->Control(id));
+    if (list)
+      for (int i = 0; i < list->count(); ++i) t.push_back(list->itemText(i).toStdString());
+    return t;
+  };
+  auto current = [](CChromixView* v, int id) {
+    auto* list = qobject_cast<QComboBox*>(v->InfoBar()->Control(id));
+    return list ? list->currentIndex() : -2;
+  };
+  CSovMesFrm* f = frame(keys[0]);
+  f->OnSelectCommand(kSelectEl);
+  CChromixView* el = view(keys[0], kKindEl);
+  ASSERT_NE(el, nullptr);
+  // Mode 0, model 0, first system: L7 from "Luminance".
+  std::vector<std::string> l7 = texts(el, 3561);
+  ASSERT_EQ(l7.size(), 16u);
+  EXPECT_EQ(l7[0], "Luminance");
+  EXPECT_EQ(l7[3], "Power efficiency [lm/W]");
+  EXPECT_EQ(current(el, 3561), 0);
+  // The stored item selects its entry; an item of no list (16) falls back to 0.
+  el->DazuData()->m_nDazuItem = 13;
+  ASSERT_TRUE(f->BuildELItemList());
+  EXPECT_EQ(current(el, 3561), 4);
+  el->DazuData()->m_nDazuItem = 16;
+  ASSERT_TRUE(f->BuildELItemList());
+  EXPECT_EQ(current(el, 3561), 0);
+  EXPECT_EQ(el->DazuData()->m_nDazuItem, 0);
+  // With a model the luminous flux leads and the fallback is 19.
+  app.Settings()->ModelNo = 1;
+  el->DazuData()->m_nDazuItem = 16;
+  ASSERT_TRUE(f->BuildELItemList());
+  EXPECT_EQ(texts(el, 3561)[0], "Luminous Flux");
+  EXPECT_EQ(el->DazuData()->m_nDazuItem, 19);
+  app.Settings()->ModelNo = 0;
+  // No light-distribution view in this window.
+  EXPECT_FALSE(f->BuildADItemList());
+
+  CSovMesFrm* f2 = frame(keys[1]);
+  f2->OnSelectCommand(kSelectAd);
+  CChromixView* ad = view(keys[1], kKindLightDistribution);
+  ASSERT_NE(ad, nullptr);
+  const std::vector<std::string> adTexts = texts(ad, 3593);
+  ASSERT_EQ(adTexts.size(), 12u);
+  EXPECT_EQ(adTexts[0], "Luminance");
+  EXPECT_EQ(adTexts[11], "Peak FWHM");
+
+  // The time view's cursor-information list: the three cursors (switches off) and then the
+  // DAZU entries of the mode-0 set, Luminance first; the stored item is selected.
+  f->ToggleTimeView();
+  auto* t = dynamic_cast<CChromixView*>(f->GetViewByKind(0x100));
+  ASSERT_NE(t, nullptr);
+  framework::CSovMesGrpViewData* source =
+      framework::FindViewData(control(keys[0]), static_cast<uint16_t>(t->ViewData()->wKind & 0xFF));
+  ASSERT_NE(source, nullptr);
+  auto& p = source->param;
+  p.nInfPeakCnt = p.nInfPeakWavLen = p.nInfPeakFWHM = p.nInfArea = 0;
+  p.nInfTroughCnt = p.nInfTroughWavLen = p.nInfTroughFWHM = p.nInfWavLenAt = 0;
+  t->ViewData()->nSelected = 20;
+  ASSERT_TRUE(f->UpdateCursorInfo());
+  const std::vector<std::string> cursor = texts(t, 1801);
+  ASSERT_EQ(cursor.size(), 14u);
+  EXPECT_EQ(cursor[2], "Cursor_1and2");
+  EXPECT_EQ(cursor[3], "Luminance");
+  EXPECT_EQ(cursor[4], "Voltage");
+  EXPECT_EQ(cursor[13], "CRI");
+  EXPECT_EQ(current(t, 1801), 11);
+}
+
+// A mask with two special kinds gives the one special pane to the first of them.
+TEST_F(DazuViews, FirstSpecialKindTakesThePane) {
+  CSovMesFrm* f = frame(keys[0]);
+  ASSERT_TRUE(f->SetDisplayMask(static_cast<uint16_t>(1 | kKindChromaticity | kKindEl)));
+  EXPECT_NE(f->GetViewByKind(kKindChromaticity), nullptr);
+  EXPECT_EQ(f->GetViewByKind(kKindEl), nullptr);
+  EXPECT_FALSE(f->BuildELItemList());
+  ASSERT_TRUE(f->SetDisplayMask(static_cast<uint16_t>(1 | kKindEl | kKindLightDistribution)));
+  EXPECT_NE(f->GetViewByKind(kKindEl), nullptr);
+  EXPECT_EQ(f->GetViewByKind(kKindLightDistribution), nullptr);
+  EXPECT_TRUE(f->BuildELItemList());
 }
 
 TEST_F(DazuViews, AWindowWithoutItsSetChangesNothing) {
@@ -180,7 +267,7 @@ TEST_F(DazuViews, SelectedFrameIsMarkedInTheDazuView) {
     ASSERT_FALSE(v->ViewData()->cursors.empty());
     const int cursor = v->ViewData()->cursors[0].nID;
     ASSERT_GE(cursor, 0);
-    EXPECT_EQ(v->MarkedFrame(), 0);
+    EXPECT_EQ(v->MarkedFrame(), 1);  // made at 0.33 x last + 0.65 x first
     f->DataBar()->SetCount(4);
     f->SelectFrame(2);
     EXPECT_EQ(control(key)->nCurrentFrame, 2);
@@ -190,7 +277,7 @@ TEST_F(DazuViews, SelectedFrameIsMarkedInTheDazuView) {
     ASSERT_TRUE(v->GetCursor(0, nullptr, &index, nullptr));
     EXPECT_EQ(index, 2);
     const double y2 = v->DazuY()[0][2];
-    EXPECT_NE(infoText(v).find(FormatResultNumber(" : %g", y2)), std::string::npos) << infoText(v);
+    EXPECT_NE(infoText(v).find(FormatResultNumber("Luminance  %.4g ", y2)), std::string::npos) << infoText(v);
     // A frame above the count, or the current one, changes nothing.
     f->SelectFrame(3);
     f->SelectFrame(2);
@@ -198,6 +285,13 @@ TEST_F(DazuViews, SelectedFrameIsMarkedInTheDazuView) {
     f->SelectFrame(1);
     ASSERT_TRUE(v->GetCursor(0, nullptr, &index, nullptr));
     EXPECT_EQ(index, 1);
+    // The cursor is kept across updates, whatever the current frame.
+    f->SelectFrame(2);
+    control(key)->nCurrentFrame = 0;
+    v->UpdateData(0);
+    EXPECT_EQ(v->MarkedFrame(), 2);
+    ASSERT_TRUE(v->GetCursor(0, nullptr, &index, nullptr));
+    EXPECT_EQ(index, 2);
   }
 }
 

@@ -24,12 +24,15 @@
 #include "modules/colour/common/dazu_texts.h"
 #include "modules/dazu/results/graph_dlg.h"
 #include "support/temp_folder.h"
+#include "platform/cnumber.h"
 
 namespace orvex::test {
 namespace {
 
 using namespace orvex::dazu;
 using namespace orvex::colour;
+using orvex::framework::CListViewEx;
+using orvex::framework::kListDoubleClick;
 
 struct ResultWindows : ColourFixture {
   ResultWindows() : ColourFixture(LumivoltProfile()) {}
@@ -569,6 +572,131 @@ TEST_F(ResultWindows, LedPanels) {
     EXPECT_EQ(sets->Print(0, &p, RECT{0, 0, 2000, 1500}), 1);
   }
   keep(page, "led_page.png");
+}
+
+// The result table of a multi-measurement: standards, one row per point, the four
+// statistics computed apart from the series, row colours, an item without a column, and a
+// double-click opening the LED graph dialog.
+TEST_F(ResultWindows, ResultTableRowsAndStatistics) {
+  auto keys = openWithWindows(1);
+  sweep(0, 5);
+  {
+    std::lock_guard<std::mutex> g(data(0).lock());
+    data(0).S(kSeriesLuminous) = {1.0, 2.0, 4.0, 8.0, 16.0};
+    for (size_t k = 0; k < 15; ++k) data(0).cri[k] = {80.0 + k, 81.0 + k, 82.0 + k, 83.0 + k, 84.0 + k};
+  }
+  CChromixSettingParam& st = settings();
+  st.LEDGraph.fill(23);
+  const int items[5] = {0, 21, 4, 7, 12};
+  for (size_t i = 0; i < 5; ++i) st.LEDGraph[i] = items[i];
+  st.StandardChk.fill(0);
+  st.StandardChk[0] = 1;
+  data(0).set.ledJudge[0] = 3.0;
+  data(0).set.ledJudge[1] = 2.0;  // 1 < v < 5: 1, 8 and 16 are marked
+  data(0).m_bMultiMeasure = 1;
+  data(0).m_nMultiCount = 5;
+  CIVILFrm* f = reopen(0, 3);
+  CIVILGridView* t = f->table();
+  ASSERT_NE(t->m_pList, nullptr);
+  CListViewEx* l = t->m_pList;
+  ASSERT_EQ(l->ColumnCount(), 5);  // "N o." and four items ("---" gives none)
+  EXPECT_EQ(l->ColumnTitle(0), "N o.");
+  EXPECT_EQ(l->ColumnTitle(1), "Luminous Flux lm");
+  EXPECT_EQ(l->ColumnTitle(2), "Chromaticity x Chromaticity y");
+  EXPECT_EQ(l->ColumnTitle(4), "Current uA");  // 0.2 mA, point 0's unit
+  EXPECT_EQ(t->m_nValueColumns, 4);
+  EXPECT_EQ((std::vector<int>(t->m_aColumnKind.begin(), t->m_aColumnKind.begin() + 5)), (std::vector<int>{0, 0, 1, 3, 0}));
+  EXPECT_EQ(t->m_aColumnWidth, (std::vector<int>{45, 100, 100, 100, 100}));
+  ASSERT_EQ(l->RowCount(), 10);
+  const char* titles[10] = {"Standard", "1", "2", "3", "4", "5", "AVG", "MAX", "MIN", "STDEV"};
+  for (int r = 0; r < 10; ++r) EXPECT_EQ(l->ItemText(r, 0), titles[r]);
+  EXPECT_EQ(l->ItemText(0, 1), "3.00\xC2\xB1" "2.00");
+  EXPECT_EQ(l->ItemText(0, 2), "---");
+  EXPECT_EQ(l->ItemText(1, 1), "* 1.000");
+  EXPECT_EQ(l->ItemText(2, 1), "2.000");
+  EXPECT_EQ(l->ItemText(1, 2), "0.300\t0.400");
+  // Cells are the view's texts; the statistics computed apart (the marked cells count).
+  for (int r = 1; r <= 5; ++r) {
+    std::string cell;
+    f->view()->FormatCellText(12, cell, r - 1);
+    EXPECT_EQ(l->ItemText(r, 4), cell);
+  }
+  const double lum[5] = {1, 2, 4, 8, 16};
+  double sum = 0, dev = 0;
+  for (double v : lum) sum += v;
+  for (double v : lum) dev += (v - sum / 5) * (v - sum / 5);
+  EXPECT_EQ(l->ItemText(6, 1), platform::strformatC("%.3f", sum / 5));
+  EXPECT_EQ(l->ItemText(7, 1), "16.00");
+  EXPECT_EQ(l->ItemText(8, 1), "1.00");
+  EXPECT_EQ(l->ItemText(9, 1), platform::strformatC("%.3f", std::sqrt(dev / 5)));
+  EXPECT_EQ(l->ItemText(6, 2), "0.302 0.398");
+  EXPECT_EQ(l->ItemText(7, 2), "0.304 0.400");
+  EXPECT_EQ(l->ItemText(6, 3), "90.00 91.00 92.00 93.00 94.00 95.00 96.00 ");
+  EXPECT_EQ(l->ItemText(8, 3), "88.00 89.00 90.00 91.00 92.00 93.00 94.00 ");
+  EXPECT_EQ(l->ItemText(9, 3).substr(0, 5), platform::strformatC("%.2f ", std::sqrt(2.0)));
+  // Row colours: black, the spectra pair, the ten-colour table, black statistics.
+  EXPECT_EQ(l->GetRowTextColor(0), RGB(0, 0, 0));
+  EXPECT_EQ(l->GetRowTextColor(1), RGB(0, 128, 0));
+  EXPECT_EQ(l->GetRowTextColor(2), RGB(0, 0, 255));
+  EXPECT_EQ(l->GetRowTextColor(3), CurveColor(3));
+  EXPECT_EQ(l->GetRowTextColor(9), RGB(0, 0, 0));
+  // Printed into a page's rectangle: clipped to it, rows stopping above its bottom.
+  {
+    QImage page(2000, 1500, QImage::Format_RGB32);
+    page.fill(Qt::gray);
+    QPainter p(&page);
+    const RECT r{100, 100, 1500, 420};
+    EXPECT_EQ(t->Print(&p, &r), 1);
+    EXPECT_EQ(t->Print(nullptr, &r), 0);
+    p.end();
+    EXPECT_EQ(page.pixelColor(1000, 500), QColor(Qt::gray));
+    EXPECT_EQ(page.pixelColor(1600, 200), QColor(Qt::gray));
+    EXPECT_NE(page.pixelColor(1400, 410), QColor(Qt::gray));
+    keep(page, "led_table_printed.png");
+    // The printed page of the set: the table in place of the text panel.
+    QImage whole(2000, 1500, QImage::Format_RGB32);
+    whole.fill(Qt::white);
+    QPainter q(&whole);
+    f->view()->DrawToDC(q, RECT{0, 0, 2000, 1500}, 0);
+    q.end();
+    keep(whole, "led_table_page.png");
+  }
+  // A double-click opens the LED graph dialog of the set.
+  int opened = -1;
+  results->openLedGraphDialog = [&](int i) { opened = i; };
+  t->WindowProc(kListDoubleClick, 0, 0);
+  EXPECT_EQ(opened, 0);
+  // One point: AVG, MAX and MIN are the point, STDEV 0; no point: titles only.
+  data(0).m_nPoint = 1;
+  f->UpdateResultWindow();
+  l = t->m_pList;
+  ASSERT_EQ(l->RowCount(), 6);
+  EXPECT_EQ(l->ItemText(2, 1), "1.000");
+  EXPECT_EQ(l->ItemText(3, 1), "1.00");
+  EXPECT_EQ(l->ItemText(5, 1), "0.000");
+  data(0).m_nPoint = 0;
+  f->UpdateResultWindow();
+  l = t->m_pList;
+  ASSERT_EQ(l->RowCount(), 5);
+  EXPECT_EQ(l->ItemText(1, 0), "AVG");
+  EXPECT_EQ(l->ItemText(1, 1), "");
+  // Without Multi Meas: columns, no rows.
+  data(0).m_bMultiMeasure = 0;
+  f->UpdateResultWindow();
+  EXPECT_EQ(t->m_pList->ColumnCount(), 5);
+  EXPECT_EQ(t->m_pList->RowCount(), 0);
+}
+
+TEST(ResultTable, CellValues) {
+  struct Case {
+    const char* text;
+    int kind;
+    std::vector<double> values;
+  } cases[] = {
+      {"* 1.500", 0, {1.5}}, {"12.50", 0, {12.5}}, {"abc", 0, {0}}, {"0.313\t0.329", 1, {0.313, 0.329}},
+      {"* 0.313 0.329", 1, {0.313, 0.329}}, {"1 2 3 ", 3, {1, 2, 3, 0, 0, 0, 0}}, {"", 2, std::vector<double>(15, 0.0)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TableCellValues(c.text, c.kind), c.values) << c.text;
 }
 
 TEST_F(ResultWindows, JapanesePictures) {
