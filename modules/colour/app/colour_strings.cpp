@@ -8,10 +8,8 @@
 namespace orvex::colour {
 namespace {
 
-// The tables are never destroyed: a module's application object (a static of its library)
-// looks its texts up from its destructor, after function statics made later are gone.
 const std::map<int, std::string>& common() {
-  static const std::map<int, std::string>& t = *new std::map<int, std::string>{
+  static const std::map<int, std::string> t = {
       {2086, "RT"},
       {2223, "EL"},
       {2224, "EL"},
@@ -34,14 +32,14 @@ const std::map<int, std::string>& common() {
 }  // namespace
 
 const std::string& ColourStringById(const ColourProfile& profile, int id) {
-  static const std::string& chromixJa = *new std::string("SOV 色データ形式 ( *.COL )|*.col|");
-  static const std::string& chromixEn = *new std::string("SOV Color type ( *.COL )|*.col|");
-  static const std::string& dazuJa = *new std::string("SOV ELデータ形式 ( *.OLE )|*.ole|");
-  static const std::string& dazuEn = *new std::string("SOV ELData type ( *.OLE )|*.ole|");
-  static const std::string& plel = *new std::string("SOV Color type ( *.PLEL )|*.plel|");
-  static const std::string& comparison = *new std::string("SOV ComparisonAnalysis type ( *.cmp )|*.cmp|");
-  static const std::string& quantumYield = *new std::string("SOV QuantumYield type (*.QUA)|*.qua|");
-  static const std::string& empty = *new std::string();
+  static const std::string chromixJa = "SOV 色データ形式 ( *.COL )|*.col|";
+  static const std::string chromixEn = "SOV Color type ( *.COL )|*.col|";
+  static const std::string dazuJa = "SOV ELデータ形式 ( *.OLE )|*.ole|";
+  static const std::string dazuEn = "SOV ELData type ( *.OLE )|*.ole|";
+  static const std::string plel = "SOV Color type ( *.PLEL )|*.plel|";
+  static const std::string comparison = "SOV ComparisonAnalysis type ( *.cmp )|*.cmp|";
+  static const std::string quantumYield = "SOV QuantumYield type (*.QUA)|*.qua|";
+  static const std::string empty;
   if (profile.plel) {
     // One text for both languages.
     if (id == 20003 || id == 20004) return plel;

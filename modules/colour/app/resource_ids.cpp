@@ -83,11 +83,9 @@ const ColourProfile& GlowmodProfile() {
 }
 
 std::span<const ResourcePair> ColourResourcePairs(const ColourProfile& profile) {
-  // Never destroyed: a module's application object (a static of its library) looks its
-  // texts up here from its destructor, after function statics made later are gone.
-  static const std::vector<ResourcePair>* const chromix = new std::vector<ResourcePair>(expand(true));
-  static const std::vector<ResourcePair>* const lumivolt = new std::vector<ResourcePair>(expand(false));
-  return profile.dazu ? std::span<const ResourcePair>(*lumivolt) : std::span<const ResourcePair>(*chromix);
+  static const std::vector<ResourcePair> chromix = expand(true);
+  static const std::vector<ResourcePair> lumivolt = expand(false);
+  return profile.dazu ? std::span<const ResourcePair>(lumivolt) : std::span<const ResourcePair>(chromix);
 }
 
 int SelectColResourceIDFor(const ColourProfile& profile, int id, int japanese) {
