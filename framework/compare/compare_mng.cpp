@@ -632,6 +632,27 @@ BOOL CCompareMng::SaveFile(const char* path) {
   return f.Save(path);
 }
 
+// A new pool group for a read file's spectra: the counts given, the header's points and
+// flags. 0 with the cause when the pool has no group or cannot hold them.
+int CCompareMng::allocReadGroup(tagGROUPINFO info, const CCompareSaveHeader& h, const char** cause) {
+  const int id = pool_->CreateGroupID();
+  if (id <= 0) {
+    *cause = "the data pool has no group for it";
+    return 0;
+  }
+  info.wPoints = static_cast<uint16_t>(h.pointCount);
+  info.bDark = h.dark;
+  info.bSensitivity = h.sensitivity;
+  info.bDeltaLambda = h.deltaLambda;
+  info.bWavelength = h.calibrated;
+  if (!pool_->AllocGroup(id, &info)) {
+    pool_->DeleteGroupID(id);
+    *cause = "the data pool cannot hold its spectra";
+    return 0;
+  }
+  return id;
+}
+
 BOOL CCompareMng::load(CCompareFile& f, std::string* why) {
   checkThread();
   auto refuse = [why](const char* cause) {
@@ -644,19 +665,11 @@ BOOL CCompareMng::load(CCompareFile& f, std::string* why) {
   if (!ReadFileInfo(f, si)) return refuse(("not a comparison file of type \"" + type_ + "\"").c_str());
   CCompareSaveHeader h;
   if (!ReadHeader(f, h)) return refuse("the file is cut short or damaged in its header line");
-  int id = pool_->CreateGroupID();
-  if (id <= 0) return refuse("the data pool has no group for it");
   tagGROUPINFO info{};
   SetGroupCounts(&info, h.blockCount);
-  info.wPoints = static_cast<uint16_t>(h.pointCount);
-  info.bDark = h.dark;
-  info.bSensitivity = h.sensitivity;
-  info.bDeltaLambda = h.deltaLambda;
-  info.bWavelength = h.calibrated;
-  if (!pool_->AllocGroup(id, &info)) {
-    pool_->DeleteGroupID(id);
-    return refuse("the data pool cannot hold its spectra");
-  }
+  const char* cause = nullptr;
+  const int id = allocReadGroup(info, h, &cause);
+  if (id <= 0) return refuse(cause);
   si.group = id;
   if (!ReadData(f, h, si)) {
     pool_->DeleteGroupID(id);
@@ -962,19 +975,11 @@ BOOL CCompareMng::loadQuantumYield(CCompareFile& f, std::string* why) {
   if (!ReadFileInfo(f, si)) return refuse(("not a quantum-yield set of type \"" + type_ + "\"").c_str());
   CCompareSaveHeader h;
   if (!ReadQuantumYieldLine(f, h)) return refuse("the file is cut short or damaged in its set line");
-  int id = pool_->CreateGroupID();
-  if (id <= 0) return refuse("the data pool has no group for it");
   tagGROUPINFO info{};
   info.wSampleCount = static_cast<uint16_t>(h.blockCount);
-  info.wPoints = static_cast<uint16_t>(h.pointCount);
-  info.bDark = h.dark;
-  info.bSensitivity = h.sensitivity;
-  info.bDeltaLambda = h.deltaLambda;
-  info.bWavelength = h.calibrated;
-  if (!pool_->AllocGroup(id, &info)) {
-    pool_->DeleteGroupID(id);
-    return refuse("the data pool cannot hold its spectra");
-  }
+  const char* cause = nullptr;
+  const int id = allocReadGroup(info, h, &cause);
+  if (id <= 0) return refuse(cause);
   si.group = id;
   if (!ReadSpectraTable(f, h, si)) {
     pool_->DeleteGroupID(id);

@@ -206,6 +206,7 @@ class CCompareMng {
 
  private:
   BOOL load(CCompareFile& f, std::string* why);
+  int allocReadGroup(tagGROUPINFO info, const CCompareSaveHeader& h, const char** cause);
   BOOL save(CCompareFile& f);
   BOOL loadQuantumYield(CCompareFile& f, std::string* why);
   BOOL saveQuantumYield(CCompareFile& f, const std::string& text);
