@@ -20,7 +20,6 @@ namespace orvex::colour {
 
 using framework::CGrpLineData;
 using framework::CSovMesSbMem;
-using framework::tagSOVMES_CURSOR_ATTRIB;
 
 namespace {
 
@@ -80,18 +79,7 @@ BOOL CChromixView::UpdateTimeProfile(CSovMesSbMem* pool, int group, int index1, 
     binding_->SetGraphStyle(graph_, l1->nIndex, 0, std::max(1, l1->style.nWidth), DazuLineColour(trend.colours[1]));
 
   // The time cursor as the framework's trend places it.
-  if (viewData_->cursors.size() < 3) viewData_->cursors.resize(3, tagSOVMES_CURSOR_ATTRIB{-1, 0, 0.0, 0});
-  tagSOVMES_CURSOR_ATTRIB* c = viewData_->cursors.data();
-  const double first = l0->x.front(), last = l0->x[static_cast<size_t>(points - 1)];
-  if (l0->nIndex >= 0 && c[0].nID < 0 && last - first > 0.0001) {
-    c[0].nID = binding_->AddCursor(graph_, l0->nIndex, 0, 0.67 * first + 0.33 * last);
-    if (c[0].nID >= 0) binding_->SetCursorStyle(graph_, c[0].nID, 0, 0, c[0].crColor);
-  }
-  for (int n = 0; n < 3; ++n)
-    if (c[n].nID >= 0) {
-      c[n].nPoint = binding_->GetCursorIndex(graph_, c[n].nID);
-      c[n].dPosition = binding_->GetCursorPosition(graph_, c[n].nID);
-    }
+  PlaceTimeCursor(l0, points);
 
   // Axes: the time of the kind, the item's list text.
   int ux = viewData_->param.nUnitTypeX, uy = viewData_->param.nUnitTypeY, uz = viewData_->param.nUnitTypeZ;
