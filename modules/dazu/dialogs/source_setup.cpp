@@ -62,22 +62,20 @@ class SetSourceHost : public ISourceSetupHost {
     ScaleByUnitPrefix(level, unit);
     return level;
   }
-  bool WithGs610(const std::function<void(CTmcInstrument&)>& f) override {
-    CIVILDlg* d = window0_();
-    if (!d) return false;
-    std::lock_guard<std::recursive_mutex> hold(d->instruments().instrumentLock());
-    f(d->instruments().gs610());
-    return true;
-  }
+  bool WithGs610(const std::function<void(CTmcInstrument&)>& f) override { return with(&CDazuInstruments::gs610, f); }
   bool With24xx(const std::function<void(CSourceMeter24XX&)>& f) override {
-    CIVILDlg* d = window0_();
-    if (!d) return false;
-    std::lock_guard<std::recursive_mutex> hold(d->instruments().instrumentLock());
-    f(d->instruments().sourceMeter());
-    return true;
+    return with(&CDazuInstruments::sourceMeter, f);
   }
 
  private:
+  template <typename Instrument>
+  bool with(Instrument& (CDazuInstruments::*of)(), const std::function<void(Instrument&)>& f) {
+    CIVILDlg* d = window0_();
+    if (!d) return false;
+    std::lock_guard<std::recursive_mutex> hold(d->instruments().instrumentLock());
+    f((d->instruments().*of)());
+    return true;
+  }
   std::function<CIVILDlg*()> window0_;
 };
 
