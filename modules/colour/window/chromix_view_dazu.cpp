@@ -129,9 +129,8 @@ BOOL CChromixView::ReevaluateDazu(int set) {
   const std::vector<CDazuPointAnalysis> points = AnalyseStoredSpectra(
       app->DataPool(), control_->nGroup, index1, index2, static_cast<double>(p.nInfWavLenVal), flags);
   if (!sets->Reevaluate(set, points)) return 0;
-  // Every set's result windows redraw (their curves read the sets).
-  for (int i = 0; i < sets->Count(); ++i)
-    if (sets->DataSet(i)) sets->UpdateViews(i);
+  // Every set's result windows redraw (their curves read the sets; a closed set has none).
+  for (int i = 0; i < sets->Count(); ++i) sets->UpdateViews(i);
   return 1;
 }
 
