@@ -2,7 +2,7 @@
 // trends a DAZU cursor item from the set's series over the frame times, the set is
 // re-evaluated from the stored spectra before a view redraws while it does not measure,
 // and a spectrum view places its first cursors at the stored positions. Chromix keeps the
-// framework's cursor rule.
+// framework's cursor rule. Picture: the CCT trend (dazu_time_trend.png beside the program).
 #include <gtest/gtest.h>
 
 #include "../common/dazu_fake.h"
@@ -75,8 +75,11 @@ TEST_F(DazuTimeView, TrendsTheSetsItemOverTheFrameTimes) {
   auto* t = dynamic_cast<CChromixView*>(f->GetViewByKind(0x100));
   ASSERT_NE(t, nullptr);
   ASSERT_NE(t->ViewData(), nullptr);
+  // Frames 5 s apart.
+  const double seconds[5] = {0.0, 5.0, 10.0, 15.0, 20.0};
+  ASSERT_TRUE(app.DataPool().SetGroupData(control(key)->nGroup, GROUPITEM_BLOCKVALUES, seconds, sizeof seconds));
   const std::vector<double> x = times(key, 5);
-  ASSERT_EQ(x.size(), 5u);
+  ASSERT_EQ(x, std::vector<double>(seconds, seconds + 5));
   // The set holds three points against five frames: the trend ends at the third point and
   // the later frames lie on it (nothing is read past the series).
   auto& s = sets->sets[0].series;
@@ -117,6 +120,12 @@ TEST_F(DazuTimeView, TrendsTheSetsItemOverTheFrameTimes) {
   link(key)->PostDAZUUpdate(0);
   drain();
   EXPECT_EQ(t->ViewData()->GetLine(0)->y, (std::vector<double>{3000.0, 3100.0, 3200.0, 3300.0, 3400.0}));
+  // The picture: the CCT trend under the spectrum (dazu_time_trend.png beside the program).
+  f->UpdateCursorInfo();
+  f->resize(900, 600);
+  f->show();
+  drain();
+  EXPECT_TRUE(renderToPng(f, "dazu_time_trend.png"));
   // A framework item is the framework's trend again (the sample's count at cursor 1).
   t->ViewData()->nSelected = 0;
   ASSERT_EQ(t->UpdateData(0), 1);
