@@ -6,6 +6,7 @@
 // A Chromix window keeps the framework's bar.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -178,6 +179,15 @@ TEST_F(ChromixDataBar, FrameworkBarWithItsButton) {
   // No DAZU kinds on the select bar.
   EXPECT_EQ(f->SelectBar()->GetControl(kSelectEl, 0), nullptr);
   EXPECT_EQ(f->SelectBar()->GetControl(kSelectAd, 0), nullptr);
+  // No DAZU entries in the time view's cursor-information list.
+  f->ToggleTimeView();
+  framework::CSovBaseView* t = f->GetViewByKind(0x100);
+  ASSERT_NE(t, nullptr);
+  auto* list = qobject_cast<QComboBox*>(t->InfoBar()->Control(1801));
+  ASSERT_NE(list, nullptr);
+  EXPECT_GT(list->count(), 0);
+  EXPECT_LE(list->count(), 12);
+  EXPECT_EQ(list->findText("CCT"), -1);
 }
 
 }  // namespace
