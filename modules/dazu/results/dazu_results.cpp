@@ -7,6 +7,7 @@
 #include "framework/core/sovbaseapp.h"
 #include "modules/colour/app/resource_ids.h"
 #include "modules/dazu/results/graph_dlg.h"
+#include "modules/dazu/results/led_graph_dlg.h"
 #include "modules/dazu/results/result_texts.h"
 #include "platform/window.h"
 
@@ -26,6 +27,11 @@ CDazuResults::CDazuResults(CChromixApp& app, CDazuSets& sets) : app_(app), sets_
     CIVILDlg* d = sets_.Dialog(index);
     if (!d) return;
     CIVILGraphDlg dlg(*this, index, japanese_, Frame(index));
+    dlg.DoModal();
+  };
+  openLedGraphDialog = [this](int index) {
+    if (!sets_.Dialog(index)) return;
+    CLedGraphDlg dlg(*this, index, japanese_, Frame(index));
     dlg.DoModal();
   };
   openMeasureCondition = [this](int index) {
@@ -61,6 +67,26 @@ void CDazuResults::Bind() {
   sets_.SetPrinter([this](CDazuSets&, int index, QPainter* p, const RECT& page) { return Print(index, p, page); });
   sets_.SetViewsUpdater([this](CDazuSets&, int index) { UpdateViews(index); });
   sets_.SetResultViews(this);
+}
+
+CLedGraphMembers& CDazuResults::LedGraphMembers(int index) {
+  const size_t i = static_cast<size_t>(std::max(index, 0));
+  if (ledMembers_.size() <= i) ledMembers_.resize(i + 1);
+  if (!ledMembers_[i]) {
+    ledMembers_[i] = std::make_unique<CLedGraphMembers>();
+    ledMembers_[i]->m_nIndex = index;
+    if (CChromixSettingParam* s = Settings()) ledMembers_[i]->LoadStandards(*s);
+  }
+  CLedGraphMembers& m = *ledMembers_[i];
+  // A loaded file's LED graph settings are those it was saved with (taken once).
+  if (CDazuData* d = Data(index); d && !m.m_bTakenFromSet) {
+    std::lock_guard<std::mutex> g(d->lock());
+    if (d->m_bFromFile && d->m_nPoint > 0) {
+      m.LoadGraphsFromSet(d->set);
+      m.m_bTakenFromSet = true;
+    }
+  }
+  return m;
 }
 
 CDazuData* CDazuResults::Data(int index) {

@@ -27,6 +27,8 @@ struct CPolarEntry {
   std::string label;
 };
 
+struct CLedGraphMembers;
+
 class CDazuResults : public IDazuResultViews {
  public:
   CDazuResults(colour::CChromixApp& app, CDazuSets& sets);
@@ -43,6 +45,9 @@ class CDazuResults : public IDazuResultViews {
   colour::CChromixSettingParam* Settings();
   // The set's graph members (its graph settings dialog's), made on first use.
   CGraphMembers& GraphMembers(int index);
+  // The set's LED graph dialog fields, made on first use (the standards from the settings;
+  // a display-only set's graph settings from the set).
+  CLedGraphMembers& LedGraphMembers(int index);
 
   // ---- Windows ----
   // Opens a set's result window (title "DAZUGraph / <window name>").
@@ -99,6 +104,7 @@ class CDazuResults : public IDazuResultViews {
   CDazuSets& sets_;
   bool japanese_ = false;
   std::vector<std::unique_ptr<CGraphMembers>> members_;
+  std::vector<std::unique_ptr<CLedGraphMembers>> ledMembers_;
   std::vector<std::unique_ptr<CIVILDoc>> retired_;
   // The answers are asked from any thread (a unit's worker writes a set's text results
   // while the window thread asks too): one at a time.
