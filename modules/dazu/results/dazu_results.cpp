@@ -1,5 +1,6 @@
 #include "dazu_results.h"
 
+#include <QAbstractButton>
 #include <QMenu>
 #include <QPainter>
 #include <algorithm>
@@ -56,6 +57,7 @@ CDazuResults::CDazuResults(CChromixApp& app, CDazuSets& sets) : app_(app), sets_
 }
 
 CDazuResults::~CDazuResults() {
+  for (const QMetaObject::Connection& c : buttons_) QObject::disconnect(c);
   if (sets_.resultViews() == this) sets_.SetResultViews(nullptr);
   CloseAll();
 }
@@ -145,9 +147,28 @@ void CDazuResults::RetireDoc(int index) {
   retired_.push_back(std::move(m_aDAZUDoc[static_cast<size_t>(index)]));
 }
 
+void CDazuResults::bindGraphButton(CIVILDlg& dialog) {
+  auto* b = framework::findControl<QAbstractButton>(&dialog, 3527);
+  if (!b || b->property("resultsBound").toBool()) return;
+  b->setProperty("resultsBound", true);
+  CIVILDlg* d = &dialog;
+  buttons_.push_back(QObject::connect(b, &QAbstractButton::clicked, b, [this, d] { OnGraphButton(d->data().m_nIndex); }));
+}
+
+void CDazuResults::OnGraphButton(int index) {
+  CDazuData* d = Data(index);
+  if (!d) return;
+  if (d->m_nMode == 3) {
+    if (openLedGraphDialog) openLedGraphDialog(index);
+  } else if (openGraphSettings) {
+    openGraphSettings(index);
+  }
+}
+
 void CDazuResults::OpenResultWindow(int index, int mode) {
   CIVILDlg* dlg = sets_.Dialog(index);
   if (!dlg) return;
+  bindGraphButton(*dlg);
   japanese_ = framework::IsJapaneseLanguage() != 0;
   m_nCurrentSet = index;
   const size_t i = static_cast<size_t>(index);

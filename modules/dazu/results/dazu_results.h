@@ -5,6 +5,7 @@
 // set's view (CDazuSets binds it).
 #pragma once
 
+#include <QObject>
 #include <QPointer>
 #include <deque>
 #include <functional>
@@ -85,6 +86,10 @@ class CDazuResults : public IDazuResultViews {
   std::function<void(int index)> closeMeasurementWindow;  // WM_CLOSE to the set's window
   std::function<void(CIVILView& view, QPoint global, int menu)> trackMenu;
 
+  // The set dialog's "Graph Setting" button: the LED graph dialog in the LED mode, else the
+  // graph settings dialog.
+  void OnGraphButton(int index);
+
   // ---- IDazuResultViews ----
   bool HasResultView(int index) override;
   int XAxisKind(int index, int xItem) override;
@@ -100,6 +105,9 @@ class CDazuResults : public IDazuResultViews {
  private:
   // The catalogue of a set with a view, copied afresh (spectra when asked).
   CSeriesCatalogue* catalogue(int index, bool withSpectra);
+  // The set dialog's graph button to OnGraphButton (once per dialog).
+  void bindGraphButton(CIVILDlg& dialog);
+  std::vector<QMetaObject::Connection> buttons_;
   colour::CChromixApp& app_;
   CDazuSets& sets_;
   bool japanese_ = false;

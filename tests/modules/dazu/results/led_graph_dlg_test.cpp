@@ -329,6 +329,14 @@ TEST_F(LedGraphDialog, OkStoresThroughTheIniAndRefreshes) {
     click(&dlg, 3659);
     const char* corners[8] = {"0.31", "0.32", "0.41", "0.33", "0.34", "0.42", "0.43", "0.44"};
     for (int i = 0; i < 8; ++i) editOf(&dlg, 3775 + i)->setText(corners[i]);
+    // Graph 1's spectrum range and graph 2's chromaticity range, answered as typed.
+    dlg.runRangeDialog = [](framework::CSovDialog& d) {
+      if (auto* r = dynamic_cast<CXYRange*>(&d)) r->m_bFixedX = 1, r->m_dMinX = 390, r->m_dMaxX = 760.5;
+      if (auto* x = dynamic_cast<CXYStandard*>(&d)) x->m_bFixedY = 1, x->m_dMinY = 0.2, x->m_dMaxY = 0.7;
+      return framework::IDC_OK;
+    };
+    click(&dlg, 3796);
+    click(&dlg, 3783);
     dlg.OnOK();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
   }
@@ -344,6 +352,12 @@ TEST_F(LedGraphDialog, OkStoresThroughTheIniAndRefreshes) {
   EXPECT_EQ(st.StandardItem, 3);
   EXPECT_EQ(st.LEDGraphStandardX, (std::array<double, 4>{0.31, 0.41, 0.34, 0.43}));
   EXPECT_EQ(st.LEDGraphStandardY, (std::array<double, 4>{0.32, 0.33, 0.42, 0.44}));
+  auto ranges = [&st] {
+    return std::vector<double>{double(st.LEDGraphFixedX1), st.LEDGraphMinX1,     st.LEDGraphMaxX1,
+                               double(st.LEDPlotpairFixedY2), st.LEDPlotpairMinY2, st.LEDPlotpairMaxY2};
+  };
+  const std::vector<double> typedRanges{1, 390, 760.5, 1, 0.2, 0.7};
+  EXPECT_EQ(ranges(), typedRanges);
   EXPECT_EQ(v->m_bLedReset, 1);
   EXPECT_EQ(window(keys[0])->dazuUpdates, updates + 1);
   EXPECT_EQ(f->table()->m_nValueColumns, 2);  // the table refilled with the new item
@@ -358,7 +372,9 @@ TEST_F(LedGraphDialog, OkStoresThroughTheIniAndRefreshes) {
   st.LEDGraphStandardX.fill(0);
   st.LEDPlotpairFixed = 0;
   st.StandardItem = 0;
+  st.LEDGraphFixedX1 = 0, st.LEDGraphMaxX1 = 0, st.LEDPlotpairFixedY2 = 0, st.LEDPlotpairMinY2 = 0;
   ASSERT_EQ(app.ReadSettings(), 1);
+  EXPECT_EQ(ranges(), typedRanges);
   EXPECT_EQ(st.LEDGraph, written.LEDGraph);
   EXPECT_EQ(st.StandardChk, written.StandardChk);
   EXPECT_EQ(st.StandardBase, written.StandardBase);
@@ -461,6 +477,26 @@ TEST_F(LedGraphDialog, TableDoubleClickRunsTheDialog) {
   });
   f->table()->WindowProc(2128, 0, 0);
   EXPECT_EQ(seen, "10023 0 Graph Setting");
+}
+
+// The set dialog's "Graph Setting" button: the LED graph dialog in the LED mode, the graph
+// settings dialog in the others.
+TEST_F(LedGraphDialog, SetDialogsGraphButton) {
+  ASSERT_NE(ledWindow({3.0}), nullptr);
+  std::vector<std::string> opened;
+  results->openLedGraphDialog = [&](int i) { opened.push_back("led" + std::to_string(i)); };
+  results->openGraphSettings = [&](int i) { opened.push_back("graph" + std::to_string(i)); };
+  auto* button = findControl<QAbstractButton>(sets->Dialog(0), 3527);
+  ASSERT_NE(button, nullptr);
+  button->click();
+  data().m_nMode = 0;
+  button->click();
+  // Opening the window again binds the button once.
+  results->CloseResultWindow(0);
+  results->OpenResultWindow(0, 0);
+  data().m_nMode = 3;
+  button->click();
+  EXPECT_EQ(opened, (std::vector<std::string>{"led0", "graph0", "led0"}));
 }
 
 TEST_F(LedGraphDialog, Pictures) {
