@@ -155,6 +155,23 @@ void CDazuResults::bindGraphButton(CIVILDlg& dialog) {
   buttons_.push_back(QObject::connect(b, &QAbstractButton::clicked, b, [this, d] { OnGraphButton(d->data().m_nIndex); }));
 }
 
+void CDazuResults::RefreshWindow(int index) {
+  UpdateViews(index);
+  CDazuData* d = Data(index);
+  if (!d) return;
+  int mode = -1;
+  {
+    std::lock_guard<std::mutex> g(d->lock());
+    mode = d->m_nMode;
+  }
+  if (mode == 1 || mode == 3)
+    if (CIVILFrm* f = Frame(index)) {
+      f->m_nIndex = index;
+      f->UpdateResultWindow();
+    }
+  if (CIVILDlg* dlg = sets_.Dialog(index); dlg && dlg->frame()) dlg->frame()->PostDAZUUpdate(index);
+}
+
 void CDazuResults::OnGraphButton(int index) {
   CDazuData* d = Data(index);
   if (!d) return;

@@ -58,6 +58,9 @@ class CDazuResults : public IDazuResultViews {
   void CloseAll();
   // The document's update with the set index (null: quiet).
   void UpdateViews(int index);
+  // After a settings dialog's OK: the views updated, the table re-read (modes 1 and 3), the
+  // measurement window's EL and light-distribution views told through its DAZU update.
+  void RefreshWindow(int index);
   int Print(int index, QPainter* painter, const RECT& page);
   CIVILDoc* Doc(int index) const;
   CIVILView* View(int index) const;

@@ -25,15 +25,6 @@ namespace {
 QString pick(bool jp, const char* ja, const char* en) { return QString::fromUtf8(jp ? ja : en); }
 QString axisRange(bool jp) { return pick(jp, "軸範囲", "Axis Range"); }
 
-// The box of a refused range; true when the ranges pass.
-bool checkRanges(QWidget* dialog, int fixedX, double minX, double maxX, int fixedY, double minY, double maxY,
-                 bool jp) {
-  const std::string message = AxisRangeError(fixedX, minX, maxX, fixedY, minY, maxY, jp);
-  if (message.empty()) return true;
-  platform::messageBox(platform::windowHandleOf(dialog), message, "error", platform::MB_OK | platform::MB_ICONEXCLAMATION);
-  return false;
-}
-
 // OK and Cancel under the controls, Cancel in the dialog's language.
 void buttonsIn(QWidget* dialog, bool jp) {
   if (auto* b = findControl<QPushButton>(dialog, framework::IDC_CANCEL)) b->setText(pick(jp, "キャンセル", "Cancel"));
@@ -128,9 +119,41 @@ std::string AxisRangeError(int fixedX, double minX, double maxX, int fixedY, dou
   return axis ? platform::strformatC(ResultText(2336, japanese).c_str(), "", axis) : std::string();
 }
 
-// ---- "Range Setting" ----
+// ---- "Range Setting" and "Color Standard" ----
 
-CXYRange::CXYRange(bool japanese, QWidget* parent) : CSovDialog(japanese ? 1357 : 10026, parent), japanese_(japanese) {
+CAxisRangeDlg::CAxisRangeDlg(int templateId, bool japanese, QWidget* parent)
+    : CSovDialog(templateId, parent), japanese_(japanese) {}
+
+void CAxisRangeDlg::SetRange(const CDazuPanelRange& r) {
+  m_bFixedX = r.fixedX, m_bFixedY = r.fixedY;
+  m_dMinX = r.minX, m_dMinY = r.minY, m_dMaxX = r.maxX, m_dMaxY = r.maxY;
+}
+
+void CAxisRangeDlg::GetRange(CDazuPanelRange& r) const {
+  r.fixedX = m_bFixedX, r.fixedY = m_bFixedY;
+  r.minX = m_dMinX, r.minY = m_dMinY, r.maxX = m_dMaxX, r.maxY = m_dMaxY;
+}
+
+void CAxisRangeDlg::exchangeRange(bool save, const std::array<int, 6>& ids) {
+  ddxCheck(save, ids[0], m_bFixedX);
+  ddxCheck(save, ids[1], m_bFixedY);
+  ddxDouble(save, ids[2], m_dMaxY);
+  ddxDouble(save, ids[3], m_dMaxX);
+  ddxDouble(save, ids[4], m_dMinX);
+  ddxDouble(save, ids[5], m_dMinY);
+}
+
+void CAxisRangeDlg::OnOK() {
+  UpdateData(TRUE);
+  const std::string message = AxisRangeError(m_bFixedX, m_dMinX, m_dMaxX, m_bFixedY, m_dMinY, m_dMaxY, japanese_);
+  if (message.empty()) {
+    accept();
+    return;
+  }
+  platform::messageBox(platform::windowHandleOf(this), message, "error", platform::MB_OK | platform::MB_ICONEXCLAMATION);
+}
+
+CXYRange::CXYRange(bool japanese, QWidget* parent) : CAxisRangeDlg(japanese ? 1357 : 10026, japanese, parent) {
   setWindowTitle(pick(japanese, "範囲設定", "Range Setting"));
   auto* grid = new QGridLayout(this);
   rangeRow(grid, 0, check(3777, pick(japanese, "X軸", "X Axis")), edit(3776), edit(3780));
@@ -139,24 +162,10 @@ CXYRange::CXYRange(bool japanese, QWidget* parent) : CSovDialog(japanese ? 1357 
   buttonsIn(this, japanese);
 }
 
-void CXYRange::DoDataExchange(bool save) {
-  ddxCheck(save, 3777, m_bFixedX);
-  ddxCheck(save, 3778, m_bFixedY);
-  ddxDouble(save, 3781, m_dMaxY);
-  ddxDouble(save, 3780, m_dMaxX);
-  ddxDouble(save, 3776, m_dMinX);
-  ddxDouble(save, 3779, m_dMinY);
-}
-
-void CXYRange::OnOK() {
-  UpdateData(TRUE);
-  if (checkRanges(this, m_bFixedX, m_dMinX, m_dMaxX, m_bFixedY, m_dMinY, m_dMaxY, japanese_)) accept();
-}
-
-// ---- "Color Standard" ----
+void CXYRange::DoDataExchange(bool save) { exchangeRange(save, {3777, 3778, 3781, 3780, 3776, 3779}); }
 
 CXYStandard::CXYStandard(bool japanese, QWidget* parent)
-    : CSovDialog(japanese ? 1356 : 10027, parent), japanese_(japanese) {
+    : CAxisRangeDlg(japanese ? 1356 : 10027, japanese, parent) {
   setWindowTitle(pick(japanese, "色度規格", "Color Standard"));
   auto* grid = new QGridLayout(this);
   rangeRow(grid, 0, check(3783, pick(japanese, "X軸範囲", "X Axis Range")), edit(3784), edit(3785));
@@ -187,17 +196,7 @@ void CXYStandard::DoDataExchange(bool save) {
     ddxDouble(save, CLedGraphDlg::kCornerY[i], m_dY[i]);
   }
   ddxCheck(save, 3659, m_bColourStandard);
-  ddxCheck(save, 3783, m_bFixedX);
-  ddxCheck(save, 3786, m_bFixedY);
-  ddxDouble(save, 3788, m_dMaxY);
-  ddxDouble(save, 3785, m_dMaxX);
-  ddxDouble(save, 3784, m_dMinX);
-  ddxDouble(save, 3787, m_dMinY);
-}
-
-void CXYStandard::OnOK() {
-  UpdateData(TRUE);
-  if (checkRanges(this, m_bFixedX, m_dMinX, m_dMaxX, m_bFixedY, m_dMinY, m_dMaxY, japanese_)) accept();
+  exchangeRange(save, {3783, 3786, 3788, 3785, 3784, 3787});
 }
 
 // ---- "Graph Setting" ----
@@ -391,26 +390,19 @@ void CLedGraphDlg::OnRangeButton(int n) {
   const size_t g = static_cast<size_t>(n);
   if (m_.m_nItem[20 + g] == 1) {
     CXYStandard d(japanese_, this);
-    CDazuPanelRange& r = m_.m_xy[g];
     d.m_bColourStandard = m_.m_bColourStandard;
     d.m_dX = m_.m_dCornerX;
     d.m_dY = m_.m_dCornerY;
-    d.m_bFixedX = r.fixedX, d.m_bFixedY = r.fixedY;
-    d.m_dMinX = r.minX, d.m_dMinY = r.minY, d.m_dMaxX = r.maxX, d.m_dMaxY = r.maxY;
+    d.SetRange(m_.m_xy[g]);
     if (runRangeDialog(d) != framework::IDC_OK) return;
     m_.m_bColourStandard = d.m_bColourStandard;
     m_.m_dCornerX = d.m_dX;
     m_.m_dCornerY = d.m_dY;
-    r.fixedX = d.m_bFixedX, r.fixedY = d.m_bFixedY;
-    r.minX = d.m_dMinX, r.minY = d.m_dMinY, r.maxX = d.m_dMaxX, r.maxY = d.m_dMaxY;
+    d.GetRange(m_.m_xy[g]);
   } else {
     CXYRange d(japanese_, this);
-    CDazuPanelRange& r = m_.m_spectrum[g];
-    d.m_bFixedX = r.fixedX, d.m_bFixedY = r.fixedY;
-    d.m_dMinX = r.minX, d.m_dMinY = r.minY, d.m_dMaxX = r.maxX, d.m_dMaxY = r.maxY;
-    if (runRangeDialog(d) != framework::IDC_OK) return;
-    r.fixedX = d.m_bFixedX, r.fixedY = d.m_bFixedY;
-    r.minX = d.m_dMinX, r.minY = d.m_dMinY, r.maxX = d.m_dMaxX, r.maxY = d.m_dMaxY;
+    d.SetRange(m_.m_spectrum[g]);
+    if (runRangeDialog(d) == framework::IDC_OK) d.GetRange(m_.m_spectrum[g]);
   }
 }
 
@@ -425,19 +417,7 @@ void CLedGraphDlg::OnOK() {
     m_.CopyToSet(d->set);
   }
   if (CIVILView* v = results_.View(index)) v->m_bLedReset = 1;
-  results_.UpdateViews(index);
-  int mode = -1;
-  if (d) {
-    std::lock_guard<std::mutex> g(d->lock());
-    mode = d->m_nMode;
-  }
-  if (mode == 1 || mode == 3)
-    if (CIVILFrm* f = results_.Frame(index)) {
-      f->m_nIndex = index;
-      f->UpdateResultWindow();
-    }
-  // The window's EL view re-reads its information and data through its DAZU update.
-  if (CIVILDlg* dlg = results_.sets().Dialog(index); dlg && dlg->frame()) dlg->frame()->PostDAZUUpdate(index);
+  results_.RefreshWindow(index);
   accept();
 }
 

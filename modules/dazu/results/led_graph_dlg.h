@@ -48,37 +48,44 @@ struct CLedGraphMembers {
 std::string AxisRangeError(int fixedX, double minX, double maxX, int fixedY, double minY, double maxY,
                            bool japanese);
 
-// "Range Setting" (1357 / 10026): one spectrum graph's ranges.
-class CXYRange : public framework::CSovDialog {
+// What "Range Setting" and "Color Standard" share: one graph's fixed flags and ranges, and
+// OK refusing a fixed axis whose maximum is not above its minimum ("error" box, stays open).
+class CAxisRangeDlg : public framework::CSovDialog {
  public:
-  explicit CXYRange(bool japanese, QWidget* parent = nullptr);
   int m_bFixedX = 0, m_bFixedY = 0;
   double m_dMaxY = 0, m_dMaxX = 0, m_dMinX = 0, m_dMinY = 0;
+  void SetRange(const colour::CDazuPanelRange& r);
+  void GetRange(colour::CDazuPanelRange& r) const;
   void OnOK() override;
 
  protected:
-  void DoDataExchange(bool save) override;
+  CAxisRangeDlg(int templateId, bool japanese, QWidget* parent);
+  // The six fields with their controls: x fixed, y fixed, y max, x max, x min, y min.
+  void exchangeRange(bool save, const std::array<int, 6>& ids);
 
  private:
   bool japanese_;
 };
 
+// "Range Setting" (1357 / 10026): one spectrum graph's ranges.
+class CXYRange : public CAxisRangeDlg {
+ public:
+  explicit CXYRange(bool japanese, QWidget* parent = nullptr);
+
+ protected:
+  void DoDataExchange(bool save) override;
+};
+
 // "Color Standard" (1356 / 10027): one chromaticity graph's ranges; the quadrilateral and
 // its check are hidden and pass through.
-class CXYStandard : public framework::CSovDialog {
+class CXYStandard : public CAxisRangeDlg {
  public:
   explicit CXYStandard(bool japanese, QWidget* parent = nullptr);
   std::array<double, 4> m_dX{}, m_dY{};
   int m_bColourStandard = 0;
-  int m_bFixedX = 0, m_bFixedY = 0;
-  double m_dMaxY = 0, m_dMaxX = 0, m_dMinX = 0, m_dMinY = 0;
-  void OnOK() override;
 
  protected:
   void DoDataExchange(bool save) override;
-
- private:
-  bool japanese_;
 };
 
 // "Graph Setting" (1346 / 10023) of the LED mode.
