@@ -225,6 +225,7 @@ void CDazuResults::CloseResultWindow(int index) {
   if (CIVILFrm* f = Frame(index)) delete f;
   if (doc) m_aDAZUDoc[static_cast<size_t>(index)].reset();
   if (static_cast<size_t>(index) < members_.size()) members_[static_cast<size_t>(index)].reset();
+  if (static_cast<size_t>(index) < ledMembers_.size()) ledMembers_[static_cast<size_t>(index)].reset();
 }
 
 void CDazuResults::CloseAll() {

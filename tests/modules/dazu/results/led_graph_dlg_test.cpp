@@ -456,11 +456,22 @@ TEST_F(LedGraphDialog, DisplayOnlyStoresNothing) {
   EXPECT_EQ(data().set.ledGraph[0], 9);
   EXPECT_EQ(results->View(0)->m_bLedReset, 1);
   EXPECT_EQ(window(keys[0])->dazuUpdates, updates + 1);
-  // The dialog keeps what it was given and edited between runs.
-  CLedGraphDlg again(*results, 0, false);
-  again.show();
-  EXPECT_EQ(listOf(&again, 3734)->currentIndex(), 3);
-  again.OnCancel();
+  // The dialog keeps what it was given and edited between runs, until its window closes.
+  {
+    CLedGraphDlg again(*results, 0, false);
+    again.show();
+    EXPECT_EQ(listOf(&again, 3734)->currentIndex(), 3);
+    again.OnCancel();
+  }
+  {
+    std::lock_guard<std::mutex> g(data().lock());
+    data().set.ledGraph[0] = 7;
+  }
+  ledWindow({3.0});
+  CLedGraphDlg next(*results, 0, false);
+  next.show();
+  EXPECT_EQ(listOf(&next, 3734)->currentIndex(), 7);
+  next.OnCancel();
 }
 
 // The table's double-click (2128) runs the set's LED graph dialog modally.
