@@ -119,10 +119,39 @@ std::string AxisRangeError(int fixedX, double minX, double maxX, int fixedY, dou
   return axis ? platform::strformatC(ResultText(2336, japanese).c_str(), "", axis) : std::string();
 }
 
+// ---- Number fields ----
+
+CNumberDlg::CNumberDlg(int templateId, bool japanese, QWidget* parent)
+    : CSovDialog(templateId, parent), japanese_(japanese) {}
+
+void CNumberDlg::ddxNumber(bool save, int id, double& value) {
+  auto* e = findControl<QLineEdit>(this, id);
+  if (!e) return;
+  if (!save) {
+    e->setText(framework::formatDouble(value));
+    return;
+  }
+  const std::string text = e->text().trimmed().toStdString();
+  if (platform::parseFiniteDecimalC(text, value) || text == framework::formatDouble(value).toStdString()) return;
+  if (strict_ && !badNumber_) badNumber_ = id;
+}
+
+bool CNumberDlg::ReadForOK() {
+  strict_ = true;
+  badNumber_ = 0;
+  UpdateData(TRUE);
+  strict_ = false;
+  if (!badNumber_) return true;
+  platform::messageBox(platform::windowHandleOf(this), japanese_ ? "数値を入力してください。" : "Please enter a number.",
+                       windowTitle().toStdString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+  if (QWidget* e = GetDlgItem(badNumber_)) e->setFocus();
+  return false;
+}
+
 // ---- "Range Setting" and "Color Standard" ----
 
 CAxisRangeDlg::CAxisRangeDlg(int templateId, bool japanese, QWidget* parent)
-    : CSovDialog(templateId, parent), japanese_(japanese) {}
+    : CNumberDlg(templateId, japanese, parent) {}
 
 void CAxisRangeDlg::SetRange(const CDazuPanelRange& r) {
   m_bFixedX = r.fixedX, m_bFixedY = r.fixedY;
@@ -137,14 +166,14 @@ void CAxisRangeDlg::GetRange(CDazuPanelRange& r) const {
 void CAxisRangeDlg::exchangeRange(bool save, const std::array<int, 6>& ids) {
   ddxCheck(save, ids[0], m_bFixedX);
   ddxCheck(save, ids[1], m_bFixedY);
-  ddxDouble(save, ids[2], m_dMaxY);
-  ddxDouble(save, ids[3], m_dMaxX);
-  ddxDouble(save, ids[4], m_dMinX);
-  ddxDouble(save, ids[5], m_dMinY);
+  ddxNumber(save, ids[2], m_dMaxY);
+  ddxNumber(save, ids[3], m_dMaxX);
+  ddxNumber(save, ids[4], m_dMinX);
+  ddxNumber(save, ids[5], m_dMinY);
 }
 
 void CAxisRangeDlg::OnOK() {
-  UpdateData(TRUE);
+  if (!ReadForOK()) return;
   const std::string message = AxisRangeError(m_bFixedX, m_dMinX, m_dMaxX, m_bFixedY, m_dMinY, m_dMaxY, japanese_);
   if (message.empty()) {
     accept();
@@ -192,8 +221,8 @@ CXYStandard::CXYStandard(bool japanese, QWidget* parent)
 
 void CXYStandard::DoDataExchange(bool save) {
   for (size_t i = 0; i < 4; ++i) {
-    ddxDouble(save, CLedGraphDlg::kCornerX[i], m_dX[i]);
-    ddxDouble(save, CLedGraphDlg::kCornerY[i], m_dY[i]);
+    ddxNumber(save, CLedGraphDlg::kCornerX[i], m_dX[i]);
+    ddxNumber(save, CLedGraphDlg::kCornerY[i], m_dY[i]);
   }
   ddxCheck(save, 3659, m_bColourStandard);
   exchangeRange(save, {3783, 3786, 3788, 3785, 3784, 3787});
@@ -202,8 +231,7 @@ void CXYStandard::DoDataExchange(bool save) {
 // ---- "Graph Setting" ----
 
 CLedGraphDlg::CLedGraphDlg(CDazuResults& results, int index, bool japanese, QWidget* parent)
-    : CSovDialog(japanese ? 1346 : 10023, parent), results_(results), m_(results.LedGraphMembers(index)),
-      japanese_(japanese) {
+    : CNumberDlg(japanese ? 1346 : 10023, japanese, parent), results_(results), m_(results.LedGraphMembers(index)) {
   m_.m_nIndex = index;
   runRangeDialog = [](framework::CSovDialog& d) { return d.DoModal(); };
   setWindowTitle(pick(japanese, "グラフ設定", "Graph Setting"));
@@ -353,13 +381,13 @@ void CLedGraphDlg::DoDataExchange(bool save) {
   ddxList(save, kGraphList[1], m_.m_nItem[21]);
   ddxList(save, kHiddenList, m_.m_nHiddenItem);
   for (size_t n = 0; n < 8; ++n) {
-    ddxDouble(save, kBaseEdit[n], m_.m_dBase[n]);
-    ddxDouble(save, kRangeEdit[n], m_.m_dRange[n]);
+    ddxNumber(save, kBaseEdit[n], m_.m_dBase[n]);
+    ddxNumber(save, kRangeEdit[n], m_.m_dRange[n]);
   }
   for (size_t n = 0; n < 6; ++n) ddxCheck(save, kStandardCheck[n], m_.m_bCheck[n]);
   for (size_t i = 0; i < 4; ++i) {
-    ddxDouble(save, kCornerX[i], m_.m_dCornerX[i]);
-    ddxDouble(save, kCornerY[i], m_.m_dCornerY[i]);
+    ddxNumber(save, kCornerX[i], m_.m_dCornerX[i]);
+    ddxNumber(save, kCornerY[i], m_.m_dCornerY[i]);
   }
   // One check for the colour standard and check 7; check 8 has no control.
   ddxCheck(save, kStandardCheck[6], m_.m_bColourStandard);
@@ -407,7 +435,7 @@ void CLedGraphDlg::OnRangeButton(int n) {
 }
 
 void CLedGraphDlg::OnOK() {
-  UpdateData(TRUE);
+  if (!ReadForOK()) return;
   const int index = m_.m_nIndex;
   CDazuData* d = results_.Data(index);
   if (d && !DisplayOnly()) {

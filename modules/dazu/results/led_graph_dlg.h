@@ -48,9 +48,25 @@ struct CLedGraphMembers {
 std::string AxisRangeError(int fixedX, double minX, double maxX, int fixedY, double minY, double maxY,
                            bool japanese);
 
+// The LED graph dialogs' number fields: on OK an edit whose text is not a number (and not
+// what the dialog put there) is reported, the dialog stays open with that edit focused;
+// elsewhere such a text leaves its field as it was.
+class CNumberDlg : public framework::CSovDialog {
+ protected:
+  CNumberDlg(int templateId, bool japanese, QWidget* parent);
+  void ddxNumber(bool save, int id, double& value);
+  // The controls read for OK: false (after the message) when an edit held no number.
+  bool ReadForOK();
+  bool japanese_;
+
+ private:
+  bool strict_ = false;
+  int badNumber_ = 0;
+};
+
 // What "Range Setting" and "Color Standard" share: one graph's fixed flags and ranges, and
 // OK refusing a fixed axis whose maximum is not above its minimum ("error" box, stays open).
-class CAxisRangeDlg : public framework::CSovDialog {
+class CAxisRangeDlg : public CNumberDlg {
  public:
   int m_bFixedX = 0, m_bFixedY = 0;
   double m_dMaxY = 0, m_dMaxX = 0, m_dMinX = 0, m_dMinY = 0;
@@ -62,9 +78,6 @@ class CAxisRangeDlg : public framework::CSovDialog {
   CAxisRangeDlg(int templateId, bool japanese, QWidget* parent);
   // The six fields with their controls: x fixed, y fixed, y max, x max, x min, y min.
   void exchangeRange(bool save, const std::array<int, 6>& ids);
-
- private:
-  bool japanese_;
 };
 
 // "Range Setting" (1357 / 10026): one spectrum graph's ranges.
@@ -89,7 +102,7 @@ class CXYStandard : public CAxisRangeDlg {
 };
 
 // "Graph Setting" (1346 / 10023) of the LED mode.
-class CLedGraphDlg : public framework::CSovDialog {
+class CLedGraphDlg : public CNumberDlg {
  public:
   // The set's fields (kept by the results between runs).
   CLedGraphDlg(CDazuResults& results, int index, bool japanese, QWidget* parent = nullptr);
@@ -129,7 +142,6 @@ class CLedGraphDlg : public framework::CSovDialog {
   void enableStandard(int n, bool on);
   CDazuResults& results_;
   CLedGraphMembers& m_;
-  bool japanese_;
 };
 
 }  // namespace orvex::dazu

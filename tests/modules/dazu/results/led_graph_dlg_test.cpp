@@ -162,7 +162,10 @@ TEST_F(LedGraphDialog, RangeDialogsRefuseEmptyRanges) {
       {1, "380", "380", 0, "0", "1", "X"},      {1, "380", "780", 0, "0", "1", nullptr},
       {0, "780", "380", 1, "0", "1", nullptr},  {0, "780", "380", 1, "2", "1", "Y"},
       {1, "1", "0", 1, "2", "1", "X"},          {1, "0.1", "0.8", 1, "0.5", "0.5", "Y"},
-      {0, "x", "y", 0, "5", "-5", nullptr},     {1, "-1e-3", "-2e-3", 0, "0", "0", "X"},
+      {1, "-1e-3", "-2e-3", 0, "0", "0", "X"},  {0, " 780 ", "+1e3", 0, "5", "-5", nullptr},
+      // Texts that are no numbers are reported before any range, fixed or not.
+      {0, "x", "780", 0, "5", "-5", "number"},  {1, "380", "3,8e2", 1, "1", "0", "number"},
+      {0, "0", "1", 0, "1e400", "1", "number"}, {0, "0", "1", 0, "0", "", "number"},
   };
   for (bool japanese : {false, true})
     for (int kind = 0; kind < 2; ++kind)
@@ -194,8 +197,13 @@ TEST_F(LedGraphDialog, RangeDialogsRefuseEmptyRanges) {
         if (c.axis) {
           ASSERT_EQ(boxes.size(), 1u);
           const std::string axis = c.axis;
-          EXPECT_EQ(boxes[0].text, japanese ? "グラフ " + axis + "軸表示範囲エラー" : "Graph " + axis + " Axis range error.");
-          EXPECT_EQ(boxes[0].caption, "error");
+          if (axis == "number") {
+            EXPECT_EQ(boxes[0].text, japanese ? "数値を入力してください。" : "Please enter a number.");
+            EXPECT_EQ(boxes[0].caption, dlg->windowTitle().toStdString());
+          } else {
+            EXPECT_EQ(boxes[0].text, japanese ? "グラフ " + axis + "軸表示範囲エラー" : "Graph " + axis + " Axis range error.");
+            EXPECT_EQ(boxes[0].caption, "error");
+          }
           EXPECT_EQ(boxes[0].flags, platform::MB_OK | platform::MB_ICONEXCLAMATION);
           EXPECT_TRUE(dlg->isVisible());
           EXPECT_EQ(dlg->result(), 0);
@@ -392,7 +400,8 @@ TEST_F(LedGraphDialog, OkStoresThroughTheIniAndRefreshes) {
 }
 
 // The standards typed reach the set's marks at once: 3 +- 0.5 V marks 4.0 V only (the set's
-// judging pairs were never filled, so every checked value was marked against 0 +- 0).
+// judging pairs were never filled, so every checked value was marked against 0 +- 0); a
+// text that is no number is reported rather than stored as 0.
 TEST_F(LedGraphDialog, StandardsTypedJudgeTheSetsCells) {
   settings().LEDGraph.fill(23);
   settings().LEDGraph[0] = 11;
@@ -401,9 +410,19 @@ TEST_F(LedGraphDialog, StandardsTypedJudgeTheSetsCells) {
   CLedGraphDlg dlg(*results, 0, false);
   dlg.show();
   click(&dlg, 3837);
-  editOf(&dlg, 3688)->setText("3");
+  // A base typed with a comma is reported and nothing is stored.
+  editOf(&dlg, 3688)->setText("3,0");
   editOf(&dlg, 3816)->setText("0.5");
+  boxes.clear();
   dlg.OnOK();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Please enter a number.");
+  EXPECT_EQ(dlg.result(), 0);
+  EXPECT_EQ(settings().StandardChk[1], 0);
+  EXPECT_EQ(settings().StandardRange[1], 0);
+  editOf(&dlg, 3688)->setText("3");
+  dlg.OnOK();
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
   EXPECT_EQ(results->CellText(0, 11, 0), "3.10");
   EXPECT_EQ(results->CellText(0, 11, 1), "* 4.00");
   EXPECT_EQ(results->CellText(0, 11, 2), "2.90");
