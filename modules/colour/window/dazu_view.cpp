@@ -1,0 +1,319 @@
+// The colour view's DAZU kinds: the EL view (0x1000) draws an item of the window's data set
+// over its EL x item, the light-distribution view (0x2000) over the stage angle; both show
+// the values at their cursor in the bar's information box and on the printed page. Also
+// the spectrum views' cursor text of the DAZU cursor items.
+#include <QPainter>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "framework/numeric/spectrum.h"
+#include "framework/output/print_pieces.h"
+#include "modules/colour/app/app.h"
+#include "modules/colour/app/resource_ids.h"
+#include "modules/colour/common/dazu_curves.h"
+#include "modules/colour/window/chromix_view.h"
+#include "orvex/grpmod.h"
+
+namespace orvex::colour {
+
+using framework::CGrpLineData;
+using framework::CSovMesGraphParameter;
+using framework::tagSOVMES_CURSOR_ATTRIB;
+using framework::tagSOVMES_TIME_ANALYSIS;
+
+namespace {
+
+// The texts the view builds are made in buffers of these sizes.
+constexpr int kInformationMax = 16384;
+constexpr int kInfoBoxMax = 1024;
+// The DAZU curves are drawn two pixels wide.
+constexpr int kDazuLineWidth = 2;
+
+std::string unitSymbol(int code) {
+  const char* u = code >= 0 ? framework::GetUnitSymbol(static_cast<UINT>(code)) : nullptr;
+  return u ? u : "";
+}
+
+uint16_t dazuKind(bool el) { return el ? kKindEl : kKindLightDistribution; }
+
+}  // namespace
+
+const CDazuDataSet* CChromixView::WindowDazuSet() const {
+  CChromixApp* app = ColourApp();
+  IDazuSets* sets = app ? app->DazuSets() : nullptr;
+  const int index = DazuSetIndex();
+  return sets && index >= 0 && index < sets->Count() ? sets->DataSet(index) : nullptr;
+}
+
+std::vector<std::vector<double>> CChromixView::DazuX() const {
+  std::vector<std::vector<double>> out;
+  for (int i = 0; viewData_ && i < dazuLines_; ++i)
+    if (const CGrpLineData* l = viewData_->GetLine(i)) out.emplace_back(l->x.begin(), l->x.begin() + std::min(l->x.size(), l->y.size()));
+  return out;
+}
+
+std::vector<std::vector<double>> CChromixView::DazuY() const {
+  std::vector<std::vector<double>> out;
+  for (int i = 0; viewData_ && i < dazuLines_; ++i)
+    if (const CGrpLineData* l = viewData_->GetLine(i)) out.emplace_back(l->y.begin(), l->y.begin() + std::min(l->x.size(), l->y.size()));
+  return out;
+}
+
+CSovMesGraphParameter CChromixView::DazuParameter() const {
+  CSovMesGraphParameter p;
+  if (viewData_ && !(control_ && control_->bUseDefault)) p = viewData_->param;
+  auto* c = dynamic_cast<CChromixControl*>(control_);
+  CChromixApp* app = ColourApp();
+  if (!c || !app) return p;
+  int x = p.nUnitTypeX, y = p.nUnitTypeY, z = p.nUnitTypeZ;
+  std::string names[3];
+  const DazuAxisContext context = app->AxisContext(c);
+  if (c->GetAxisInfo(Kind(), &x, &y, &z, names, &context)) {
+    p.nUnitTypeX = x;
+    p.nUnitTypeY = y;
+    p.nUnitTypeZ = z;
+    p.strLabelX = names[0];
+    p.strLabelY = names[1];
+    p.strLabelZ = names[2];
+  }
+  return p;
+}
+
+BOOL CChromixView::UpdateELInfo() { return SetUpDazuGraph(true); }
+BOOL CChromixView::UpdateADInfo() { return SetUpDazuGraph(false); }
+BOOL CChromixView::UpdateELData(int latest) { return Kind() == kKindEl ? DrawDazuData(true, latest) : 0; }
+BOOL CChromixView::UpdateADData(int latest) {
+  return Kind() == kKindLightDistribution ? DrawDazuData(false, latest) : 0;
+}
+
+BOOL CChromixView::SetUpDazuGraph(bool el) {
+  if (!control_ || !viewData_ || !binding_ || !graph_ || Kind() != dazuKind(el)) return 0;
+  const CSovMesGraphParameter p = DazuParameter();
+  ClearGraph(1);
+  dazuLines_ = 0;
+  ApplyGraphParameter(binding_, graph_, p);
+  viewData_->SetSize(2, 0);
+  const CDazuDataSet* set = WindowDazuSet();
+  CChromixGrpViewData* d = DazuData();
+  if (set && d && set->measuredPoints > 0) {
+    const int code = el ? d->m_nDazuItem : d->m_nAdItem;
+    const std::vector<double>& xs = set->series[static_cast<size_t>(DazuXSeries(*set, el))];
+    const size_t points = static_cast<size_t>(set->measuredPoints);
+    const size_t n = std::min(xs.size(), points);
+    for (int i = 0; i < 2; ++i)
+      if (CGrpLineData* l = viewData_->GetLine(i)) {
+        l->x.assign(xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(n));
+        l->y.assign(points, 0.0);
+        l->style.crColor = DazuLineColour(code + i);
+        l->style.nWidth = kDazuLineWidth;
+      }
+  }
+  // Hidden until the data are drawn.
+  binding_->SetShowGraphs(graph_, 0);
+  binding_->SetShowGrid(graph_, p.nGrid);
+  binding_->SetShowScales(graph_, p.nGrid);
+  binding_->SetShowLabels(graph_, p.nLabels);
+  binding_->SetShowCursors(graph_, p.nCursors);
+  return 1;
+}
+
+BOOL CChromixView::DrawDazuData(bool el, int latest) {
+  if (!viewData_) return 0;
+  if (graph_ && binding_) {
+    binding_->DeleteAllGraph(graph_);
+    binding_->DeleteAllCursor(graph_);
+  }
+  dazuLines_ = 0;
+  if (viewData_->cursors.empty()) viewData_->cursors.resize(1, tagSOVMES_CURSOR_ATTRIB{-1, 0, 0.0, 0});
+  viewData_->cursors[0].nID = -1;
+  if (viewData_->lines.size() < 2) viewData_->SetSize(2, 0);
+  for (auto& l : viewData_->lines) l->nIndex = -1;
+  CChromixApp* app = ColourApp();
+  CChromixGrpViewData* d = DazuData();
+  const CDazuDataSet* set = WindowDazuSet();
+  const int code = d ? (el ? d->m_nDazuItem : d->m_nAdItem) : 0;
+  // Points from the spectra the group holds; a run's latest frame ends the curve.
+  const int spectra = control_ ? control_->nFrameCount.load() : 0;
+  CDazuCurves curves;
+  if (!d || !set || !BuildDazuCurves(*set, el, code, spectra, latest, &curves)) {
+    // A window without its set, or a set without points, shows nothing.
+    for (auto& l : viewData_->lines) {
+      l->x.clear();
+      l->y.clear();
+    }
+    if (graph_ && binding_) UpdateGraph(nullptr);
+    return 0;
+  }
+  CGrpLineData* lines[2] = {viewData_->GetLine(0), viewData_->GetLine(1)};
+  for (int i = 0; i < 2; ++i) {
+    lines[i]->x = curves.x;
+    lines[i]->style.crColor = DazuLineColour(code + i);
+    lines[i]->style.nWidth = kDazuLineWidth;
+  }
+  // A code without series keeps the values its lines had.
+  if (!curves.unchanged)
+    for (size_t i = 0; i < curves.y.size() && i < 2; ++i) lines[i]->y = curves.y[i];
+  const int drawn = code == 3 ? 2 : 1;
+  if (!graph_ || !binding_) {
+    dazuLines_ = drawn;
+    return 1;
+  }
+  for (int i = 0; i < drawn; ++i) {
+    CGrpLineData* l = lines[i];
+    const size_t n = std::min(l->x.size(), l->y.size());
+    if (n == 0) break;
+    // Each line ends at the shorter of its x and y.
+    l->nIndex = binding_->AddGraph(graph_, l->x.data(), l->y.data(), static_cast<int>(n));
+    if (l->nIndex >= 0)
+      binding_->SetGraphStyle(graph_, l->nIndex, l->style.nPenStyle, l->style.nWidth, l->style.crColor);
+    dazuLines_ = i + 1;
+  }
+  // One cursor per view data: made at the first update with a usable x range, then kept at
+  // its point (the frame selection moves it).
+  if (dazuLines_ > 0 && lines[0]->nIndex >= 0) {
+    tagSOVMES_CURSOR_ATTRIB& marker = viewData_->cursors[0];
+    const size_t n = std::min(lines[0]->x.size(), lines[0]->y.size());
+    const std::vector<double> x(lines[0]->x.begin(), lines[0]->x.begin() + static_cast<std::ptrdiff_t>(n));
+    double start = 0;
+    if (cursorOwner_ != viewData_) {
+      if (DazuCursorStart(x, &start)) {
+        marker.nID = binding_->AddCursor(graph_, lines[0]->nIndex, GRPMOD_AXIS_X, start);
+        if (marker.nID >= 0) {
+          cursorOwner_ = viewData_;
+          markedFrame_ = std::clamp(binding_->GetCursorIndex(graph_, marker.nID), 0, static_cast<int>(n) - 1);
+        }
+      }
+    } else {
+      markedFrame_ = std::clamp(markedFrame_, 0, static_cast<int>(n) - 1);
+      marker.nID = binding_->AddCursor(graph_, lines[0]->nIndex, GRPMOD_AXIS_X, x[static_cast<size_t>(markedFrame_)]);
+      if (marker.nID >= 0) binding_->UpdateCursorIndex(graph_, marker.nID, markedFrame_);
+    }
+    if (marker.nID >= 0) {
+      binding_->SetCursorStyle(graph_, marker.nID, 0, 1, marker.crColor);
+      marker.nPoint = markedFrame_;
+      marker.dPosition = x[static_cast<size_t>(markedFrame_)];
+    }
+  }
+  // The axes: the control's units and names of the item; code 19 with a model in lumen or
+  // candela, the divided light distribution without unit.
+  const CSovMesGraphParameter p = DazuParameter();
+  const CChromixSettingParam* s = app ? app->Settings() : nullptr;
+  const std::string yUnit = DazuGraphYUnit(el, code, unitSymbol(p.nUnitTypeY), set->luminousIntensity,
+                                           s ? s->ModelNo : 0, set->mode, s && s->DivByCos != 0);
+  binding_->SetUnit(graph_, GRPMOD_AXIS_X, unitSymbol(p.nUnitTypeX).c_str());
+  binding_->SetLabel(graph_, GRPMOD_AXIS_X, p.strLabelX.c_str());
+  binding_->SetUnit(graph_, GRPMOD_AXIS_Y, yUnit.c_str());
+  binding_->SetLabel(graph_, GRPMOD_AXIS_Y, p.strLabelY.c_str());
+  binding_->SetShowGraphs(graph_, 1);
+  binding_->SetShowGrid(graph_, p.nGrid);
+  binding_->SetShowScales(graph_, p.nGrid);
+  binding_->SetShowLabels(graph_, p.nLabels);
+  binding_->SetShowCursors(graph_, p.nCursors);
+  UpdateGraph(nullptr);
+  return 1;
+}
+
+BOOL CChromixView::FormatELInfo(char* buffer, int size, const tagSOVMES_TIME_ANALYSIS* record,
+                                const CSovMesGraphParameter* param) {
+  return FormatDazuText(true, buffer, size, record, param);
+}
+
+BOOL CChromixView::FormatADInfo(char* buffer, int size, const tagSOVMES_TIME_ANALYSIS* record,
+                                const CSovMesGraphParameter* param) {
+  return FormatDazuText(false, buffer, size, record, param);
+}
+
+BOOL CChromixView::FormatDazuText(bool el, char* buffer, int size, const tagSOVMES_TIME_ANALYSIS* record,
+                                  const CSovMesGraphParameter* param) {
+  CChromixGrpViewData* d = DazuData();
+  if (!record || !param || !d || Kind() != dazuKind(el)) return 0;
+  CChromixApp* app = ColourApp();
+  const CChromixSettingParam* s = app ? app->Settings() : nullptr;
+  CDazuInfoSource info;
+  info.el = el;
+  info.code = el ? d->m_nDazuItem : d->m_nAdItem;
+  info.x = record->x;
+  info.y = record->y;
+  // The x y item's second value: line 1 at the cursor's point.
+  const CGrpLineData* second = viewData_->GetLine(1);
+  if (second && record->index >= 0 && static_cast<size_t>(record->index) < second->y.size())
+    info.y1 = second->y[static_cast<size_t>(record->index)];
+  info.xUnit = unitSymbol(param->nUnitTypeX);
+  info.yUnit = unitSymbol(param->nUnitTypeY);
+  info.model = s ? s->ModelNo : 0;
+  info.divByCos = s && s->DivByCos != 0;
+  info.observer = d->m_wObserver == 2 ? 2 : 10;
+  info.japanese = ColourLanguage() == 1;
+  if (const CDazuDataSet* set = WindowDazuSet()) {
+    info.condition = set->luminousIntensity;
+    info.chromaSystem = set->reducedItems;
+    info.sourceMode = set->voltageSource;
+    info.mode = set->mode;
+  }
+  if (!buffer || size < 1) return 0;
+  return FormatDazuInfo(buffer, static_cast<size_t>(size), info);
+}
+
+int CChromixView::RefreshELInfo() { return Kind() == kKindEl ? RefreshDazuInfo(true) : 0; }
+int CChromixView::RefreshADInfo() { return Kind() == kKindLightDistribution ? RefreshDazuInfo(false) : 0; }
+
+int CChromixView::RefreshDazuInfo(bool el) {
+  if (!control_ || !viewData_ || viewData_->cursors.empty()) return 0;
+  const CGrpLineData* line = viewData_->GetLine(0);
+  if (!line) return 0;
+  const CSovMesGraphParameter p = DazuParameter();
+  char text[kInfoBoxMax] = {};
+  const size_t n = dazuLines_ > 0 ? std::min(line->x.size(), line->y.size()) : 0;
+  if (n > 0) {
+    timeAnalysis_ = tagSOVMES_TIME_ANALYSIS{};
+    const int at = viewData_->cursors[0].nPoint;
+    if (at >= 0 && static_cast<size_t>(at) < n) {
+      timeAnalysis_.index = at;
+      timeAnalysis_.x = line->x[static_cast<size_t>(at)];
+      timeAnalysis_.y = line->y[static_cast<size_t>(at)];
+      if (!FormatDazuText(el, text, sizeof text, &timeAnalysis_, &p)) text[0] = '\0';
+    }
+  }
+  if (infoBar_) infoBar_->SetInfoText(text);
+  return 0;
+}
+
+BOOL CChromixView::DrawInformation(QPainter* painter, const RECT& rect, uint16_t kind, int* height) {
+  if (!IsDazuKind() || (kind & 0xFF00) != Kind()) return CSovBaseView::DrawInformation(painter, rect, kind, height);
+  if (height) *height = 0;
+  if (!painter) return 0;
+  const CSovMesGraphParameter p = DazuParameter();
+  std::vector<char> text(kInformationMax, '\0');
+  if (!FormatDazuText(Kind() == kKindEl, text.data(), kInformationMax, &timeAnalysis_, &p)) return 0;
+  return framework::DrawInformation(painter, framework::PrintRect(rect), text.data(), height);
+}
+
+BOOL CChromixView::FormatValueText2(char* buffer, int size, const tagSOVMES_TIME_ANALYSIS& result,
+                                    const CSovMesGraphParameter& param) {
+  CChromixApp* app = ColourApp();
+  const int code = viewData_ ? viewData_->nSelected : 0;
+  if (!app || !app->DazuSets() || !viewData_ || (Kind() & 0xFF00) != 0x100 || code < 12 || code > 23)
+    return CSovBaseView::FormatValueText2(buffer, size, result, param);
+  // The framework's text with the item's line in place of its second (intensity) line.
+  std::vector<char> base(kInformationMax, '\0');
+  if (!CSovBaseView::FormatValueText2(base.data(), kInformationMax, result, param)) return 0;
+  std::string text(base.data());
+  const size_t first = text.find("\r\n");
+  const size_t second = first == std::string::npos ? first : text.find("\r\n", first + 2);
+  if (second == std::string::npos) return 0;
+  const CDazuDataSet* set = WindowDazuSet();
+  double y1 = 0;
+  const CGrpLineData* line1 = viewData_->GetLine(1);
+  if (line1 && result.index >= 0 && static_cast<size_t>(result.index) < line1->y.size())
+    y1 = line1->y[static_cast<size_t>(result.index)];
+  const std::string line = DazuCursorValueLine(code, result.y, y1, unitSymbol(param.nUnitTypeY),
+                                               set ? set->voltageSource : 0, set ? set->luminousIntensity : 0);
+  text.replace(first + 2, second - first, line);
+  if (!buffer || size < 1 || text.size() >= static_cast<size_t>(size)) return 0;
+  std::copy(text.begin(), text.end(), buffer);
+  buffer[text.size()] = '\0';
+  return 1;
+}
+
+}  // namespace orvex::colour
