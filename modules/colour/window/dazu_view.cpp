@@ -282,7 +282,8 @@ int CChromixView::RefreshDazuInfo(bool el) {
 BOOL CChromixView::DrawInformation(QPainter* painter, const RECT& rect, uint16_t kind, int* height) {
   if (!IsDazuKind() || (kind & 0xFF00) != Kind()) return CSovBaseView::DrawInformation(painter, rect, kind, height);
   if (height) *height = 0;
-  if (!painter) return 0;
+  // Nothing drawn: no text.
+  if (!painter || dazuLines_ == 0) return 0;
   const CSovMesGraphParameter p = DazuParameter();
   std::vector<char> text(kInformationMax, '\0');
   if (!FormatDazuText(Kind() == kKindEl, text.data(), kInformationMax, &timeAnalysis_, &p)) return 0;
