@@ -1,12 +1,16 @@
 // BM_ChromaticityView1000Frames: the chromaticity view of a colour measurement window over
 // 1000 frames of 1024-point spectra (350 to 850 nm), every frame shown, updated as after a
 // frame: each frame evaluated and its mark placed in the XY graph. Target: 100 ms.
+// BM_ElView1000Points: the EL view of a Lumivolt window over a 1000-point data set updated
+// as after a frame (x y: two lines, the cursor kept, the information text). Target: 2 ms.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <cstdlib>
 
 #include "colour_bench_group.h"
+#include "dazu_bench_set.h"
+#include "modules/colour/common/dazu_fake.h"
 #include "framework/window/viewdata_link.h"
 #include "modules/colour/window/window_factory.h"
 #include "platform/dialogs/message_box.h"
@@ -69,6 +73,49 @@ void BM_ChromaticityView1000Frames(benchmark::State& state) {
   orvex::bench::benchPool().DeleteGroupID(group);
 }
 BENCHMARK(BM_ChromaticityView1000Frames)->Unit(benchmark::kMillisecond);
+
+// The extension's sets: each window gets the 1000-point set.
+class BenchDazuSets : public orvex::test::FakeDazuSets {
+ public:
+  bool CreateSet(int, int, int, HWND) override {
+    Add(orvex::bench::thousandPointSet());
+    return true;
+  }
+};
+
+class BenchLumivoltApp : public CChromixApp {
+ public:
+  BenchLumivoltApp() : CChromixApp(LumivoltProfile()) {}
+  void UseIni(const std::string& ini) { SetIniPaths(ini, ""); }
+};
+
+void BM_ElView1000Points(benchmark::State& state) {
+  orvex::platform::setMessageBoxHandler([](HWND, const std::string&, const std::string&, unsigned) { return 1; });
+  orvex::bench::benchPool();
+  BenchLumivoltApp app;
+  app.UseIni(orvex::platform::makeTempDir("/tmp", "orvex-bench-") + "/Lumivolt.ini");
+  app.SetWindowFactory(MakeColourWindowFactory());
+  auto sets = std::make_shared<BenchDazuSets>();
+  app.SetDazuSets(sets);
+  tagSOVMES_OPENMODULE record{1, 0, &hostProc};
+  if (app.OpenModule(&record) != APLMOD_MODULE_NUMBER) return state.SkipWithError("the module did not open");
+  HWND key = app.CreateUI(APLMOD_MODULE_NUMBER, 0, 0);
+  auto* window = dynamic_cast<CColourFrameWindow*>(app.Window(key));
+  CChromixControl* c = app.ColourControl(key);
+  if (!window || !c || sets->Count() != 1) return state.SkipWithError("no window or no set");
+  c->nFrameCount = 1000;
+  CSovMesFrm* frame = window->Frame();
+  frame->SetDisplayMask(0x1001);
+  auto* view = dynamic_cast<CChromixView*>(frame->GetViewByKind(kKindEl));
+  if (!view || !view->DazuData()) return state.SkipWithError("no EL view");
+  view->DazuData()->m_nDazuItem = 3;
+  view->BuildByKind();
+  for (auto _ : state) benchmark::DoNotOptimize(view->UpdateData(0));
+  const auto y = view->DazuY();
+  if (y.size() != 2 || y[0].size() != 1000) state.SkipWithError("the two lines were not drawn");
+  app.CloseModule(APLMOD_MODULE_NUMBER);
+}
+BENCHMARK(BM_ElView1000Points)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
