@@ -120,6 +120,12 @@ BOOL CChromixView::SetUpDazuGraph(bool el) {
 
 BOOL CChromixView::DrawDazuData(bool el, int latest) {
   if (!viewData_) return 0;
+  // The cursor stays where the graph has it (the user may have dragged it there).
+  if (graph_ && binding_ && cursorOwner_ == viewData_ && !viewData_->cursors.empty() &&
+      viewData_->cursors[0].nID >= 0) {
+    const int at = binding_->GetCursorIndex(graph_, viewData_->cursors[0].nID);
+    if (at >= 0) markedFrame_ = at;
+  }
   if (graph_ && binding_) {
     binding_->DeleteAllGraph(graph_);
     binding_->DeleteAllCursor(graph_);

@@ -407,6 +407,28 @@ TEST_F(DazuViews, ElLinesColoursAndInformationPerItem) {
   EXPECT_EQ(infoText(el), "");
 }
 
+// A cursor the user dragged in the graph stays there through the updates of the dragging
+// (each mouse move updates the view), and the information follows it.
+TEST_F(DazuViews, DraggedCursorStays) {
+  CSovMesFrm* f = frame(keys[0]);
+  f->OnSelectCommand(kSelectEl);
+  CChromixView* el = view(keys[0], kKindEl);
+  ASSERT_NE(el, nullptr);
+  ASSERT_EQ(el->MarkedFrame(), 1);
+  const int cursor = el->ViewData()->cursors[0].nID;
+  ASSERT_GE(cursor, 0);
+  // The graph moves its cursor as the mouse drags it.
+  ASSERT_TRUE(el->Binding()->UpdateCursorIndex(el->GraphHandle(), cursor, 2));
+  el->UpdateData(0);
+  EXPECT_EQ(el->MarkedFrame(), 2);
+  EXPECT_EQ(el->ViewData()->cursors[0].nPoint, 2);
+  EXPECT_NE(infoText(el).find("Luminance  512 cd/m2"), std::string::npos) << infoText(el);
+  el->UpdateData(0);
+  int index = -1;
+  ASSERT_TRUE(el->GetCursor(0, nullptr, &index, nullptr));
+  EXPECT_EQ(index, 2);
+}
+
 // The light distribution over the angle: the luminance divided by the cosine has no unit,
 // the luminous item reads "Luminous efficacy" or "Luminous Intensity", an item without series
 // keeps the values its lines had.
