@@ -37,6 +37,16 @@ std::string unitSymbol(int code) {
 
 uint16_t dazuKind(bool el) { return el ? kKindEl : kKindLightDistribution; }
 
+// The graphs shown or not, and the grid with the scales, the labels and the cursors as the
+// parameter has them.
+void showGraph(framework::CSovMesSbGraph* binding, HWND graph, const CSovMesGraphParameter& p, BOOL graphs) {
+  binding->SetShowGraphs(graph, graphs);
+  binding->SetShowGrid(graph, p.nGrid);
+  binding->SetShowScales(graph, p.nGrid);
+  binding->SetShowLabels(graph, p.nLabels);
+  binding->SetShowCursors(graph, p.nCursors);
+}
+
 }  // namespace
 
 const CDazuDataSet* CChromixView::WindowDazuSet() const {
@@ -110,11 +120,7 @@ BOOL CChromixView::SetUpDazuGraph(bool el) {
       }
   }
   // Hidden until the data are drawn.
-  binding_->SetShowGraphs(graph_, 0);
-  binding_->SetShowGrid(graph_, p.nGrid);
-  binding_->SetShowScales(graph_, p.nGrid);
-  binding_->SetShowLabels(graph_, p.nLabels);
-  binding_->SetShowCursors(graph_, p.nCursors);
+  showGraph(binding_, graph_, p, 0);
   return 1;
 }
 
@@ -211,11 +217,7 @@ BOOL CChromixView::DrawDazuData(bool el, int latest) {
   binding_->SetLabel(graph_, GRPMOD_AXIS_X, p.strLabelX.c_str());
   binding_->SetUnit(graph_, GRPMOD_AXIS_Y, yUnit.c_str());
   binding_->SetLabel(graph_, GRPMOD_AXIS_Y, p.strLabelY.c_str());
-  binding_->SetShowGraphs(graph_, 1);
-  binding_->SetShowGrid(graph_, p.nGrid);
-  binding_->SetShowScales(graph_, p.nGrid);
-  binding_->SetShowLabels(graph_, p.nLabels);
-  binding_->SetShowCursors(graph_, p.nCursors);
+  showGraph(binding_, graph_, p, 1);
   UpdateGraph(nullptr);
   return 1;
 }
