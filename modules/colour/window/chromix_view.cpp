@@ -314,6 +314,33 @@ BOOL CChromixView::UpdateLabInfo() {
                                Observer(), control_->nGroup, control_->nCurrentFrame);
 }
 
+BOOL CChromixView::FormatXYInfo(char* buffer, int size) {
+  CChromixApp* app = ColourApp();
+  if (Kind() != kKindChromaticity || !buffer || size < 1 || !app || !control_ || !app->Settings() ||
+      !app->ColourModule())
+    return 0;
+  tagCOLOR_RESULT r{};
+  if (!ColorInfoRequests(Diagram(), Observer(), *app->Settings(), &r)) return 0;
+  if (!colour::CalcFrameColor(app->DataPool(), *app->Settings(), app->ColourModule()->isoTable, &r, control_->nGroup,
+                              control_->nCurrentFrame))
+    return 0;
+  return colour::FormatColorInfo(buffer, static_cast<size_t>(size), r, *app->Settings(), 1);
+}
+
+BOOL CChromixView::FormatLabInfo(char* buffer, int size) {
+  CChromixApp* app = ColourApp();
+  if (Kind() != kKindLightness || !buffer || size < 1 || !app || !control_ || !app->Settings() ||
+      !app->ColourModule())
+    return 0;
+  tagCOLOR_RESULT r{};
+  const int diagram = Diagram();
+  if (!LabInfoRequests(diagram, Observer(), *app->Settings(), &r)) return 0;
+  if (!colour::CalcFrameColor(app->DataPool(), *app->Settings(), app->ColourModule()->isoTable, &r, control_->nGroup,
+                              control_->nCurrentFrame))
+    return 0;
+  return colour::FormatLabInfo(buffer, static_cast<size_t>(size), r, *app->Settings(), 1, diagram);
+}
+
 int CChromixView::UpdateData(int full) {
   if (IsDazuKind()) {
     if (!viewData_) return 0;

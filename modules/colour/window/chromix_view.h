@@ -106,6 +106,11 @@ class CChromixView : public framework::CSovBaseView {
   // The current frame's colour for the chromaticity (lightness) view into the bar.
   BOOL UpdateColorInfo();
   BOOL UpdateLabInfo();
+  // The printed information of the chromaticity (lightness) view: the current frame's
+  // colour text with its heading (view angle, colour type) into buffer when shorter than
+  // size: 1; 0 for another kind, without the settings, or when the frame has no colour.
+  BOOL FormatXYInfo(char* buffer, int size);
+  BOOL FormatLabInfo(char* buffer, int size);
   // Draws the chromaticity (BuildXyGraph) or lightness diagram of the group at frame.
   BOOL BuildXyGraph(framework::CSovMesSbMem* pool, int group, int frame);
   // The PL/EL build's chromaticity diagram: the axis names and units of the control's axis

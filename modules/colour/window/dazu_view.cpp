@@ -1,7 +1,8 @@
 // The colour view's DAZU kinds: the EL view (0x1000) draws an item of the window's data set
 // over its EL x item, the light-distribution view (0x2000) over the stage angle; both show
 // the values at their cursor in the bar's information box and on the printed page. Also
-// the spectrum views' cursor text of the DAZU cursor items.
+// the spectrum views' cursor text of the DAZU cursor items, and the printed information of
+// every colour kind.
 #include <QPainter>
 #include <algorithm>
 #include <string>
@@ -288,13 +289,21 @@ int CChromixView::RefreshDazuInfo(bool el) {
 }
 
 BOOL CChromixView::DrawInformation(QPainter* painter, const RECT& rect, uint16_t kind, int* height) {
-  if (!IsDazuKind() || (kind & 0xFF00) != Kind()) return CSovBaseView::DrawInformation(painter, rect, kind, height);
+  const bool own = (IsDazuKind() || IsColourKind()) && (kind & 0xFF00) == Kind();
+  if (!own) return CSovBaseView::DrawInformation(painter, rect, kind, height);
   if (height) *height = 0;
-  // Nothing drawn: no text.
-  if (!painter || dazuLines_ == 0) return 0;
-  const CSovMesGraphParameter p = DazuParameter();
+  if (!painter) return 0;
   std::vector<char> text(kInformationMax, '\0');
-  if (!FormatDazuText(Kind() == kKindEl, text.data(), kInformationMax, &timeAnalysis_, &p)) return 0;
+  BOOL made = 0;
+  if (Kind() == kKindChromaticity) {
+    made = FormatXYInfo(text.data(), kInformationMax);
+  } else if (Kind() == kKindLightness) {
+    made = FormatLabInfo(text.data(), kInformationMax);
+  } else if (dazuLines_ > 0) {  // a DAZU view with nothing drawn has no text
+    const CSovMesGraphParameter p = DazuParameter();
+    made = FormatDazuText(Kind() == kKindEl, text.data(), kInformationMax, &timeAnalysis_, &p);
+  }
+  if (!made) return 0;
   return framework::DrawInformation(painter, framework::PrintRect(rect), text.data(), height);
 }
 
