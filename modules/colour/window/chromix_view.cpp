@@ -70,9 +70,11 @@ BOOL CChromixView::CreateGraph(CSovMesSbGraph* binding, uint16_t kind, int extra
   int type = extra;
   if (family >= 0) {
     auto* d = dynamic_cast<CChromixGrpViewData*>(viewData_);
+    // The second entry of either list (uv, Luv) stays the second entry: 1 and 3 give uv in
+    // the chromaticity view and Luv in the lightness view, any other xy or Lab.
     const int stored = d ? d->m_wDiagram : -1;
-    if (family == 0) type = stored == 0 || stored == 1 ? stored : 0;
-    else type = stored == 2 || stored == 3 ? stored : 2;
+    const bool second = stored == 1 || stored == 3;
+    type = family == 0 ? (second ? 1 : 0) : (second ? 3 : 2);
     if (d) d->m_wDiagram = static_cast<uint16_t>(type);
   }
   // The graph module keeps one diagram family per graph: another family gets a new graph.

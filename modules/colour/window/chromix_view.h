@@ -27,8 +27,9 @@ class CChromixView : public framework::CSovBaseView {
   explicit CChromixView(QWidget* parent = nullptr);
   ~CChromixView() override;
 
-  // Kind 0x400 creates the graph with its diagram type 0 or 1 (else 0), kind 0x800 with 2
-  // or 3 (else 2); a graph of the other diagram family is made anew.
+  // Kind 0x400 creates the graph with the diagram type 1 (uv) when the view data holds 1 or
+  // 3, else 0 (xy); kind 0x800 with 3 (Luv) for 1 or 3, else 2 (Lab); a graph of the other
+  // diagram family is made anew.
   BOOL CreateGraph(framework::CSovMesSbGraph* binding, uint16_t kind, int extra) override;
   // The colour bar for the colour kinds, the EL and light-distribution bars for the DAZU
   // kinds, the framework's bars otherwise.

@@ -501,6 +501,23 @@ TEST_F(DazuViews, DisplayMaskGivesTheSpecialPane) {
     EXPECT_EQ(f->BuildELItemList(), c.shown == kKindEl ? 1 : 0);
     EXPECT_EQ(f->BuildADItemList(), c.shown == kKindLightDistribution ? 1 : 0);
   }
+  // A diagram pane keeps the list entry of the stored diagram: the second (uv, Luv) stays
+  // the second, any other gives the first.
+  const struct {
+    uint16_t kind;
+    WORD stored, shown;
+  } diagrams[] = {{kKindLightness, 0, 2}, {kKindLightness, 1, 3}, {kKindLightness, 2, 2}, {kKindLightness, 3, 3},
+                  {kKindLightness, 7, 2}, {kKindChromaticity, 0, 0}, {kKindChromaticity, 1, 1},
+                  {kKindChromaticity, 2, 0}, {kKindChromaticity, 3, 1}, {kKindChromaticity, 9, 0}};
+  for (const auto& c : diagrams) {
+    SCOPED_TRACE(testing::Message() << c.kind << " " << c.stored);
+    control(keys[0])->CreateViewData(c.kind);
+    CChromixGrpViewData* data = control(keys[0])->FindViewData(c.kind);
+    ASSERT_NE(data, nullptr);
+    data->m_wDiagram = c.stored;
+    ASSERT_TRUE(f->SetDisplayMask(static_cast<uint16_t>(c.kind | 1)));
+    EXPECT_EQ(data->m_wDiagram, c.shown);
+  }
   // The EL view data kept its kind and item through the masks that showed no EL pane.
   CChromixGrpViewData* d = control(keys[0])->FindViewData(kKindEl);
   ASSERT_NE(d, nullptr);
