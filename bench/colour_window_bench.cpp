@@ -32,21 +32,29 @@ int hostProc(HINSTANCE, int, uint16_t code, void*, int, int) {
   }
 }
 
+// The colour application of a profile with its ini in a folder of its own.
 class BenchApp : public CChromixApp {
  public:
-  BenchApp() : CChromixApp(ChromixProfile()) {}
+  explicit BenchApp(const ColourProfile& profile = ChromixProfile()) : CChromixApp(profile) {}
   void UseIni(const std::string& ini) { SetIniPaths(ini, ""); }
 };
 
-void BM_ChromaticityView1000Frames(benchmark::State& state) {
+// Opens the module (messages answered at once) and one measurement window; its key, 0 when
+// the module did not open.
+HWND openWindow(BenchApp& app, const char* iniName) {
   orvex::platform::setMessageBoxHandler([](HWND, const std::string&, const std::string&, unsigned) { return 1; });
   orvex::bench::benchPool();
-  BenchApp app;
-  app.UseIni(orvex::platform::makeTempDir("/tmp", "orvex-bench-") + "/Chromix.ini");
+  app.UseIni(orvex::platform::makeTempDir("/tmp", "orvex-bench-") + "/" + iniName);
   app.SetWindowFactory(MakeColourWindowFactory());
   tagSOVMES_OPENMODULE record{1, 0, &hostProc};
-  if (app.OpenModule(&record) != APLMOD_MODULE_NUMBER) return state.SkipWithError("the module did not open");
-  HWND key = app.CreateUI(APLMOD_MODULE_NUMBER, 0, 0);
+  if (app.OpenModule(&record) != APLMOD_MODULE_NUMBER) return 0;
+  return app.CreateUI(APLMOD_MODULE_NUMBER, 0, 0);
+}
+
+void BM_ChromaticityView1000Frames(benchmark::State& state) {
+  BenchApp app;
+  HWND key = openWindow(app, "Chromix.ini");
+  if (!key) return state.SkipWithError("the module did not open");
   auto* window = dynamic_cast<CColourFrameWindow*>(app.Window(key));
   CChromixControl* c = app.ColourControl(key);
   if (!window || !c) return state.SkipWithError("no window");
@@ -83,23 +91,12 @@ class BenchDazuSets : public orvex::test::FakeDazuSets {
   }
 };
 
-class BenchLumivoltApp : public CChromixApp {
- public:
-  BenchLumivoltApp() : CChromixApp(LumivoltProfile()) {}
-  void UseIni(const std::string& ini) { SetIniPaths(ini, ""); }
-};
-
 void BM_ElView1000Points(benchmark::State& state) {
-  orvex::platform::setMessageBoxHandler([](HWND, const std::string&, const std::string&, unsigned) { return 1; });
-  orvex::bench::benchPool();
-  BenchLumivoltApp app;
-  app.UseIni(orvex::platform::makeTempDir("/tmp", "orvex-bench-") + "/Lumivolt.ini");
-  app.SetWindowFactory(MakeColourWindowFactory());
+  BenchApp app(LumivoltProfile());
   auto sets = std::make_shared<BenchDazuSets>();
   app.SetDazuSets(sets);
-  tagSOVMES_OPENMODULE record{1, 0, &hostProc};
-  if (app.OpenModule(&record) != APLMOD_MODULE_NUMBER) return state.SkipWithError("the module did not open");
-  HWND key = app.CreateUI(APLMOD_MODULE_NUMBER, 0, 0);
+  HWND key = openWindow(app, "Lumivolt.ini");
+  if (!key) return state.SkipWithError("the module did not open");
   auto* window = dynamic_cast<CColourFrameWindow*>(app.Window(key));
   CChromixControl* c = app.ColourControl(key);
   if (!window || !c || sets->Count() != 1) return state.SkipWithError("no window or no set");

@@ -316,31 +316,23 @@ BOOL CChromixView::UpdateLabInfo() {
                                Observer(), control_->nGroup, control_->nCurrentFrame);
 }
 
-BOOL CChromixView::FormatXYInfo(char* buffer, int size) {
-  CChromixApp* app = ColourApp();
-  if (Kind() != kKindChromaticity || !buffer || size < 1 || !app || !control_ || !app->Settings() ||
-      !app->ColourModule())
-    return 0;
-  tagCOLOR_RESULT r{};
-  if (!ColorInfoRequests(Diagram(), Observer(), *app->Settings(), &r)) return 0;
-  if (!colour::CalcFrameColor(app->DataPool(), *app->Settings(), app->ColourModule()->isoTable, &r, control_->nGroup,
-                              control_->nCurrentFrame))
-    return 0;
-  return colour::FormatColorInfo(buffer, static_cast<size_t>(size), r, *app->Settings(), 1);
-}
+BOOL CChromixView::FormatXYInfo(char* buffer, int size) { return FormatDiagramInfo(kKindChromaticity, buffer, size); }
+BOOL CChromixView::FormatLabInfo(char* buffer, int size) { return FormatDiagramInfo(kKindLightness, buffer, size); }
 
-BOOL CChromixView::FormatLabInfo(char* buffer, int size) {
+BOOL CChromixView::FormatDiagramInfo(uint16_t kind, char* buffer, int size) {
   CChromixApp* app = ColourApp();
-  if (Kind() != kKindLightness || !buffer || size < 1 || !app || !control_ || !app->Settings() ||
-      !app->ColourModule())
-    return 0;
-  tagCOLOR_RESULT r{};
+  if (Kind() != kind || !buffer || size < 1 || !app || !control_ || !app->Settings() || !app->ColourModule()) return 0;
+  const CChromixSettingParam& settings = *app->Settings();
   const int diagram = Diagram();
-  if (!LabInfoRequests(diagram, Observer(), *app->Settings(), &r)) return 0;
-  if (!colour::CalcFrameColor(app->DataPool(), *app->Settings(), app->ColourModule()->isoTable, &r, control_->nGroup,
-                              control_->nCurrentFrame))
+  tagCOLOR_RESULT r{};
+  const BOOL asked = kind == kKindChromaticity ? ColorInfoRequests(diagram, Observer(), settings, &r)
+                                               : LabInfoRequests(diagram, Observer(), settings, &r);
+  if (!asked || !colour::CalcFrameColor(app->DataPool(), settings, app->ColourModule()->isoTable, &r,
+                                        control_->nGroup, control_->nCurrentFrame))
     return 0;
-  return colour::FormatLabInfo(buffer, static_cast<size_t>(size), r, *app->Settings(), 1, diagram);
+  const size_t length = static_cast<size_t>(size);
+  return kind == kKindChromaticity ? colour::FormatColorInfo(buffer, length, r, settings, 1)
+                                   : colour::FormatLabInfo(buffer, length, r, settings, 1, diagram);
 }
 
 int CChromixView::UpdateData(int full) {

@@ -154,6 +154,8 @@ class CChromixView : public framework::CSovBaseView {
   BOOL DrawPoints(framework::CSovMesSbMem* pool, int group, int frame, uint16_t kind);
   void SetPointStyle(int id, int frame);
   void DeleteAllPoints();
+  // The printed information of a colour kind (FormatXYInfo, FormatLabInfo).
+  BOOL FormatDiagramInfo(uint16_t kind, char* buffer, int size);
   // The DAZU kinds' set-up, data, text and information refresh (el: the EL kind).
   BOOL SetUpDazuGraph(bool el);
   BOOL DrawDazuData(bool el, int latest);
