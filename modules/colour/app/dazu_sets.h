@@ -197,4 +197,9 @@ class IDazuSets {
   virtual std::string CellText(int index, int code, int point) { return {}; }
 };
 
+// Set index of sets: null without the sets or for an index outside them.
+inline const CDazuDataSet* DataSetAt(IDazuSets* sets, int index) {
+  return sets && index >= 0 && index < sets->Count() ? sets->DataSet(index) : nullptr;
+}
+
 }  // namespace orvex::colour
