@@ -439,20 +439,30 @@ int WriteLedDispMesData(const char* path, const CTextResultSource& src) {
   tagGROUPINFO info{};
   if (multi) rows = src.pool && src.pool->GetGroupInformation(src.group, &info) ? largestBlockCount(info) : 0;
   if (multi) out += "N o.\t";
+  // The table's texts from one reading of the set; the chromaticity cells last (a panel
+  // may list them).
+  std::vector<int> items;
+  for (int c = 0; c < 20; ++c)
+    if (const int item = s.LEDGraph[static_cast<size_t>(c)]; item != 23) items.push_back(item);
+  items.push_back(4);
+  const IDazuSets::LedTable table = sets.LedTableTexts(index, items, rows);
+  auto cell = [&](int point, size_t k) -> const std::string& {
+    static const std::string none;
+    if (point < 0 || static_cast<size_t>(point) >= table.cells.size()) return none;
+    const std::vector<std::string>& row = table.cells[static_cast<size_t>(point)];
+    return k < row.size() ? row[k] : none;
+  };
   // An item without a title ("---") has no column: neither title nor cell.
-  std::vector<int> columns;
-  for (int c = 0; c < 20; ++c) {
-    const int item = s.LEDGraph[static_cast<size_t>(c)];
-    if (item == 23) continue;
-    const std::string title = sets.ColumnTitle(index, item);
-    if (title.empty()) continue;
-    out += title;
-    columns.push_back(item);
+  std::vector<size_t> columns;
+  for (size_t k = 0; k + 1 < items.size(); ++k) {
+    if (k >= table.titles.size() || table.titles[k].empty()) continue;
+    out += table.titles[k];
+    columns.push_back(k);
   }
   out += kEnd;
   for (int i = 0; i < rows; ++i) {
     if (multi) out += std::to_string(i + 1) + "\t";
-    for (int item : columns) out += sets.CellText(index, item, i) + "\t";
+    for (size_t k : columns) out += cell(i, k) + "\t";
     out += kEnd;
   }
   out += kEnd;
@@ -476,7 +486,7 @@ int WriteLedDispMesData(const char* path, const CTextResultSource& src) {
       }
     } else {
       out += T(2373) + "\t" + kEnd;
-      for (int i = 0; i < rows; ++i) out += sets.CellText(index, 4, i) + "\t";
+      for (int i = 0; i < rows; ++i) out += cell(i, items.size() - 1) + "\t";
       out += kEnd;
     }
     out += kEnd;

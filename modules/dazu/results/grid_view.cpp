@@ -4,6 +4,9 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTreeWidgetItem>
 #include <algorithm>
 #include <cmath>
 
@@ -43,7 +46,60 @@ std::string statText(const std::vector<double>& v, int kind, bool avgOrDev) {
   return platform::strformatC(avgOrDev ? "%.3f" : "%.2f", v[0]);
 }
 
+QColor toColor(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+// One cell of a table row (the list asks for each column of a row in turn).
+class CTableRowDelegate : public QStyledItemDelegate {
+ public:
+  explicit CTableRowDelegate(CIVILListViewEx* list) : QStyledItemDelegate(list), list_(list) {}
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const int row = index.row(), column = index.column();
+    const QPalette& pal = option.palette;
+    const bool selected = (option.state & QStyle::State_Selected) && (list_->hasFocus() || list_->ShowSelectionAlways());
+    const bool highlighted = selected && list_->ShowsSelection(row);
+    QColor text = toColor(list_->GetRowTextColor(row)), back = pal.color(QPalette::Base);
+    if (!list_->isEnabled()) {
+      text = pal.color(QPalette::WindowText);
+      back = pal.color(QPalette::Button);
+    } else if (highlighted) {
+      text = pal.color(QPalette::HighlightedText);
+      back = pal.color(QPalette::Highlight);
+    }
+    const QRect r = option.rect;
+    p->save();
+    p->fillRect(r, back);
+    const std::string full = index.data().toString().toStdString();
+    const int offset = column == 0 ? 4 : 12;
+    const std::string shown = framework::CListViewEx::ShortenText(option.fontMetrics, full, r.width(), offset);
+    Qt::Alignment align = Qt::AlignLeft;
+    if (shown == full && column > 0)
+      align = static_cast<Qt::Alignment>(list_->headerItem()->textAlignment(column)) & Qt::AlignHorizontal_Mask;
+    if (!align) align = Qt::AlignLeft;
+    const int inset = column == 0 ? 2 : 6;
+    p->setPen(text);
+    p->drawText(r.adjusted(inset, 0, -inset, 0), static_cast<int>(align | Qt::AlignVCenter | Qt::TextSingleLine),
+                QString::fromStdString(shown));
+    const QColor face = pal.color(QPalette::Button);
+    p->setPen(QPen(face, 0));
+    if (column > 0) p->drawLine(r.left() - 1, r.top(), r.left() - 1, r.bottom());
+    if (column == list_->ColumnCount() - 1) p->drawLine(r.right(), r.top(), r.right(), r.bottom());
+    p->setPen(QPen(row == 0 ? QColor(0, 0, 0) : face, 0));
+    p->drawLine(r.left() - (column > 0 ? 1 : 0), r.bottom(), r.right(), r.bottom());
+    if (column == 0 && (option.state & QStyle::State_HasFocus) && list_->hasFocus() && list_->ShowsSelection(row)) {
+      p->setPen(QPen(pal.color(QPalette::WindowText), 0, Qt::DotLine));
+      p->drawRect(r.adjusted(0, 0, -1, -1));
+    }
+    p->restore();
+  }
+
+ private:
+  CIVILListViewEx* list_;
+};
+
 }  // namespace
+
+CIVILListViewEx::CIVILListViewEx(QWidget* parent) : CListViewEx(parent) { setItemDelegate(new CTableRowDelegate(this)); }
 
 std::vector<double> TableCellValues(const std::string& text, int kind) {
   std::string t = text;
@@ -152,14 +208,13 @@ int CIVILGridView::InsertColumns() {
   m_pList->InsertColumn(0, "N o.", m_aColumnWidth.empty() ? 45 : m_aColumnWidth[0]);
   CIVILView* v = partner();
   const std::array<int, 20> items = Items();
+  // The partner reads the set once for every title.
+  if (v) v->SetDataIndex(m_nIndex);
   int c = 1;
   for (size_t i = 0; i < 20; ++i) {
     if (!HasColumn(items[i])) continue;
     std::string title;
-    if (v) {
-      v->SetDataIndex(m_nIndex);
-      v->FormatColumnTitle(items[i], title);
-    }
+    if (v) v->FormatColumnTitle(items[i], title);
     while (!title.empty() && title.back() == '\t') title.pop_back();
     m_pList->InsertColumn(c, title, static_cast<size_t>(c) < m_aColumnWidth.size() ? m_aColumnWidth[static_cast<size_t>(c)] : 100);
     ++c;
@@ -201,6 +256,7 @@ int CIVILGridView::UpdateValues() {
   struct Column {
     int item, kind, c;
     std::vector<double> sum, max, min;
+    std::vector<std::vector<double>> values;  // each point's, for the deviation
   };
   std::vector<Column> cols;
   int c = 1;
@@ -222,7 +278,8 @@ int CIVILGridView::UpdateValues() {
       std::string text;
       v->FormatCellText(col.item, text, r - 1);
       m_pList->SetItemText(r, col.c, text);
-      const std::vector<double> vals = TableCellValues(text, col.kind);
+      col.values.push_back(TableCellValues(text, col.kind));
+      const std::vector<double>& vals = col.values.back();
       if (r == 1) {
         col.sum.assign(vals.size(), 0.0);
         col.max = col.min = vals;
@@ -237,12 +294,9 @@ int CIVILGridView::UpdateValues() {
   for (Column& col : cols) {
     std::vector<double> avg = col.sum, dev(col.sum.size(), 0.0);
     for (double& a : avg) a /= n;
-    for (int r = 1; r <= n; ++r) {
-      std::string text;
-      v->FormatCellText(col.item, text, r - 1);
-      const std::vector<double> vals = TableCellValues(text, col.kind);
+    // The cells read again (the same copy of the set gives the same texts).
+    for (const std::vector<double>& vals : col.values)
       for (size_t k = 0; k < vals.size(); ++k) dev[k] += (vals[k] - avg[k]) * (vals[k] - avg[k]);
-    }
     for (double& x : dev) x = std::sqrt(x / n);
     m_pList->SetItemText(n + 1, col.c, statText(avg, col.kind, true));
     m_pList->SetItemText(n + 2, col.c, statText(col.max, col.kind, false));
