@@ -290,8 +290,11 @@ std::string CDazuResults::ColumnTitle(int index, int item) {
 }
 
 void CDazuResults::columnTitle(int index, int item, std::string& out) {
-  // The view's unit strings carry over (a title before any cell still finds its unit).
-  if (CIVILView* v = View(index)) answer_.m_sUnit = v->m_sUnit;
+  // The view's unit strings carry over (a title before any cell still finds its unit); the
+  // view writes them on the user-interface thread, so only that thread reads them. A worker's
+  // title takes its unit from point 0 as the view's own title does.
+  if (platform::isUiThread())
+    if (CIVILView* v = View(index)) answer_.m_sUnit = v->m_sUnit;
   answer_.FormatColumnTitle(item, out);
 }
 

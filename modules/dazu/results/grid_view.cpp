@@ -4,9 +4,6 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QStyle>
-#include <QStyledItemDelegate>
-#include <QTreeWidgetItem>
 #include <algorithm>
 #include <cmath>
 
@@ -46,60 +43,9 @@ std::string statText(const std::vector<double>& v, int kind, bool avgOrDev) {
   return platform::strformatC(avgOrDev ? "%.3f" : "%.2f", v[0]);
 }
 
-QColor toColor(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-
-// One cell of a table row (the list asks for each column of a row in turn).
-class CTableRowDelegate : public QStyledItemDelegate {
- public:
-  explicit CTableRowDelegate(CIVILListViewEx* list) : QStyledItemDelegate(list), list_(list) {}
-
-  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const int row = index.row(), column = index.column();
-    const QPalette& pal = option.palette;
-    const bool selected = (option.state & QStyle::State_Selected) && (list_->hasFocus() || list_->ShowSelectionAlways());
-    const bool highlighted = selected && list_->ShowsSelection(row);
-    QColor text = toColor(list_->GetRowTextColor(row)), back = pal.color(QPalette::Base);
-    if (!list_->isEnabled()) {
-      text = pal.color(QPalette::WindowText);
-      back = pal.color(QPalette::Button);
-    } else if (highlighted) {
-      text = pal.color(QPalette::HighlightedText);
-      back = pal.color(QPalette::Highlight);
-    }
-    const QRect r = option.rect;
-    p->save();
-    p->fillRect(r, back);
-    const std::string full = index.data().toString().toStdString();
-    const int offset = column == 0 ? 4 : 12;
-    const std::string shown = framework::CListViewEx::ShortenText(option.fontMetrics, full, r.width(), offset);
-    Qt::Alignment align = Qt::AlignLeft;
-    if (shown == full && column > 0)
-      align = static_cast<Qt::Alignment>(list_->headerItem()->textAlignment(column)) & Qt::AlignHorizontal_Mask;
-    if (!align) align = Qt::AlignLeft;
-    const int inset = column == 0 ? 2 : 6;
-    p->setPen(text);
-    p->drawText(r.adjusted(inset, 0, -inset, 0), static_cast<int>(align | Qt::AlignVCenter | Qt::TextSingleLine),
-                QString::fromStdString(shown));
-    const QColor face = pal.color(QPalette::Button);
-    p->setPen(QPen(face, 0));
-    if (column > 0) p->drawLine(r.left() - 1, r.top(), r.left() - 1, r.bottom());
-    if (column == list_->ColumnCount() - 1) p->drawLine(r.right(), r.top(), r.right(), r.bottom());
-    p->setPen(QPen(row == 0 ? QColor(0, 0, 0) : face, 0));
-    p->drawLine(r.left() - (column > 0 ? 1 : 0), r.bottom(), r.right(), r.bottom());
-    if (column == 0 && (option.state & QStyle::State_HasFocus) && list_->hasFocus() && list_->ShowsSelection(row)) {
-      p->setPen(QPen(pal.color(QPalette::WindowText), 0, Qt::DotLine));
-      p->drawRect(r.adjusted(0, 0, -1, -1));
-    }
-    p->restore();
-  }
-
- private:
-  CIVILListViewEx* list_;
-};
-
 }  // namespace
 
-CIVILListViewEx::CIVILListViewEx(QWidget* parent) : CListViewEx(parent) { setItemDelegate(new CTableRowDelegate(this)); }
+QColor CIVILListViewEx::RowLineColour(int row) const { return row == 0 ? QColor(0, 0, 0) : CListViewEx::RowLineColour(row); }
 
 std::vector<double> TableCellValues(const std::string& text, int kind) {
   std::string t = text;

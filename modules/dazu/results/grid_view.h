@@ -17,16 +17,17 @@ namespace orvex::dazu {
 class CDazuResults;
 class CIVILView;
 
-// The table's list draws its rows itself: a selection shows only on the point rows (from
-// row 1 up to the fifth row from the end; the standard and statistics rows never look
-// selected), texts cut with "..." (column 0 at offset 4 and 2 pixels in, the others at 12
-// and 6 pixels in), a button-face line left of every value column and under every row but
-// row 0, whose line is black.
+// The table's list draws its rows as the report list does (texts cut with "...", column 0
+// at offset 4 and 2 pixels in, the others at 12 and 6 pixels in, button-face grid lines),
+// but a selection shows only on the point rows (from row 1 up to the fifth row from the
+// end; the standard and statistics rows never look selected), and the line under row 0 is
+// black.
 class CIVILListViewEx : public framework::CListViewEx {
  public:
-  explicit CIVILListViewEx(QWidget* parent);
-  // Whether a row shows its selection (rows 1 up to the fifth from the end).
-  bool ShowsSelection(int row) const { return row >= 1 && row <= RowCount() - 5; }
+  using CListViewEx::CListViewEx;
+  // Rows 1 up to the fifth from the end (the points) show their selection and focus.
+  bool ShowsSelection(int row) const override { return row >= 1 && row <= RowCount() - 5; }
+  QColor RowLineColour(int row) const override;
 };
 
 // The values a statistics cell reads from a cell text: the mark "* " dropped; one value,

@@ -124,9 +124,33 @@ struct ResultWindows : ColourFixture {
     image.save(QString::fromStdString(folder.file(name)));
     if (const char* dir = std::getenv("DAZU_RESULTS_PNG")) image.save(QString(dir) + "/" + name);
   }
+  // The text results' source: set 0 with its group, at 2026/1/5 14:00.
+  CTextResultSource textSource() {
+    when = std::tm{};
+    when.tm_year = 2026 - 1900;
+    when.tm_mday = 5;
+    when.tm_hour = 14;
+    CTextResultSource src;
+    src.sets = sets.get();
+    src.setIndex = 0;
+    src.settings = &settings();
+    src.pool = &app.DataPool();
+    src.group = app.m_aGroupIds[0];
+    src.comment = "panel 7";
+    src.when = &when;
+    return src;
+  }
+  // A written text result against its golden file (ORVEX_WRITE_GOLDEN writes it anew).
+  void expectGolden(const std::string& path, const char* name) {
+    const std::string text = TempFolder::read(path);
+    const std::string golden = std::string(DAZU_RESULTS_GOLDEN_DIR) + name;
+    if (std::getenv("ORVEX_WRITE_GOLDEN")) std::ofstream(golden, std::ios::binary) << text;
+    EXPECT_EQ(text, TempFolder::read(golden)) << name;
+  }
   std::shared_ptr<CDazuSets> sets;
   std::unique_ptr<CDazuResults> results;
   std::vector<std::string> opened;
+  std::tm when{};
 };
 
 TEST_F(ResultWindows, FramesPanesAndTitles) {
@@ -865,10 +889,6 @@ TEST_F(ResultWindows, JapanesePictures) {
 // "DispMesData.txt" and "AllMesData.txt" of modes 0 to 2 through the sets' own catalogue.
 TEST_F(ResultWindows, TextResultGoldens) {
   auto keys = openWithWindows(1);
-  std::tm when{};
-  when.tm_year = 2026 - 1900;
-  when.tm_mday = 5;
-  when.tm_hour = 14;
   const struct {
     int mode, model;
     const char *disp, *all;
@@ -887,22 +907,12 @@ TEST_F(ResultWindows, TextResultGoldens) {
     data(0).m_nPoint = 3;
     storeSpectra(0, 3, 4, 400, 100, 1000.0);
     reopen(0, c.mode);
-    CTextResultSource src;
-    src.sets = sets.get();
-    src.setIndex = 0;
-    src.settings = &settings();
-    src.pool = &app.DataPool();
-    src.group = app.m_aGroupIds[0];
-    src.comment = "panel 7";
-    src.when = &when;
+    const CTextResultSource src = textSource();
     for (const char* name : {c.disp, c.all}) {
       const std::string path = folder.file(name);
       const int ok = name == c.disp ? WriteDispMesData(path.c_str(), src) : WriteAllMesData(path.c_str(), src);
       ASSERT_EQ(ok, 1) << name;
-      const std::string text = TempFolder::read(path);
-      const std::string golden = std::string(DAZU_RESULTS_GOLDEN_DIR) + name;
-      if (std::getenv("ORVEX_WRITE_GOLDEN")) std::ofstream(golden, std::ios::binary) << text;
-      EXPECT_EQ(text, TempFolder::read(golden)) << name;
+      expectGolden(path, name);
     }
   }
 }
@@ -912,10 +922,6 @@ TEST_F(ResultWindows, TextResultGoldens) {
 // effective power across the watt boundary (one unit for the column, point 0's).
 TEST_F(ResultWindows, LedTextResultGoldens) {
   auto keys = openWithWindows(1);
-  std::tm when{};
-  when.tm_year = 2026 - 1900;
-  when.tm_mday = 5;
-  when.tm_hour = 14;
   const struct {
     int condition, multi;
     const char* name;
@@ -967,20 +973,9 @@ TEST_F(ResultWindows, LedTextResultGoldens) {
     storeSpectra(0, 3, 4, 400, 100, 1000.0);
     reopen(0, 3);
     ASSERT_EQ(data(0).m_nCondition != 0, c.condition != 0) << c.name;
-    CTextResultSource src;
-    src.sets = sets.get();
-    src.setIndex = 0;
-    src.settings = &st;
-    src.pool = &app.DataPool();
-    src.group = app.m_aGroupIds[0];
-    src.comment = "panel 7";
-    src.when = &when;
     const std::string path = folder.file(c.name);
-    ASSERT_EQ(WriteLedDispMesData(path.c_str(), src), 1) << c.name;
-    const std::string text = TempFolder::read(path);
-    const std::string golden = std::string(DAZU_RESULTS_GOLDEN_DIR) + c.name;
-    if (std::getenv("ORVEX_WRITE_GOLDEN")) std::ofstream(golden, std::ios::binary) << text;
-    EXPECT_EQ(text, TempFolder::read(golden)) << c.name;
+    ASSERT_EQ(WriteLedDispMesData(path.c_str(), textSource()), 1) << c.name;
+    expectGolden(path, c.name);
     // The whole table from one copy of the set reads as the answers one by one.
     const std::vector<int> asked(items, items + 14);
     const IDazuSets::LedTable table = sets->LedTableTexts(0, asked, 3);
@@ -991,6 +986,45 @@ TEST_F(ResultWindows, LedTextResultGoldens) {
     }
   }
   EXPECT_TRUE(sets->LedTableTexts(4, {0, 1}, 3).titles.empty());
+}
+
+// The text result written on the measurement's worker (its end-of-run save) while the
+// window refills its table: both read the set from copies of their own and give the same
+// texts; a worker's title finds its unit from point 0 without the window's strings.
+TEST_F(ResultWindows, TableTextsOnAWorkerWhileTheWindowRefills) {
+  auto keys = openWithWindows(1);
+  sweep(0, 20);
+  {
+    std::lock_guard<std::mutex> g(data(0).lock());
+    data(0).S(kSeriesLuminous) = std::vector<double>(20, 2.5);
+    data(0).S(kSeriesElectricPower) = std::vector<double>(20, 0.98);
+  }
+  CChromixSettingParam& st = settings();
+  st.WattMeasure = 0;
+  st.LEDGraph.fill(23);
+  const std::vector<int> items = {0, 4, 11, 12, 14};
+  for (size_t i = 0; i < items.size(); ++i) st.LEDGraph[i] = items[i];
+  data(0).m_bMultiMeasure = 1;
+  CIVILFrm* f = reopen(0, 3);
+  const IDazuSets::LedTable expected = sets->LedTableTexts(0, items, 20);
+  EXPECT_EQ(expected.titles[4], "Effective Power mW\t");
+  std::atomic<bool> stop{false};
+  std::atomic<int> asked{0}, differing{0};
+  std::thread worker([&] {
+    while (!stop || asked < 3) {
+      const IDazuSets::LedTable t = sets->LedTableTexts(0, items, 20);
+      if (t.titles != expected.titles || t.cells != expected.cells) ++differing;
+      ++asked;
+    }
+  });
+  for (int k = 0; k < 20; ++k) {
+    f->UpdateResultWindow();
+    ASSERT_EQ(f->table()->m_pList->ItemText(20, 5), expected.cells[19][4]);
+  }
+  stop = true;
+  worker.join();
+  EXPECT_GE(asked.load(), 3);
+  EXPECT_EQ(differing.load(), 0);
 }
 
 // A run appends points on its own thread while the window repaints: every set-up copies
