@@ -333,7 +333,7 @@ void BM_TableTexts(benchmark::State& state) {
   tableFrame(w);
   const std::vector<int> items(std::begin(kTableItems), std::end(kTableItems));
   for (auto _ : state) {
-    IDazuSets::LedTable t = w.sets->LedTableTexts(1, items, kTablePoints);
+    IDazuSets::LedTable t = w.sets->LedTableTexts(1, items, 0, kTablePoints);
     benchmark::DoNotOptimize(t.cells.data());
   }
 }

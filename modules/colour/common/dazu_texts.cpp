@@ -439,31 +439,37 @@ int WriteLedDispMesData(const char* path, const CTextResultSource& src) {
   tagGROUPINFO info{};
   if (multi) rows = src.pool && src.pool->GetGroupInformation(src.group, &info) ? largestBlockCount(info) : 0;
   if (multi) out += "N o.\t";
-  // The table's texts from one reading of the set; the chromaticity cells last (a panel
-  // may list them).
+  // The table's texts, a reading of the set for each part of at most kPart points; the
+  // chromaticity cells last (a panel may list them).
+  constexpr int kPart = 1024;
   std::vector<int> items;
   for (int c = 0; c < 20; ++c)
     if (const int item = s.LEDGraph[static_cast<size_t>(c)]; item != 23) items.push_back(item);
   items.push_back(4);
-  const IDazuSets::LedTable table = sets.LedTableTexts(index, items, rows);
-  auto cell = [&](int point, size_t k) -> const std::string& {
-    static const std::string none;
-    if (point < 0 || static_cast<size_t>(point) >= table.cells.size()) return none;
-    const std::vector<std::string>& row = table.cells[static_cast<size_t>(point)];
-    return k < row.size() ? row[k] : none;
-  };
-  // An item without a title ("---") has no column: neither title nor cell.
+  const size_t chroma = items.size() - 1;
+  std::vector<std::string> chromaCells;
   std::vector<size_t> columns;
-  for (size_t k = 0; k + 1 < items.size(); ++k) {
-    if (k >= table.titles.size() || table.titles[k].empty()) continue;
-    out += table.titles[k];
-    columns.push_back(k);
-  }
-  out += kEnd;
-  for (int i = 0; i < rows; ++i) {
-    if (multi) out += std::to_string(i + 1) + "\t";
-    for (size_t k : columns) out += cell(i, k) + "\t";
-    out += kEnd;
+  for (int first = 0; first == 0 || first < rows; first += kPart) {
+    const int count = std::min(kPart, rows - first);
+    const IDazuSets::LedTable part = sets.LedTableTexts(index, items, first, count);
+    if (first == 0) {
+      // An item without a title ("---") has no column: neither title nor cell.
+      for (size_t k = 0; k < chroma; ++k) {
+        if (k >= part.titles.size() || part.titles[k].empty()) continue;
+        out += part.titles[k];
+        columns.push_back(k);
+      }
+      out += kEnd;
+    }
+    for (int i = 0; i < count; ++i) {
+      static const std::vector<std::string> none;
+      const std::vector<std::string>& row = static_cast<size_t>(i) < part.cells.size() ? part.cells[static_cast<size_t>(i)] : none;
+      auto cell = [&](size_t k) { return k < row.size() ? row[k] : std::string(); };
+      if (multi) out += std::to_string(first + i + 1) + "\t";
+      for (size_t k : columns) out += cell(k) + "\t";
+      out += kEnd;
+      chromaCells.push_back(cell(chroma));
+    }
   }
   out += kEnd;
   for (int panel : {s.LEDGraph[20], s.LEDGraph[21]}) {
@@ -486,7 +492,7 @@ int WriteLedDispMesData(const char* path, const CTextResultSource& src) {
       }
     } else {
       out += T(2373) + "\t" + kEnd;
-      for (int i = 0; i < rows; ++i) out += cell(i, items.size() - 1) + "\t";
+      for (const std::string& c : chromaCells) out += c + "\t";
       out += kEnd;
     }
     out += kEnd;

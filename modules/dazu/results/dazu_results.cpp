@@ -298,7 +298,7 @@ void CDazuResults::columnTitle(int index, int item, std::string& out) {
   answer_.FormatColumnTitle(item, out);
 }
 
-colour::IDazuSets::LedTable CDazuResults::LedTableTexts(int index, const std::vector<int>& items, int rows) {
+colour::IDazuSets::LedTable CDazuResults::LedTableTexts(int index, const std::vector<int>& items, int first, int rows) {
   std::lock_guard<std::mutex> g(answerLock_);
   colour::IDazuSets::LedTable t;
   // One copy of the set for the whole table (taken under the set's lock).
@@ -306,10 +306,10 @@ colour::IDazuSets::LedTable CDazuResults::LedTableTexts(int index, const std::ve
   t.titles.resize(items.size());
   for (size_t k = 0; k < items.size(); ++k) columnTitle(index, items[k], t.titles[k]);
   t.cells.resize(static_cast<size_t>(std::max(rows, 0)));
-  for (int point = 0; point < rows; ++point) {
-    std::vector<std::string>& row = t.cells[static_cast<size_t>(point)];
+  for (int i = 0; i < rows; ++i) {
+    std::vector<std::string>& row = t.cells[static_cast<size_t>(i)];
     row.resize(items.size());
-    for (size_t k = 0; k < items.size(); ++k) answer_.FormatCellText(items[k], row[k], point);
+    for (size_t k = 0; k < items.size(); ++k) answer_.FormatCellText(items[k], row[k], first + i);
   }
   return t;
 }

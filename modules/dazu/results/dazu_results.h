@@ -91,7 +91,7 @@ class CDazuResults : public IDazuResultViews {
   std::vector<const std::vector<double>*> YData(int index, int kind, int code) override;
   std::string ColumnTitle(int index, int item) override;
   std::string CellText(int index, int item, int point) override;
-  colour::IDazuSets::LedTable LedTableTexts(int index, const std::vector<int>& items, int rows) override;
+  colour::IDazuSets::LedTable LedTableTexts(int index, const std::vector<int>& items, int first, int rows) override;
 
  private:
   // The catalogue of a set with a view, copied afresh (spectra when asked).

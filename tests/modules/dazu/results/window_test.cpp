@@ -978,14 +978,48 @@ TEST_F(ResultWindows, LedTextResultGoldens) {
     expectGolden(path, c.name);
     // The whole table from one copy of the set reads as the answers one by one.
     const std::vector<int> asked(items, items + 14);
-    const IDazuSets::LedTable table = sets->LedTableTexts(0, asked, 3);
+    const IDazuSets::LedTable table = sets->LedTableTexts(0, asked, 0, 3);
     ASSERT_EQ(table.cells.size(), 3u);
     for (size_t k = 0; k < asked.size(); ++k) {
       EXPECT_EQ(table.titles[k], sets->ColumnTitle(0, asked[k])) << c.name << " item " << asked[k];
       for (int r = 0; r < 3; ++r) EXPECT_EQ(table.cells[static_cast<size_t>(r)][k], sets->CellText(0, asked[k], r));
     }
   }
-  EXPECT_TRUE(sets->LedTableTexts(4, {0, 1}, 3).titles.empty());
+  EXPECT_TRUE(sets->LedTableTexts(4, {0, 1}, 0, 3).titles.empty());
+}
+
+// A text result of more points than one reading of the set takes (1024): every row and
+// the chromaticity list are those the answers give one by one, across the parts' seams.
+TEST_F(ResultWindows, LedTextResultOfManyPointsReadsInParts) {
+  auto keys = openWithWindows(1);
+  constexpr int kPoints = 1100;
+  sweep(0, kPoints);
+  storeSpectra(0, kPoints, 4, 400, 100, 1.0);
+  CChromixSettingParam& st = settings();
+  st.LEDGraph.fill(23);
+  st.LEDGraph[0] = 12;
+  st.LEDGraph[1] = 4;
+  st.LEDGraph[2] = 11;
+  st.LEDGraph[20] = st.LEDGraph[21] = 1;  // two chromaticity lists
+  data(0).m_bMultiMeasure = 1;
+  reopen(0, 3);
+  const std::string path = folder.file("DispMesData.txt");
+  ASSERT_EQ(WriteLedDispMesData(path.c_str(), textSource()), 1);
+  const std::string text = TempFolder::read(path);
+  std::string expected = "N o.\t" + sets->ColumnTitle(0, 12) + sets->ColumnTitle(0, 4) + sets->ColumnTitle(0, 11) + "\r\n";
+  std::string chroma;
+  for (int i = 0; i < kPoints; ++i) {
+    expected += std::to_string(i + 1) + "\t" + sets->CellText(0, 12, i) + "\t" + sets->CellText(0, 4, i) + "\t" +
+                sets->CellText(0, 11, i) + "\t\r\n";
+    chroma += sets->CellText(0, 4, i) + "\t";
+  }
+  EXPECT_NE(text.find(expected + "\r\n"), std::string::npos);
+  const size_t list = text.find("x y GRAPH\t\r\n" + chroma + "\r\n");
+  ASSERT_NE(list, std::string::npos);
+  EXPECT_NE(text.find("x y GRAPH\t\r\n" + chroma + "\r\n", list + 1), std::string::npos);
+  EXPECT_EQ(sets->LedTableTexts(0, {12, 4}, 1023, 2).cells,
+            (std::vector<std::vector<std::string>>{{sets->CellText(0, 12, 1023), sets->CellText(0, 4, 1023)},
+                                                   {sets->CellText(0, 12, 1024), sets->CellText(0, 4, 1024)}}));
 }
 
 // The text result written on the measurement's worker (its end-of-run save) while the
@@ -1006,13 +1040,13 @@ TEST_F(ResultWindows, TableTextsOnAWorkerWhileTheWindowRefills) {
   for (size_t i = 0; i < items.size(); ++i) st.LEDGraph[i] = items[i];
   data(0).m_bMultiMeasure = 1;
   CIVILFrm* f = reopen(0, 3);
-  const IDazuSets::LedTable expected = sets->LedTableTexts(0, items, 20);
+  const IDazuSets::LedTable expected = sets->LedTableTexts(0, items, 0, 20);
   EXPECT_EQ(expected.titles[4], "Effective Power mW\t");
   std::atomic<bool> stop{false};
   std::atomic<int> asked{0}, differing{0};
   std::thread worker([&] {
     while (!stop || asked < 3) {
-      const IDazuSets::LedTable t = sets->LedTableTexts(0, items, 20);
+      const IDazuSets::LedTable t = sets->LedTableTexts(0, items, 0, 20);
       if (t.titles != expected.titles || t.cells != expected.cells) ++differing;
       ++asked;
     }
