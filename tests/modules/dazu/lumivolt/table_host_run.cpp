@@ -1,11 +1,11 @@
 // The LED result table of Lumivolt through the host: the install tree with the debug
 // Detcore, the GPIB library and the stage driver, the simulated GS610 at 2, WT210 at 1 and
-// the Q812 stage at "DEV7".
-// A multi-measurement of five devices in LED mode fills the result window's table with one
-// row per device between the standards and the four statistics; the cells are the texts of
-// the set's series, the statistics those of the cell values; the text result saved with the
-// run ("DispMesData.txt") holds the same texts. Pictures of the window, its printed page and
-// the LED page with its text panel in English and Japanese.
+// the Q812 stage at "DEV7". A multi-measurement of five devices in LED mode fills the result
+// window's table with one row per device between the standards and the four statistics;
+// the cells are the texts of the set's series, the statistics those of the cell values; the
+// text results saved with the run and by the host's Save As ("DispMesData.txt") hold the
+// same texts. Pictures of the window, its printed page and the LED page with its text panel
+// in English and Japanese.
 #include <QApplication>
 #include <QImage>
 #include <QWidget>
@@ -15,6 +15,7 @@
 #include <fstream>
 #include <mutex>
 #include <algorithm>
+#include <set>
 
 #include "host/binding.h"
 #include "host/host_fixture.h"
@@ -74,6 +75,13 @@ class LumivoltTableHost : public ::testing::TestWithParam<bool> {
     ASSERT_TRUE(app->InitInstance());
     m = app->settings().modules[0].hModule;
     ASSERT_NE(m, 0u);
+    std::set<int> found;
+    for (QWidget* w : QApplication::allWidgets())
+      if (HWND key = platform::windowHandleOf(w);
+          key && host::apl::DoEventAction(m, APLMOD_MODULE_NUMBER, APLEV_WINDOW_CHECK, nullptr, static_cast<int>(key), 0) > 0)
+        found.insert(static_cast<int>(key));
+    keys.assign(found.begin(), found.end());
+    ASSERT_EQ(keys.size(), 2u);
   }
   template <typename F>
   F probeOf(const char* name) {
@@ -114,12 +122,14 @@ class LumivoltTableHost : public ::testing::TestWithParam<bool> {
     platform::pumpFor(500);  // the unit's end and the auto-save
     ASSERT_EQ(probe(0, "point"), devices);
   }
-  // The displayed-data text saved beside the run's data file ("<file>DispMesData.txt").
-  std::string textResult() {
+  // The displayed-data text saved beside a data file ("<file>DispMesData.txt") whose name
+  // begins with stem.
+  std::string textResult(const std::string& stem) {
     const std::string tail = "DispMesData.txt";
     for (const auto& e : fs::recursive_directory_iterator(tree.path())) {
       const std::string name = e.path().filename().string();
-      if (e.is_regular_file() && name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
+      if (e.is_regular_file() && name.rfind(stem, 0) == 0 && name.size() >= tail.size() &&
+          name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
         return TempFolder::read(e.path().string());
     }
     return {};
@@ -137,6 +147,7 @@ class LumivoltTableHost : public ::testing::TestWithParam<bool> {
   host::HeadlessUi ui;
   std::unique_ptr<host::COrvexApp> app;
   HINSTANCE m = 0;
+  std::vector<int> keys;
 };
 
 // Items: luminous flux, chromaticity, CCT, voltage, current, "---" (no column), then none.
@@ -186,16 +197,23 @@ TEST_P(LumivoltTableHost, AMultiMeasurementFillsTheTableAndItsTextResult) {
     EXPECT_EQ(table(0, 8, c + 1), platform::strformatC("%.2f", *std::min_element(v.begin(), v.end())));
     EXPECT_EQ(table(0, 9, c + 1), platform::strformatC("%.3f", std::sqrt(dev / 5)));
   }
-  // The text result saved with the run: the same titles and cells.
-  const std::string text = textResult();
-  ASSERT_FALSE(text.empty());
-  std::string titles = "N o.\t";
-  for (int c = 1; c < 6; ++c) titles += table(0, 0, -c - 1) + "\t";
-  EXPECT_NE(text.find(titles + "\r\n"), std::string::npos) << text;
-  for (size_t k = 0; k < 5; ++k) {
-    std::string line = std::to_string(k + 1) + "\t";
-    for (const std::string& cell : cells[k]) line += cell + "\t";
-    EXPECT_NE(text.find("\r\n" + line + "\r\n"), std::string::npos) << line;
+  // The text results saved with the run and by the host's Save As: the same titles and
+  // cells.
+  app->HostCommand(m, APLMOD_MODULE_NUMBER, OPMCMD_UIEVENT_FOCUS, nullptr, keys[0], 0);
+  char comment[] = "five devices";
+  ASSERT_TRUE(app->SaveAsToModule(tree.file("LedTable.OLE").c_str(), comment));
+  for (const char* stem : {"Sample", "LedTable"}) {
+    SCOPED_TRACE(stem);
+    const std::string text = textResult(stem);
+    ASSERT_FALSE(text.empty());
+    std::string titles = "N o.\t";
+    for (int c = 1; c < 6; ++c) titles += table(0, 0, -c - 1) + "\t";
+    EXPECT_NE(text.find(titles + "\r\n"), std::string::npos) << text;
+    for (size_t k = 0; k < 5; ++k) {
+      std::string line = std::to_string(k + 1) + "\t";
+      for (const std::string& cell : cells[k]) line += cell + "\t";
+      EXPECT_NE(text.find("\r\n" + line + "\r\n"), std::string::npos) << line;
+    }
   }
   const char* lang = japanese ? "ja" : "en";
   EXPECT_TRUE(picture(0, 0, 1400, 900, std::string("led_table_window_") + lang + ".png"));
