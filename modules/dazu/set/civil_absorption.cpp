@@ -191,8 +191,12 @@ void CIVILAbsorption::computeLocked() {
   const int n = host_->GroupPoints();
   if (host_->FromFile()) return;
   const bool file = m_nSource == 1;
-  m_aCorrection = dazu::ComputeCorrection(static_cast<size_t>(n > 0 ? n : 0), file ? m_aFileSample : m_aSample,
-                                          file ? m_aFileRef : m_aRef);
+  const std::vector<double>& sample = file ? m_aFileSample : m_aSample;
+  const std::vector<double>& reference = file ? m_aFileRef : m_aRef;
+  // A window that has not measured yet has no points in its group (the spectra are the
+  // first window's): the reference's count stands for them.
+  const size_t points = n > 0 ? static_cast<size_t>(n) : reference.size();
+  m_aCorrection = dazu::ComputeCorrection(points, sample, reference);
   publishLocked();
 }
 
