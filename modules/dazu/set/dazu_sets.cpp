@@ -154,14 +154,8 @@ class CWindowAbsorptionHost : public IAbsorptionHost {
     return started;
   }
   bool Spectrum(int group, int frame, std::vector<double>& x, std::vector<double>& values) override {
-    if (group < 0 || group != groupOf(0) || frame < 0) return false;
-    tagGROUPINFO info{};
-    if (!app_.DataPool().GetGroupInformation(group, &info) || info.wPoints == 0) return false;
-    x.assign(info.wPoints, 0.0);
-    values.assign(info.wPoints, 0.0);
-    const int bytes = static_cast<int>(info.wPoints * sizeof(double));
-    return app_.DataPool().GetGroupData(group, x.data(), bytes, GROUPITEM_XAXIS) &&
-           app_.DataPool().GetBlockData(group, frame, values.data(), bytes, BLOCKKIND_SAMPLE);
+    if (group < 0 || group != groupOf(0)) return false;
+    return CPoolFrames(app_, 0).Spectrum(frame, x, values);
   }
   int GroupPoints() override {
     tagGROUPINFO info{};
