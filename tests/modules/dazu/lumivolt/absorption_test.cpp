@@ -241,6 +241,14 @@ TEST_F(Absorption, ReferenceSampleAndTheirTablesOnWindowsZeroAndTwo) {
     click(a, 2);
     s.AbsorptionFile = 0;
   }
+  // A set made afterwards starts with the state "Apply to the result" was left in.
+  ASSERT_EQ(app.Settings()->AbsorptionState, 1);
+  ASSERT_NE(app.CreateUI(APLMOD_MODULE_NUMBER, 0, 0), HWND{});
+  ASSERT_EQ(sets->Count(), 4);
+  EXPECT_EQ(sets->Dialog(3)->absorption().m_bApply, 1);
+  dazu::CDazuData& made = sets->Dialog(3)->data();
+  std::lock_guard<std::mutex> g(made.lock());
+  EXPECT_EQ(made.m_bUseCorrection, 1);
 }
 
 // A start the device refuses: nothing waits, the value read back is 0 again, the Measure
