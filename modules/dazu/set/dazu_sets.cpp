@@ -1,12 +1,14 @@
 #include "dazu_sets.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <QPointer>
 #include <QWidget>
 
 #include "framework/numeric/cursor_analysis.h"
 #include "modules/colour/common/colour_view.h"
 #include "orvex/datapool.h"
+#include "platform/blocks.h"
 #include "platform/dialogs/message_box.h"
 #include "platform/files.h"
 #include "platform/window.h"
@@ -228,9 +230,16 @@ bool CPoolFrames::Borrow(int frame, std::span<const double>& x, std::span<const 
 
 bool CPoolFrames::WriteSample(int frame, const std::vector<double>& sample) {
   const int g = group();
-  if (g < 0) return false;
-  return app_.DataPool().SetBlockData(g, frame, sample.data(), static_cast<int>(sample.size() * sizeof(double)),
-                                      BLOCKKIND_SAMPLE) >= 0;
+  tagGROUPINFO info{};
+  if (g < 0 || frame < 0 || !app_.DataPool().GetGroupInformation(g, &info)) return false;
+  // Through the block itself, as the device writes its frames: the pool's own writer only
+  // replaces blocks it appended.
+  double* block = app_.DataPool().GetBlockDataPtr(g, frame, BLOCKKIND_SAMPLE);
+  if (!block) return false;
+  const size_t n = std::min<size_t>(sample.size(), info.wPoints);
+  std::lock_guard<std::mutex> guard(platform::blockLock());
+  std::copy_n(sample.data(), n, block);
+  return true;
 }
 
 bool CPoolFrames::EvaluateColour(int frame, tagCOLOR_RESULT* result) {

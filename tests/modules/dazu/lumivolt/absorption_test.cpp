@@ -18,9 +18,13 @@
 #include <atomic>
 #include <thread>
 
+#include "instrument_settings.h"
 #include "modules/colour/app/colour_fixture.h"
 #include "modules/dazu/set/absorption_table.h"
 #include "modules/dazu/set/dazu_sets.h"
+#include "platform/gpib/backend.h"
+#include "platform/gpibsim/bus.h"
+#include "platform/gpibsim/tmc_peers.h"
 #include "support/file_dialogs.h"
 
 namespace orvex::test {
@@ -456,6 +460,76 @@ TEST_F(Absorption, TheSetsButtonOpensItAndRestoresTheAveraging) {
   EXPECT_TRUE(ran);
   EXPECT_EQ(host.units[0].averaging, 13);
   EXPECT_EQ(app.Settings()->AbsorptionAveraging, 4);
+}
+
+// A run after the correction was measured with "Apply to the result": each frame of the run
+// is divided by the correction its set copied from the dialog (0 where it is 0).
+struct AbsorptionRun : Absorption {
+  gpibsim::Bus bus;
+  gpib::ScopedBackend use{bus};
+  std::shared_ptr<gpibsim::Gs610> gs = std::make_shared<gpibsim::Gs610>();
+  dazu::InstrumentSettings isettings;
+  void SetUp() override {
+    bus.attach(2, gs);
+    gs->setReadingFunction([](double level, bool) { return 2.0 + 100.0 * level; });
+    dazu::bindInstrumentSettings(&isettings);
+    Absorption::SetUp();
+  }
+  void TearDown() override {
+    Absorption::TearDown();
+    dazu::bindInstrumentSettings(nullptr);
+  }
+};
+
+TEST_F(AbsorptionRun, ARunDividesItsFramesByTheAppliedCorrection) {
+  keys = openWithWindows(1);
+  colour::CChromixSettingParam* s = app.Settings();
+  s->SourceMeterType = 1;
+  s->ResourceName2 = "2";
+  s->ColorMeasType = 1;
+  CIVILAbsorption& a = shown(0);
+  click(a, 3615);
+  deliver(kReference);
+  click(a, 3614);
+  deliver(kSample);
+  findControl<QCheckBox>(&a, 3616)->click();
+  click(a, 2);
+  CIVILDlg* d = sets->Dialog(0);
+  dazu::CDazuData& data = d->data();
+  data.m_nMode = 0;
+  data.m_nSourceMode = 0;
+  data.m_nStepMethod = 0;
+  data.m_nStartUnit = data.m_nEndUnit = data.m_nStepUnit = 1;
+  data.m_dStartInput = 0;
+  data.m_dEndInput = 2;
+  data.m_dStepInput = 2;
+  data.m_dAreaCm2 = 0.04;
+  data.m_nInterval = 0;
+  data.m_bTimeBehavior = 0;
+  d->ShowMembers();
+  findControl<QPushButton>(d, 3541)->click();
+  ASSERT_TRUE(data.m_bMeasuring);
+  {
+    std::lock_guard<std::mutex> g(data.lock());
+    EXPECT_EQ(data.m_aCorrection, kCorrection);
+    EXPECT_EQ(data.m_bUseCorrection, 1);
+  }
+  const std::vector<std::vector<double>> frames = {{10, 11, 12}, {20, 21, 24}};
+  std::thread worker([&] {
+    for (int b = 0; b < 2; ++b) EXPECT_EQ(host.frame(1, b, frames[static_cast<size_t>(b)]), 0);
+  });
+  platform::pumpUntil([&] { return !data.m_bMeasuring; }, 10000);
+  worker.join();
+  host.end(1);
+  drain();
+  EXPECT_EQ(data.m_nPoint, 2);
+  const int group = control(keys[0])->nGroup;
+  for (int b = 0; b < 2; ++b) {
+    const double* block = app.DataPool().GetBlockDataPtr(group, b, BLOCKKIND_SAMPLE);
+    ASSERT_NE(block, nullptr);
+    const std::vector<double>& f = frames[static_cast<size_t>(b)];
+    EXPECT_EQ(std::vector<double>(block, block + 3), (std::vector<double>{f[0] / 0.5, 0.0, f[2] / 0.75})) << b;
+  }
 }
 
 // Pictures of the dialog in English and Japanese (looked at; stored beside the tests).
