@@ -100,10 +100,12 @@ class LumivoltHostAbsorption : public ::testing::Test {
                                                    : Datapool_GetBlockDataPtr(group, frame, item));
     return p ? std::vector<double>(p, p + info.wPoints) : std::vector<double>();
   }
-  // The press of the dialog's Reference or Sample and the spectrum it takes.
+  // The press of the dialog's Reference or Sample, the spectrum it takes and the end of
+  // the first window's measurement.
   bool measured(int index, int button) {
-    return click(index, button) &&
-           pumpUntilDone([&] { return value(index, "pending") == 0 && !app->IsMeasuring(); }, 60);
+    return click(index, button) && pumpUntilDone([&] {
+             return value(index, "pending") == 0 && !app->IsMeasuring() && value(index, "firstMeasuring") == 0;
+           }, 60);
   }
 
   platform::ManualClock clock;

@@ -34,7 +34,8 @@ ORVEX_EXPORT int LumivoltProbe_AbsorptionType(int index, int id, const char* tex
   return 1;
 }
 
-// Of the set's absorption dialog: "pending", "visible", "apply".
+// Of the set's absorption dialog: "pending", "visible", "apply", "firstMeasuring" (the
+// first window's control measures).
 ORVEX_EXPORT int LumivoltProbe_AbsorptionInt(int index, const char* name) {
   orvex::dazu::CIVILDlg* d = dialog(index);
   if (!d || !name) return -99999;
@@ -43,6 +44,7 @@ ORVEX_EXPORT int LumivoltProbe_AbsorptionInt(int index, const char* name) {
   if (n == "pending") return a.m_nPending.load();
   if (n == "visible") return a.isVisible() ? 1 : 0;
   if (n == "apply") return a.m_bApply;
+  if (n == "firstMeasuring") return a.host() && a.host()->FirstWindowMeasuring() ? 1 : 0;
   return -99999;
 }
 
