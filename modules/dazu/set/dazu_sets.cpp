@@ -235,6 +235,9 @@ bool CDazuSets::CreateSet(int index, int mode, int dialogTemplate, HWND parent) 
   if (mode != 1) dlg->setRunHost(std::make_unique<CWindowRunHost>(app_, *dlg));
   dlg->standardDialog = [this, index] { return openStandard_ ? openStandard_(*this, index) : 0; };
   dlg->moveStageDialog = [this, index] { return openMoveStage_ ? openMoveStage_(*this, index) : 0; };
+  dlg->setupDialog = [this, index] {
+    return openSetup_ && openSetup_(*this, index) != 0 ? framework::IDC_OK : framework::IDC_CANCEL;
+  };
   dlg->show();
   return true;
 }
