@@ -418,13 +418,12 @@ TEST(PowerMeterSetupOnTheBus, Wt210TrafficOfTheChoiceAndOfOk) {
   settings.AveragingMethod = 1;
   settings.Ep = 1;
   Texts boxes;
+  auto capture = [&](const std::string& text, const std::string& caption) { boxes.push_back(caption + ": " + text); };
   std::string shown;
   {
     CIVILDlg set(1318, settings, false);
     set.data().Bind(&settings, nullptr);
-    set.instruments().setBoxShower([&](const std::string& text, const std::string& caption) {
-      boxes.push_back(caption + ": " + text);
-    });
+    set.instruments().setBoxShower(capture);
     auto instruments = MakeSetSetupInstruments([&set] { return &set; });
     EXPECT_TRUE(instruments->HasWindow());
     bus.clearLog();
@@ -457,9 +456,7 @@ TEST(PowerMeterSetupOnTheBus, Wt210TrafficOfTheChoiceAndOfOk) {
     bus.attach(1, nullptr);
     CIVILDlg other(1318, settings, false);
     other.data().Bind(&settings, nullptr);
-    other.instruments().setBoxShower([&](const std::string& text, const std::string& caption) {
-      boxes.push_back(caption + ": " + text);
-    });
+    other.instruments().setBoxShower(capture);
     auto none = MakeSetSetupInstruments([&other] { return &other; });
     none->ConnectPowerMeter();
     EXPECT_EQ(boxes, Texts{"Error: Power Meter initialize error"});
