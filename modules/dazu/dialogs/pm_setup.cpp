@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,7 +15,7 @@
 #include <climits>
 #include <mutex>
 
-#include "modules/dazu/dialogs/number_keys.h"
+#include "modules/dazu/dialogs/source_setup.h"
 #include "modules/dazu/set/civil_dlg.h"
 #include "platform/cnumber.h"
 #include "platform/dialogs/message_box.h"
@@ -280,7 +281,7 @@ CPMCtrl::CPMCtrl(colour::CChromixSettingParam& settings, ISetupInstruments& inst
   grid->addWidget(label(0, Text(japanese, "開始待ち", "Start Wait")), row, 0);
   grid->addWidget(edit(kStartWait), row, 1, 1, 2);
   grid->addWidget(label(0, Text(japanese, "秒", "sec")), row++, 3);
-  FilterNumberKeys(findControl<QLineEdit>(this, kStartWait));
+  findControl<QLineEdit>(this, kStartWait)->installEventFilter(this);
   grid->addWidget(label(0, Text(japanese, "測定開始", "Measure Start")), row, 0);
   grid->addWidget(combo(kMeasureStart, {Text(japanese, "遅延開始", "Delayed Start")}), row++, 1, 1, 2);
   grid->addWidget(label(0, Text(japanese, "コメント", "Comment")), row++, 0);
@@ -299,6 +300,14 @@ CPMCtrl::CPMCtrl(colour::CChromixSettingParam& settings, ISetupInstruments& inst
   box = [this](const std::string& text) {
     platform::messageBox(platform::windowHandleOf(this), text, "", platform::MB_OK | platform::MB_ICONEXCLAMATION);
   };
+}
+
+bool CPMCtrl::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && watched == findControl<QLineEdit>(this, kStartWait)) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (!AcceptsNumberKey(VirtualKeyOf(key->key(), key->modifiers().testFlag(Qt::KeypadModifier)), false)) return true;
+  }
+  return CSovDialog::eventFilter(watched, event);
 }
 
 int CPMCtrl::sel(int combo) const { return findControl<QComboBox>(this, combo)->currentIndex(); }

@@ -86,8 +86,8 @@ class CPMCtrl : public framework::CSovDialog {
   void OnSelchangeMeasure(int combo);
   // A "setup" button: 3665, 3666, 3668 or 3670.
   void OnSetupButton(int button);
-  // The source meter's set-up dialog (the GS610's or the 24XX's), run modally; unbound:
-  // nothing opens.
+  // The source meter's set-up dialog (the GS610's or the 24XX's), run modally; unbound
+  // (the opener binds it): nothing opens.
   std::function<int(QWidget* parent)> sourceMeterSetup;
   // The power meter's: "PowerMeter Setting" over the same settings and instruments unless
   // replaced.
@@ -95,6 +95,10 @@ class CPMCtrl : public framework::CSovDialog {
   // The refusal box (the desktop's unless replaced).
   std::function<void(const std::string& text)> box;
   bool japanese() const { return japanese_; }
+
+ protected:
+  // The start wait keeps the number keys of the set-up dialogs (AcceptsNumberKey).
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   int sel(int combo) const;

@@ -78,6 +78,10 @@ class CDazuSets : public colour::IDazuSets {
   void SetMoveStageOpener(DialogOpener f) { openMoveStage_ = std::move(f); }
   // "setup": the instrument assignment ("SourceMeter Setup"), 1 for OK.
   void SetSetupOpener(DialogOpener f) { openSetup_ = std::move(f); }
+  // The source meter's set-up dialog ("Setup GS610" or "Setup 24XX") over window 0's set,
+  // opened from a set's instrument set-up; its result (0 for Cancel or unbound).
+  void SetSourceSetupOpener(DialogOpener f) { openSourceSetup_ = std::move(f); }
+  int OpenSourceSetup(int index) { return openSourceSetup_ ? openSourceSetup_(*this, index) : 0; }
   colour::CChromixApp& app() { return app_; }
   void SetResultViews(IDazuResultViews* views) { views_ = views; }
   IDazuResultViews* resultViews() const { return views_; }
@@ -147,6 +151,7 @@ class CDazuSets : public colour::IDazuSets {
   Printer print_;
   ViewsUpdater updateViews_;
   DialogOpener openStandard_, openMoveStage_, openSetup_;
+  DialogOpener openSourceSetup_;
   IDazuResultViews* views_ = nullptr;
 };
 

@@ -18,7 +18,6 @@
 #include <sstream>
 
 #include "instrument_settings.h"
-#include "modules/dazu/dialogs/number_keys.h"
 #include "modules/dazu/dialogs/pm_setup.h"
 #include "modules/dazu/set/civil_dlg.h"
 #include "platform/clock.h"
@@ -262,41 +261,38 @@ TEST_F(PmCtrlFixture, OkStoresTheChoices) {
 }
 
 TEST_F(PmCtrlFixture, StartWaitKeepsDigitsAndEditingKeys) {
+  // Each key pressed in the edit holding "12" with the cursor after the "1".
   const struct {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
-    bool kept, keptWithPoint;
+    const char* after;
   } cases[] = {
-      {Qt::Key_5, Qt::NoModifier, true, true},          {Qt::Key_7, Qt::KeypadModifier, true, true},
-      {Qt::Key_Backspace, Qt::NoModifier, true, true},  {Qt::Key_Tab, Qt::NoModifier, true, true},
-      {Qt::Key_Clear, Qt::NoModifier, true, true},      {Qt::Key_Return, Qt::NoModifier, true, true},
-      {Qt::Key_Enter, Qt::KeypadModifier, true, true},  {Qt::Key_Shift, Qt::ShiftModifier, true, true},
-      {Qt::Key_Control, Qt::NoModifier, true, true},    {Qt::Key_Pause, Qt::NoModifier, true, true},
-      {Qt::Key_Escape, Qt::NoModifier, true, true},     {Qt::Key_PageUp, Qt::NoModifier, true, true},
-      {Qt::Key_Home, Qt::NoModifier, true, true},       {Qt::Key_Left, Qt::NoModifier, true, true},
-      {Qt::Key_Down, Qt::NoModifier, true, true},       {Qt::Key_Print, Qt::NoModifier, true, true},
-      {Qt::Key_Insert, Qt::NoModifier, true, true},     {Qt::Key_Delete, Qt::NoModifier, true, true},
-      {Qt::Key_Help, Qt::NoModifier, true, true},       {Qt::Key_A, Qt::NoModifier, false, false},
-      {Qt::Key_V, Qt::ControlModifier, false, false},   {Qt::Key_Space, Qt::NoModifier, false, false},
-      {Qt::Key_Minus, Qt::NoModifier, false, false},    {Qt::Key_Exclam, Qt::ShiftModifier, false, false},
-      {Qt::Key_F1, Qt::NoModifier, false, false},       {Qt::Key_Comma, Qt::NoModifier, false, false},
-      {Qt::Key_Period, Qt::NoModifier, false, true},    {Qt::Key_Period, Qt::KeypadModifier, false, true},
+      {Qt::Key_5, Qt::NoModifier, "152"},          {Qt::Key_7, Qt::KeypadModifier, "172"},
+      {Qt::Key_Backspace, Qt::NoModifier, "2"},    {Qt::Key_Delete, Qt::NoModifier, "1"},
+      {Qt::Key_A, Qt::NoModifier, "12"},           {Qt::Key_Period, Qt::NoModifier, "12"},
+      {Qt::Key_Period, Qt::KeypadModifier, "12"},  {Qt::Key_Minus, Qt::NoModifier, "12"},
+      {Qt::Key_Space, Qt::NoModifier, "12"},       {Qt::Key_Exclam, Qt::ShiftModifier, "12"},
+      {Qt::Key_Comma, Qt::NoModifier, "12"},       {Qt::Key_Z, Qt::ControlModifier, "12"},
   };
-  for (const auto& c : cases) {
-    QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
-    EXPECT_EQ(NumberEditKeeps(press), c.kept) << c.key;
-    EXPECT_EQ(NumberEditKeeps(press, true, "12"), c.keptWithPoint) << c.key;
-  }
-  QKeyEvent point(QEvent::KeyPress, Qt::Key_Period, Qt::NoModifier);
-  EXPECT_FALSE(NumberEditKeeps(point, true, "1.5"));
-  // Typed into the edit: only the digits arrive, and backspace edits.
   auto d = open(0);
   auto* wait = findControl<QLineEdit>(d.get(), 3676);
+  for (const auto& c : cases) {
+    wait->setText("12");
+    wait->setCursorPosition(1);
+    QTest::keyClick(wait, c.key, c.modifiers);
+    EXPECT_EQ(wait->text().toStdString(), c.after) << c.key;
+  }
+  // The moving keys reach the edit: Home, then a digit in front.
+  wait->setText("12");
+  QTest::keyClick(wait, Qt::Key_Home);
+  QTest::keyClick(wait, Qt::Key_3);
+  EXPECT_EQ(wait->text(), "312");
   wait->clear();
   QTest::keyClicks(wait, "1a2.-3 x");
   EXPECT_EQ(wait->text(), "123");
-  QTest::keyClick(wait, Qt::Key_Backspace);
-  EXPECT_EQ(wait->text(), "12");
+  // Return is kept too: the dialog takes it as OK.
+  QTest::keyClick(wait, Qt::Key_Return);
+  EXPECT_EQ(settings.WaitTime, 123);
 }
 
 struct PmSettingFixture : ::testing::Test {
