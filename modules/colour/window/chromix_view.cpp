@@ -342,6 +342,7 @@ int CChromixView::BuildByKind() {
 }
 
 void CChromixView::UpdateInfoByKind() {
+  ReevaluateIdleSet();
   if (IsDazuKind()) UpdateELInfo();
   else if (Kind() == kKindChromaticity) UpdateColorInfo();
   else if (Kind() == kKindLightness) UpdateLabInfo();

@@ -65,6 +65,21 @@ class CChromixView : public framework::CSovBaseView {
   const std::vector<std::vector<double>>& DazuX() const { return dazuX_; }
   const std::vector<std::vector<double>>& DazuY() const { return dazuY_; }
 
+  // ---- Windows with a DAZU data set ----
+  // The trend of a DAZU cursor item (12 to 23) over the frame times: the window's set's
+  // series in the item's colour, as many points as both the frames and the series have
+  // (the later frames lie on the last point); other items the framework's trend.
+  BOOL UpdateTimeProfile(framework::CSovMesSbMem* pool, int group, int index1, int index2) override;
+  // The framework's spectrum; until the view has applied its stored cursor positions, new
+  // cursors go to them even when the setting does not ask for them next time.
+  BOOL ShowSpectrum(framework::CSovMesSbMem* pool, int group, int frame) override;
+  // The set re-evaluated from the window's stored spectra between the view's two cursors
+  // (its analysis flags and level), then every set's result windows redraw. 0 without
+  // the set, view data, frame, graph or two placed cursors, or when the set measures.
+  BOOL ReevaluateDazu(int set);
+  // The window's data set (null without one).
+  const CDazuDataSet* WindowSet() const;
+
   // The colour of one frame of a group (the window's settings and isotemperature tables).
   BOOL CalcFrameColor(framework::CSovMesSbMem* pool, tagCOLOR_RESULT* result, int group, int frame);
   // The current frame's colour for the chromaticity (lightness) view into the bar.
@@ -115,6 +130,8 @@ class CChromixView : public framework::CSovBaseView {
   // The DAZU view's curves of its item and its information text.
   BOOL UpdateELData();
   BOOL UpdateELInfo();
+  // Before a view redraws: ReevaluateDazu of the window's set while it does not measure.
+  void ReevaluateIdleSet();
 
   tagCOLOR_RESULT result_{};
   std::vector<CColourDiagramPoint> points_;

@@ -8,6 +8,7 @@
 #include "modules/colour/app/colour_strings.h"
 #include "modules/colour/app/resource_ids.h"
 #include "modules/colour/common/dazu_lists.h"
+#include "modules/colour/common/dazu_trend.h"
 #include "modules/colour/window/setup_dialog.h"
 #include "modules/colour/window/window_factory.h"
 
@@ -37,6 +38,30 @@ BOOL CSovMesFrm::OnCreateClient() {
     if (special) rows = std::max(rows, 2);
   }
   return CreateRows(std::max(rows, 1));
+}
+
+BOOL CSovMesFrm::CreateDataBar() {
+  if (!app_.Profile().dazu) return CSovBaseFrm::CreateDataBar();
+  auto* bar = new CChromixDataBar(this, [this] { return DataBarSource(); });
+  dataBar_ = bar;
+  if (!bar->Create(this)) {
+    delete bar;
+    dataBar_ = nullptr;
+    return 0;
+  }
+  return 1;
+}
+
+CDataBarSource CSovMesFrm::DataBarSource() {
+  CDataBarSource source;
+  if (IsSelectButtonChecked(kSelectEl)) source.kind = CDataBarSource::kEl;
+  else if (IsSelectButtonChecked(kSelectAd)) source.kind = CDataBarSource::kLightDistribution;
+  else return source;
+  IDazuSets* sets = app_.DazuSets();
+  CChromixControl* c = ColourControl();
+  const int index = sets && c ? app_.AxisContext(c).setIndex : -1;
+  if (index >= 0 && index < sets->Count()) source.set = sets->DataSet(index);
+  return source;
 }
 
 BOOL CSovMesFrm::CreateSelectBar() {
@@ -333,6 +358,9 @@ void CSovMesFrm::OnDazuUpdate(int set) {
   sets->UpdateViews(set);
   for (uint16_t kind : {kKindEl, kKindLightDistribution})
     if (auto* v = dynamic_cast<CChromixView*>(GetViewByKind(kind)); v && v->DazuSetIndex() == set) v->UpdateData(0);
+  // The time view that trends an item of the set.
+  if (auto* v = dynamic_cast<CChromixView*>(GetViewByKind(0x0100)))
+    if (v->DazuSetIndex() == set && v->ViewData() && IsDazuCursorItem(v->ViewData()->nSelected)) v->UpdateData(0);
   if (link_) link_->SetDrawing(false);
 }
 

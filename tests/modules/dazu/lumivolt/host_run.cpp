@@ -172,6 +172,13 @@ class LumivoltHost : public ::testing::Test {
     std::lock_guard<std::mutex> guard(lock);
     return static_cast<int>(std::count(boxes.begin(), boxes.end(), text));
   }
+  // The text of a control of the set's window's data bar, after a select button (0 none)
+  // and a position (0 as it is); "?" without the bar or control.
+  std::string barText(int index, int id, int select = 0, int position = 0) {
+    char text[64] = "";
+    auto fn = test::probe<int (*)(int, int, int, int, char*, int)>(m, "LumivoltProbe_DataBar");
+    return fn(index, select, position, id, text, sizeof text) == 1 ? std::string(text) : std::string("?");
+  }
   bool click(int index, int id) { return test::probe<int (*)(int, int)>(m, "LumivoltProbe_Click")(index, id) == 1; }
   CDazuDataSet dataSet(int index) {
     auto fn = test::probe<const CDazuDataSet* (*)(int)>(m, "LumivoltProbe_DataSet");
@@ -298,6 +305,16 @@ TEST_F(LumivoltHost, ALinearSweepRunsThroughTheHostAndItsFileReopens) {
   EXPECT_EQ(Datapool_GetBlockCount(group, BLOCKKIND_SAMPLE), 6);
   // The planned levels in order, the output on once and off last.
   ASSERT_NO_FATAL_FAILURE(expectLevels({0, -2, 2e-3, 4e-3, 6e-3, 8e-3, 10e-3, -1}));
+
+  // The sweep's window shows its EL view; its data bar the planned level of the point it
+  // shows, in mA, and the frame time once the EL view is closed.
+  EXPECT_EQ(barText(0, 3009), "Send to Comparison analysis");
+  EXPECT_EQ(barText(0, 3008, 0, 3), "4.000");
+  EXPECT_EQ(barText(0, 3012), "mA");
+  EXPECT_EQ(barText(0, 3008, 0, 6), "10.000");
+  EXPECT_NE(barText(0, 3012, 2223, 2), "mA");
+  barText(0, 3008, 2223);  // the EL view again
+  EXPECT_EQ(barText(0, 3008, 0, 2), "2.000");
 
   // Each point: the peer's reading, and the set's own quantities of that very frame.
   const CDazuDataSet set = dataSet(0);

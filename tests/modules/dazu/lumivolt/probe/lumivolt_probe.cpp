@@ -153,6 +153,21 @@ ORVEX_EXPORT int LumivoltProbe_Click(int index, int id) {
   return 1;
 }
 
+// The data bar of the set's colour window: the select button pressed first (0: none), the
+// position shown (0: as it is), then the text of control id into buffer. 1, or 0 without the
+// window, its bar or the control.
+ORVEX_EXPORT int LumivoltProbe_DataBar(int index, int select, int position, int id, char* buffer, int size) {
+  orvex::dazu::CIVILDlg* d = dialog(index);
+  auto* w = d ? dynamic_cast<orvex::colour::CColourFrameWindow*>(d->frame()) : nullptr;
+  orvex::colour::CSovMesFrm* f = w ? w->Frame() : nullptr;
+  orvex::framework::CSovBaseDataBar* bar = f ? f->DataBar() : nullptr;
+  if (!bar || !bar->Control(id) || !buffer || size < 1) return 0;
+  if (select) f->OnSelectCommand(static_cast<UINT>(select));
+  if (position > 0) bar->SetPosition(position);
+  std::snprintf(buffer, static_cast<size_t>(size), "%s", bar->ControlText(id).c_str());
+  return 1;
+}
+
 // The file members of the set as a snapshot (null for none); valid until the next call.
 ORVEX_EXPORT const orvex::colour::CDazuDataSet* LumivoltProbe_DataSet(int index) {
   static orvex::colour::CDazuDataSet kept;
