@@ -184,6 +184,11 @@ BOOL CSovMesFrm::SetDisplayMask(uint16_t mask) {
   // distribution) takes it.
   uint16_t special = mask & kSpecialKinds;
   special = static_cast<uint16_t>(special & (~special + 1u));
+  // The DAZU kinds show beside one spectrum kind (a low byte of 1, 2, 4, 8 or 16); with
+  // any other low byte the pane stays without a kind.
+  const unsigned low = mask & 0xFFu;
+  if ((special == kKindEl || special == kKindLightDistribution) && !(low != 0 && (low & (low - 1)) == 0 && low <= 16))
+    special = 0;
   if (special && row < views_.size()) {
     CSovBaseView* v = views_[row++];
     DazuAxisContext context = app_.AxisContext(c);
