@@ -321,6 +321,9 @@ bool CDazuSets::CreateSet(int index, int mode, int dialogTemplate, HWND parent) 
   dlg->absorption().setHost(std::make_unique<CWindowAbsorptionHost>(*this, index));
   dlg->standardDialog = [this, index] { return openStandard_ ? openStandard_(*this, index) : 0; };
   dlg->moveStageDialog = [this, index] { return openMoveStage_ ? openMoveStage_(*this, index) : 0; };
+  dlg->setupDialog = [this, index] {
+    return openSetup_ && openSetup_(*this, index) != 0 ? framework::IDC_OK : framework::IDC_CANCEL;
+  };
   dlg->show();
   return true;
 }
