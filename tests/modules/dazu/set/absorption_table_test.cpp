@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "framework/tables/columndata.h"
 #include "modules/dazu/set/absorption_table.h"
+#include "platform/cnumber.h"
 
 namespace orvex::dazu {
 namespace {
@@ -63,6 +65,44 @@ TEST(AbsorptionTable, MalformedTables) {
     ASSERT_EQ(t.x.size(), c.x.size());
     if (!c.x.empty() && std::isfinite(c.x[0])) EXPECT_EQ(t.x, c.x);
     EXPECT_EQ(t.values, c.values);
+  }
+}
+
+// The table as its rows split at CR LF and their fields at TAB, each field read as the C locale reads
+// it: the same header, x and values for fields of every kind, whole and ragged tables.
+TEST(AbsorptionTable, ReadsAsItsRowsSplit) {
+  const std::string tables[] = {
+      "@0\t0.5\r\n400\t1\r\n500.25\t-2.5\r\n",
+      "@0\t1\t2\r\n1e3\t 5\t+2\r\nabc\t0x10\t-\r\n1.5.5\tnan\tinf\r\n",
+      "@0\t0\r\n12345678901234567890123\t0.1234567890123456789012345\r\n-0\t.5\r\n",
+      "@0\t0\r\n400\t1\r\n\r\n500\t2\r\n",           // an empty row
+      "@0\t0\r\n400\t1\t9\r\n500\t2\r\n",             // ragged: a wider row first
+      "@0\t0\t0\r\n400\t1\r\n500\t2\t3\r\n",         // ragged: a shorter row first
+      "@0\t0\r\n4\n00\t1\r2\r\n",                       // lone LF and CR inside fields
+      "@0\r\n400\r\n500\r\n",                             // x only
+  };
+  for (const std::string& text : tables) {
+    SCOPED_TRACE(text);
+    SpectrumTable want;
+    std::vector<std::string> fields;
+    const char* p = SplitRow(fields, text.data(), text.size());
+    for (size_t k = 1; k < fields.size(); ++k) want.header.push_back(platform::toDoubleC(fields[k].c_str()));
+    while (p) {
+      p = SplitRow(fields, p, static_cast<size_t>(text.data() + text.size() - p));
+      want.x.push_back(platform::toDoubleC(fields[0].c_str()));
+      for (size_t k = 1; k < fields.size(); ++k) want.values.push_back(platform::toDoubleC(fields[k].c_str()));
+    }
+    const SpectrumTable t = ParseSpectrumTable(text);
+    auto same = [](const std::vector<double>& a, const std::vector<double>& b) {
+      if (a.size() != b.size()) return false;
+      for (size_t i = 0; i < a.size(); ++i)
+        if (!(a[i] == b[i] && std::signbit(a[i]) == std::signbit(b[i])) && !(std::isnan(a[i]) && std::isnan(b[i])))
+          return false;
+      return true;
+    };
+    EXPECT_TRUE(same(t.header, want.header));
+    EXPECT_TRUE(same(t.x, want.x));
+    EXPECT_TRUE(same(t.values, want.values));
   }
 }
 
