@@ -17,6 +17,7 @@
 #include <functional>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "host/binding.h"
 #include "host/host_fixture.h"
@@ -694,6 +695,33 @@ TEST_F(LumivoltHost, StopDuringTheCountdown) {
   ASSERT_TRUE(waitFor([&] { return idle(0); }));
   EXPECT_EQ(probe(0, "point"), 3);
   ASSERT_NO_FATAL_FAILURE(expectLevels({0, -2, 2e-3, 4e-3, -1}));
+}
+
+// Everything closed while a run still goes (the headless host's signal path when the run
+// does not end in time) and the module unloaded at the end: the close waits for the held
+// step, the output is off last, and the program gets past its end (no wait that never
+// ends, no read of a freed table under the address sanitizer).
+TEST_F(LumivoltHost, ClosingEverythingDuringARun) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_TRUE(prepareSweep(0, 0, 10, 0.5));
+  armHold(1.0e-3);
+  bus.clearLog();
+  ASSERT_TRUE(click(0, 3541));
+  ASSERT_TRUE(waitFor([&] { return isHeld() || idle(0); }, 20));
+  ASSERT_TRUE(isHeld());
+  // The peer lets the held step go 100 ms into the close (which waits for the step).
+  std::thread letGo([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    release();
+  });
+  app->CloseAll();
+  letGo.join();
+  platform::pumpFor(300);
+  QCoreApplication::sendPostedEvents();
+  app.reset();
+  const std::vector<double> got = levelsAndOutput();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back(), -1);
 }
 
 }  // namespace
