@@ -698,6 +698,14 @@ void CIVILDlg::SetUnitLabel(int code, QLabel* label) {
 }
 
 void CIVILDlg::StoreControlsToSettings() {
+  // Another thread (a measurement's end saving the set) reads no control: the members hold
+  // what the controls held at the start (the controls are greyed while anything runs), and the
+  // controls are stored on the user-interface thread, without waiting for it (it may be
+  // waiting for this thread).
+  if (!platform::isUiThread()) {
+    onUi([](CIVILDlg& d) { d.StoreControlsToSettings(); });
+    return;
+  }
   UpdateData(TRUE);
   StoreSweepToSettings(data_, settings_);
 }
