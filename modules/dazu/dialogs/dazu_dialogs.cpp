@@ -4,6 +4,7 @@
 
 #include "modules/dazu/dialogs/led_calc.h"
 #include "modules/dazu/dialogs/move_stage.h"
+#include "modules/dazu/dialogs/source_setup.h"
 
 namespace orvex::dazu {
 
@@ -33,6 +34,7 @@ void BindDazuDialogs(CDazuSets& sets) {
     CMoveStage dialog(*settings, *mover, own->japanese(), own);
     return dialog.DoModal() == framework::IDC_OK ? 1 : 0;
   });
+  BindSourceSetup(sets);
 }
 
 }  // namespace orvex::dazu

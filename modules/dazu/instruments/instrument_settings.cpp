@@ -13,6 +13,7 @@ namespace orvex::dazu {
 namespace {
 
 std::atomic<const InstrumentSettings*> bound{nullptr};
+std::atomic<InstrumentSettings*> writable{nullptr};
 
 struct Random {
   std::mutex lock;
@@ -27,7 +28,22 @@ Random& random() {
 
 }  // namespace
 
-void bindInstrumentSettings(const InstrumentSettings* settings) { bound = settings; }
+void bindInstrumentSettings(const InstrumentSettings* settings) {
+  writable = nullptr;
+  bound = settings;
+}
+
+void bindInstrumentSettings(InstrumentSettings* settings) {
+  writable = settings;
+  bound = settings;
+}
+
+void updateInstrumentSource(int sourceMode, int measureOnOff) {
+  if (InstrumentSettings* s = writable.load()) {
+    s->SourceMode = sourceMode;
+    s->MeasureOnOff = measureOnOff;
+  }
+}
 
 const InstrumentSettings& instrumentSettings() {
   static const InstrumentSettings defaults;

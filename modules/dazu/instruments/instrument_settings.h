@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -31,7 +32,13 @@ void showInstrumentBox(const std::string& text, const std::string& caption = std
 
 // Binds the record (null: the defaults); the caller keeps it alive while bound.
 void bindInstrumentSettings(const InstrumentSettings* settings);
+// The same for a record its owner lets the set-up dialogs update.
+void bindInstrumentSettings(InstrumentSettings* settings);
+inline void bindInstrumentSettings(std::nullptr_t) { bindInstrumentSettings(static_cast<const InstrumentSettings*>(nullptr)); }
 const InstrumentSettings& instrumentSettings();
+// A set-up dialog stored the source mode and the measurement switch: the bound record takes
+// them (a record bound read-only, or none, is left alone).
+void updateInstrumentSource(int sourceMode, int measureOnOff);
 
 // Seeds the generator with the current time and returns its next value, 0 to 32767.
 // A replacement gets the same call (seed flag true on the first draw of a reading).

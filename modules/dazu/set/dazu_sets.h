@@ -76,6 +76,10 @@ class CDazuSets : public colour::IDazuSets {
   void SetViewsUpdater(ViewsUpdater f) { updateViews_ = std::move(f); }
   void SetStandardOpener(DialogOpener f) { openStandard_ = std::move(f); }
   void SetMoveStageOpener(DialogOpener f) { openMoveStage_ = std::move(f); }
+  // The source meter's set-up dialog ("Setup GS610" or "Setup 24XX") over window 0's set,
+  // opened from a set's instrument set-up; its result (0 for Cancel or unbound).
+  void SetSourceSetupOpener(DialogOpener f) { openSourceSetup_ = std::move(f); }
+  int OpenSourceSetup(int index) { return openSourceSetup_ ? openSourceSetup_(*this, index) : 0; }
   colour::CChromixApp& app() { return app_; }
   void SetResultViews(IDazuResultViews* views) { views_ = views; }
   IDazuResultViews* resultViews() const { return views_; }
@@ -114,6 +118,7 @@ class CDazuSets : public colour::IDazuSets {
   void RunInterrupted(int index) override;
   const colour::CDazuDataSet* DataSet(int index) override;
   bool LoadDataSet(int index, const colour::CDazuDataSet& members) override;
+  bool Reevaluate(int index, const std::vector<colour::CDazuPointAnalysis>& points) override;
   bool HasResultView(int index) override;
   int XAxisKind(int index, int xItem) override;
   int YSeriesCode(int index, int yItem, int xKind, bool firstAxis) override;
@@ -145,6 +150,7 @@ class CDazuSets : public colour::IDazuSets {
   Printer print_;
   ViewsUpdater updateViews_;
   DialogOpener openStandard_, openMoveStage_;
+  DialogOpener openSourceSetup_;
   IDazuResultViews* views_ = nullptr;
 };
 
