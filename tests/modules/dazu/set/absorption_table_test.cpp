@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 #include "framework/tables/columndata.h"
@@ -81,28 +82,43 @@ TEST(AbsorptionTable, ReadsAsItsRowsSplit) {
       "@0\t0\r\n4\n00\t1\r2\r\n",                       // lone LF and CR inside fields
       "@0\r\n400\r\n500\r\n",                             // x only
   };
-  for (const std::string& text : tables) {
-    SCOPED_TRACE(text);
+  auto rowByRow = [](const std::string& text) {
     SpectrumTable want;
     std::vector<std::string> fields;
     const char* p = SplitRow(fields, text.data(), text.size());
+    if (fields.empty() || fields[0] != "@0") return want;
     for (size_t k = 1; k < fields.size(); ++k) want.header.push_back(platform::toDoubleC(fields[k].c_str()));
     while (p) {
       p = SplitRow(fields, p, static_cast<size_t>(text.data() + text.size() - p));
       want.x.push_back(platform::toDoubleC(fields[0].c_str()));
       for (size_t k = 1; k < fields.size(); ++k) want.values.push_back(platform::toDoubleC(fields[k].c_str()));
     }
-    const SpectrumTable t = ParseSpectrumTable(text);
-    auto same = [](const std::vector<double>& a, const std::vector<double>& b) {
-      if (a.size() != b.size()) return false;
-      for (size_t i = 0; i < a.size(); ++i)
-        if (!(a[i] == b[i] && std::signbit(a[i]) == std::signbit(b[i])) && !(std::isnan(a[i]) && std::isnan(b[i])))
-          return false;
-      return true;
-    };
+    return want;
+  };
+  auto same = [](const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (!(a[i] == b[i] && std::signbit(a[i]) == std::signbit(b[i])) && !(std::isnan(a[i]) && std::isnan(b[i])))
+        return false;
+    return true;
+  };
+  auto check = [&](const std::string& text) {
+    SCOPED_TRACE(text);
+    const SpectrumTable want = rowByRow(text), t = ParseSpectrumTable(text);
     EXPECT_TRUE(same(t.header, want.header));
     EXPECT_TRUE(same(t.x, want.x));
     EXPECT_TRUE(same(t.values, want.values));
+  };
+  for (const std::string& text : tables) check(text);
+  // Tables of random rows of numbers, blanks and separators (a fixed seed).
+  std::mt19937 random(43);
+  const std::string pieces[] = {"0", "7", "12.5", "-3", "1e3", "4.", ".25", "x", " ", "\t", "\r\n", "\r", "\n", "-", "+1"};
+  for (int n = 0; n < 3000; ++n) {
+    std::string text = "@0";
+    const int count = static_cast<int>(random() % 24);
+    for (int k = 0; k < count; ++k) text += pieces[random() % std::size(pieces)];
+    check(text);
+    if (::testing::Test::HasFailure()) break;
   }
 }
 
