@@ -35,20 +35,12 @@ namespace {
 using namespace orvex;
 using namespace orvex::dazu;
 using bench::BenchFrames;
+using bench::QuietHost;
+using bench::cpuSeconds;
 
 double seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
-
-struct QuietHost : IDazuRunHost {
-  void SetExposure(int) override {}
-  int SetCount(int points) override { return points; }
-  void SetInterval(int) override {}
-  int StartMeasurement() override { return 1; }
-  void StopMeasurement() override {}
-  void Dark(int) override {}
-  void Box(const std::string&, const std::string&) override {}
-};
 
 // A dialog holding 5 mA on the simulated GS610, the WT210 measuring the current.
 struct Monitor {
@@ -117,12 +109,6 @@ void BM_MonitorCycle(benchmark::State& state) {
   state.counters["pause_ms"] = cycles ? static_cast<double>(slept) / static_cast<double>(cycles) : 0;
 }
 BENCHMARK(BM_MonitorCycle);
-
-double cpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // The update runs where the frames arrive, on a thread of its own (the controls it changes
 // are posted to this one, which answers them between the timed calls).

@@ -80,8 +80,8 @@ TEST_F(DazuSets, OneDialogPerWindowAndItsMembers) {
 }
 
 // A measurement's end saves the set on the device's thread while the user-interface thread
-// may be waiting for it: the save reads no control there and needs nothing of that thread;
-// the controls reach the members and the settings on the user-interface thread afterwards.
+// may be waiting for it: the save reads no control there, writes no member and needs nothing
+// of that thread; the controls reach the members and the settings at that thread's store.
 TEST_F(DazuSets, ASaveFromAWorkerReadsNoControl) {
   auto keys = openWithWindows(1);
   app.SetFileCodec(std::make_shared<colour::file::CLumivoltFileCodec>(
@@ -106,6 +106,8 @@ TEST_F(DazuSets, ASaveFromAWorkerReadsNoControl) {
   EXPECT_EQ(saved, 0);
   EXPECT_EQ(d->data().m_dAreaCm2, 0.04);
   drain();
+  EXPECT_EQ(d->data().m_dAreaCm2, 0.04);  // nothing written behind the save either
+  sets->StoreControlsToSettings(0);
   EXPECT_EQ(d->data().m_dAreaCm2, 0.5);
   EXPECT_EQ(app.Settings()->DeviceArea, 0.5);
 }
