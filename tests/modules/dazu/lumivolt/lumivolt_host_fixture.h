@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "host/binding.h"
 #include "host/host_fixture.h"
@@ -49,6 +51,9 @@ class LumivoltHost : public ::testing::Test {
     bus.attach(7, q);
     gs->setReadingFunction([this](double level, bool voltageSource) {
       holdAt(level);
+      // A reading takes real time, as the instrument's does (the monitor loop's pauses take
+      // none on this clock).
+      if (readingMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(readingMs));
       return deviceVoltage(level, voltageSource);
     });
   }
@@ -178,6 +183,20 @@ class LumivoltHost : public ::testing::Test {
     return fn(index, select, position, id, text, sizeof text) == 1 ? std::string(text) : std::string("?");
   }
   bool click(int index, int id) { return test::probe<int (*)(int, int)>(m, "LumivoltProbe_Click")(index, id) == 1; }
+  bool setText(int index, int id, const char* text) {
+    return test::probe<int (*)(int, int, const char*)>(m, "LumivoltProbe_SetText")(index, id, text) == 1;
+  }
+  // The set held at 5 mA on 0.04 cm2 by a current source in the luminous mode.
+  bool prepareMonitor(int index) {
+    readingMs = 5;
+    return set(index, "mode", 0) && set(index, "sourceMode", 0) && set(index, "monitorInput", 5) &&
+           set(index, "monitorUnit", 1) && set(index, "areaCm2", 0.04);
+  }
+  // Monitoring or the output loop ended: the set's worker gone, the controls idle.
+  bool loopEnded(int index) {
+    return probe(index, "monitoring") == 0 && probe(index, "outputLoop") == 0 && probe(index, "workerRunning") == 0 &&
+           !app->IsMeasuring();
+  }
   CDazuDataSet dataSet(int index) {
     auto fn = test::probe<const CDazuDataSet* (*)(int)>(m, "LumivoltProbe_DataSet");
     const CDazuDataSet* s = fn(index);
@@ -265,6 +284,7 @@ class LumivoltHost : public ::testing::Test {
   std::condition_variable holdChanged;
   double holdFrom = 1e9;
   bool held = false, released = false;
+  std::atomic<int> readingMs{0};
   std::vector<std::string> boxes;
   mutable std::mutex lock;
   InstallTree tree;
