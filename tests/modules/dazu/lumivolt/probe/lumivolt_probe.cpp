@@ -186,3 +186,5 @@ ORVEX_EXPORT int LumivoltProbe_FrameQuantities(int index, int frame, double* out
 }
 
 }  // extern "C"
+
+#include "standard_led_probe.h"
