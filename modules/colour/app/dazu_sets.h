@@ -120,6 +120,12 @@ struct CDazuDataSet {
   std::vector<double> distributionCursor1, distributionArea;  // not stored
 };
 
+// The range analysis of one stored spectrum: its point, the value at cursor 1 and the area.
+struct CDazuPointAnalysis {
+  int point = 0;
+  double cursor1 = 0, area = 0;
+};
+
 class IDazuSets {
  public:
   virtual ~IDazuSets() = default;
@@ -168,6 +174,10 @@ class IDazuSets {
   // A loaded file: the set takes the members, clears its measuring flag, refills its
   // measure items from its menu switches and mode and shows its members in its controls.
   virtual bool LoadDataSet(int index, const CDazuDataSet& members) { return false; }
+  // Re-evaluation from the stored spectra of a set that is not measuring: each analysis
+  // gives its point the cursor-1 value and the area (and their light distributions), then
+  // the angle curves are built again. False when the set does not exist or measures.
+  virtual bool Reevaluate(int index, const std::vector<CDazuPointAnalysis>& points) { return false; }
 
   // ---- The set's result view (its result document's first view); answers for a set
   // without a view: false, 0 and empty.
@@ -185,6 +195,22 @@ class IDazuSets {
   // The LED-mode result table: a column's title (ending in its own TAB) and a cell's text.
   virtual std::string ColumnTitle(int index, int code) { return {}; }
   virtual std::string CellText(int index, int code, int point) { return {}; }
+  // A part of the table at once: each code's title and the cells of the points first to
+  // first + rows - 1 (cells[i][k] is code k's of point first + i). A set with a view reads
+  // one copy of its data for all of them; this form asks ColumnTitle and CellText one by one.
+  struct LedTable {
+    std::vector<std::string> titles;
+    std::vector<std::vector<std::string>> cells;
+  };
+  virtual LedTable LedTableTexts(int index, const std::vector<int>& codes, int first, int rows) {
+    LedTable t;
+    for (int code : codes) t.titles.push_back(ColumnTitle(index, code));
+    for (int point = first; point < first + rows; ++point) {
+      std::vector<std::string>& row = t.cells.emplace_back();
+      for (int code : codes) row.push_back(CellText(index, code, point));
+    }
+    return t;
+  }
 };
 
 }  // namespace orvex::colour

@@ -1,5 +1,6 @@
 #include "dazu_results.h"
 
+#include <QAbstractButton>
 #include <QMenu>
 #include <QPainter>
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include "framework/core/sovbaseapp.h"
 #include "modules/colour/app/resource_ids.h"
 #include "modules/dazu/results/graph_dlg.h"
+#include "modules/dazu/results/led_graph_dlg.h"
 #include "modules/dazu/results/result_texts.h"
 #include "platform/window.h"
 
@@ -26,6 +28,11 @@ CDazuResults::CDazuResults(CChromixApp& app, CDazuSets& sets) : app_(app), sets_
     CIVILDlg* d = sets_.Dialog(index);
     if (!d) return;
     CIVILGraphDlg dlg(*this, index, japanese_, Frame(index));
+    dlg.DoModal();
+  };
+  openLedGraphDialog = [this](int index) {
+    if (!sets_.Dialog(index)) return;
+    CLedGraphDlg dlg(*this, index, japanese_, Frame(index));
     dlg.DoModal();
   };
   openMeasureCondition = [this](int index) {
@@ -50,6 +57,7 @@ CDazuResults::CDazuResults(CChromixApp& app, CDazuSets& sets) : app_(app), sets_
 }
 
 CDazuResults::~CDazuResults() {
+  for (const QMetaObject::Connection& c : buttons_) QObject::disconnect(c);
   if (sets_.resultViews() == this) sets_.SetResultViews(nullptr);
   CloseAll();
 }
@@ -61,6 +69,26 @@ void CDazuResults::Bind() {
   sets_.SetPrinter([this](CDazuSets&, int index, QPainter* p, const RECT& page) { return Print(index, p, page); });
   sets_.SetViewsUpdater([this](CDazuSets&, int index) { UpdateViews(index); });
   sets_.SetResultViews(this);
+}
+
+CLedGraphMembers& CDazuResults::LedGraphMembers(int index) {
+  const size_t i = static_cast<size_t>(std::max(index, 0));
+  if (ledMembers_.size() <= i) ledMembers_.resize(i + 1);
+  if (!ledMembers_[i]) {
+    ledMembers_[i] = std::make_unique<CLedGraphMembers>();
+    ledMembers_[i]->m_nIndex = index;
+    if (CChromixSettingParam* s = Settings()) ledMembers_[i]->LoadStandards(*s);
+  }
+  CLedGraphMembers& m = *ledMembers_[i];
+  // A loaded file's LED graph settings are those it was saved with (taken once).
+  if (CDazuData* d = Data(index); d && !m.m_bTakenFromSet) {
+    std::lock_guard<std::mutex> g(d->lock());
+    if (d->m_bFromFile && d->m_nPoint > 0) {
+      m.LoadGraphsFromSet(d->set);
+      m.m_bTakenFromSet = true;
+    }
+  }
+  return m;
 }
 
 CDazuData* CDazuResults::Data(int index) {
@@ -119,9 +147,45 @@ void CDazuResults::RetireDoc(int index) {
   retired_.push_back(std::move(m_aDAZUDoc[static_cast<size_t>(index)]));
 }
 
+void CDazuResults::bindGraphButton(CIVILDlg& dialog) {
+  auto* b = framework::findControl<QAbstractButton>(&dialog, 3527);
+  if (!b || b->property("resultsBound").toBool()) return;
+  b->setProperty("resultsBound", true);
+  CIVILDlg* d = &dialog;
+  buttons_.push_back(QObject::connect(b, &QAbstractButton::clicked, b, [this, d] { OnGraphButton(d->data().m_nIndex); }));
+}
+
+void CDazuResults::RefreshWindow(int index) {
+  UpdateViews(index);
+  CDazuData* d = Data(index);
+  if (!d) return;
+  int mode = -1;
+  {
+    std::lock_guard<std::mutex> g(d->lock());
+    mode = d->m_nMode;
+  }
+  if (mode == 1 || mode == 3)
+    if (CIVILFrm* f = Frame(index)) {
+      f->m_nIndex = index;
+      f->UpdateResultWindow();
+    }
+  if (CIVILDlg* dlg = sets_.Dialog(index); dlg && dlg->frame()) dlg->frame()->PostDAZUUpdate(index);
+}
+
+void CDazuResults::OnGraphButton(int index) {
+  CDazuData* d = Data(index);
+  if (!d) return;
+  if (d->m_nMode == 3) {
+    if (openLedGraphDialog) openLedGraphDialog(index);
+  } else if (openGraphSettings) {
+    openGraphSettings(index);
+  }
+}
+
 void CDazuResults::OpenResultWindow(int index, int mode) {
   CIVILDlg* dlg = sets_.Dialog(index);
   if (!dlg) return;
+  bindGraphButton(*dlg);
   japanese_ = framework::IsJapaneseLanguage() != 0;
   m_nCurrentSet = index;
   const size_t i = static_cast<size_t>(index);
@@ -161,6 +225,7 @@ void CDazuResults::CloseResultWindow(int index) {
   if (CIVILFrm* f = Frame(index)) delete f;
   if (doc) m_aDAZUDoc[static_cast<size_t>(index)].reset();
   if (static_cast<size_t>(index) < members_.size()) members_[static_cast<size_t>(index)].reset();
+  if (static_cast<size_t>(index) < ledMembers_.size()) ledMembers_[static_cast<size_t>(index)].reset();
 }
 
 void CDazuResults::CloseAll() {
@@ -285,10 +350,33 @@ std::string CDazuResults::ColumnTitle(int index, int item) {
   std::lock_guard<std::mutex> g(answerLock_);
   std::string s;
   if (!catalogue(index, false)) return s;
-  // The view's unit strings carry over (a title before any cell still finds its unit).
-  if (CIVILView* v = View(index)) answer_.m_sUnit = v->m_sUnit;
-  answer_.FormatColumnTitle(item, s);
+  columnTitle(index, item, s);
   return s;
+}
+
+void CDazuResults::columnTitle(int index, int item, std::string& out) {
+  // The view's unit strings carry over (a title before any cell still finds its unit); the
+  // view writes them on the user-interface thread, so only that thread reads them. A worker's
+  // title takes its unit from point 0 as the view's own title does.
+  if (platform::isUiThread())
+    if (CIVILView* v = View(index)) answer_.m_sUnit = v->m_sUnit;
+  answer_.FormatColumnTitle(item, out);
+}
+
+colour::IDazuSets::LedTable CDazuResults::LedTableTexts(int index, const std::vector<int>& items, int first, int rows) {
+  std::lock_guard<std::mutex> g(answerLock_);
+  colour::IDazuSets::LedTable t;
+  // One copy of the set for the whole table (taken under the set's lock).
+  if (!catalogue(index, false)) return t;
+  t.titles.resize(items.size());
+  for (size_t k = 0; k < items.size(); ++k) columnTitle(index, items[k], t.titles[k]);
+  t.cells.resize(static_cast<size_t>(std::max(rows, 0)));
+  for (int i = 0; i < rows; ++i) {
+    std::vector<std::string>& row = t.cells[static_cast<size_t>(i)];
+    row.resize(items.size());
+    for (size_t k = 0; k < items.size(); ++k) answer_.FormatCellText(items[k], row[k], first + i);
+  }
+  return t;
 }
 
 std::string CDazuResults::CellText(int index, int item, int point) {

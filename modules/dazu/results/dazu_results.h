@@ -5,6 +5,7 @@
 // set's view (CDazuSets binds it).
 #pragma once
 
+#include <QObject>
 #include <QPointer>
 #include <deque>
 #include <functional>
@@ -27,6 +28,8 @@ struct CPolarEntry {
   std::string label;
 };
 
+struct CLedGraphMembers;
+
 class CDazuResults : public IDazuResultViews {
  public:
   CDazuResults(colour::CChromixApp& app, CDazuSets& sets);
@@ -43,6 +46,9 @@ class CDazuResults : public IDazuResultViews {
   colour::CChromixSettingParam* Settings();
   // The set's graph members (its graph settings dialog's), made on first use.
   CGraphMembers& GraphMembers(int index);
+  // The set's LED graph dialog fields, made on first use (the standards from the settings;
+  // a display-only set's graph settings from the set).
+  CLedGraphMembers& LedGraphMembers(int index);
 
   // ---- Windows ----
   // Opens a set's result window (title "DAZUGraph / <window name>").
@@ -52,6 +58,9 @@ class CDazuResults : public IDazuResultViews {
   void CloseAll();
   // The document's update with the set index (null: quiet).
   void UpdateViews(int index);
+  // After a settings dialog's OK: the views updated, the table re-read (modes 1 and 3), the
+  // measurement window's EL and light-distribution views told through its DAZU update.
+  void RefreshWindow(int index);
   int Print(int index, QPainter* painter, const RECT& page);
   CIVILDoc* Doc(int index) const;
   CIVILView* View(int index) const;
@@ -80,6 +89,10 @@ class CDazuResults : public IDazuResultViews {
   std::function<void(int index)> closeMeasurementWindow;  // WM_CLOSE to the set's window
   std::function<void(CIVILView& view, QPoint global, int menu)> trackMenu;
 
+  // The set dialog's "Graph Setting" button: the LED graph dialog in the LED mode, else the
+  // graph settings dialog.
+  void OnGraphButton(int index);
+
   // ---- IDazuResultViews ----
   bool HasResultView(int index) override;
   int XAxisKind(int index, int xItem) override;
@@ -91,14 +104,21 @@ class CDazuResults : public IDazuResultViews {
   std::vector<const std::vector<double>*> YData(int index, int kind, int code) override;
   std::string ColumnTitle(int index, int item) override;
   std::string CellText(int index, int item, int point) override;
+  colour::IDazuSets::LedTable LedTableTexts(int index, const std::vector<int>& items, int first, int rows) override;
 
  private:
   // The catalogue of a set with a view, copied afresh (spectra when asked).
   CSeriesCatalogue* catalogue(int index, bool withSpectra);
+  // A column title from the copy the answers read (under the answers' lock).
+  void columnTitle(int index, int item, std::string& out);
+  // The set dialog's graph button to OnGraphButton (once per dialog).
+  void bindGraphButton(CIVILDlg& dialog);
+  std::vector<QMetaObject::Connection> buttons_;
   colour::CChromixApp& app_;
   CDazuSets& sets_;
   bool japanese_ = false;
   std::vector<std::unique_ptr<CGraphMembers>> members_;
+  std::vector<std::unique_ptr<CLedGraphMembers>> ledMembers_;
   std::vector<std::unique_ptr<CIVILDoc>> retired_;
   // The answers are asked from any thread (a unit's worker writes a set's text results
   // while the window thread asks too): one at a time.

@@ -225,14 +225,7 @@ void CIVILGraphDlg::OnOK() {
   if (d && !d->m_bFromFile) SaveSettings();
   const int index = m_.m_nWindow;
   if (CIVILView* v = results_.View(index)) v->m_bGraphsReady = 0;
-  results_.UpdateViews(index);
-  if (d && (d->m_nMode == 1 || d->m_nMode == 3))
-    if (CIVILFrm* f = results_.Frame(index)) {
-      f->m_nIndex = index;
-      f->UpdateResultWindow();
-    }
-  // The window's EL and light-distribution views follow through its DAZU update.
-  if (CIVILDlg* dlg = results_.sets().Dialog(index); dlg && dlg->frame()) dlg->frame()->PostDAZUUpdate(index);
+  results_.RefreshWindow(index);
   accept();
 }
 
