@@ -40,8 +40,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Pauses take no time, except the rest after each frame the set processes while it monitors
-// and the monitor cycle's (100 ms, slept): the frames come at a pace the interface thread
-// keeps up with.
+// and the monitor cycle's (100 ms, of which 10 ms are slept): the frames come at a pace the
+// interface thread keeps up with, and the set's state holds still between two of them.
 class PacedClock : public platform::ManualClock {
  public:
   void sleepMs(uint32_t ms) override {
