@@ -257,9 +257,23 @@ class LumivoltHostAbsorptionRuns : public ::testing::TestWithParam<Source> {
     return 0;
   }
 
+  // Point i of a run of the kind is one of a step without output (the pattern's OFF).
+  static bool outputOff(Kind kind, int i) { return kind == Kind::kPattern && (i == 3 || i == 6); }
+  // The planned current (mA) of point i of a run of the kind; 0 without output.
+  static double plannedMa(Kind kind, int i) {
+    switch (kind) {
+      case Kind::kLinear: return i;
+      case Kind::kLog: return std::pow(10.0, i);
+      case Kind::kPattern: return outputOff(kind, i) ? 0.0 : 4.0;
+      case Kind::kAngular: return 5.0;
+    }
+    return NAN;
+  }
+
   // The set of window 0 after a run: held frames of it, each the delivered frame divided by
-  // the correction, divided once; its quantities those of the divided frame; readings of
-  // at most one more point (the step the stop came in).
+  // the correction, divided once; its quantities those of the divided frame; the readings
+  // of its points (the peer's voltage of the planned level, none without output), and of at
+  // most one more point (the step the stop came in).
   void expectCorrectedRun(Kind kind, int held, std::vector<double> correction, bool stopped) {
     const int group = groupOf(keys[0]);
     const CDazuDataSet s = dataSet(0);
@@ -279,6 +293,9 @@ class LumivoltHostAbsorptionRuns : public ::testing::TestWithParam<Source> {
     for (int i = 0; i < held; ++i) {
       SCOPED_TRACE(i);
       const size_t k = static_cast<size_t>(i);
+      const double mA = plannedMa(kind, i);
+      EXPECT_NEAR(series(colour::kSeriesCurrent)[k], mA, 1e-9);
+      EXPECT_NEAR(series(colour::kSeriesVoltage)[k], outputOff(kind, i) ? 0.0 : 2.0 + 100.0 * mA / 1000.0, 1e-4);
       int writes = 0;
       const std::vector<double> raw = delivered(0, i, &writes);
       EXPECT_EQ(writes, 1);
@@ -299,9 +316,7 @@ class LumivoltHostAbsorptionRuns : public ::testing::TestWithParam<Source> {
       ASSERT_TRUE(frameQuantities(0, i, own));
       EXPECT_EQ(series(colour::kSeriesChromaX)[k], own[3]);
       EXPECT_EQ(series(colour::kSeriesChromaY)[k], own[4]);
-      if (kind != Kind::kAngular) {
-        EXPECT_NEAR(series(colour::kSeriesLuminance)[k], own[0], 1e-12 * std::max(1.0, std::fabs(own[0])));
-      }
+      EXPECT_NEAR(series(colour::kSeriesLuminance)[k], own[0], 1e-12 * std::max(1.0, std::fabs(own[0])));
     }
     for (const auto& values : s.series)
       for (double v : values) EXPECT_TRUE(std::isfinite(v));
