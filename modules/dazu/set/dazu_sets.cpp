@@ -558,4 +558,8 @@ std::string CDazuSets::CellText(int index, int item, int point) {
   return HasResultView(index) ? views_->CellText(index, item, point) : std::string();
 }
 
+colour::IDazuSets::LedTable CDazuSets::LedTableTexts(int index, const std::vector<int>& items, int first, int rows) {
+  return HasResultView(index) ? views_->LedTableTexts(index, items, first, rows) : LedTable{};
+}
+
 }  // namespace orvex::dazu

@@ -56,6 +56,8 @@ class IDazuResultViews {
   // The LED-mode result table's column title (with its TAB) and a point's cell.
   virtual std::string ColumnTitle(int index, int item) { return {}; }
   virtual std::string CellText(int index, int item, int point) { return {}; }
+  // The titles and cells of a whole table, from one copy of the set.
+  virtual colour::IDazuSets::LedTable LedTableTexts(int index, const std::vector<int>& items, int first, int rows) { return {}; }
   // The set's dialog closes: its result window goes with it.
   virtual void CloseResultWindow(int index) {}
 };
@@ -131,6 +133,7 @@ class CDazuSets : public colour::IDazuSets {
   std::vector<const std::vector<double>*> YData(int index, int kind, int code) override;
   std::string ColumnTitle(int index, int item) override;
   std::string CellText(int index, int item, int point) override;
+  LedTable LedTableTexts(int index, const std::vector<int>& items, int first, int rows) override;
 
  private:
   struct Entry {

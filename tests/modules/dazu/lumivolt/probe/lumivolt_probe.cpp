@@ -2,14 +2,19 @@
 // codec, colour windows, comparison and DAZU sets) and probes through which the tests work
 // a window's control dialog and read its data set.
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "modules/dazu/lumivolt/lumivolt.cpp"
 #include "modules/colour/window/colour_frame.h"
 #include "modules/dazu/results/civil_view.h"
+#include "modules/dazu/results/grid_view.h"
 #include "orvex/wintypes.h"
 
 namespace {
@@ -201,6 +206,42 @@ ORVEX_EXPORT int LumivoltProbe_FrameQuantities(int index, int frame, double* out
   out[3] = r.x;
   out[4] = r.y;
   return 1;
+}
+
+// The set's result table: with row < 0 the row count (column 0 and up: the column count);
+// else the text of the cell into out (at most size bytes with its terminator) and its
+// length. -1 without a table.
+ORVEX_EXPORT int LumivoltProbe_Table(int index, int row, int column, char* out, int size) {
+  orvex::dazu::CIVILFrm* f = g_results->Frame(index);
+  orvex::dazu::CIVILGridView* t = f ? f->table() : nullptr;
+  if (!t || !t->m_pList) return -1;
+  if (row < 0) return column < 0 ? t->m_pList->RowCount() : t->m_pList->ColumnCount();
+  const std::string text = column < 0 ? t->m_pList->ColumnTitle(-column - 1) : t->m_pList->ItemText(row, column);
+  if (out && size > 0) {
+    const size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
+    std::memcpy(out, text.data(), n);
+    out[n] = 0;
+  }
+  return static_cast<int>(text.size());
+}
+
+// The set's result window drawn into a PNG at width x height (page 0) or its printed page
+// at that size (page 1). 1 when written.
+ORVEX_EXPORT int LumivoltProbe_Picture(int index, int page, int width, int height, const char* path) {
+  orvex::dazu::CIVILFrm* f = g_results->Frame(index);
+  if (!f || !path) return 0;
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  if (page == 0) {
+    f->resize(width, height);
+    f->ResizePanes();
+    QCoreApplication::processEvents();
+    f->render(&image);
+  } else {
+    QPainter p(&image);
+    if (!g_results->Print(index, &p, RECT{0, 0, width, height})) return 0;
+  }
+  return image.save(QString::fromUtf8(path)) ? 1 : 0;
 }
 
 // The colour window of set index with its EL view (kind 0x1000) or light-distribution view
