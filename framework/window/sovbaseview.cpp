@@ -546,7 +546,12 @@ BOOL CSovBaseView::ShowCurrentSpectrum(CSovMesSbMem* pool, int group, int frame)
   GetAxisInfo(control_, viewData_->wKind, &ux, &uy, &uz, &nx, &ny, &nz);
   int xUnit = frame >= 0 && !info.bWavelength ? AXISUNIT_CHANNEL : ux;
   line->y.resize(static_cast<size_t>(points));
-  std::copy(y, y + points, line->y.begin());
+  {
+    // A worker may be writing this block (a live frame, or a frame's corrected spectrum):
+    // copy it whole.
+    std::lock_guard<std::mutex> whole(platform::blockLock());
+    std::copy(y, y + points, line->y.begin());
+  }
   ProcessYValues(line->y.data(), points, uy, p.nSmoothing, static_cast<int>(p.dSmoothingCoef), p.nDifferential,
                  static_cast<int>(p.dDifferentialCoef), control_ ? control_->dFactor : 1.0);
   if (!FillXValues(line->x, groupX, points, xUnit, p.dShiftExX)) xUnit = AXISUNIT_CHANNEL;
