@@ -2,27 +2,42 @@
 // codec, colour windows, comparison and DAZU sets) and probes through which the tests work
 // a window's control dialog and read its data set.
 #include <QPushButton>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "modules/dazu/lumivolt/lumivolt.cpp"
 #include "modules/dazu/results/civil_view.h"
+#include "modules/dazu/results/grid_view.h"
+#include "modules/dazu/results/led_graph_dlg.h"
+#include "modules/dazu/results/led_item_texts.h"
 #include "orvex/wintypes.h"
 
 namespace {
 
 orvex::dazu::CIVILDlg* dialog(int index) { return g_sets->Dialog(index); }
 
+// A text into out (at most max bytes with its zero); its length.
+int copyText(const std::string& text, char* out, int max) {
+  if (out && max > 0) {
+    const size_t n = std::min(text.size(), static_cast<size_t>(max - 1));
+    std::memcpy(out, text.data(), n);
+    out[n] = 0;
+  }
+  return static_cast<int>(text.size());
+}
+
 }  // namespace
 
 extern "C" {
 
-// The number of sets (-1 for an index outside them below), and of set index:
-// "measuring", "point", "sweepPoints", "outputOn", "sourceOpen", "stageReady", "fromFile",
-// "visible".
+// The number of sets ("sets") and the MultiMeasure setting; -1 for an index outside the
+// sets below, and of set index: "measuring", "point", "sweepPoints", "outputOn",
+// "sourceOpen", "stageReady", "fromFile", "visible", "multiMeasure", "mode".
 ORVEX_EXPORT int LumivoltProbe_Int(int index, const char* name) {
   const std::string n = name ? name : "";
   if (n == "sets") return g_sets->Count();
+  if (n == "MultiMeasure") return g_app.Settings() ? g_app.Settings()->MultiMeasure : -1;
   orvex::dazu::CIVILDlg* d = dialog(index);
   if (!d) return -1;
   const orvex::dazu::CDazuData& data = d->data();
@@ -34,6 +49,8 @@ ORVEX_EXPORT int LumivoltProbe_Int(int index, const char* name) {
   if (n == "stageReady") return data.m_bStageReady ? 1 : 0;
   if (n == "fromFile") return data.m_bFromFile ? 1 : 0;
   if (n == "visible") return d->isVisible() ? 1 : 0;
+  if (n == "multiMeasure") return data.m_bMultiMeasure;
+  if (n == "mode") return data.m_nMode;
   return -99999;
 }
 
@@ -182,6 +199,49 @@ ORVEX_EXPORT int LumivoltProbe_FrameQuantities(int index, int frame, double* out
   out[2] = data.CalcEQE(q.luminance, frame, 1.0);
   out[3] = r.x;
   out[4] = r.y;
+  return 1;
+}
+
+// The set's result table: with row < 0 its row count (col < 0) or column count; else the
+// text of the cell (row 0 the standards; column 0 the row titles) into out, its length; -1
+// without a table.
+ORVEX_EXPORT int LumivoltProbe_Table(int index, int row, int col, char* out, int max) {
+  orvex::dazu::CIVILFrm* f = g_results->Frame(index);
+  orvex::dazu::CIVILGridView* t = f ? f->table() : nullptr;
+  if (!t || !t->m_pList) return -1;
+  if (row < 0) return col < 0 ? t->m_pList->RowCount() : t->m_pList->ColumnCount();
+  const std::string text = col == -1 ? t->m_pList->ColumnTitle(row) : t->m_pList->ItemText(row, col);
+  return copyText(text, out, max);
+}
+
+// Changes the text of a cell of the set's result table as it is shown (1 when there is one).
+ORVEX_EXPORT int LumivoltProbe_SetTableText(int index, int row, int col, const char* text) {
+  orvex::dazu::CIVILFrm* f = g_results->Frame(index);
+  orvex::dazu::CIVILGridView* t = f ? f->table() : nullptr;
+  if (!t || !t->m_pList || !text) return 0;
+  t->m_pList->SetItemText(row, col, text);
+  return 1;
+}
+
+// The title (row < 0) or point row's cell of an LED item by item texts of their own over the
+// set as it is now (English), into out; its length.
+ORVEX_EXPORT int LumivoltProbe_ItemText(int index, int item, int row, char* out, int max) {
+  orvex::dazu::CLedItemTexts texts;
+  texts.SetLookup([](int i) { return g_results->Data(i); });
+  if (!texts.SetDataIndex(index)) return -1;
+  std::string text;
+  if (row < 0) texts.FormatColumnTitle(item, text);
+  else texts.FormatCellText(item, text, row);
+  return copyText(text, out, max);
+}
+
+// The LED graph dialog of the set opened and closed with OK as its user does (the fields as
+// the settings and the set give them); 1 when it ran.
+ORVEX_EXPORT int LumivoltProbe_LedGraphOk(int index) {
+  if (!dialog(index)) return 0;
+  orvex::dazu::CLedGraphDlg dlg(*g_results, index, false);
+  dlg.show();
+  dlg.OnOK();
   return 1;
 }
 
