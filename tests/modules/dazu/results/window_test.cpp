@@ -574,6 +574,86 @@ TEST_F(ResultWindows, LedPanels) {
   keep(page, "led_page.png");
 }
 
+// The LED page of one measurement with its text panel, in both languages, and the printed
+// table of five points with marks and statistics in Japanese: pictures to look at, each
+// with the part that must not be blank.
+TEST_F(ResultWindows, LedPanelPageAndJapaneseTablePictures) {
+  auto keys = openWithWindows(1);
+  storeSpectra(0, 5, 81, 380, 5, 0.05);
+  sweep(0, 5);
+  {
+    std::lock_guard<std::mutex> g(data(0).lock());
+    data(0).S(kSeriesLuminous) = {1.0, 2.0, 4.0, 8.0, 16.0};
+    for (size_t k = 0; k < 15; ++k) data(0).cri[k] = {80.0 + k, 81.0 + k, 82.0 + k, 83.0 + k, 84.0 + k};
+  }
+  CChromixSettingParam& st = settings();
+  st.LEDGraph.fill(23);
+  const int items[6] = {0, 4, 7, 11, 12, 6};
+  for (size_t i = 0; i < 6; ++i) st.LEDGraph[i] = items[i];
+  st.LEDGraph[20] = 0;  // graph 1: spectrum
+  st.LEDGraph[21] = 1;  // graph 2: x y
+  st.StandardChk.fill(0);
+  st.StandardChk[0] = st.StandardChk[1] = 1;
+  // Flux 3 ± 2 (1, 8 and 16 marked); voltage 2.3 ± 0.15 (2.1 and 2.5 marked).
+  data(0).set.ledJudge[0] = 3.0;
+  data(0).set.ledJudge[1] = 2.0;
+  data(0).set.ledJudge[2] = 2.3;
+  data(0).set.ledJudge[3] = 0.15;
+  sets->Dialog(0)->headMeasDlg().title = "Sample A";
+  const RECT whole{0, 0, 2000, 1500};
+  auto inked = [](const QImage& image, const RECT& r) {
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if (image.pixelColor(x, y) != QColor(Qt::white)) return true;
+    return false;
+  };
+  for (int japanese : {0, 1}) {
+    SCOPED_TRACE(japanese);
+    framework::SetJapaneseLanguage(japanese);
+    data(0).m_bMultiMeasure = 0;
+    CIVILFrm* f = reopen(0, 3);
+    QImage page(2000, 1500, QImage::Format_ARGB32);
+    page.fill(Qt::white);
+    {
+      QPainter p(&page);
+      EXPECT_EQ(sets->Print(0, &p, whole), 1);
+    }
+    // The panel's lines: its own texts in the language, in the text area.
+    std::string line;
+    f->view()->FormatItemText(11, line);
+    EXPECT_EQ(line.rfind(japanese ? "電圧" : "Voltage", 0), 0u) << line;
+    EXPECT_TRUE(inked(page, PaperLayout(whole, 3, f->view()->m_nGraph1Code).text));
+    keep(page, japanese ? "led_panel_page_ja.png" : "led_panel_page.png");
+    if (!japanese) continue;
+    data(0).m_bMultiMeasure = 1;
+    f = reopen(0, 3);
+    CIVILGridView* t = f->table();
+    ASSERT_NE(t->m_pList, nullptr);
+    ASSERT_EQ(t->m_pList->RowCount(), 10);
+    EXPECT_EQ(t->m_pList->ItemText(0, 0), "\xE8\xA6\x8F\xE6\xA0\xBC\xE5\x80\xA4");  // 規格値
+    EXPECT_EQ(t->m_pList->ItemText(1, 4), "* 2.10");
+    EXPECT_EQ(t->m_pList->ItemText(2, 4), "2.20");
+    QImage printed(2000, 1500, QImage::Format_RGB32);
+    printed.fill(Qt::white);
+    const RECT area{100, 100, 1900, 700};
+    {
+      QPainter p(&printed);
+      EXPECT_EQ(t->Print(&p, &area), 1);
+    }
+    EXPECT_TRUE(inked(printed, area));
+    EXPECT_FALSE(inked(printed, RECT{0, 720, 2000, 1500}));
+    keep(printed, "led_table_printed_ja.png");
+    QImage tablePage(2000, 1500, QImage::Format_ARGB32);
+    tablePage.fill(Qt::white);
+    {
+      QPainter p(&tablePage);
+      EXPECT_EQ(sets->Print(0, &p, whole), 1);
+    }
+    keep(tablePage, "led_table_page_ja.png");
+  }
+  framework::SetJapaneseLanguage(0);
+}
+
 // The result table of a multi-measurement: standards, one row per point, the four
 // statistics computed apart from the series, row colours, an item without a column, and a
 // double-click opening the LED graph dialog.
