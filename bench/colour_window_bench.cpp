@@ -1,12 +1,16 @@
 // BM_ChromaticityView1000Frames: the chromaticity view of a colour measurement window over
 // 1000 frames of 1024-point spectra (350 to 850 nm), every frame shown, updated as after a
 // frame: each frame evaluated and its mark placed in the XY graph. Target: 100 ms.
+// BM_ElView1000Points: the EL view of a Lumivolt window over a 1000-point data set updated
+// as after a frame (x y: two lines, the cursor kept, the information text). Target: 2 ms.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <cstdlib>
 
 #include "colour_bench_group.h"
+#include "dazu_bench_set.h"
+#include "modules/colour/common/dazu_fake.h"
 #include "framework/window/viewdata_link.h"
 #include "modules/colour/window/window_factory.h"
 #include "platform/dialogs/message_box.h"
@@ -28,21 +32,29 @@ int hostProc(HINSTANCE, int, uint16_t code, void*, int, int) {
   }
 }
 
+// The colour application of a profile with its ini in a folder of its own.
 class BenchApp : public CChromixApp {
  public:
-  BenchApp() : CChromixApp(ChromixProfile()) {}
+  explicit BenchApp(const ColourProfile& profile = ChromixProfile()) : CChromixApp(profile) {}
   void UseIni(const std::string& ini) { SetIniPaths(ini, ""); }
 };
 
-void BM_ChromaticityView1000Frames(benchmark::State& state) {
+// Opens the module (messages answered at once) and one measurement window; its key, 0 when
+// the module did not open.
+HWND openWindow(BenchApp& app, const char* iniName) {
   orvex::platform::setMessageBoxHandler([](HWND, const std::string&, const std::string&, unsigned) { return 1; });
   orvex::bench::benchPool();
-  BenchApp app;
-  app.UseIni(orvex::platform::makeTempDir("/tmp", "orvex-bench-") + "/Chromix.ini");
+  app.UseIni(orvex::platform::makeTempDir("/tmp", "orvex-bench-") + "/" + iniName);
   app.SetWindowFactory(MakeColourWindowFactory());
   tagSOVMES_OPENMODULE record{1, 0, &hostProc};
-  if (app.OpenModule(&record) != APLMOD_MODULE_NUMBER) return state.SkipWithError("the module did not open");
-  HWND key = app.CreateUI(APLMOD_MODULE_NUMBER, 0, 0);
+  if (app.OpenModule(&record) != APLMOD_MODULE_NUMBER) return 0;
+  return app.CreateUI(APLMOD_MODULE_NUMBER, 0, 0);
+}
+
+void BM_ChromaticityView1000Frames(benchmark::State& state) {
+  BenchApp app;
+  HWND key = openWindow(app, "Chromix.ini");
+  if (!key) return state.SkipWithError("the module did not open");
   auto* window = dynamic_cast<CColourFrameWindow*>(app.Window(key));
   CChromixControl* c = app.ColourControl(key);
   if (!window || !c) return state.SkipWithError("no window");
@@ -69,6 +81,38 @@ void BM_ChromaticityView1000Frames(benchmark::State& state) {
   orvex::bench::benchPool().DeleteGroupID(group);
 }
 BENCHMARK(BM_ChromaticityView1000Frames)->Unit(benchmark::kMillisecond);
+
+// The extension's sets: each window gets the 1000-point set.
+class BenchDazuSets : public orvex::test::FakeDazuSets {
+ public:
+  bool CreateSet(int, int, int, HWND) override {
+    Add(orvex::bench::thousandPointSet());
+    return true;
+  }
+};
+
+void BM_ElView1000Points(benchmark::State& state) {
+  BenchApp app(LumivoltProfile());
+  auto sets = std::make_shared<BenchDazuSets>();
+  app.SetDazuSets(sets);
+  HWND key = openWindow(app, "Lumivolt.ini");
+  if (!key) return state.SkipWithError("the module did not open");
+  auto* window = dynamic_cast<CColourFrameWindow*>(app.Window(key));
+  CChromixControl* c = app.ColourControl(key);
+  if (!window || !c || sets->Count() != 1) return state.SkipWithError("no window or no set");
+  c->nFrameCount = 1000;
+  CSovMesFrm* frame = window->Frame();
+  frame->SetDisplayMask(0x1001);
+  auto* view = dynamic_cast<CChromixView*>(frame->GetViewByKind(kKindEl));
+  if (!view || !view->DazuData()) return state.SkipWithError("no EL view");
+  view->DazuData()->m_nDazuItem = 3;
+  view->BuildByKind();
+  for (auto _ : state) benchmark::DoNotOptimize(view->UpdateData(0));
+  const auto y = view->DazuY();
+  if (y.size() != 2 || y[0].size() != 1000) state.SkipWithError("the two lines were not drawn");
+  app.CloseModule(APLMOD_MODULE_NUMBER);
+}
+BENCHMARK(BM_ElView1000Points)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -9,6 +9,12 @@ if(TARGET ColourCommon AND TARGET ColourCompare)
   target_link_libraries(bench_colour_views PRIVATE ColourCommon benchmark::benchmark benchmark::benchmark_main)
   target_include_directories(bench_colour_views PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   add_dependencies(bench_colour_views BenchDatapoolLink)
+  # The re-evaluation of a DAZU data set from 100 stored spectra against 100 colour
+  # evaluations with their range analyses (target: within 1.3 times).
+  if(TARGET DazuSet)
+    target_sources(bench_colour_views PRIVATE ${CMAKE_CURRENT_LIST_DIR}/colour_reevaluate_bench.cpp)
+    target_link_libraries(bench_colour_views PRIVATE DazuSet)
+  endif()
   add_executable(bench_colour_compare ${CMAKE_CURRENT_LIST_DIR}/colour_compare_bench.cpp)
   target_link_libraries(bench_colour_compare PRIVATE ColourCompare benchmark::benchmark)
   target_include_directories(bench_colour_compare PRIVATE ${PROJECT_SOURCE_DIR}/tests)

@@ -136,7 +136,7 @@ void CBrowseScrollBar::keyReleaseEvent(QKeyEvent* e) {
   if (!e->isAutoRepeat()) scroll_(SB_ENDSCROLL, value());
 }
 
-CSovBaseDataBar::CSovBaseDataBar(QWidget* parent) : QToolBar(parent) {
+CSovBaseDataBar::CSovBaseDataBar(QWidget* parent, int compareId) : QToolBar(parent), compareId_(compareId) {
   setObjectName("201");
   setMovable(true);
   setFloatable(false);
@@ -193,10 +193,9 @@ QWidget* CSovBaseDataBar::Control(int id) const {
     case 1600: return name_;
     case 1601: return number_;
     case 1602: return clear_;
-    case 3010: return compare_;
     case 3008: return time_;
     case 3012: return unit_;
-    default: return nullptr;  // 1500 and 1503 are not in these bars
+    default: return id == compareId_ ? compare_ : nullptr;  // 1500 and 1503 are not in these bars
   }
 }
 

@@ -87,7 +87,8 @@ class CBrowseScrollBar : public QScrollBar {
 
 class CSovBaseDataBar : public QToolBar {
  public:
-  explicit CSovBaseDataBar(QWidget* parent);
+  // compareId: the control id of the "Send to Comparison analysis" button.
+  explicit CSovBaseDataBar(QWidget* parent, int compareId = 3010);
   BOOL Create(CSovBaseFrm* frame);
   void SetControl(CSovMesControl* control) { control_ = control; }
 
@@ -101,7 +102,9 @@ class CSovBaseDataBar : public QToolBar {
   int GetScrollPosition(int* maximum);
   BOOL IsSendToCompareChecked();
   void SetCount(int n);
-  void SetPosition(int position);
+  // The scroll position (clamped to the range), the position text and the frame time with
+  // its unit.
+  virtual void SetPosition(int position);
   void Reset();
   int GetSelectedSample(char* buffer, int size);
   // The browsing (WM_HSCROLL) with a scroll code and the thumb position.
@@ -112,7 +115,7 @@ class CSovBaseDataBar : public QToolBar {
   QWidget* Control(int id) const;
   std::string ControlText(int id) const;
 
- private:
+ protected:
   CSovBaseFrm* frame_ = nullptr;
   CSovMesControl* control_ = nullptr;
   QWidget* form_ = nullptr;
@@ -124,6 +127,7 @@ class CSovBaseDataBar : public QToolBar {
   QLineEdit* number_ = nullptr;
   QPushButton* clear_ = nullptr;
   QPushButton* compare_ = nullptr;
+  int compareId_ = 3010;
 };
 
 }  // namespace orvex::framework

@@ -189,6 +189,10 @@ class CSovBaseView : public QWidget {
   void PlaceCursors(bool applyFixAfter);
   void PlaceFourCursors(bool applyFixAfter);
   void ReadCursorsBack();
+  // The time cursor of a trend on line 0 (of points measured points) when it has none and
+  // the times span more than 0.0001; then every time-view cursor's point and position read
+  // back.
+  void PlaceTimeCursor(CGrpLineData* l0, int points);
   // The cursor records (time marker and the cursors) the view keeps, grown to CursorCount.
   void EnsureCursorRecords();
   // The stored point indexes of cursors 3 and 4 of a measurement window's views.

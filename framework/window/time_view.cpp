@@ -349,20 +349,7 @@ BOOL CSovBaseView::UpdateTimeProfile(CSovMesSbMem* pool, int group, int index1, 
     std::fill(l1->y.begin(), l1->y.end(), l0->y.front());
   }
 
-  if (viewData_->cursors.size() < 3) viewData_->cursors.resize(3, tagSOVMES_CURSOR_ATTRIB{-1, 0, 0.0, 0});
-  tagSOVMES_CURSOR_ATTRIB* c = viewData_->cursors.data();
-  const double first = l0->x.front(), last = l0->x[static_cast<size_t>(points - 1)];
-  if (l0->nIndex >= 0 && c[0].nID < 0 && last - first > 0.0001) {
-    // Weights that sum to 1 keep the cursor inside the measured times.
-    c[0].nID = binding_->AddCursor(graph_, l0->nIndex, 0, 0.67 * first + 0.33 * last);
-    if (c[0].nID >= 0) binding_->SetCursorStyle(graph_, c[0].nID, 0, 0, c[0].crColor);
-    binding_->SetShowCursors(graph_, viewData_->param.nCursors);
-  }
-  for (int n = 0; n < 3; ++n)
-    if (c[n].nID >= 0) {
-      c[n].nPoint = binding_->GetCursorIndex(graph_, c[n].nID);
-      c[n].dPosition = binding_->GetCursorPosition(graph_, c[n].nID);
-    }
+  PlaceTimeCursor(l0, points);
 
   if ((four ? isTwoRangePositionCode(type) : isPositionType(type)) && !info.bWavelength) uy = AXISUNIT_CHANNEL;
   const CSovMesGraphParameter& sp = source->param;
@@ -377,6 +364,23 @@ BOOL CSovBaseView::UpdateTimeProfile(CSovMesSbMem* pool, int group, int index1, 
   binding_->SetShowCursors(graph_, sp.nCursors);
   UpdateGraph(nullptr);
   return 1;
+}
+
+void CSovBaseView::PlaceTimeCursor(CGrpLineData* l0, int points) {
+  if (viewData_->cursors.size() < 3) viewData_->cursors.resize(3, tagSOVMES_CURSOR_ATTRIB{-1, 0, 0.0, 0});
+  tagSOVMES_CURSOR_ATTRIB* c = viewData_->cursors.data();
+  const double first = l0->x.front(), last = l0->x[static_cast<size_t>(points - 1)];
+  if (l0->nIndex >= 0 && c[0].nID < 0 && last - first > 0.0001) {
+    // Weights that sum to 1 keep the cursor inside the measured times.
+    c[0].nID = binding_->AddCursor(graph_, l0->nIndex, 0, 0.67 * first + 0.33 * last);
+    if (c[0].nID >= 0) binding_->SetCursorStyle(graph_, c[0].nID, 0, 0, c[0].crColor);
+    binding_->SetShowCursors(graph_, viewData_->param.nCursors);
+  }
+  for (int n = 0; n < 3; ++n)
+    if (c[n].nID >= 0) {
+      c[n].nPoint = binding_->GetCursorIndex(graph_, c[n].nID);
+      c[n].dPosition = binding_->GetCursorPosition(graph_, c[n].nID);
+    }
 }
 
 BOOL CSovBaseView::GetTimeCursors(int* timeIndex, double* timeX, double* timeY, int* index1, double* x1, double* y1,

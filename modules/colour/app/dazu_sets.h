@@ -120,6 +120,12 @@ struct CDazuDataSet {
   std::vector<double> distributionCursor1, distributionArea;  // not stored
 };
 
+// The range analysis of one stored spectrum: its point, the value at cursor 1 and the area.
+struct CDazuPointAnalysis {
+  int point = 0;
+  double cursor1 = 0, area = 0;
+};
+
 class IDazuSets {
  public:
   virtual ~IDazuSets() = default;
@@ -168,6 +174,10 @@ class IDazuSets {
   // A loaded file: the set takes the members, clears its measuring flag, refills its
   // measure items from its menu switches and mode and shows its members in its controls.
   virtual bool LoadDataSet(int index, const CDazuDataSet& members) { return false; }
+  // Re-evaluation from the stored spectra of a set that is not measuring: each analysis
+  // gives its point the cursor-1 value and the area (and their light distributions), then
+  // the angle curves are built again. False when the set does not exist or measures.
+  virtual bool Reevaluate(int index, const std::vector<CDazuPointAnalysis>& points) { return false; }
 
   // ---- The set's result view (its result document's first view); answers for a set
   // without a view: false, 0 and empty.

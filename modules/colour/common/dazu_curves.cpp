@@ -51,12 +51,15 @@ int seriesOf(const CDazuDataSet& set, bool el, int code) {
 
 }  // namespace
 
+int DazuXSeries(const CDazuDataSet& set, bool el) {
+  if (!el) return kSeriesAngle;
+  return set.elGraph == 1 ? kSeriesCurrent : set.elGraph == 2 ? kSeriesVoltage : kSeriesCurrentDensity;
+}
+
 bool BuildDazuCurves(const CDazuDataSet& set, bool el, int code, int spectra, int latest, CDazuCurves* out) {
   if (!out) return false;
   *out = CDazuCurves{};
-  int xSeries = kSeriesAngle;
-  if (el) xSeries = set.elGraph == 1 ? kSeriesCurrent : set.elGraph == 2 ? kSeriesVoltage : kSeriesCurrentDensity;
-  const std::vector<double>& xs = set.series[static_cast<size_t>(xSeries)];
+  const std::vector<double>& xs = set.series[static_cast<size_t>(DazuXSeries(set, el))];
   const size_t points = std::min(xs.size(), static_cast<size_t>(std::max(set.measuredPoints, 0)));
   if (points == 0 || spectra < 1) return false;
   out->x.assign(xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(points));
@@ -104,7 +107,37 @@ std::string format(const char* f, double v, const std::string& unit) {
   return FormatResultNumber(f, v, unit.c_str());
 }
 
+// The light distribution's "cd/m2" is no unit once divided by the cosine.
+bool dividedByCos(const std::string& unit, int mode, int model, bool divByCos) {
+  return divByCos && strcasecmp(unit.c_str(), "cd/m2") == 0 && mode == 2 && model == 0;
+}
+
+const char* const kColourLines[] = {
+    "Dominant Wavelength  %.4g %s\r\n", "Excitation Purity  %.4g %s\r\n", "Distribution Temperature  %.4g %s\r\n",
+    "CCT  %.4g %s\r\n",                 "duv  %.4g %s\r\n",               "CRI  %.4g %s\r\n"};
+
 }  // namespace
+
+std::string DazuGraphYUnit(bool el, int code, const std::string& unit, int condition, int model, int mode,
+                           bool divByCos) {
+  if (code == 19 && model != 0) return condition == 0 ? "lm" : "cd";
+  if (!el && dividedByCos(unit, mode, model, divByCos)) return {};
+  return unit;
+}
+
+std::string DazuCursorValueLine(int code, double y, double y1, const std::string& unit, int sourceMode,
+                                int condition) {
+  switch (code) {
+    case 12: return format("Luminance  %.4g %s\r\n", y, unit);
+    case 13: return format(sourceMode != 0 ? "Current  %.4g %s\r\n" : "Voltage  %.4g %s\r\n", y, unit);
+    case 14: return FormatResultNumber("Chromaticity Coordinates x %.4g\r\n y: %.4g\r\n", y, y1);
+    case 15: return format("Chromaticity Coordinates x  %.4g %s\r\n", y, unit);
+    case 16: return format("Chromaticity Coordinates y  %.4g %s\r\n", y, unit);
+    case 23:
+      return format(condition != 0 ? "Luminous Intensity  %.4g %s\r\n" : "Luminous Flux  %.4g %s\r\n", y, unit);
+    default: return code >= 17 && code <= 22 ? format(kColourLines[code - 17], y, unit) : std::string();
+  }
+}
 
 std::string FormatDazuInfo(const CDazuInfoSource& s) {
   std::string text = FormatResultNumber("Cursor     %.4g %s\r\n", s.x, s.xUnit.c_str());
@@ -112,18 +145,16 @@ std::string FormatDazuInfo(const CDazuInfoSource& s) {
   if (s.el) {
     if (s.condition != 0 && s.model != 0) unit = "cd";
   } else {
-    if (s.divByCos && strcasecmp(unit.c_str(), "cd/m2") == 0 && s.mode == 2 && s.model == 0) unit.clear();
+    if (dividedByCos(unit, s.mode, s.model, s.divByCos)) unit.clear();
     if (s.condition != 0) unit = "cd";
   }
   const int c = s.code;
   if (c >= 3 && c <= 11) {
-    text += std::string("\r\n") + (s.chromaSystem != 0 ? "uv" : "xy") + "\r\nView angle\t" +
+    const char* system = s.chromaSystem != 0 ? (s.japanese ? "uv色度系" : "uv") : (s.japanese ? "xy色度系" : "xy");
+    text += std::string("\r\n") + system + "\r\n" + (s.japanese ? "視野角" : "View angle") + "\t" +
             (s.observer == 2 ? "2" : "10") + "\r\n\r\n";
   }
-  static const char* const colourLines[] = {
-      "Dominant Wavelength  %.4g %s\r\n", "Excitation Purity  %.4g %s\r\n", "Distribution Temperature  %.4g %s\r\n",
-      "CCT  %.4g %s\r\n",                 "duv  %.4g %s\r\n",               "CRI  %.4g %s\r\n"};
-  if (c >= 6 && c <= 11) return text + format(colourLines[c - 6], s.y, unit);
+  if (c >= 6 && c <= 11) return text + format(kColourLines[c - 6], s.y, unit);
   if (c == 17) return text + "Peak\r\n" + format("   WL   %8.2f %s\r\n", s.y, unit);
   if (c == 18) return text + "Peak\r\n" + format("   FWHM %8.2f %s\r\n", s.y, unit);
   if (c == 0) return text + format("Luminance  %.4g %s\r\n", s.y, unit);

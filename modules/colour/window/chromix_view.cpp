@@ -70,9 +70,11 @@ BOOL CChromixView::CreateGraph(CSovMesSbGraph* binding, uint16_t kind, int extra
   int type = extra;
   if (family >= 0) {
     auto* d = dynamic_cast<CChromixGrpViewData*>(viewData_);
+    // The second entry of either list (uv, Luv) stays the second entry: 1 and 3 give uv in
+    // the chromaticity view and Luv in the lightness view, any other xy or Lab.
     const int stored = d ? d->m_wDiagram : -1;
-    if (family == 0) type = stored == 0 || stored == 1 ? stored : 0;
-    else type = stored == 2 || stored == 3 ? stored : 2;
+    const bool second = stored == 1 || stored == 3;
+    type = family == 0 ? (second ? 1 : 0) : (second ? 3 : 2);
     if (d) d->m_wDiagram = static_cast<uint16_t>(type);
   }
   // The graph module keeps one diagram family per graph: another family gets a new graph.
@@ -314,11 +316,36 @@ BOOL CChromixView::UpdateLabInfo() {
                                Observer(), control_->nGroup, control_->nCurrentFrame);
 }
 
+BOOL CChromixView::FormatXYInfo(char* buffer, int size) { return FormatDiagramInfo(kKindChromaticity, buffer, size); }
+BOOL CChromixView::FormatLabInfo(char* buffer, int size) { return FormatDiagramInfo(kKindLightness, buffer, size); }
+
+BOOL CChromixView::FormatDiagramInfo(uint16_t kind, char* buffer, int size) {
+  CChromixApp* app = ColourApp();
+  if (Kind() != kind || !buffer || size < 1 || !app || !control_ || !app->Settings() || !app->ColourModule()) return 0;
+  const CChromixSettingParam& settings = *app->Settings();
+  const int diagram = Diagram();
+  tagCOLOR_RESULT r{};
+  const BOOL asked = kind == kKindChromaticity ? ColorInfoRequests(diagram, Observer(), settings, &r)
+                                               : LabInfoRequests(diagram, Observer(), settings, &r);
+  if (!asked || !colour::CalcFrameColor(app->DataPool(), settings, app->ColourModule()->isoTable, &r,
+                                        control_->nGroup, control_->nCurrentFrame))
+    return 0;
+  const size_t length = static_cast<size_t>(size);
+  return kind == kKindChromaticity ? colour::FormatColorInfo(buffer, length, r, settings, 1)
+                                   : colour::FormatLabInfo(buffer, length, r, settings, 1, diagram);
+}
+
 int CChromixView::UpdateData(int full) {
   if (IsDazuKind()) {
     if (!viewData_) return 0;
-    UpdateELData();
-    UpdateELInfo();
+    const int latest = control_ && control_->wMeasureState.load() != 0 ? control_->nCurrentFrame.load() : -1;
+    if (Kind() == kKindEl) {
+      UpdateELData(latest);
+      RefreshELInfo();
+    } else {
+      UpdateADData(latest);
+      RefreshADInfo();
+    }
     viewData_->nUpdated = 1;
     return 1;
   }
@@ -333,7 +360,11 @@ int CChromixView::UpdateData(int full) {
 }
 
 int CChromixView::BuildByKind() {
-  if (IsDazuKind()) return UpdateData(1);
+  if (IsDazuKind()) {
+    if (Kind() == kKindEl) UpdateELInfo();
+    else UpdateADInfo();
+    return UpdateData(1);
+  }
   if (!IsColourKind()) return CSovBaseView::BuildByKind();
   CChromixApp* app = ColourApp();
   if (!app || !control_ || !viewData_) return 0;
@@ -342,7 +373,9 @@ int CChromixView::BuildByKind() {
 }
 
 void CChromixView::UpdateInfoByKind() {
-  if (IsDazuKind()) UpdateELInfo();
+  ReevaluateIdleSet();
+  if (Kind() == kKindEl) RefreshELInfo();
+  else if (Kind() == kKindLightDistribution) RefreshADInfo();
   else if (Kind() == kKindChromaticity) UpdateColorInfo();
   else if (Kind() == kKindLightness) UpdateLabInfo();
   else {
@@ -428,132 +461,14 @@ void CChromixView::MarkFrame(int frame) {
   markedFrame_ = frame;
   if (!viewData_ || viewData_->cursors.empty() || viewData_->cursors[0].nID < 0) return;
   tagSOVMES_CURSOR_ATTRIB& marker = viewData_->cursors[0];
-  if (dazuX_.empty() || frame >= static_cast<int>(dazuX_[0].size())) return;
+  const framework::CGrpLineData* line = dazuLines_ > 0 ? viewData_->GetLine(0) : nullptr;
+  if (!line || frame >= static_cast<int>(line->x.size())) return;
   marker.nPoint = frame;
-  marker.dPosition = dazuX_[0][static_cast<size_t>(frame)];
+  marker.dPosition = line->x[static_cast<size_t>(frame)];
   if (graph_ && binding_) {
     binding_->UpdateCursorIndex(graph_, marker.nID, frame);
     UpdateGraph(nullptr);
   }
-}
-
-BOOL CChromixView::UpdateELData() {
-  if (!viewData_) return 0;
-  if (graph_ && binding_) {
-    binding_->DeleteAllGraph(graph_);
-    binding_->DeleteAllCursor(graph_);
-  }
-  dazuIds_.clear();
-  dazuX_.clear();
-  dazuY_.clear();
-  if (viewData_->cursors.empty()) viewData_->cursors.resize(1, tagSOVMES_CURSOR_ATTRIB{-1, 0, 0.0, 0});
-  viewData_->cursors[0].nID = -1;
-  CChromixApp* app = ColourApp();
-  CChromixGrpViewData* d = DazuData();
-  const int index = DazuSetIndex();
-  IDazuSets* sets = app ? app->DazuSets() : nullptr;
-  const CDazuDataSet* set = sets && index >= 0 && index < sets->Count() ? sets->DataSet(index) : nullptr;
-  if (!d || !set) {
-    if (graph_ && binding_) UpdateGraph(nullptr);
-    return 0;
-  }
-  // EL results over the set's EL x item, light distribution over the angle.
-  const bool el = Kind() == kKindEl;
-  const int code = el ? d->m_nDazuItem : d->m_nAdItem;
-  const int xKind = el ? 0 : 7;
-  const int spectra = control_ ? control_->nFrameCount.load() : 0;
-  const int latest = control_ && control_->wMeasureState.load() != 0 ? control_->nCurrentFrame.load() : -1;
-  CDazuCurves curves;
-  if (BuildDazuCurves(*set, el, code, spectra, latest, &curves)) {
-    // A code without series keeps the lines it had.
-    if (curves.unchanged) curves.y = keptY_;
-    keptY_ = curves.y;
-    for (const std::vector<double>& y : curves.y) {
-      const size_t n = std::min(curves.x.size(), y.size());
-      if (n == 0) continue;
-      dazuX_.emplace_back(curves.x.begin(), curves.x.begin() + static_cast<std::ptrdiff_t>(n));
-      dazuY_.emplace_back(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n));
-    }
-  }
-  if (!graph_ || !binding_) return 1;
-  binding_->SetLabel(graph_, GRPMOD_AXIS_X, sets->XAxisTitle(index, xKind).c_str());
-  binding_->SetLabel(graph_, GRPMOD_AXIS_Y, sets->YAxisTitle(index, code).c_str());
-  for (size_t i = 0; i < dazuX_.size(); ++i) {
-    const int id = binding_->AddGraph(graph_, dazuX_[i].data(), dazuY_[i].data(), static_cast<int>(dazuX_[i].size()));
-    dazuIds_.push_back(id);
-    if (id >= 0) binding_->SetGraphStyle(graph_, id, 0, 2, DazuLineColour(code + static_cast<int>(i)));
-  }
-  // One cursor per view data: made at the first update with a usable x range, then kept at
-  // its point (the frame selection moves it).
-  if (!dazuIds_.empty() && dazuIds_[0] >= 0) {
-    tagSOVMES_CURSOR_ATTRIB& marker = viewData_->cursors[0];
-    const std::vector<double>& x = dazuX_[0];
-    double start = 0;
-    if (cursorOwner_ != viewData_) {
-      if (DazuCursorStart(x, &start)) {
-        marker.nID = binding_->AddCursor(graph_, dazuIds_[0], GRPMOD_AXIS_X, start);
-        if (marker.nID >= 0) {
-          cursorOwner_ = viewData_;
-          markedFrame_ = std::clamp(binding_->GetCursorIndex(graph_, marker.nID), 0, static_cast<int>(x.size()) - 1);
-        }
-      }
-    } else {
-      markedFrame_ = std::clamp(markedFrame_, 0, static_cast<int>(x.size()) - 1);
-      marker.nID = binding_->AddCursor(graph_, dazuIds_[0], GRPMOD_AXIS_X, x[static_cast<size_t>(markedFrame_)]);
-      if (marker.nID >= 0) binding_->UpdateCursorIndex(graph_, marker.nID, markedFrame_);
-    }
-    if (marker.nID >= 0) {
-      marker.nPoint = markedFrame_;
-      marker.dPosition = x[static_cast<size_t>(markedFrame_)];
-    }
-  }
-  UpdateGraph(nullptr);
-  return 1;
-}
-
-BOOL CChromixView::UpdateELInfo() {
-  if (!infoBar_ || !IsDazuKind()) return 0;
-  CChromixApp* app = ColourApp();
-  CChromixGrpViewData* d = DazuData();
-  const int index = DazuSetIndex();
-  if (!app || !d || index < 0 || dazuX_.empty() || markedFrame_ < 0 ||
-      markedFrame_ >= static_cast<int>(dazuX_[0].size())) {
-    infoBar_->SetInfoText("");
-    return 0;
-  }
-  const bool el = Kind() == kKindEl;
-  IDazuSets* sets = app->DazuSets();
-  const CDazuDataSet* set = sets && index < sets->Count() ? sets->DataSet(index) : nullptr;
-  const size_t at = static_cast<size_t>(markedFrame_);
-  if (!set || dazuY_[0].size() <= at) {
-    infoBar_->SetInfoText("");
-    return 0;
-  }
-  // The values at the cursor with the graph parameter's units.
-  const framework::CSovMesGraphParameter defaults;
-  const framework::CSovMesGraphParameter& p = control_ && control_->bUseDefault ? defaults : d->param;
-  auto unit = [](int code) {
-    const char* u = code >= 0 ? framework::GetUnitSymbol(static_cast<UINT>(code)) : nullptr;
-    return std::string(u ? u : "");
-  };
-  CDazuInfoSource info;
-  info.el = el;
-  info.code = el ? d->m_nDazuItem : d->m_nAdItem;
-  info.x = dazuX_[0][at];
-  info.y = dazuY_[0][at];
-  info.y1 = dazuY_.size() > 1 && dazuY_[1].size() > at ? dazuY_[1][at] : 0.0;
-  info.xUnit = unit(p.nUnitTypeX);
-  info.yUnit = unit(p.nUnitTypeY);
-  info.condition = set->luminousIntensity;
-  info.model = app->Settings() ? app->Settings()->ModelNo : 0;
-  info.chromaSystem = set->reducedItems;
-  info.observer = d->m_wObserver == 2 ? 2 : 10;
-  info.sourceMode = set->voltageSource;
-  info.mode = set->mode;
-  info.divByCos = app->Settings() && app->Settings()->DivByCos != 0;
-  char text[1024] = {};
-  FormatDazuInfo(text, sizeof text, info);
-  return infoBar_->SetInfoText(text);
 }
 
 LRESULT CChromixView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {

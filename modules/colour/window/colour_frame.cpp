@@ -8,6 +8,7 @@
 #include "modules/colour/app/colour_strings.h"
 #include "modules/colour/app/resource_ids.h"
 #include "modules/colour/common/dazu_lists.h"
+#include "modules/colour/common/dazu_trend.h"
 #include "modules/colour/window/setup_dialog.h"
 #include "modules/colour/window/window_factory.h"
 
@@ -37,6 +38,30 @@ BOOL CSovMesFrm::OnCreateClient() {
     if (special) rows = std::max(rows, 2);
   }
   return CreateRows(std::max(rows, 1));
+}
+
+BOOL CSovMesFrm::CreateDataBar() {
+  if (!app_.Profile().dazu) return CSovBaseFrm::CreateDataBar();
+  auto* bar = new CChromixDataBar(this, [this] { return DataBarSource(); });
+  dataBar_ = bar;
+  if (!bar->Create(this)) {
+    delete bar;
+    dataBar_ = nullptr;
+    return 0;
+  }
+  return 1;
+}
+
+CDataBarSource CSovMesFrm::DataBarSource() {
+  CDataBarSource source;
+  if (IsSelectButtonChecked(kSelectEl)) source.kind = CDataBarSource::kEl;
+  else if (IsSelectButtonChecked(kSelectAd)) source.kind = CDataBarSource::kLightDistribution;
+  else return source;
+  IDazuSets* sets = app_.DazuSets();
+  CChromixControl* c = ColourControl();
+  const int index = sets && c ? app_.AxisContext(c).setIndex : -1;
+  if (index >= 0 && index < sets->Count()) source.set = sets->DataSet(index);
+  return source;
 }
 
 BOOL CSovMesFrm::CreateSelectBar() {
@@ -159,6 +184,11 @@ BOOL CSovMesFrm::SetDisplayMask(uint16_t mask) {
   // distribution) takes it.
   uint16_t special = mask & kSpecialKinds;
   special = static_cast<uint16_t>(special & (~special + 1u));
+  // The DAZU kinds show beside one spectrum kind (a low byte of 1, 2, 4, 8 or 16); with
+  // any other low byte the pane stays without a kind.
+  const unsigned low = mask & 0xFFu;
+  if ((special == kKindEl || special == kKindLightDistribution) && !(low != 0 && (low & (low - 1)) == 0 && low <= 16))
+    special = 0;
   if (special && row < views_.size()) {
     CSovBaseView* v = views_[row++];
     DazuAxisContext context = app_.AxisContext(c);
@@ -333,6 +363,9 @@ void CSovMesFrm::OnDazuUpdate(int set) {
   sets->UpdateViews(set);
   for (uint16_t kind : {kKindEl, kKindLightDistribution})
     if (auto* v = dynamic_cast<CChromixView*>(GetViewByKind(kind)); v && v->DazuSetIndex() == set) v->UpdateData(0);
+  // The time view that trends an item of the set.
+  if (auto* v = dynamic_cast<CChromixView*>(GetViewByKind(0x0100)))
+    if (v->DazuSetIndex() == set && v->ViewData() && IsDazuCursorItem(v->ViewData()->nSelected)) v->UpdateData(0);
   if (link_) link_->SetDrawing(false);
 }
 

@@ -15,6 +15,7 @@
 
 #include "framework/window/sovbasefrm.h"
 #include "modules/colour/app/app.h"
+#include "modules/colour/bars/chromix_data_bar.h"
 #include "modules/colour/window/chromix_view.h"
 
 namespace orvex::colour {
@@ -81,12 +82,18 @@ class CSovMesFrm : public framework::CSovBaseFrm {
   // framework's list without DAZU sets.
   BOOL UpdateCursorInfo() override;
   BOOL IsSelectButtonEnabled(UINT id);
+  // What the colour data bar shows beside its position: the EL or light-distribution kind
+  // when its select button is on, with the window's data set.
+  CDataBarSource DataBarSource();
 
   // The colour setup dialog (tests replace it; none: the colour setup dialog).
   std::function<void(CSovMesFrm& frame, QWidget* parent)> setupRunner;
 
  protected:
   BOOL OnCreateClient() override;
+  // The DAZU build's windows take the colour data bar (CChromixDataBar); the others the
+  // framework's.
+  BOOL CreateDataBar() override;
   BOOL BuildItemList(uint16_t kind);
   // A mask with a single kind, or one that shows a colour diagram, stays.
   uint16_t KeepingKinds() const override { return 0x00FF | kKindChromaticity | kKindLightness; }

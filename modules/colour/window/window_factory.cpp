@@ -28,7 +28,11 @@ bool CColourFrameWindow::OnControlReady() {
   CChromixModule* m = app_.ColourModule();
   if (!frame_ || !m) return false;
   if (frame_->Create(m, &control_, app_.Profile().windowTitle) < 0) return false;
-  if (auto* compare = qobject_cast<QPushButton*>(frame_->DataBar() ? frame_->DataBar()->Control(3010) : nullptr)) {
+  // The "Send to Comparison analysis" button: 3009 on the colour data bar, 3010 on the
+  // framework's.
+  QWidget* button = nullptr;
+  if (framework::CSovBaseDataBar* bar = frame_->DataBar()) button = bar->Control(3009) ? bar->Control(3009) : bar->Control(3010);
+  if (auto* compare = qobject_cast<QPushButton*>(button)) {
     sendToComparison_ = compare->isChecked();
     QObject::connect(compare, &QPushButton::toggled, compare, [this](bool on) { sendToComparison_ = on; });
   }

@@ -660,6 +660,10 @@ void CDazuData::UpdatePointValues(int i) {
   if (!frames_) return;
   double c1 = 0, area = 0;
   if (!frames_->CursorValues(i, &c1, &area)) return;
+  TakePointValues(i, c1, area);
+}
+
+void CDazuData::TakePointValues(int i, double c1, double area) {
   Put(X(kCurs1Value), i, c1);
   Put(X(kAreaValue), i, area);
   const int model = settings_ ? settings_->ModelNo : 0;

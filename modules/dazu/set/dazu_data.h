@@ -163,6 +163,9 @@ class CDazuData {
   void BuildAngleCurves();
   void FindPeakAndWidth(const std::vector<double>& curve, double* peak, double* width) const;
   void UpdatePointValues(int i);
+  // Point i takes a cursor-1 value and an area (as UpdatePointValues does with the values
+  // of its frame).
+  void TakePointValues(int i, double cursor1, double area);
   void CalcZeroAngleValues();
   int CalcAngularFlux();
   double GetUncalibratedValue() const;

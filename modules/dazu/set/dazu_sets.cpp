@@ -348,6 +348,17 @@ int CDazuSets::Condition(int index) {
   return d ? d->data().m_nCondition : 0;
 }
 
+bool CDazuSets::Reevaluate(int index, const std::vector<colour::CDazuPointAnalysis>& points) {
+  CIVILDlg* dlg = Dialog(index);
+  if (!dlg) return false;
+  CDazuData& d = dlg->data();
+  std::lock_guard<std::mutex> g(d.lock());
+  if (d.m_bMeasuring) return false;
+  for (const colour::CDazuPointAnalysis& p : points) d.TakePointValues(p.point, p.cursor1, p.area);
+  d.BuildAngleCurves();
+  return true;
+}
+
 bool CDazuSets::IsMeasuring(int index) {
   CIVILDlg* d = Dialog(index);
   return d && d->data().m_bMeasuring;

@@ -118,6 +118,7 @@ class CDazuSets : public colour::IDazuSets {
   void RunInterrupted(int index) override;
   const colour::CDazuDataSet* DataSet(int index) override;
   bool LoadDataSet(int index, const colour::CDazuDataSet& members) override;
+  bool Reevaluate(int index, const std::vector<colour::CDazuPointAnalysis>& points) override;
   bool HasResultView(int index) override;
   int XAxisKind(int index, int xItem) override;
   int YSeriesCode(int index, int yItem, int xKind, bool firstAxis) override;

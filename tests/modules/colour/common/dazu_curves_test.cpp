@@ -194,6 +194,73 @@ TEST(DazuCurves, InformationTexts) {
   EXPECT_EQ(FormatDazuInfo(big, sizeof big, a), 1);
   EXPECT_STREQ(big, "Cursor     1.25 degree\r\n");
   EXPECT_EQ(FormatDazuInfo(nullptr, 256, a), 0);
+  // In Japanese the colour-system block names the system and the view angle in Japanese;
+  // the value lines stay.
+  s = el(4);
+  s.japanese = true;
+  EXPECT_EQ(FormatDazuInfo(s), "Cursor     1.25 mA/cm2\r\n\r\nxy色度系\r\n視野角\t10\r\n\r\n"
+                               "Chromaticity Coordinates x  0.3123 cd/m2\r\n");
+  s.chromaSystem = 1;
+  s.code = 0;
+  EXPECT_EQ(FormatDazuInfo(s), "Cursor     1.25 mA/cm2\r\nLuminance  0.3123 cd/m2\r\n");
+}
+
+// The y unit of the graph: lumen or candela for the luminous item with a model, the light
+// distribution's luminance divided by the cosine without unit, else the parameter's unit.
+TEST(DazuCurves, GraphYUnit) {
+  struct Case {
+    bool el;
+    int code;
+    const char* unit;
+    int condition, model, mode;
+    bool divByCos;
+    const char* shown;
+  } cases[] = {
+      {true, 19, "lm", 0, 0, 0, false, "lm"},      // no model: the parameter's unit
+      {true, 19, "lm", 1, 0, 0, false, "lm"},
+      {true, 19, "lm", 0, 1, 0, false, "lm"},
+      {true, 19, "lm", 1, 2, 0, false, "cd"},
+      {true, 0, "cd/m2", 1, 1, 2, true, "cd/m2"},  // the EL view never divides
+      {false, 0, "cd/m2", 0, 0, 2, true, ""},
+      {false, 0, "CD/M2", 1, 0, 2, true, ""},
+      {false, 0, "cd/m2", 0, 0, 2, false, "cd/m2"},
+      {false, 0, "cd/m2", 0, 1, 2, true, "cd/m2"},
+      {false, 0, "cd/m2", 0, 0, 0, true, "cd/m2"},
+      {false, 9, "K", 0, 0, 2, true, "K"},
+      {false, 19, "cd/m2", 0, 3, 2, true, "lm"},
+      {false, 19, "cd/m2", 1, 3, 2, true, "cd"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DazuGraphYUnit(c.el, c.code, c.unit, c.condition, c.model, c.mode, c.divByCos), c.shown)
+        << c.el << " " << c.code << " " << c.unit << " " << c.condition << c.model << c.mode << c.divByCos;
+}
+
+// The value line of the spectrum view's cursor text for each DAZU cursor item.
+TEST(DazuCurves, CursorValueLines) {
+  struct Case {
+    int code, source, condition;
+    const char* line;
+  } cases[] = {
+      {12, 0, 0, "Luminance  260.2 cd/m2\r\n"},
+      {13, 0, 0, "Voltage  260.2 cd/m2\r\n"},
+      {13, 1, 0, "Current  260.2 cd/m2\r\n"},
+      {14, 0, 0, "Chromaticity Coordinates x 260.2\r\n y: 0.3293\r\n"},
+      {15, 0, 0, "Chromaticity Coordinates x  260.2 cd/m2\r\n"},
+      {16, 0, 0, "Chromaticity Coordinates y  260.2 cd/m2\r\n"},
+      {17, 0, 0, "Dominant Wavelength  260.2 cd/m2\r\n"},
+      {18, 0, 0, "Excitation Purity  260.2 cd/m2\r\n"},
+      {19, 0, 0, "Distribution Temperature  260.2 cd/m2\r\n"},
+      {20, 0, 0, "CCT  260.2 cd/m2\r\n"},
+      {21, 0, 0, "duv  260.2 cd/m2\r\n"},
+      {22, 0, 0, "CRI  260.2 cd/m2\r\n"},
+      {23, 0, 0, "Luminous Flux  260.2 cd/m2\r\n"},
+      {23, 0, 1, "Luminous Intensity  260.2 cd/m2\r\n"},
+      {11, 0, 0, ""},  // the framework's items keep their line
+      {24, 0, 0, ""},
+      {-1, 0, 0, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DazuCursorValueLine(c.code, 260.25, 0.3293, "cd/m2", c.source, c.condition), c.line) << c.code;
 }
 
 }  // namespace

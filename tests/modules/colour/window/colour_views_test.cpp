@@ -5,6 +5,8 @@
 // colour_frame_lab.png beside the test program).
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <cmath>
@@ -322,6 +324,35 @@ TEST_F(ColourViews, TheSampleViewsAnalysedRangeReachesTheWindow) {
   EXPECT_EQ(b2, a2);
   EXPECT_EQ(a1, v->ViewData()->cursors[1].nPoint);
   EXPECT_DOUBLE_EQ(v->SpectrumAnalysis().y1, illuminant(5)[static_cast<size_t>(a1)]);
+}
+
+// The printed information of the colour diagrams: the current frame's colour text with its
+// heading, drawn beside the graph; nothing without a colour of the frame.
+TEST_F(ColourViews, ThePrintedInformationOfTheDiagrams) {
+  std::vector<HWND> keys = openWithWindows(1);
+  const HWND key = keys[0];
+  measure(key, {illuminant(5)});
+  platform::sendMessage(key, WM_SOVMES_TOGGLEXY, 0, 0);
+  CChromixView* xy = view(key, kKindChromaticity);
+  ASSERT_NE(xy, nullptr);
+  char text[16384];
+  ASSERT_EQ(xy->FormatXYInfo(text, sizeof text), 1);
+  const std::string printed = text;
+  EXPECT_NE(printed.find("Illuminant color type\r\n : Illuminant color\r\n"), std::string::npos) << printed;
+  // The bar shows the same text without the heading.
+  EXPECT_NE(printed.find(infoText(key, kKindChromaticity).substr(0, 18)), std::string::npos);
+  EXPECT_EQ(xy->FormatXYInfo(text, 20), 0);
+  EXPECT_EQ(xy->FormatLabInfo(text, sizeof text), 0);  // not the lightness view
+  QImage page(600, 400, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  QPainter painter(&page);
+  int height = 0;
+  EXPECT_EQ(xy->DrawInformation(&painter, RECT{300, 0, 600, 400}, kKindChromaticity, &height), 1);
+  EXPECT_GT(height, 0);
+  // A frame without colour (no spectrum) prints nothing.
+  control(key)->nCurrentFrame = 5;
+  EXPECT_EQ(xy->DrawInformation(&painter, RECT{300, 0, 600, 400}, kKindChromaticity, &height), 0);
+  EXPECT_EQ(height, 0);
 }
 
 }  // namespace

@@ -5,12 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QImage>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "../common/dazu_fake.h"
 #include "colour_window_fixture.h"
+#include "framework/core/sovbaseapp.h"
+#include "modules/colour/app/resource_ids.h"
 #include "modules/colour/bars/dazu_info_bars.h"
+#include "modules/colour/common/dazu_curves.h"
 #include "modules/colour/common/text_results.h"
 
 namespace orvex::test {
@@ -54,6 +60,10 @@ class DazuViews : public ColourWindowFixture {
     auto* box = v->InfoBar()->findChild<QPlainTextEdit*>();
     return box ? box->toPlainText().toStdString() : std::string();
   }
+
+  // Pictures of the EL view of window el and the light-distribution view of window ad with
+  // their bars, and of el's printed band; checks the printed information's font.
+  void pictures(CSovMesFrm* el, CSovMesFrm* ad, const std::string& language);
 
   std::shared_ptr<RecordingDazuSets> sets = std::make_shared<RecordingDazuSets>();
   std::vector<HWND> keys;
@@ -325,6 +335,325 @@ TEST_F(DazuViews, ChangedSetRedrawsItsViews) {
   f->show();
   drain();
   EXPECT_TRUE(renderToPng(f, "dazu_el_view.png"));
+}
+
+// Text as the information box shows it (line ends without CR).
+std::string withoutCr(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
+}
+
+// Each item of the EL view: the two lines of the view data in the item's colours, the
+// drawn series, the kept cursor and the information text with the control's units.
+TEST_F(DazuViews, ElLinesColoursAndInformationPerItem) {
+  app.Settings()->EL1 = 1;  // the axis of the set's EL item (current)
+  CSovMesFrm* f = frame(keys[0]);
+  f->OnSelectCommand(kSelectEl);
+  CChromixView* el = view(keys[0], kKindEl);
+  ASSERT_NE(el, nullptr);
+  CDazuDataSet& set = sets->sets[0];
+  const auto& s = set.series;
+  struct Case {
+    int code, model, condition;
+    std::vector<std::vector<double>> y;
+    const char* text;
+  } cases[] = {
+      {0, 0, 0, {s[kSeriesLuminance]}, "Cursor     0.05 mA\r\nLuminance  260.2 cd/m2\r\n"},
+      {0, 1, 1, {s[kSeriesLuminance]}, "Cursor     0.05 mA\r\nLuminance  260.2 cd\r\n"},
+      {3, 0, 0, {s[kSeriesChromaX], s[kSeriesChromaY]},
+       "Cursor     0.05 mA\r\n\r\nxy\r\nView angle\t10\r\n\r\nChromaticity Coordinates x 0.3131\r\n y: 0.3293\r\n"},
+      {9, 0, 0, {s[kSeriesCct]}, "Cursor     0.05 mA\r\n\r\nxy\r\nView angle\t10\r\n\r\nCCT  6480 K\r\n"},
+      {2, 0, 1, {std::vector<double>(3, 0.0)}, "Cursor     0.05 mA\r\nCurrent efficiency  0 cd/A\r\n"},
+      {19, 1, 0, {s[kSeriesLuminous]}, "Cursor     0.05 mA\r\nLuminous Flux  0.031 lm\r\n"},
+      {19, 1, 1, {s[kSeriesLuminous]}, "Cursor     0.05 mA\r\nLuminous Intensity  0.031 cd\r\n"},
+      {22, 0, 0, {s[kSeriesRadiantFlux]}, "Cursor     0.05 mA\r\nRadiant Flux  3.5e-005 W\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.code << " " << c.model << c.condition);
+    app.Settings()->ModelNo = c.model;
+    set.luminousIntensity = c.condition;
+    el->DazuData()->m_nDazuItem = c.code;
+    ASSERT_EQ(el->BuildByKind(), 1);
+    ASSERT_EQ(el->ViewData()->lines.size(), 2u);
+    EXPECT_EQ(el->ViewData()->lines[0]->style.crColor, DazuLineColour(c.code));
+    EXPECT_EQ(el->ViewData()->lines[1]->style.crColor, DazuLineColour(c.code + 1));
+    EXPECT_EQ(el->DazuY(), c.y);
+    EXPECT_EQ(el->DazuX()[0], s[kSeriesCurrent]);
+    EXPECT_EQ(el->Binding()->GetGraphCount(el->GraphHandle()), static_cast<int>(c.y.size()));
+    EXPECT_EQ(el->MarkedFrame(), 1);  // made once at 0.33 x last + 0.65 x first, then kept
+    EXPECT_EQ(infoText(el), withoutCr(c.text));
+    // The same text from the cursor-value record at that point.
+    framework::tagSOVMES_TIME_ANALYSIS record{};
+    record.index = 1;
+    record.x = el->DazuX()[0][1];
+    record.y = el->DazuY()[0][1];
+    const framework::CSovMesGraphParameter param = el->DazuParameter();
+    char text[1024];
+    ASSERT_EQ(el->FormatELInfo(text, sizeof text, &record, &param), 1);
+    EXPECT_STREQ(text, c.text);
+    EXPECT_EQ(el->FormatELInfo(text, 10, &record, &param), 0);  // too small: nothing copied
+    EXPECT_EQ(el->FormatELInfo(text, sizeof text, nullptr, &param), 0);
+    EXPECT_EQ(el->FormatELInfo(text, sizeof text, &record, nullptr), 0);
+    EXPECT_EQ(el->FormatADInfo(text, sizeof text, &record, &param), 0);  // not the light distribution
+  }
+  app.Settings()->ModelNo = 0;
+  set.luminousIntensity = 0;
+  // A set without points: two empty lines, nothing drawn, an empty text.
+  set.measuredPoints = 0;
+  ASSERT_EQ(el->BuildByKind(), 1);
+  EXPECT_EQ(el->ViewData()->lines.size(), 2u);
+  EXPECT_TRUE(el->DazuY().empty());
+  EXPECT_EQ(el->Binding()->GetGraphCount(el->GraphHandle()), 0);
+  EXPECT_EQ(infoText(el), "");
+}
+
+// A cursor the user dragged in the graph stays there through the updates of the dragging
+// (each mouse move updates the view), and the information follows it.
+TEST_F(DazuViews, DraggedCursorStays) {
+  CSovMesFrm* f = frame(keys[0]);
+  f->OnSelectCommand(kSelectEl);
+  CChromixView* el = view(keys[0], kKindEl);
+  ASSERT_NE(el, nullptr);
+  ASSERT_EQ(el->MarkedFrame(), 1);
+  const int cursor = el->ViewData()->cursors[0].nID;
+  ASSERT_GE(cursor, 0);
+  // The graph moves its cursor as the mouse drags it.
+  ASSERT_TRUE(el->Binding()->UpdateCursorIndex(el->GraphHandle(), cursor, 2));
+  el->UpdateData(0);
+  EXPECT_EQ(el->MarkedFrame(), 2);
+  EXPECT_EQ(el->ViewData()->cursors[0].nPoint, 2);
+  EXPECT_NE(infoText(el).find("Luminance  512 cd/m2"), std::string::npos) << infoText(el);
+  el->UpdateData(0);
+  int index = -1;
+  ASSERT_TRUE(el->GetCursor(0, nullptr, &index, nullptr));
+  EXPECT_EQ(index, 2);
+}
+
+// The light distribution over the angle: the luminance divided by the cosine has no unit,
+// the luminous item reads "Luminous efficacy" or "Luminous Intensity", an item without series
+// keeps the values its lines had.
+TEST_F(DazuViews, LightDistributionUnitsAndKeptLines) {
+  CSovMesFrm* f = frame(keys[1]);
+  f->OnSelectCommand(kSelectAd);
+  CChromixView* ad = view(keys[1], kKindLightDistribution);
+  ASSERT_NE(ad, nullptr);
+  CDazuDataSet& set = sets->sets[1];
+  const auto& s = set.series;
+  struct Case {
+    int code, divByCos, condition;
+    const char* text;
+  } cases[] = {
+      {0, 1, 0, "Cursor     0 degree\r\nLuminance  260.2 \r\n"},
+      {0, 0, 0, "Cursor     0 degree\r\nLuminance  260.2 cd/m2\r\n"},
+      {0, 1, 1, "Cursor     0 degree\r\nLuminance  260.2 cd\r\n"},
+      {19, 0, 0, "Cursor     0 degree\r\nLuminous efficacy  0.031 lm\r\n"},
+      {19, 0, 1, "Cursor     0 degree\r\nLuminous Intensity  0.031 cd\r\n"},
+      {3, 0, 0, "Cursor     0 degree\r\n\r\nxy\r\nView angle\t10\r\n\r\nChromaticity\r\nCoordinates x 0.3131 y: 0.3293\r\n"},
+      {1, 0, 0, "Cursor     0 degree\r\n"},  // no value line; the x y lines stay
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.code << " " << c.divByCos << c.condition);
+    app.Settings()->DivByCos = c.divByCos;
+    set.luminousIntensity = c.condition;
+    ad->DazuData()->m_nAdItem = c.code;
+    ASSERT_EQ(ad->UpdateData(0), 1);
+    EXPECT_EQ(ad->DazuX()[0], s[kSeriesAngle]);
+    EXPECT_EQ(ad->MarkedFrame(), 1);
+    EXPECT_EQ(infoText(ad), withoutCr(c.text));
+  }
+  EXPECT_EQ(ad->DazuY()[0], s[kSeriesChromaX]);
+  EXPECT_EQ(ad->ViewData()->lines[1]->y, s[kSeriesChromaY]);
+  app.Settings()->DivByCos = 0;
+  set.luminousIntensity = 0;
+  // The EL operations leave the light-distribution view alone.
+  EXPECT_EQ(ad->UpdateELInfo(), 0);
+  EXPECT_EQ(ad->UpdateELData(-1), 0);
+  EXPECT_EQ(ad->RefreshELInfo(), 0);
+  EXPECT_EQ(ad->UpdateADInfo(), 1);
+}
+
+// Which pane a display mask gives the special kinds: the first of them, and the DAZU kinds
+// only beside one spectrum kind.
+TEST_F(DazuViews, DisplayMaskGivesTheSpecialPane) {
+  CSovMesFrm* f = frame(keys[0]);
+  struct Case {
+    uint16_t mask;
+    uint16_t shown;  // the special kind with a pane, 0 for none
+  } cases[] = {
+      {0x1001, kKindEl},
+      {0x1010, kKindEl},
+      {0x2004, kKindLightDistribution},
+      {0x1020, 0},  // low byte 32
+      {0x2020, 0},
+      {0x1003, 0},  // two spectrum kinds
+      {0x1000, 0},  // none
+      {0x1401, kKindChromaticity},
+      {0x1420, kKindChromaticity},
+      {0x3001, kKindEl},
+      {0x3020, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.mask);
+    ASSERT_TRUE(f->SetDisplayMask(c.mask));
+    EXPECT_EQ(control(keys[0])->wDisplayMask, c.mask);
+    for (uint16_t kind : {kKindChromaticity, kKindEl, kKindLightDistribution})
+      EXPECT_EQ(f->GetViewByKind(kind) != nullptr, kind == c.shown) << kind;
+    EXPECT_EQ(f->BuildELItemList(), c.shown == kKindEl ? 1 : 0);
+    EXPECT_EQ(f->BuildADItemList(), c.shown == kKindLightDistribution ? 1 : 0);
+  }
+  // A diagram pane keeps the list entry of the stored diagram: the second (uv, Luv) stays
+  // the second, any other gives the first.
+  const struct {
+    uint16_t kind;
+    WORD stored, shown;
+  } diagrams[] = {{kKindLightness, 0, 2}, {kKindLightness, 1, 3}, {kKindLightness, 2, 2}, {kKindLightness, 3, 3},
+                  {kKindLightness, 7, 2}, {kKindChromaticity, 0, 0}, {kKindChromaticity, 1, 1},
+                  {kKindChromaticity, 2, 0}, {kKindChromaticity, 3, 1}, {kKindChromaticity, 9, 0}};
+  for (const auto& c : diagrams) {
+    SCOPED_TRACE(testing::Message() << c.kind << " " << c.stored);
+    control(keys[0])->CreateViewData(c.kind);
+    CChromixGrpViewData* data = control(keys[0])->FindViewData(c.kind);
+    ASSERT_NE(data, nullptr);
+    data->m_wDiagram = c.stored;
+    ASSERT_TRUE(f->SetDisplayMask(static_cast<uint16_t>(c.kind | 1)));
+    EXPECT_EQ(data->m_wDiagram, c.shown);
+  }
+  // The EL view data kept its kind and item through the masks that showed no EL pane.
+  CChromixGrpViewData* d = control(keys[0])->FindViewData(kKindEl);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->wKind, kKindEl);
+}
+
+// The time view's cursor text of a DAZU cursor item: the framework's text with the item's
+// value line in place of the intensity line.
+TEST_F(DazuViews, CursorItemValueText) {
+  CSovMesFrm* f = frame(keys[0]);
+  f->ToggleTimeView();
+  auto* t = dynamic_cast<CChromixView*>(f->GetViewByKind(0x100));
+  ASSERT_NE(t, nullptr);
+  sets->sets[0].voltageSource = 1;
+  auto& lines = t->ViewData()->lines;
+  while (lines.size() < 2) lines.push_back(std::make_unique<framework::CGrpLineData>());
+  lines[1]->y = {0.329, 0.3293, 0.3301};
+  framework::tagSOVMES_TIME_ANALYSIS r{};
+  r.index = 1;
+  r.x = 5.0;
+  r.y = 0.05;
+  framework::CSovMesGraphParameter p;
+  p.nUnitTypeX = 12;  // s
+  p.nUnitTypeY = 43;  // mA
+  const std::string rest =
+      "Delta Cursor1     0.00 s\r\n              0.00 mA\r\nDelta Cursor2     0.00 s\r\n"
+      "              0.00 mA\r\nDeltaTime     0.00 s\r\n";
+  struct Case {
+    int code;
+    const char* line;
+  } cases[] = {
+      {5, "Intensity     0.05 mA\r\n"},  // a framework item
+      {12, "Luminance  0.05 mA\r\n"},
+      {13, "Current  0.05 mA\r\n"},
+      {14, "Chromaticity Coordinates x 0.05\r\n y: 0.3293\r\n"},
+      {20, "CCT  0.05 mA\r\n"},
+      {22, "CRI  0.05 mA\r\n"},
+      {23, "Luminous Flux  0.05 mA\r\n"},
+  };
+  char text[1024];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    t->ViewData()->nSelected = c.code;
+    ASSERT_EQ(t->FormatValueText2(text, sizeof text, r, p), 1);
+    EXPECT_EQ(std::string(text), std::string("Cursor       5.000 s\r\n") + c.line + rest);
+    EXPECT_EQ(t->FormatValueText2(text, 40, r, p), 0);
+  }
+}
+
+// The printed band of the EL view: the information at the cursor beside the graph, its
+// font width the smaller side of the rectangle over 30; pictures of the view and the page.
+void DazuViews::pictures(CSovMesFrm* el, CSovMesFrm* ad, const std::string& language) {
+  if (!el->GetViewByKind(kKindEl)) el->OnSelectCommand(kSelectEl);
+  if (!ad->GetViewByKind(kKindLightDistribution)) ad->OnSelectCommand(kSelectAd);
+  // The light distribution of x and y (two lines); the lists show the items drawn.
+  auto* distribution = dynamic_cast<CChromixView*>(ad->GetViewByKind(kKindLightDistribution));
+  ASSERT_NE(distribution, nullptr);
+  distribution->DazuData()->m_nAdItem = 3;
+  EXPECT_TRUE(ad->BuildADItemList());
+  distribution->UpdateData(0);
+  EXPECT_TRUE(el->BuildELItemList());
+  for (CSovMesFrm* f : {el, ad}) {
+    f->resize(900, 600);
+    f->show();
+  }
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_TRUE(renderToPng(el, "dazu_el_view_" + language + ".png"));
+  EXPECT_TRUE(renderToPng(ad, "dazu_ad_view_" + language + ".png"));
+  auto* v = dynamic_cast<CChromixView*>(el->GetViewByKind(kKindEl));
+  ASSERT_NE(v, nullptr);
+  v->ViewData()->param.nInfoPanel = 1;
+  QImage page(1100, 780, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  {
+    QPainter painter(&page);
+    const RECT header{5, 5, 1090, 40}, band{5, 50, 1090, 560}, footer{5, 580, 1090, 770};
+    EXPECT_EQ(el->PrintKind(painter, kKindEl, &header, band, &footer), 1);
+    int a = 0, b = 0, c = 0;
+    EXPECT_EQ(v->DrawInformation(&painter, RECT{0, 0, 300, 200}, kKindEl, &a), 1);
+    EXPECT_EQ(v->DrawInformation(&painter, RECT{0, 0, 200, 300}, kKindEl, &b), 1);
+    EXPECT_EQ(v->DrawInformation(&painter, RECT{0, 0, 300, 300}, kKindEl, &c), 1);
+    page.fill(Qt::white);
+    EXPECT_GT(a, 0);
+    EXPECT_EQ(a, b);  // the same smaller side, the same font
+    EXPECT_GT(c, a);  // a larger font
+    el->PrintKind(painter, kKindEl, &header, band, &footer);
+  }
+  const QString name = QString::fromStdString(
+      platform::moduleFolderOf(reinterpret_cast<const void*>(&ModuleHost::proc)) + "/dazu_el_printed_" + language + ".png");
+  EXPECT_TRUE(page.save(name));
+}
+
+TEST_F(DazuViews, PrintedInformationAndPictures) {
+  app.Settings()->EL1 = 1;
+  pictures(frame(keys[0]), frame(keys[1]), "en");
+  // A view with nothing drawn prints no information.
+  CChromixView* v = view(keys[0], kKindEl);
+  ASSERT_NE(v, nullptr);
+  sets->sets[0].measuredPoints = 0;
+  v->UpdateData(0);
+  QImage image(300, 200, QImage::Format_RGB32);
+  QPainter painter(&image);
+  int used = -1;
+  EXPECT_EQ(v->DrawInformation(&painter, RECT{0, 0, 300, 200}, kKindEl, &used), 0);
+  EXPECT_EQ(used, 0);
+}
+
+class DazuViewsInJapanese : public DazuViews {
+ protected:
+  void SetUp() override {
+    colour::SetColourLanguage(1);
+    framework::SetJapaneseLanguage(1);
+    DazuViews::SetUp();
+  }
+  void TearDown() override {
+    DazuViews::TearDown();
+    colour::SetColourLanguage(0);
+    framework::SetJapaneseLanguage(0);
+  }
+};
+
+TEST_F(DazuViewsInJapanese, ListsTextsAndPictures) {
+  app.Settings()->EL1 = 1;
+  CSovMesFrm* f = frame(keys[0]);
+  f->OnSelectCommand(kSelectEl);
+  CChromixView* el = view(keys[0], kKindEl);
+  ASSERT_NE(el, nullptr);
+  EXPECT_EQ(el->InfoBar()->TemplateId(), 10017);
+  auto* list = qobject_cast<QComboBox*>(el->InfoBar()->Control(3561));
+  ASSERT_NE(list, nullptr);
+  ASSERT_GT(list->count(), 5);
+  EXPECT_NE(list->itemText(0).toStdString(), "Luminance");
+  el->DazuData()->m_nDazuItem = 9;
+  el->UpdateData(0);
+  EXPECT_EQ(infoText(el), withoutCr("Cursor     0.05 mA\r\n\r\nxy色度系\r\n視野角\t10\r\n\r\nCCT  6480 K\r\n"));
+  pictures(f, frame(keys[1]), "ja");
 }
 
 }  // namespace

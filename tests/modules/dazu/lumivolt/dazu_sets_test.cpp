@@ -99,6 +99,37 @@ TEST_F(DazuSets, AMeasuringSetIsNotClosed) {
 }
 
 
+// A set that does not measure takes the re-evaluated points (cursor-1 values, areas and
+// their light distributions) and builds its displayed curves again; a measuring set and an
+// index outside the sets take nothing.
+TEST_F(DazuSets, ReevaluationTakesThePointsUnlessMeasuring) {
+  openWithWindows(1);
+  CIVILDlg* d = sets->Dialog(0);
+  ASSERT_NE(d, nullptr);
+  dazu::CDazuData& data = d->data();
+  data.S(colour::kSeriesAngle) = {-10.0, 0.0, 10.0};
+  data.m_dStartInput = -10.0;  // a scan from a negative angle shows the curves as measured
+  const std::vector<colour::CDazuPointAnalysis> points = {{0, 5.0, 50.0}, {1, 10.0, 100.0}, {2, 20.0, 200.0}};
+  ASSERT_TRUE(sets->Reevaluate(0, points));
+  {
+    std::lock_guard<std::mutex> g(data.lock());
+    EXPECT_EQ(data.X(dazu::kCurs1Value), (std::vector<double>{5.0, 10.0, 20.0}));
+    EXPECT_EQ(data.X(dazu::kAreaValue), (std::vector<double>{50.0, 100.0, 200.0}));
+    // Normalised to the point at 0 degrees.
+    ASSERT_EQ(data.X(dazu::kDistCurs1).size(), 3u);
+    EXPECT_DOUBLE_EQ(data.X(dazu::kDistCurs1)[1], 1.0);
+    EXPECT_DOUBLE_EQ(data.X(dazu::kDistArea)[1], 1.0);
+    EXPECT_EQ(data.X(dazu::kDistCurs1Disp), data.X(dazu::kDistCurs1));
+    EXPECT_EQ(data.X(dazu::kDistAreaDisp), data.X(dazu::kDistArea));
+  }
+  data.m_bMeasuring = 1;
+  EXPECT_FALSE(sets->Reevaluate(0, {{0, -1.0, -1.0}}));
+  data.m_bMeasuring = 0;
+  EXPECT_FALSE(sets->Reevaluate(3, points));
+  std::lock_guard<std::mutex> g(data.lock());
+  EXPECT_EQ(data.X(dazu::kCurs1Value)[0], 5.0);
+}
+
 TEST(DazuDialogs, MeasureConditionRemainTimeAndStageMoving) {
   qtApp();
   colour::CChromixSettingParam s;

@@ -172,6 +172,13 @@ class LumivoltHost : public ::testing::Test {
     std::lock_guard<std::mutex> guard(lock);
     return static_cast<int>(std::count(boxes.begin(), boxes.end(), text));
   }
+  // The text of a control of the set's window's data bar, after a select button (0 none)
+  // and a position (0 as it is); "?" without the bar or control.
+  std::string barText(int index, int id, int select = 0, int position = 0) {
+    char text[64] = "";
+    auto fn = test::probe<int (*)(int, int, int, int, char*, int)>(m, "LumivoltProbe_DataBar");
+    return fn(index, select, position, id, text, sizeof text) == 1 ? std::string(text) : std::string("?");
+  }
   bool click(int index, int id) { return test::probe<int (*)(int, int)>(m, "LumivoltProbe_Click")(index, id) == 1; }
   CDazuDataSet dataSet(int index) {
     auto fn = test::probe<const CDazuDataSet* (*)(int)>(m, "LumivoltProbe_DataSet");
@@ -298,6 +305,16 @@ TEST_F(LumivoltHost, ALinearSweepRunsThroughTheHostAndItsFileReopens) {
   EXPECT_EQ(Datapool_GetBlockCount(group, BLOCKKIND_SAMPLE), 6);
   // The planned levels in order, the output on once and off last.
   ASSERT_NO_FATAL_FAILURE(expectLevels({0, -2, 2e-3, 4e-3, 6e-3, 8e-3, 10e-3, -1}));
+
+  // The sweep's window shows its EL view; its data bar the planned level of the point it
+  // shows, in mA, and the frame time once the EL view is closed.
+  EXPECT_EQ(barText(0, 3009), "Send to Comparison analysis");
+  EXPECT_EQ(barText(0, 3008, 0, 3), "4.000");
+  EXPECT_EQ(barText(0, 3012), "mA");
+  EXPECT_EQ(barText(0, 3008, 0, 6), "10.000");
+  EXPECT_NE(barText(0, 3012, 2223, 2), "mA");
+  barText(0, 3008, 2223);  // the EL view again
+  EXPECT_EQ(barText(0, 3008, 0, 2), "2.000");
 
   // Each point: the peer's reading, and the set's own quantities of that very frame.
   const CDazuDataSet set = dataSet(0);
@@ -694,6 +711,83 @@ TEST_F(LumivoltHost, StopDuringTheCountdown) {
   ASSERT_TRUE(waitFor([&] { return idle(0); }));
   EXPECT_EQ(probe(0, "point"), 3);
   ASSERT_NO_FATAL_FAILURE(expectLevels({0, -2, 2e-3, 4e-3, -1}));
+}
+
+// A 20-step current sweep in the window's EL view: the Analyze list of the mode-0 set
+// (Luminance first), the curve of the set's luminance over its current density, and the
+// values at the view's cursor (made during the run, then kept).
+TEST_F(LumivoltHost, TheElViewShowsTheSweepsSeries) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_TRUE(prepareSweep(0, 1, 20, 1));
+  ASSERT_TRUE(click(0, 3541));
+  ASSERT_TRUE(waitFor([&] { return idle(0); })) << "point " << probe(0, "point");
+  platform::pumpFor(500);
+  const CDazuDataSet set = dataSet(0);
+  const std::vector<double>& density = set.series[colour::kSeriesCurrentDensity];
+  const std::vector<double>& luminance = set.series[colour::kSeriesLuminance];
+  ASSERT_EQ(density.size(), 20u);
+  ASSERT_EQ(luminance.size(), 20u);
+  auto view = test::probe<int (*)(int, int, const char*, char*, int, double*, int)>(m, "LumivoltProbe_DazuView");
+  char text[4096] = {};
+  ASSERT_GT(view(0, 0x1000, "list", text, sizeof text, nullptr, 0), 0);
+  const std::string list = text;
+  EXPECT_EQ(list.substr(0, list.find('\n')), "Luminance") << list;
+  EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 16) << list;
+  std::vector<double> x(20), y(20);
+  ASSERT_EQ(view(0, 0x1000, "x", nullptr, 0, x.data(), 20), 20);
+  ASSERT_EQ(view(0, 0x1000, "y", nullptr, 0, y.data(), 20), 20);
+  EXPECT_EQ(x, density);
+  EXPECT_EQ(y, luminance);
+  const int cursor = view(0, 0x1000, "cursor", nullptr, 0, nullptr, 0);
+  ASSERT_GE(cursor, 0);
+  ASSERT_LT(cursor, 20);
+  const size_t at = static_cast<size_t>(cursor);
+  ASSERT_GT(view(0, 0x1000, "info", text, sizeof text, nullptr, 0), 0);
+  EXPECT_EQ(std::string(text), platform::strformatC("Cursor     %.4g mA/cm2\nLuminance  %.4g cd/m2\n", x[at], y[at]));
+  // The voltage item: the GS610's readings over the same x, the text at the kept cursor.
+  double item = 1;
+  ASSERT_EQ(view(0, 0x1000, "item", nullptr, 0, &item, 1), 1);
+  const std::vector<double>& voltage = set.series[colour::kSeriesVoltage];
+  ASSERT_EQ(view(0, 0x1000, "y", nullptr, 0, y.data(), 20), 20);
+  EXPECT_EQ(y, voltage);
+  EXPECT_NEAR(y[9], deviceVoltage(10e-3, false), 1e-4);
+  EXPECT_EQ(view(0, 0x1000, "cursor", nullptr, 0, nullptr, 0), cursor);
+  ASSERT_GT(view(0, 0x1000, "info", text, sizeof text, nullptr, 0), 0);
+  EXPECT_EQ(std::string(text), platform::strformatC("Cursor     %.4g mA/cm2\nVoltage  %.4g V\n", x[at], y[at]));
+}
+
+// An angular scan in the window's light-distribution view: the twelve items of the first
+// chromaticity system, the chromaticity x and y over the stage angle, the text at the cursor.
+TEST_F(LumivoltHost, TheLightDistributionViewShowsTheScan) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_TRUE(prepareScan(0, -30, 30, 10, 5));
+  ASSERT_TRUE(click(0, 3541));
+  ASSERT_TRUE(waitFor([&] { return idle(0); })) << "point " << probe(0, "point");
+  platform::pumpFor(300);
+  const CDazuDataSet set = dataSet(0);
+  const std::vector<double>& angle = set.series[colour::kSeriesAngle];
+  ASSERT_EQ(angle.size(), 7u);
+  auto view = test::probe<int (*)(int, int, const char*, char*, int, double*, int)>(m, "LumivoltProbe_DazuView");
+  char text[4096] = {};
+  ASSERT_GT(view(0, 0x2000, "list", text, sizeof text, nullptr, 0), 0);
+  const std::string list = text;
+  EXPECT_EQ(list.substr(0, list.find('\n')), "Luminance") << list;
+  EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 12) << list;
+  double item = 3;
+  ASSERT_EQ(view(0, 0x2000, "item", nullptr, 0, &item, 1), 1);
+  std::vector<double> x(7), y(7);
+  ASSERT_EQ(view(0, 0x2000, "x", nullptr, 0, x.data(), 7), 7);
+  ASSERT_EQ(view(0, 0x2000, "y", nullptr, 0, y.data(), 7), 7);
+  EXPECT_EQ(x, angle);
+  EXPECT_EQ(y, set.series[colour::kSeriesChromaX]);
+  const int cursor = view(0, 0x2000, "cursor", nullptr, 0, nullptr, 0);
+  ASSERT_GE(cursor, 0);
+  ASSERT_LT(cursor, 7);
+  const size_t at = static_cast<size_t>(cursor);
+  ASSERT_GT(view(0, 0x2000, "info", text, sizeof text, nullptr, 0), 0);
+  EXPECT_EQ(std::string(text),
+            platform::strformatC("Cursor     %.4g degree\n\nxy\nView angle\t10\n\nChromaticity\nCoordinates x %.4g y: %.4g\n",
+                                 x[at], y[at], set.series[colour::kSeriesChromaY][at]));
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // Lumivolt as the host's tests load it: the module's own set-up (its application, ".OLE"
 // codec, colour windows, comparison and DAZU sets) and probes through which the tests work
 // a window's control dialog and read its data set.
+#include <QComboBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "modules/dazu/lumivolt/lumivolt.cpp"
+#include "modules/colour/window/colour_frame.h"
 #include "modules/dazu/results/civil_view.h"
 #include "modules/dazu/results/grid_view.h"
 #include "modules/dazu/results/led_graph_dlg.h"
@@ -170,6 +173,21 @@ ORVEX_EXPORT int LumivoltProbe_Click(int index, int id) {
   return 1;
 }
 
+// The data bar of the set's colour window: the select button pressed first (0: none), the
+// position shown (0: as it is), then the text of control id into buffer. 1, or 0 without the
+// window, its bar or the control.
+ORVEX_EXPORT int LumivoltProbe_DataBar(int index, int select, int position, int id, char* buffer, int size) {
+  orvex::dazu::CIVILDlg* d = dialog(index);
+  auto* w = d ? dynamic_cast<orvex::colour::CColourFrameWindow*>(d->frame()) : nullptr;
+  orvex::colour::CSovMesFrm* f = w ? w->Frame() : nullptr;
+  orvex::framework::CSovBaseDataBar* bar = f ? f->DataBar() : nullptr;
+  if (!bar || !bar->Control(id) || !buffer || size < 1) return 0;
+  if (select) f->OnSelectCommand(static_cast<UINT>(select));
+  if (position > 0) bar->SetPosition(position);
+  std::snprintf(buffer, static_cast<size_t>(size), "%s", bar->ControlText(id).c_str());
+  return 1;
+}
+
 // The file members of the set as a snapshot (null for none); valid until the next call.
 ORVEX_EXPORT const orvex::colour::CDazuDataSet* LumivoltProbe_DataSet(int index) {
   static orvex::colour::CDazuDataSet kept;
@@ -243,6 +261,52 @@ ORVEX_EXPORT int LumivoltProbe_LedGraphOk(int index) {
   dlg.show();
   dlg.OnOK();
   return 1;
+}
+
+// The colour window of set index with its EL view (kind 0x1000) or light-distribution view
+// (0x2000) shown: "list" the Analyze list's texts, a line each, or "info" the information
+// box into text (when it fits size); "x" or "y" the values of line 0 drawn into values (at
+// most max); "cursor" the point of the view's cursor; "item" the view shows the item
+// code values[0]. The length, count, point or 1; -1 without the window or the view, or for
+// another name.
+ORVEX_EXPORT int LumivoltProbe_DazuView(int index, int kind, const char* what, char* text, int size, double* values,
+                                        int max) {
+  using namespace orvex::colour;
+  if (index < 0 || index >= static_cast<int>(g_app.m_aGroupIds.size())) return -1;
+  CSovMesFrm* frame = nullptr;
+  for (orvex::framework::CSovMesControl* c : g_app.Controls())
+    if (c->nGroup == g_app.m_aGroupIds[static_cast<size_t>(index)])
+      if (auto* w = dynamic_cast<CColourFrameWindow*>(c->pFrame)) frame = w->Frame();
+  if (!frame || (kind != kKindEl && kind != kKindLightDistribution)) return -1;
+  const uint16_t k = static_cast<uint16_t>(kind);
+  if (!frame->GetViewByKind(k)) frame->OnSelectCommand(k == kKindEl ? kSelectEl : kSelectAd);
+  auto* v = dynamic_cast<CChromixView*>(frame->GetViewByKind(k));
+  if (!v || !v->InfoBar()) return -1;
+  const std::string n = what ? what : "";
+  if (n == "cursor") return v->MarkedFrame();
+  if (n == "item" && values && v->DazuData()) {
+    (k == kKindEl ? v->DazuData()->m_nDazuItem : v->DazuData()->m_nAdItem) = static_cast<int>(values[0]);
+    v->UpdateData(0);
+    return 1;
+  }
+  if (n == "x" || n == "y") {
+    const std::vector<std::vector<double>> lines = n == "x" ? v->DazuX() : v->DazuY();
+    if (lines.empty()) return 0;
+    for (size_t i = 0; values && i < lines[0].size() && static_cast<int>(i) < max; ++i) values[i] = lines[0][i];
+    return static_cast<int>(lines[0].size());
+  }
+  std::string out;
+  if (n == "list") {
+    auto* list = qobject_cast<QComboBox*>(v->InfoBar()->Control(k == kKindEl ? 3561 : 3593));
+    for (int i = 0; list && i < list->count(); ++i) out += list->itemText(i).toStdString() + "\n";
+  } else if (n == "info") {
+    auto* box = v->InfoBar()->findChild<QPlainTextEdit*>();
+    out = box ? box->toPlainText().toStdString() : std::string();
+  } else {
+    return -1;
+  }
+  if (text && size > static_cast<int>(out.size())) std::memcpy(text, out.c_str(), out.size() + 1);
+  return static_cast<int>(out.size());
 }
 
 }  // extern "C"
