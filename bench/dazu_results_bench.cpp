@@ -7,6 +7,12 @@
 //   BM_LedPanelsAlone, the same panels only drawn).
 // BM_PolarFill: window 0's polar plot filled with its own curve and ten overlays of 181
 //   angles (target 5 ms).
+// BM_TableRefill: the LED result table of 1000 points by 20 items refilled as the frame
+//   does it (list, columns, rows, cells and the four statistics rows; target 50 ms).
+// BM_FormatCellText: 20000 cells of that set formatted by the view (target 10 ms).
+// BM_TablePrint: that table printed into a 2000 x 1500 page (target 30 ms).
+// BM_TableTexts / BM_TableTextsCellByCell: the texts of that table as the text result
+//   takes them, from one copy of the set, beside one answer per cell (each its own copy).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -18,6 +24,7 @@
 
 #include "modules/colour/app/app.h"
 #include "modules/dazu/results/dazu_results.h"
+#include "modules/dazu/results/grid_view.h"
 #include "platform/binding.h"
 #include "platform/dialogs/message_box.h"
 #include "platform/files.h"
@@ -247,11 +254,112 @@ void BM_PolarFill(benchmark::State& state) {
   state.counters["series"] = v->m_polar->seriesCount();
 }
 
+constexpr int kTablePoints = 1000;
+// The twenty items of the table, every kind among them (pair, 15 and 7 values).
+constexpr int kTableItems[20] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+
+CIVILFrm* tableFrame(World& w) {
+  static CIVILFrm* frame = nullptr;
+  if (frame && w.results->Frame(1) == frame) return frame;
+  CDazuData& d = w.data(1);
+  {
+    std::lock_guard<std::mutex> g(d.lock());
+    d.ClearSeries();
+    for (int k = 0; k < kTablePoints; ++k) {
+      const double t = 0.001 * k;
+      for (DazuSeries c : {kSeriesLuminous, kSeriesPeakWavelength, kSeriesPeakWidth, kSeriesDominantWavelength, kSeriesRa,
+                           kSeriesDistTemperature, kSeriesCct, kSeriesDuv, kSeriesVoltage, kSeriesCurrent,
+                           kSeriesElectricPower, kSeriesPowerEfficiency, kSeriesEqe, kSeriesRadiantFlux})
+        d.S(c).push_back(1.5 + t + c);
+      d.S(kSeriesChromaX).push_back(0.3 + 0.0001 * k);
+      d.S(kSeriesChromaY).push_back(0.4 - 0.0001 * k);
+      for (auto& r : d.cri) r.push_back(80 + t);
+      for (auto& x : d.extra) x.push_back(2.5 + t);
+    }
+    d.m_nPoint = kTablePoints;
+    d.m_bMultiMeasure = 1;
+    d.set.ledJudge[0] = 2.0;
+    d.set.ledJudge[1] = 0.2;
+  }
+  CChromixSettingParam& s = *w.app.Settings();
+  for (size_t i = 0; i < 20; ++i) s.LEDGraph[i] = kTableItems[i];
+  s.StandardChk.fill(1);
+  w.reopen(1, 3);
+  frame = w.results->Frame(1);
+  return frame;
+}
+
+void BM_TableRefill(benchmark::State& state) {
+  World& w = world();
+  CIVILFrm* f = tableFrame(w);
+  for (auto _ : state) {
+    f->FillTable();
+    benchmark::DoNotOptimize(f->table()->m_pList->RowCount());
+  }
+  state.counters["rows"] = f->table()->m_pList->RowCount();
+  state.counters["columns"] = f->table()->m_pList->ColumnCount();
+}
+
+void BM_FormatCellText(benchmark::State& state) {
+  World& w = world();
+  CIVILView* v = tableFrame(w)->view();
+  v->SetDataIndex(1);
+  std::string text;
+  for (auto _ : state) {
+    for (int r = 0; r < kTablePoints; ++r)
+      for (int item : kTableItems) {
+        v->FormatCellText(item, text, r);
+        benchmark::DoNotOptimize(text.data());
+      }
+  }
+  state.counters["cells"] = kTablePoints * 20;
+}
+
+void BM_TablePrint(benchmark::State& state) {
+  World& w = world();
+  CIVILGridView* t = tableFrame(w)->table();
+  QImage page(2000, 1500, QImage::Format_RGB32);
+  const RECT r{0, 0, 2000, 1500};
+  for (auto _ : state) {
+    QPainter p(&page);
+    t->Print(&p, &r);
+    p.end();
+    benchmark::DoNotOptimize(page.constBits());
+  }
+}
+
+void BM_TableTexts(benchmark::State& state) {
+  World& w = world();
+  tableFrame(w);
+  const std::vector<int> items(std::begin(kTableItems), std::end(kTableItems));
+  for (auto _ : state) {
+    IDazuSets::LedTable t = w.sets->LedTableTexts(1, items, 0, kTablePoints);
+    benchmark::DoNotOptimize(t.cells.data());
+  }
+}
+
+void BM_TableTextsCellByCell(benchmark::State& state) {
+  World& w = world();
+  tableFrame(w);
+  for (auto _ : state) {
+    for (int r = 0; r < kTablePoints; ++r)
+      for (int item : kTableItems) {
+        std::string text = w.sets->CellText(1, item, r);
+        benchmark::DoNotOptimize(text.data());
+      }
+  }
+}
+
 BENCHMARK(BM_SweepGraphs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SweepPanelsAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LedPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LedPanelsAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PolarFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableRefill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormatCellText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TablePrint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableTexts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableTextsCellByCell)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

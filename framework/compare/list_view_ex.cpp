@@ -29,7 +29,7 @@ class RowDelegate : public QStyledItemDelegate {
     const int row = index.row(), column = index.column();
     const QPalette& pal = option.palette;
     const bool selected = (option.state & QStyle::State_Selected) != 0;
-    const bool highlighted = selected && (list_->hasFocus() || list_->ShowSelectionAlways());
+    const bool highlighted = selected && (list_->hasFocus() || list_->ShowSelectionAlways()) && list_->ShowsSelection(row);
     QColor text, back;
     if (!list_->isEnabled()) {
       text = pal.color(QPalette::WindowText);
@@ -57,9 +57,10 @@ class RowDelegate : public QStyledItemDelegate {
     p->drawText(r.adjusted(inset, 0, -inset, 0), static_cast<int>(align | Qt::AlignVCenter | Qt::TextSingleLine),
                 QString::fromStdString(shown));
     p->setPen(QPen(pal.color(QPalette::Button), 0));
-    p->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
     p->drawLine(r.right(), r.top(), r.right(), r.bottom());
-    if (column == 0 && (option.state & QStyle::State_HasFocus) && list_->hasFocus()) {
+    p->setPen(QPen(list_->RowLineColour(row), 0));
+    p->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+    if (column == 0 && (option.state & QStyle::State_HasFocus) && list_->hasFocus() && list_->ShowsSelection(row)) {
       p->setPen(QPen(pal.color(QPalette::WindowText), 0, Qt::DotLine));
       p->drawRect(r.adjusted(0, 0, -1, -1));
     }
@@ -110,6 +111,8 @@ CListViewEx::CListViewEx(QWidget* parent) : QTreeWidget(parent) {
 }
 
 CListViewEx::~CListViewEx() = default;
+
+QColor CListViewEx::RowLineColour(int) const { return palette().color(QPalette::Button); }
 
 int CListViewEx::AddRowTextColor(COLORREF colour, BOOL reset) {
   if (reset) rowColours_.clear();

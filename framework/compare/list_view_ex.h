@@ -6,6 +6,7 @@
 // flags and the position in the parent's coordinates (x low word, y high word).
 #pragma once
 
+#include <QColor>
 #include <QHeaderView>
 #include <QTreeWidget>
 #include <string>
@@ -65,6 +66,11 @@ class CListViewEx : public QTreeWidget {
   // The list shows its selection while it has no focus too (the default).
   void SetShowSelectionAlways(bool on) { showSelectionAlways_ = on; }
   bool ShowSelectionAlways() const { return showSelectionAlways_; }
+  // Whether a selected (or focused) row shows it: every row here; a list of its own may keep
+  // some rows looking unselected.
+  virtual bool ShowsSelection(int row) const { return true; }
+  // The line under a row: the button-face colour here.
+  virtual QColor RowLineColour(int row) const;
 
  protected:
   void paintEvent(QPaintEvent* e) override;

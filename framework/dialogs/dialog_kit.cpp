@@ -9,6 +9,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <mutex>
 
 #include "framework/core/sovbaseapp.h"
@@ -157,10 +160,13 @@ void CSovDialog::ddxDouble(bool save, int id, double& value) {
 void CSovDialog::ddxInt(bool save, int id, int& value) {
   auto* e = findControl<QLineEdit>(this, id);
   if (!e) return;
-  if (save)
-    value = static_cast<int>(parseDouble(e->text()));
-  else
+  if (save) {
+    // Any text reads as an int: beyond the range its end, no number 0.
+    const double v = parseDouble(e->text());
+    value = std::isfinite(v) ? static_cast<int>(std::clamp(v, double{INT_MIN}, double{INT_MAX})) : 0;
+  } else {
     e->setText(QString::number(value));
+  }
 }
 
 void CSovDialog::enableControl(int id, bool enable) {

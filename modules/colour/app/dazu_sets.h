@@ -195,6 +195,22 @@ class IDazuSets {
   // The LED-mode result table: a column's title (ending in its own TAB) and a cell's text.
   virtual std::string ColumnTitle(int index, int code) { return {}; }
   virtual std::string CellText(int index, int code, int point) { return {}; }
+  // A part of the table at once: each code's title and the cells of the points first to
+  // first + rows - 1 (cells[i][k] is code k's of point first + i). A set with a view reads
+  // one copy of its data for all of them; this form asks ColumnTitle and CellText one by one.
+  struct LedTable {
+    std::vector<std::string> titles;
+    std::vector<std::vector<std::string>> cells;
+  };
+  virtual LedTable LedTableTexts(int index, const std::vector<int>& codes, int first, int rows) {
+    LedTable t;
+    for (int code : codes) t.titles.push_back(ColumnTitle(index, code));
+    for (int point = first; point < first + rows; ++point) {
+      std::vector<std::string>& row = t.cells.emplace_back();
+      for (int code : codes) row.push_back(CellText(index, code, point));
+    }
+    return t;
+  }
 };
 
 }  // namespace orvex::colour

@@ -296,8 +296,7 @@ int CChromixApp::ProcessMeasureFrame(int unit, int b) {
     int answer = NotifyEndPoint(hit, unit);
     if (answer != 0 && answer != 1) result = -1;
   }
-  // The DAZU step of the set whose window shows the frame (Lumivolt); the absorption
-  // spectrum stays the first set's.
+  // The DAZU step of the set whose window shows the frame (Lumivolt).
   const int set = c ? DazuSetOfGroup(s.nGroup) : -1;
   if (profile_.dazu && dazu_ && dazu_->Count() > 0 && c) {
     if (set >= 0 && dazu_->IsMeasuring(set)) {
@@ -319,7 +318,13 @@ int CChromixApp::ProcessMeasureFrame(int unit, int b) {
       dazu_->ResetMonitorPoint(set);
       platform::sleepMs(100);
     }
-    if (dazu_->AbsorptionWaiting(0)) dazu_->TakeSpectrum(0, s.nGroup, b);
+    // The absorption dialog that waits (a modal one: at most one) may be any set's; the
+    // spectrum it takes is the first window's.
+    for (int i = 0; i < dazu_->Count(); ++i)
+      if (dazu_->AbsorptionWaiting(i)) {
+        dazu_->TakeSpectrum(i, s.nGroup, b);
+        break;
+      }
   }
   return result;
 }

@@ -439,21 +439,37 @@ int WriteLedDispMesData(const char* path, const CTextResultSource& src) {
   tagGROUPINFO info{};
   if (multi) rows = src.pool && src.pool->GetGroupInformation(src.group, &info) ? largestBlockCount(info) : 0;
   if (multi) out += "N o.\t";
-  // An item without a title ("---") has no column: neither title nor cell.
-  std::vector<int> columns;
-  for (int c = 0; c < 20; ++c) {
-    const int item = s.LEDGraph[static_cast<size_t>(c)];
-    if (item == 23) continue;
-    const std::string title = sets.ColumnTitle(index, item);
-    if (title.empty()) continue;
-    out += title;
-    columns.push_back(item);
-  }
-  out += kEnd;
-  for (int i = 0; i < rows; ++i) {
-    if (multi) out += std::to_string(i + 1) + "\t";
-    for (int item : columns) out += sets.CellText(index, item, i) + "\t";
-    out += kEnd;
+  // The table's texts, a reading of the set for each part of at most kPart points; the
+  // chromaticity cells last (a panel may list them).
+  constexpr int kPart = 1024;
+  std::vector<int> items;
+  for (int c = 0; c < 20; ++c)
+    if (const int item = s.LEDGraph[static_cast<size_t>(c)]; item != 23) items.push_back(item);
+  items.push_back(4);
+  const size_t chroma = items.size() - 1;
+  std::vector<std::string> chromaCells;
+  std::vector<size_t> columns;
+  for (int first = 0; first == 0 || first < rows; first += kPart) {
+    const int count = std::min(kPart, rows - first);
+    const IDazuSets::LedTable part = sets.LedTableTexts(index, items, first, count);
+    if (first == 0) {
+      // An item without a title ("---") has no column: neither title nor cell.
+      for (size_t k = 0; k < chroma; ++k) {
+        if (k >= part.titles.size() || part.titles[k].empty()) continue;
+        out += part.titles[k];
+        columns.push_back(k);
+      }
+      out += kEnd;
+    }
+    for (int i = 0; i < count; ++i) {
+      static const std::vector<std::string> none;
+      const std::vector<std::string>& row = static_cast<size_t>(i) < part.cells.size() ? part.cells[static_cast<size_t>(i)] : none;
+      auto cell = [&](size_t k) { return k < row.size() ? row[k] : std::string(); };
+      if (multi) out += std::to_string(first + i + 1) + "\t";
+      for (size_t k : columns) out += cell(k) + "\t";
+      out += kEnd;
+      chromaCells.push_back(cell(chroma));
+    }
   }
   out += kEnd;
   for (int panel : {s.LEDGraph[20], s.LEDGraph[21]}) {
@@ -476,7 +492,7 @@ int WriteLedDispMesData(const char* path, const CTextResultSource& src) {
       }
     } else {
       out += T(2373) + "\t" + kEnd;
-      for (int i = 0; i < rows; ++i) out += sets.CellText(index, 4, i) + "\t";
+      for (const std::string& c : chromaCells) out += c + "\t";
       out += kEnd;
     }
     out += kEnd;

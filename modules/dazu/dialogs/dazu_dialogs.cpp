@@ -4,6 +4,7 @@
 
 #include "modules/dazu/dialogs/led_calc.h"
 #include "modules/dazu/dialogs/move_stage.h"
+#include "modules/dazu/dialogs/pm_setup.h"
 #include "modules/dazu/dialogs/source_setup.h"
 
 namespace orvex::dazu {
@@ -32,6 +33,20 @@ void BindDazuDialogs(CDazuSets& sets) {
     if (!own || !settings) return 0;
     auto mover = MakeSetStageMover([&s] { return s.Dialog(0); });
     CMoveStage dialog(*settings, *mover, own->japanese(), own);
+    return dialog.DoModal() == framework::IDC_OK ? 1 : 0;
+  });
+  sets.SetSetupOpener([](CDazuSets& s, int index) -> int {
+    CIVILDlg* own = s.Dialog(index);
+    colour::CChromixSettingParam* settings = s.app().Settings();
+    if (!own || !settings) return 0;
+    auto instruments = MakeSetSetupInstruments([&s] { return s.Dialog(0); });
+    CPMCtrl dialog(*settings, *instruments, SetupWindowState{own->data().m_nMode, own->data().m_nCondition != 0},
+                   own->japanese(), own);
+    // Its source meter's set-up: "Setup GS610" or "Setup 24XX" over window 0's set.
+    auto source = MakeSetSourceHost([&s] { return s.Dialog(0); });
+    dialog.sourceMeterSetup = [settings, &source, japanese = own->japanese()](QWidget* parent) {
+      return RunSourceSetup(*settings, *source, japanese, parent);
+    };
     return dialog.DoModal() == framework::IDC_OK ? 1 : 0;
   });
   BindSourceSetup(sets);

@@ -357,10 +357,33 @@ std::string CDazuResults::ColumnTitle(int index, int item) {
   std::lock_guard<std::mutex> g(answerLock_);
   std::string s;
   if (!catalogue(index, false)) return s;
-  // The view's unit strings carry over (a title before any cell still finds its unit).
-  if (CIVILView* v = View(index)) answer_.m_sUnit = v->m_sUnit;
-  answer_.FormatColumnTitle(item, s);
+  columnTitle(index, item, s);
   return s;
+}
+
+void CDazuResults::columnTitle(int index, int item, std::string& out) {
+  // The view's unit strings carry over (a title before any cell still finds its unit); the
+  // view writes them on the user-interface thread, so only that thread reads them. A worker's
+  // title takes its unit from point 0 as the view's own title does.
+  if (platform::isUiThread())
+    if (CIVILView* v = View(index)) answer_.m_sUnit = v->m_sUnit;
+  answer_.FormatColumnTitle(item, out);
+}
+
+colour::IDazuSets::LedTable CDazuResults::LedTableTexts(int index, const std::vector<int>& items, int first, int rows) {
+  std::lock_guard<std::mutex> g(answerLock_);
+  colour::IDazuSets::LedTable t;
+  // One copy of the set for the whole table (taken under the set's lock).
+  if (!catalogue(index, false)) return t;
+  t.titles.resize(items.size());
+  for (size_t k = 0; k < items.size(); ++k) columnTitle(index, items[k], t.titles[k]);
+  t.cells.resize(static_cast<size_t>(std::max(rows, 0)));
+  for (int i = 0; i < rows; ++i) {
+    std::vector<std::string>& row = t.cells[static_cast<size_t>(i)];
+    row.resize(items.size());
+    for (size_t k = 0; k < items.size(); ++k) answer_.FormatCellText(items[k], row[k], first + i);
+  }
+  return t;
 }
 
 std::string CDazuResults::CellText(int index, int item, int point) {

@@ -104,10 +104,13 @@ class CDazuResults : public IDazuResultViews {
   std::vector<const std::vector<double>*> YData(int index, int kind, int code) override;
   std::string ColumnTitle(int index, int item) override;
   std::string CellText(int index, int item, int point) override;
+  colour::IDazuSets::LedTable LedTableTexts(int index, const std::vector<int>& items, int first, int rows) override;
 
  private:
   // The catalogue of a set with a view, copied afresh (spectra when asked).
   CSeriesCatalogue* catalogue(int index, bool withSpectra);
+  // A column title from the copy the answers read (under the answers' lock).
+  void columnTitle(int index, int item, std::string& out);
   // The set dialog's graph button to OnGraphButton (once per dialog).
   void bindGraphButton(CIVILDlg& dialog);
   std::vector<QMetaObject::Connection> buttons_;

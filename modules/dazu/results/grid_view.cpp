@@ -45,6 +45,8 @@ std::string statText(const std::vector<double>& v, int kind, bool avgOrDev) {
 
 }  // namespace
 
+QColor CIVILListViewEx::RowLineColour(int row) const { return row == 0 ? QColor(0, 0, 0) : CListViewEx::RowLineColour(row); }
+
 std::vector<double> TableCellValues(const std::string& text, int kind) {
   std::string t = text;
   if (t.find('*') != std::string::npos) t = t.size() >= 2 ? t.substr(2) : std::string();
@@ -152,14 +154,13 @@ int CIVILGridView::InsertColumns() {
   m_pList->InsertColumn(0, "N o.", m_aColumnWidth.empty() ? 45 : m_aColumnWidth[0]);
   CIVILView* v = partner();
   const std::array<int, 20> items = Items();
+  // The partner reads the set once for every title.
+  if (v) v->SetDataIndex(m_nIndex);
   int c = 1;
   for (size_t i = 0; i < 20; ++i) {
     if (!HasColumn(items[i])) continue;
     std::string title;
-    if (v) {
-      v->SetDataIndex(m_nIndex);
-      v->FormatColumnTitle(items[i], title);
-    }
+    if (v) v->FormatColumnTitle(items[i], title);
     while (!title.empty() && title.back() == '\t') title.pop_back();
     m_pList->InsertColumn(c, title, static_cast<size_t>(c) < m_aColumnWidth.size() ? m_aColumnWidth[static_cast<size_t>(c)] : 100);
     ++c;
@@ -201,6 +202,7 @@ int CIVILGridView::UpdateValues() {
   struct Column {
     int item, kind, c;
     std::vector<double> sum, max, min;
+    std::vector<std::vector<double>> values;  // each point's, for the deviation
   };
   std::vector<Column> cols;
   int c = 1;
@@ -222,7 +224,8 @@ int CIVILGridView::UpdateValues() {
       std::string text;
       v->FormatCellText(col.item, text, r - 1);
       m_pList->SetItemText(r, col.c, text);
-      const std::vector<double> vals = TableCellValues(text, col.kind);
+      col.values.push_back(TableCellValues(text, col.kind));
+      const std::vector<double>& vals = col.values.back();
       if (r == 1) {
         col.sum.assign(vals.size(), 0.0);
         col.max = col.min = vals;
@@ -237,12 +240,9 @@ int CIVILGridView::UpdateValues() {
   for (Column& col : cols) {
     std::vector<double> avg = col.sum, dev(col.sum.size(), 0.0);
     for (double& a : avg) a /= n;
-    for (int r = 1; r <= n; ++r) {
-      std::string text;
-      v->FormatCellText(col.item, text, r - 1);
-      const std::vector<double> vals = TableCellValues(text, col.kind);
+    // The cells read again (the same copy of the set gives the same texts).
+    for (const std::vector<double>& vals : col.values)
       for (size_t k = 0; k < vals.size(); ++k) dev[k] += (vals[k] - avg[k]) * (vals[k] - avg[k]);
-    }
     for (double& x : dev) x = std::sqrt(x / n);
     m_pList->SetItemText(n + 1, col.c, statText(avg, col.kind, true));
     m_pList->SetItemText(n + 2, col.c, statText(col.max, col.kind, false));

@@ -17,9 +17,17 @@ namespace orvex::dazu {
 class CDazuResults;
 class CIVILView;
 
+// The table's list draws its rows as the report list does (texts cut with "...", column 0
+// at offset 4 and 2 pixels in, the others at 12 and 6 pixels in, button-face grid lines),
+// but a selection shows only on the point rows (from row 1 up to the fifth row from the
+// end; the standard and statistics rows never look selected), and the line under row 0 is
+// black.
 class CIVILListViewEx : public framework::CListViewEx {
  public:
   using CListViewEx::CListViewEx;
+  // Rows 1 up to the fifth from the end (the points) show their selection and focus.
+  bool ShowsSelection(int row) const override { return row >= 1 && row <= RowCount() - 5; }
+  QColor RowLineColour(int row) const override;
 };
 
 // The values a statistics cell reads from a cell text: the mark "* " dropped; one value,

@@ -52,7 +52,12 @@ const Title kCri{"演色評価数", "CRI"};
 
 const char* pick(const Title& t, bool japanese) { return japanese ? t.ja : t.en; }
 
-std::string fixed(int decimals, double v) { return strformatC("%.*f", decimals, v); }
+// "%.*f" in the C locale without the formatted output (tables format many cells).
+std::string fixed(int decimals, double v) {
+  std::string s;
+  platform::appendFixedC(s, v, decimals);
+  return s;
+}
 
 // A reading text as a number; false for "-1.0" (no reading) or a text that is none.
 bool readingValue(const std::vector<std::string>& r, size_t i, double& v) {
@@ -217,17 +222,18 @@ void CLedItemTexts::FormatCellText(int item, std::string& out, int row) {
       double x = 0, y = 0;
       if (mon) out = strformatC("%.3f\t%.3f", c.x, c.y);
       else if (at(&src_.series[colour::kSeriesChromaX], row, x)) {
-        out = strformatC("%.3f\t", x);
-        if (at(&src_.series[colour::kSeriesChromaY], row, y)) out += strformatC("%.3f", y);
+        out = fixed(3, x) + "\t";
+        if (at(&src_.series[colour::kSeriesChromaY], row, y)) platform::appendFixedC(out, y, 3);
       }
       if (src_.colourStandard && !IsInColourStandard(out, FALSE)) mark = true;
       break;
     }
     case 6: case 7:
       for (int k = item == 6 ? 0 : 8; k < 15; ++k) {
-        if (mon) out += fixed(2, c.R[k]) + " ";
-        else if (at(&src_.cri[static_cast<size_t>(k)], row, v)) out += fixed(2, v) + " ";
-        else out += "0 ";
+        if (mon) platform::appendFixedC(out, c.R[k], 2);
+        else if (at(&src_.cri[static_cast<size_t>(k)], row, v)) platform::appendFixedC(out, v, 2);
+        else out += '0';
+        out += ' ';
       }
       break;
     case 11: case 12: case 13: case 14: case 15: {

@@ -239,6 +239,7 @@ CIVILDlg::CIVILDlg(int templateId, CChromixSettingParam& settings, bool japanese
   instruments_ = std::make_unique<CDazuInstruments>(data_, settings_);
   instruments_->setJapanese(japanese);
   headMeas_ = std::make_unique<CHeadMeasDlg>(settings_, japanese, this);
+  absorption_ = std::make_unique<CIVILAbsorption>(settings_, japanese, this);
   setWindowTitle(txt(101, japanese));
   buildLayout();
   connectHandlers();
@@ -262,6 +263,7 @@ void CIVILDlg::connectHandlers() {
     if (moveStageDialog) moveStageDialog();
   });
   click(3581, [this] { OnTimeBehavior(); });
+  click(3605, [this] { OnAbsorption(); });
   click(3584, [this] { OnPatternFile(); });
   click(3696, [this] { UpdateData(TRUE); });
   auto chosen = [this](int id, auto handler) {
@@ -479,6 +481,14 @@ void CIVILDlg::OnPatternFileRef() {
   r.flags = platform::OFN_HIDEREADONLY;
   if (auto path = platform::fileDialog(r)) data_.m_sPatternFile = *path;
   UpdateData(FALSE);
+}
+
+void CIVILDlg::OnAbsorption() {
+  IAbsorptionHost* host = absorption_->host();
+  const int averaging = host ? host->WindowAveraging() : 0;
+  absorption_->m_nWindow = data_.m_nIndex;
+  absorption_->DoModal();
+  if (host) host->SetWindowAveraging(averaging);
 }
 
 void CIVILDlg::OnTextSelect() {
@@ -797,6 +807,7 @@ BOOL CIVILDlg::OnInitDialog() {
   if (auto* l = findControl<QLabel>(this, 3879)) l->setText(s.IntervalUnit == 1 ? QStringLiteral("min") : QStringLiteral("s"));
   if (auto* out = findControl<QPushButton>(this, 3526)) out->setText(QStringLiteral("Output OFF"));
   SetOutputButtonFont(d.m_bOutputOn);
+  absorption_->SetApply(s.AbsorptionState);
   SetUnitLabel(s.Display1, findControl<QLabel>(this, 3538));
   SetUnitLabel(s.Display2, findControl<QLabel>(this, 3600));
   SetUnitLabel(s.Display3, findControl<QLabel>(this, 3549));

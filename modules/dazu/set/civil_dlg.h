@@ -12,6 +12,7 @@
 #include <string>
 
 #include "framework/dialogs/dialog_kit.h"
+#include "modules/dazu/set/civil_absorption.h"
 #include "modules/colour/app/colour_window.h"
 #include "modules/dazu/set/dazu_data.h"
 #include "modules/dazu/set/dazu_instruments.h"
@@ -128,6 +129,8 @@ class CIVILDlg : public framework::CSovDialog {
   CDazuData& data() { return data_; }
   CDazuInstruments& instruments() { return *instruments_; }
   CHeadMeasDlg& headMeasDlg() { return *headMeas_; }
+  // The set's "Absorption" dialog (the self-absorption correction).
+  CIVILAbsorption& absorption() { return *absorption_; }
   void setFrame(colour::CColourWindow* frame) { frame_ = frame; }
   colour::CColourWindow* frame() const { return frame_; }
   bool japanese() const { return japanese_; }
@@ -238,6 +241,9 @@ class CIVILDlg : public framework::CSovDialog {
   void MonitorCycle(BOOL fromMonitor);
   // The per-frame update while monitoring (the device's thread).
   void UpdateMonitorValues();
+  // "Self-absorption correction" (3605): the absorption dialog of the set, opened modally;
+  // the averaging count of the window's first unit afterwards as before.
+  void OnAbsorption();
   // The stage was prepared at the start-up (Sample Chg shown).
   bool stageReady() const { return stageReady_; }
 
@@ -270,6 +276,7 @@ class CIVILDlg : public framework::CSovDialog {
   CDazuData data_;
   std::unique_ptr<CDazuInstruments> instruments_;
   std::unique_ptr<CHeadMeasDlg> headMeas_;
+  std::unique_ptr<CIVILAbsorption> absorption_;
   std::unique_ptr<CRemainDlg> remain_;
   std::unique_ptr<CStageMovingDlg> moving_;
   std::unique_ptr<QFont> outputFont_;

@@ -10,6 +10,16 @@ namespace orvex::dazu {
 
 using colour::CChromixSettingParam;
 
+int PowerMeterAveragingCount(int index) {
+  switch (index) {
+    case 0: return 8;
+    case 1: return 16;
+    case 2: return 32;
+    case 3: return 64;
+    default: return index;
+  }
+}
+
 const std::string& DazuInstrumentText(int id, bool japanese) {
   static const std::map<int, std::string> texts = {
       {140, "ステージの制御に失敗しました。\n 暗箱の蓋を閉じてから、ソフトウェアとステージコントローラを再起動してください。"},
@@ -156,8 +166,8 @@ int CDazuInstruments::ConfigurePowerMeter() {
   if (r != 0) return r;
   r = power_.SetAveraging(settings_.Averaging);
   if (r != 0 || !settings_.Averaging) return r;
-  const int exponential = settings_.AveragingMethod == 0 ? 1 : 0;
-  return power_.SetAveragingType(exponential, exponential ? settings_.Ep : settings_.Lin);
+  const int exponential = settings_.AveragingMethod != 0 ? 1 : 0;
+  return power_.SetAveragingType(exponential, PowerMeterAveragingCount(exponential ? settings_.Ep : settings_.Lin));
 }
 
 // ---- Stage ----

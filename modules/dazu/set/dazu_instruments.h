@@ -33,6 +33,9 @@ enum : int {
 };
 // The language's twin of a Japanese id (japanese selects it, else the English id + 1).
 const std::string& DazuInstrumentText(int japaneseId, bool japanese);
+// The WT210's averaging count of a stored index (Ep, Lin): 8, 16, 32, 64; any other index as
+// it is.
+int PowerMeterAveragingCount(int index);
 
 class CDazuInstruments {
  public:

@@ -212,6 +212,15 @@ int CDazuRun::moveStage(double angle) {
 }
 
 void CDazuRun::fillAbsorption() {
+  std::vector<double> correction;
+  int apply = 0;
+  if (host_.AbsorptionCopy(host_.GroupPoints(), correction, apply)) {
+    // The run reads its own copy: the dialog's correction can change on other threads.
+    std::lock_guard<std::mutex> g(data_.lock());
+    data_.m_aCorrection = std::move(correction);
+    data_.m_bUseCorrection = apply;
+    return;
+  }
   if (!data_.m_aCorrection.empty()) return;
   const int n = host_.GroupPoints();
   if (n <= 0) return;

@@ -69,6 +69,9 @@ class IDazuRunHost {
   virtual void Absorption() {}
   // Points per spectrum of the window's data-pool group; 0 when unknown.
   virtual int GroupPoints() { return 0; }
+  // The absorption dialog's correction (an empty one first filled with points values 1.0)
+  // and its use flag, copied under the dialog's lock; false without the dialog.
+  virtual bool AbsorptionCopy(int points, std::vector<double>& correction, int& apply) { return false; }
   // An LED-mode device was measured: today's date and the energising time (s) into the
   // measure condition.
   virtual void LedMeasured(double energizingSeconds) {}

@@ -1,13 +1,16 @@
 #include "dazu_sets.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <QPointer>
 #include <QWidget>
 
 #include "framework/numeric/cursor_analysis.h"
 #include "modules/colour/common/colour_view.h"
 #include "orvex/datapool.h"
+#include "platform/blocks.h"
 #include "platform/dialogs/message_box.h"
+#include "platform/files.h"
 #include "platform/window.h"
 
 namespace orvex::dazu {
@@ -89,6 +92,10 @@ class CWindowRunHost : public IDazuRunHost {
     if (!app_.DataPool().GetGroupInformation(app_.m_aGroupIds[static_cast<size_t>(index)], &info)) return 0;
     return info.wPoints;
   }
+  bool AbsorptionCopy(int points, std::vector<double>& correction, int& apply) override {
+    correction = dialog_.absorption().CorrectionCopy(points, &apply);
+    return true;
+  }
   void LedMeasured(double energizingSeconds) override {
     later([energizingSeconds](CIVILDlg& d) { d.StoreLedMeasured(energizingSeconds); });
   }
@@ -115,6 +122,77 @@ class CWindowRunHost : public IDazuRunHost {
   }
   colour::CChromixApp& app_;
   CIVILDlg& dialog_;
+};
+
+// The absorption dialog of set index: its measurements on the first window, its group and
+// copy of the correction its own window's.
+class CWindowAbsorptionHost : public IAbsorptionHost {
+ public:
+  CWindowAbsorptionHost(CDazuSets& sets, int index) : sets_(sets), app_(sets.app()), index_(index) {}
+  bool FirstWindowMeasuring() override {
+    colour::CChromixControl* c = control(0);
+    return c && c->wMeasureState != 0;
+  }
+  void ClearCorrectedSeries() override {
+    CIVILDlg* d = sets_.Dialog(0);
+    if (!d) return;
+    CDazuData& data = d->data();
+    std::lock_guard<std::mutex> g(data.lock());
+    for (colour::DazuSeries code : {colour::kSeriesAltEqe, colour::kSeriesAltDiffEqe, colour::kSeriesAltPowerEfficiency,
+                                    colour::kSeriesAltCurrentEfficiency})
+      data.S(code).clear();
+  }
+  void SetAbsorption(int value) override { app_.HostCall(OPMCMD_ABSORPTION, nullptr, value, 0); }
+  void SetExposure(int ms) override { app_.SetParamExpoTime(unit(0), ms); }
+  void SetAveraging(int count) override { app_.SetParamAverage(unit(0), count); }
+  void SetRepeat(int count) override { app_.SetParamCount(unit(0), count); }
+  void Dark() override { app_.HostCall(OPMCMD_UIEVENT_DARKMES, nullptr, unit(0), 2); }
+  int StartMeasurement() override {
+    CIVILDlg* d = sets_.Dialog(0);
+    colour::CColourWindow* frame = d ? d->frame() : nullptr;
+    if (!frame) return 0;
+    const int started = app_.StartMeasurement(0, frame->WindowHandle(), 0xFFFF, 1);
+    if (!started) frame->CheckMeasureButton(2101, 0);
+    return started;
+  }
+  bool Spectrum(int group, int frame, std::vector<double>& x, std::vector<double>& values) override {
+    if (group < 0 || group != groupOf(0)) return false;
+    return CPoolFrames(app_, 0).Spectrum(frame, x, values);
+  }
+  int GroupPoints() override {
+    tagGROUPINFO info{};
+    const int g = groupOf(index_);
+    return g >= 0 && app_.DataPool().GetGroupInformation(g, &info) ? info.wPoints : 0;
+  }
+  bool FromFile() override { return sets_.FromFile(index_); }
+  std::string SettingsFolder() override { return std::string(platform::folderPart(app_.IniPath())); }
+  void Publish(const std::vector<double>& correction, int apply) override {
+    CIVILDlg* d = sets_.Dialog(index_);
+    if (!d) return;
+    std::lock_guard<std::mutex> g(d->data().lock());
+    d->data().m_aCorrection = correction;
+    d->data().m_bUseCorrection = apply;
+  }
+  int WindowAveraging() override { return app_.GetParamAverage(unit(index_)); }
+  void SetWindowAveraging(int count) override { app_.SetParamAverage(unit(index_), count); }
+
+ private:
+  int groupOf(int index) const {
+    return index >= 0 && static_cast<size_t>(index) < app_.m_aGroupIds.size() ? app_.m_aGroupIds[static_cast<size_t>(index)]
+                                                                              : -1;
+  }
+  colour::CChromixControl* control(int index) {
+    CIVILDlg* d = sets_.Dialog(index);
+    colour::CColourWindow* frame = d ? d->frame() : nullptr;
+    return frame ? app_.ColourControl(frame->WindowHandle()) : nullptr;
+  }
+  int unit(int index) {
+    colour::CChromixControl* c = control(index);
+    return c ? c->GetFirstUnit() : 0;
+  }
+  CDazuSets& sets_;
+  colour::CChromixApp& app_;
+  int index_;
 };
 
 }  // namespace
@@ -152,9 +230,16 @@ bool CPoolFrames::Borrow(int frame, std::span<const double>& x, std::span<const 
 
 bool CPoolFrames::WriteSample(int frame, const std::vector<double>& sample) {
   const int g = group();
-  if (g < 0) return false;
-  return app_.DataPool().SetBlockData(g, frame, sample.data(), static_cast<int>(sample.size() * sizeof(double)),
-                                      BLOCKKIND_SAMPLE) >= 0;
+  tagGROUPINFO info{};
+  if (g < 0 || frame < 0 || !app_.DataPool().GetGroupInformation(g, &info)) return false;
+  // Through the block itself, as the device writes its frames: the pool's own writer only
+  // replaces blocks it appended.
+  double* block = app_.DataPool().GetBlockDataPtr(g, frame, BLOCKKIND_SAMPLE);
+  if (!block) return false;
+  const size_t n = std::min<size_t>(sample.size(), info.wPoints);
+  std::lock_guard<std::mutex> guard(platform::blockLock());
+  std::copy_n(sample.data(), n, block);
+  return true;
 }
 
 bool CPoolFrames::EvaluateColour(int frame, tagCOLOR_RESULT* result) {
@@ -233,8 +318,12 @@ bool CDazuSets::CreateSet(int index, int mode, int dialogTemplate, HWND parent) 
   if (mode != 1) ReadCorrectionCoefficients(CorrectionFile(), app_.m_aCorrectAngles, app_.m_aCorrectCoeffs);
   CIVILDlg* dlg = sets_.back().dialog.get();
   if (mode != 1) dlg->setRunHost(std::make_unique<CWindowRunHost>(app_, *dlg));
+  dlg->absorption().setHost(std::make_unique<CWindowAbsorptionHost>(*this, index));
   dlg->standardDialog = [this, index] { return openStandard_ ? openStandard_(*this, index) : 0; };
   dlg->moveStageDialog = [this, index] { return openMoveStage_ ? openMoveStage_(*this, index) : 0; };
+  dlg->setupDialog = [this, index] {
+    return openSetup_ && openSetup_(*this, index) != 0 ? framework::IDC_OK : framework::IDC_CANCEL;
+  };
   dlg->show();
   return true;
 }
@@ -396,9 +485,14 @@ void CDazuSets::ResetMonitorPoint(int index) {
   d->data().m_nPoint = 0;
 }
 
-bool CDazuSets::AbsorptionWaiting(int) { return false; }
+bool CDazuSets::AbsorptionWaiting(int index) {
+  CIVILDlg* d = Dialog(index);
+  return d && d->absorption().m_nPending.load() != 0;
+}
 
-void CDazuSets::TakeSpectrum(int, int, int) {}
+void CDazuSets::TakeSpectrum(int index, int group, int frame) {
+  if (CIVILDlg* d = Dialog(index)) d->absorption().TakeSpectrum(group, frame);
+}
 
 const CDazuDataSet* CDazuSets::DataSet(int index) {
   Entry* e = entry(index);
@@ -414,6 +508,7 @@ bool CDazuSets::LoadDataSet(int index, const CDazuDataSet& members) {
   if (!d) return false;
   CDazuData& data = d->data();
   data.Load(members);
+  d->absorption().LoadState(members.absorptionFactors, members.alternativeSeries);
   // The controls show the members before the list's handlers read them back, and the
   // refill keeps the loaded mode and levels (no remembered values of the mode).
   d->ShowMembers();
@@ -461,6 +556,10 @@ std::string CDazuSets::ColumnTitle(int index, int item) {
 
 std::string CDazuSets::CellText(int index, int item, int point) {
   return HasResultView(index) ? views_->CellText(index, item, point) : std::string();
+}
+
+colour::IDazuSets::LedTable CDazuSets::LedTableTexts(int index, const std::vector<int>& items, int first, int rows) {
+  return HasResultView(index) ? views_->LedTableTexts(index, items, first, rows) : LedTable{};
 }
 
 }  // namespace orvex::dazu

@@ -56,6 +56,8 @@ class IDazuResultViews {
   // The LED-mode result table's column title (with its TAB) and a point's cell.
   virtual std::string ColumnTitle(int index, int item) { return {}; }
   virtual std::string CellText(int index, int item, int point) { return {}; }
+  // The titles and cells of a whole table, from one copy of the set.
+  virtual colour::IDazuSets::LedTable LedTableTexts(int index, const std::vector<int>& items, int first, int rows) { return {}; }
   // The set's dialog closes: its result window goes with it.
   virtual void CloseResultWindow(int index) {}
 };
@@ -65,7 +67,7 @@ class CDazuSets : public colour::IDazuSets {
   using ResultWindowOpener = std::function<void(CDazuSets& sets, int index, int mode)>;
   using Printer = std::function<int(CDazuSets& sets, int index, QPainter* painter, const RECT& page)>;
   using ViewsUpdater = std::function<void(CDazuSets& sets, int index)>;
-  // A dialog of a set's button ("Cal", "Stage Ctrl"), run modally: its result (0 for Cancel).
+  // A dialog of a set's button ("Cal", "Stage Ctrl", "setup"), run modally: its result (0 for Cancel).
   using DialogOpener = std::function<int(CDazuSets& sets, int index)>;
 
   explicit CDazuSets(colour::CChromixApp& app) : app_(app) {}
@@ -76,6 +78,8 @@ class CDazuSets : public colour::IDazuSets {
   void SetViewsUpdater(ViewsUpdater f) { updateViews_ = std::move(f); }
   void SetStandardOpener(DialogOpener f) { openStandard_ = std::move(f); }
   void SetMoveStageOpener(DialogOpener f) { openMoveStage_ = std::move(f); }
+  // "setup": the instrument assignment ("SourceMeter Setup"), 1 for OK.
+  void SetSetupOpener(DialogOpener f) { openSetup_ = std::move(f); }
   // The source meter's set-up dialog ("Setup GS610" or "Setup 24XX") over window 0's set,
   // opened from a set's instrument set-up; its result (0 for Cancel or unbound).
   void SetSourceSetupOpener(DialogOpener f) { openSourceSetup_ = std::move(f); }
@@ -129,6 +133,7 @@ class CDazuSets : public colour::IDazuSets {
   std::vector<const std::vector<double>*> YData(int index, int kind, int code) override;
   std::string ColumnTitle(int index, int item) override;
   std::string CellText(int index, int item, int point) override;
+  LedTable LedTableTexts(int index, const std::vector<int>& items, int first, int rows) override;
 
  private:
   struct Entry {
@@ -149,7 +154,7 @@ class CDazuSets : public colour::IDazuSets {
   ResultWindowOpener openResult_;
   Printer print_;
   ViewsUpdater updateViews_;
-  DialogOpener openStandard_, openMoveStage_;
+  DialogOpener openStandard_, openMoveStage_, openSetup_;
   DialogOpener openSourceSetup_;
   IDazuResultViews* views_ = nullptr;
 };

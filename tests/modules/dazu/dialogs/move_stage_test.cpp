@@ -11,7 +11,10 @@
 #include "modules/dazu/dialogs/move_stage.h"
 #include "modules/dazu/set/civil_dlg.h"
 #include "platform/dialogs/message_box.h"
+#include "platform/serial/serial_io.h"
 #include "support/qt_app.h"
+#include "support/temp_folder.h"
+#include "tests/modules/dazu/instruments/serial_peer.h"
 
 namespace orvex::dazu {
 namespace {
@@ -119,6 +122,86 @@ TEST_F(MoveStageFixture, OverASetsSimulatedStage) {
     EXPECT_FALSE(none->Move(1.0, &at));
   }
   platform::setMessageBoxHandler({});
+  bindInstrumentSettings(nullptr);
+}
+
+// The set's mover, noting on the interface thread whether window 0's moving window shows.
+struct WatchedMover : IStageMover {
+  WatchedMover(IStageMover& mover, CIVILDlg& set) : mover_(mover), set_(set) {}
+  std::vector<std::string> log;
+  void ShowMoving() override {
+    mover_.ShowMoving();
+    CStageMovingDlg* w = set_.movingDlg();
+    log.push_back(w && w->isVisible() && w->message() == DazuInstrumentText(IDS_DAZU_STAGE_MOVING, false) ? "shown"
+                                                                                                      : "not shown");
+  }
+  void HideMoving() override {
+    mover_.HideMoving();
+    log.push_back(!set_.movingDlg() || !set_.movingDlg()->isVisible() ? "hidden" : "not hidden");
+  }
+  bool Move(double degrees, double* position) override { return mover_.Move(degrees, position); }
+
+ private:
+  IStageMover& mover_;
+  CIVILDlg& set_;
+};
+
+TEST_F(MoveStageFixture, OverAKind2StageOnAPseudoTerminal) {
+  test::TempFolder dir;
+  test::PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  test::SerialPeer peer{pty, '\r'};
+  platform::ScopedClock useClock{peer};
+  serial::setSerialPortMap(dir.write("host.ini", "[SerialPorts]\r\nCOM5=" + pty.name + "\r\n"));
+  InstrumentSettings isettings;
+  isettings.UseStageController = 1;
+  isettings.StageControllerType = 2;
+  isettings.UseSourceMeter = 0;
+  isettings.UsePowerMeter = 0;
+  bindInstrumentSettings(&isettings);
+  // The controller acknowledges, is at rest at once and stands where the last move sent it
+  // (400 pulses a degree), or at a fixed pulse count when one is given.
+  std::mutex lock;
+  std::string pulses = "0", fixed;
+  peer.setAnswer([&](const std::string& c) -> std::string {
+    std::lock_guard<std::mutex> g(lock);
+    if (c == "!:") return "R\r\n";
+    if (c == "Q:") return (fixed.empty() ? pulses : fixed) + ",0,K,K,R\r\n";
+    if (c.rfind("A:1", 0) == 0 && c.size() > 5) pulses = (c[3] == '-' ? "-" : "") + c.substr(5);
+    return "OK\r\n";
+  });
+  settings.UseStageController = 1;
+  settings.UseSourceMeter = 0;
+  settings.UsePowerMeter = 0;
+  {
+    CIVILDlg set(1318, settings, false);
+    set.data().Bind(&settings, nullptr);
+    CStageMng& stage = set.instruments().stage();
+    peer.watch([&stage] { return stage.port().fd(); });
+    ASSERT_EQ(stage.LoadDriver(), 1);
+    ASSERT_EQ(stage.Open("COM5", nullptr), 0);
+    peer.clearCommands();
+    auto setMover = MakeSetStageMover([&set] { return &set; });
+    WatchedMover watched(*setMover, set);
+    CMoveStage d(settings, watched, false);
+    d.box = [this](const std::string& text, const std::string& caption) { boxes.push_back(caption + ": " + text); };
+    d.show();
+    d.MoveTo(3625);
+    EXPECT_EQ(peer.commands(), (std::vector<std::string>{"A:1+P18000", "G:", "!:", "Q:"}));
+    EXPECT_EQ(watched.log, (std::vector<std::string>{"shown", "hidden"}));
+    EXPECT_TRUE(boxes.empty());
+    // The Left key: the left angle; a stage standing elsewhere gives the failure box.
+    peer.clearCommands();
+    fixed = "-3996";
+    QTest::keyClick(&d, Qt::Key_Left);
+    EXPECT_EQ(peer.commands(), (std::vector<std::string>{"A:1-P4000", "G:", "!:", "Q:"}));
+    EXPECT_EQ(boxes, std::vector<std::string>{"Error: " + DazuInstrumentText(IDS_DAZU_STAGE_FAILURE, false)});
+    EXPECT_EQ(watched.log.size(), 4u);
+    EXPECT_EQ(watched.log.back(), "hidden");
+    for (int id : {3625, 3626, 1}) EXPECT_TRUE(framework::findControl(&d, id)->isEnabled());
+    stage.Close();
+  }
+  serial::setSerialPortMap("");
   bindInstrumentSettings(nullptr);
 }
 

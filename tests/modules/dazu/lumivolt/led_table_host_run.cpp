@@ -121,8 +121,8 @@ class LedTableHost : public ::testing::Test {
     return fn<int (*)(int, const char*, double)>("LumivoltProbe_Set")(index, name, value) == 1;
   }
   bool click(int index, int id) { return fn<int (*)(int, int)>("LumivoltProbe_Click")(index, id) == 1; }
-  // The table's row count (row < 0, col < 0), column count (row < 0), column title (col -1)
-  // or cell text.
+  // The table's row count (row < 0, col < 0), column count (row < 0), column title (col
+  // -1 - c for column c) or cell text.
   int tableCount(int index, bool columns) {
     return fn<int (*)(int, int, int, char*, int)>("LumivoltProbe_Table")(index, -1, columns ? 0 : -1, nullptr, 0);
   }
@@ -136,7 +136,7 @@ class LedTableHost : public ::testing::Test {
     return out;
   }
   std::string cell(int index, int row, int col) { return text("LumivoltProbe_Table", index, row, col); }
-  std::string title(int index, int col) { return text("LumivoltProbe_Table", index, col, -1); }
+  std::string title(int index, int col) { return text("LumivoltProbe_Table", index, 0, -col - 1); }
   // The set's own text of an item at a point (row < 0: its column title).
   std::string itemText(int index, int item, int row) { return text("LumivoltProbe_ItemText", index, item, row); }
   colour::CDazuDataSet dataSet(int index) {

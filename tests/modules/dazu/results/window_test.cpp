@@ -124,9 +124,33 @@ struct ResultWindows : ColourFixture {
     image.save(QString::fromStdString(folder.file(name)));
     if (const char* dir = std::getenv("DAZU_RESULTS_PNG")) image.save(QString(dir) + "/" + name);
   }
+  // The text results' source: set 0 with its group, at 2026/1/5 14:00.
+  CTextResultSource textSource() {
+    when = std::tm{};
+    when.tm_year = 2026 - 1900;
+    when.tm_mday = 5;
+    when.tm_hour = 14;
+    CTextResultSource src;
+    src.sets = sets.get();
+    src.setIndex = 0;
+    src.settings = &settings();
+    src.pool = &app.DataPool();
+    src.group = app.m_aGroupIds[0];
+    src.comment = "panel 7";
+    src.when = &when;
+    return src;
+  }
+  // A written text result against its golden file (ORVEX_WRITE_GOLDEN writes it anew).
+  void expectGolden(const std::string& path, const char* name) {
+    const std::string text = TempFolder::read(path);
+    const std::string golden = std::string(DAZU_RESULTS_GOLDEN_DIR) + name;
+    if (std::getenv("ORVEX_WRITE_GOLDEN")) std::ofstream(golden, std::ios::binary) << text;
+    EXPECT_EQ(text, TempFolder::read(golden)) << name;
+  }
   std::shared_ptr<CDazuSets> sets;
   std::unique_ptr<CDazuResults> results;
   std::vector<std::string> opened;
+  std::tm when{};
 };
 
 TEST_F(ResultWindows, FramesPanesAndTitles) {
@@ -574,86 +598,6 @@ TEST_F(ResultWindows, LedPanels) {
   keep(page, "led_page.png");
 }
 
-// The LED page of one measurement with its text panel, in both languages, and the printed
-// table of five points with marks and statistics in Japanese: pictures to look at, each
-// with the part that must not be blank.
-TEST_F(ResultWindows, LedPanelPageAndJapaneseTablePictures) {
-  auto keys = openWithWindows(1);
-  storeSpectra(0, 5, 81, 380, 5, 0.05);
-  sweep(0, 5);
-  {
-    std::lock_guard<std::mutex> g(data(0).lock());
-    data(0).S(kSeriesLuminous) = {1.0, 2.0, 4.0, 8.0, 16.0};
-    for (size_t k = 0; k < 15; ++k) data(0).cri[k] = {80.0 + k, 81.0 + k, 82.0 + k, 83.0 + k, 84.0 + k};
-  }
-  CChromixSettingParam& st = settings();
-  st.LEDGraph.fill(23);
-  const int items[6] = {0, 4, 7, 11, 12, 6};
-  for (size_t i = 0; i < 6; ++i) st.LEDGraph[i] = items[i];
-  st.LEDGraph[20] = 0;  // graph 1: spectrum
-  st.LEDGraph[21] = 1;  // graph 2: x y
-  st.StandardChk.fill(0);
-  st.StandardChk[0] = st.StandardChk[1] = 1;
-  // Flux 3 ± 2 (1, 8 and 16 marked); voltage 2.3 ± 0.15 (2.1 and 2.5 marked).
-  data(0).set.ledJudge[0] = 3.0;
-  data(0).set.ledJudge[1] = 2.0;
-  data(0).set.ledJudge[2] = 2.3;
-  data(0).set.ledJudge[3] = 0.15;
-  sets->Dialog(0)->headMeasDlg().title = "Sample A";
-  const RECT whole{0, 0, 2000, 1500};
-  auto inked = [](const QImage& image, const RECT& r) {
-    for (int y = r.top; y < r.bottom; ++y)
-      for (int x = r.left; x < r.right; ++x)
-        if (image.pixelColor(x, y) != QColor(Qt::white)) return true;
-    return false;
-  };
-  for (int japanese : {0, 1}) {
-    SCOPED_TRACE(japanese);
-    framework::SetJapaneseLanguage(japanese);
-    data(0).m_bMultiMeasure = 0;
-    CIVILFrm* f = reopen(0, 3);
-    QImage page(2000, 1500, QImage::Format_ARGB32);
-    page.fill(Qt::white);
-    {
-      QPainter p(&page);
-      EXPECT_EQ(sets->Print(0, &p, whole), 1);
-    }
-    // The panel's lines: its own texts in the language, in the text area.
-    std::string line;
-    f->view()->FormatItemText(11, line);
-    EXPECT_EQ(line.rfind(japanese ? "電圧" : "Voltage", 0), 0u) << line;
-    EXPECT_TRUE(inked(page, PaperLayout(whole, 3, f->view()->m_nGraph1Code).text));
-    keep(page, japanese ? "led_panel_page_ja.png" : "led_panel_page.png");
-    if (!japanese) continue;
-    data(0).m_bMultiMeasure = 1;
-    f = reopen(0, 3);
-    CIVILGridView* t = f->table();
-    ASSERT_NE(t->m_pList, nullptr);
-    ASSERT_EQ(t->m_pList->RowCount(), 10);
-    EXPECT_EQ(t->m_pList->ItemText(0, 0), "\xE8\xA6\x8F\xE6\xA0\xBC\xE5\x80\xA4");  // 規格値
-    EXPECT_EQ(t->m_pList->ItemText(1, 4), "* 2.10");
-    EXPECT_EQ(t->m_pList->ItemText(2, 4), "2.20");
-    QImage printed(2000, 1500, QImage::Format_RGB32);
-    printed.fill(Qt::white);
-    const RECT area{100, 100, 1900, 700};
-    {
-      QPainter p(&printed);
-      EXPECT_EQ(t->Print(&p, &area), 1);
-    }
-    EXPECT_TRUE(inked(printed, area));
-    EXPECT_FALSE(inked(printed, RECT{0, 720, 2000, 1500}));
-    keep(printed, "led_table_printed_ja.png");
-    QImage tablePage(2000, 1500, QImage::Format_ARGB32);
-    tablePage.fill(Qt::white);
-    {
-      QPainter p(&tablePage);
-      EXPECT_EQ(sets->Print(0, &p, whole), 1);
-    }
-    keep(tablePage, "led_table_page_ja.png");
-  }
-  framework::SetJapaneseLanguage(0);
-}
-
 // The result table of a multi-measurement: standards, one row per point, the four
 // statistics computed apart from the series, row colours, an item without a column, and a
 // double-click opening the LED graph dialog.
@@ -767,6 +711,91 @@ TEST_F(ResultWindows, ResultTableRowsAndStatistics) {
   EXPECT_EQ(t->m_pList->RowCount(), 0);
 }
 
+// The table printed into a 2000 x 1500 page and into a PDF, in both languages: columns
+// that reach past the rectangle's right edge are clipped, rows that would end below its
+// bottom are left out; each row in its colour, marks and statistics as on the screen.
+TEST_F(ResultWindows, TablePrintedToImageAndPdf) {
+  auto keys = openWithWindows(1);
+  constexpr int kPoints = 40;
+  sweep(0, kPoints);
+  {
+    std::lock_guard<std::mutex> g(data(0).lock());
+    auto& lum = data(0).S(kSeriesLuminous);
+    lum.clear();
+    for (int k = 0; k < kPoints; ++k) lum.push_back(1.0 + 0.25 * k);
+    for (size_t k = 0; k < 15; ++k) {
+      data(0).cri[k].clear();
+      for (int p = 0; p < kPoints; ++p) data(0).cri[k].push_back(80.0 + k + 0.1 * p);
+    }
+  }
+  CChromixSettingParam& st = settings();
+  st.LEDGraph.fill(23);
+  const int items[6] = {0, 4, 12, 11, 7, 6};
+  for (size_t i = 0; i < 6; ++i) st.LEDGraph[i] = items[i];
+  st.StandardChk.fill(0);
+  st.StandardChk[0] = 1;
+  data(0).set.ledJudge[0] = 3.0;
+  data(0).set.ledJudge[1] = 1.0;  // 2 < v < 4 within, the others marked
+  data(0).m_bMultiMeasure = 1;
+  for (int japanese : {0, 1}) {
+    framework::SetJapaneseLanguage(japanese);
+    results->SetJapanese(japanese != 0);
+    CIVILFrm* f = reopen(0, 3);
+    CIVILGridView* t = f->table();
+    ASSERT_EQ(t->m_pList->RowCount(), kPoints + 5);
+    EXPECT_EQ(t->m_pList->ItemText(0, 0), japanese ? "規格値" : "Standard");
+    const RECT r{100, 100, 1900, 1400};
+    QImage page(2000, 1500, QImage::Format_RGB32);
+    page.fill(Qt::gray);
+    QPainter p(&page);
+    ASSERT_EQ(t->Print(&p, &r), 1);
+    p.end();
+    // Outside the rectangle nothing; the fifteen-value column reaches its right edge.
+    for (QPoint at : {QPoint(1950, 700), QPoint(1000, 1450), QPoint(50, 700), QPoint(1000, 50)})
+      EXPECT_EQ(page.pixelColor(at), QColor(Qt::gray)) << at.x() << "," << at.y();
+    int ink = 0;
+    for (int y = 100; y < 1400; ++y)
+      if (page.pixelColor(1895, y).lightness() < 128) ++ink;
+    EXPECT_GT(ink, 0) << "the last column is cut at the edge";
+    // Rows: the header 4 h, then 2 h each; the last printed row ends above the bottom and
+    // the next one would not (some rows are left out).
+    const int w = std::min(2000, 1500) / 220;
+    QFont font(QStringLiteral("Monospace"));
+    font.setFixedPitch(true);
+    font.setPixelSize(2 * w);
+    const int h = QFontMetrics(font).height();
+    const int rows = (1300 - 4 * h) / (2 * h);
+    ASSERT_LT(rows, kPoints + 5);
+    int lastInk = 0;
+    for (int y = 100; y < 1400; ++y)
+      for (int x = 110; x < 160; ++x)
+        if (page.pixelColor(x, y) == QColor(Qt::black)) lastInk = y;
+    EXPECT_LE(lastInk, 100 + 4 * h + rows * 2 * h);
+    EXPECT_GT(lastInk, 100 + 4 * h + (rows - 1) * 2 * h - 1);
+    keep(page, japanese ? "led_table_printed_2000_ja.png" : "led_table_printed_2000.png");
+    // The same into a PDF page of that many dots.
+    const std::string pdf = folder.file(japanese ? "led_table_ja.pdf" : "led_table.pdf");
+    {
+      QPdfWriter writer(QString::fromStdString(pdf));
+      writer.setResolution(200);
+      writer.setPageSize(QPageSize(QSizeF(10, 7.5), QPageSize::Inch));
+      writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+      QPainter q(&writer);
+      const RECT all{0, 0, q.device()->width(), q.device()->height()};
+      EXPECT_EQ(t->Print(&q, &all), 1);
+    }
+    EXPECT_GT(TempFolder::read(pdf).size(), 2000u);
+    if (const char* dir = std::getenv("DAZU_RESULTS_PNG")) std::ofstream(std::string(dir) + "/" + (japanese ? "led_table_ja.pdf" : "led_table.pdf"), std::ios::binary) << TempFolder::read(pdf);
+    // The window with its table, as a picture.
+    f->resize(1400, 900);
+    f->ResizePanes();
+    drain();
+    keep(render(f), japanese ? "led_table_window_ja.png" : "led_table_window.png");
+  }
+  framework::SetJapaneseLanguage(0);
+  results->SetJapanese(false);
+}
+
 TEST(ResultTable, CellValues) {
   struct Case {
     const char* text;
@@ -777,6 +806,50 @@ TEST(ResultTable, CellValues) {
       {"* 0.313 0.329", 1, {0.313, 0.329}}, {"1 2 3 ", 3, {1, 2, 3, 0, 0, 0, 0}}, {"", 2, std::vector<double>(15, 0.0)},
   };
   for (const Case& c : cases) EXPECT_EQ(TableCellValues(c.text, c.kind), c.values) << c.text;
+}
+
+// The table's own row drawing: a selection shows on the point rows only (not on the
+// standard row nor on the statistics rows), row 0 has a black line under it, the others a
+// button-face line, and a text too wide for its column ends in "...".
+TEST(ResultTable, OnlyPointRowsShowTheirSelection) {
+  QWidget parent;
+  parent.resize(400, 300);
+  CIVILListViewEx list(&parent);
+  list.setGeometry(0, 0, 400, 300);
+  list.InsertColumn(0, "N o.", 45);
+  list.InsertColumn(1, "Luminous Flux lm", 100);
+  list.InsertColumn(2, "CRI R9 - R15", 100);
+  const char* titles[] = {"Standard", "1", "2", "3", "AVG", "MAX", "MIN", "STDEV"};
+  for (int r = 0; r < 8; ++r) {
+    list.InsertRow(r, titles[r]);
+    list.AddRowTextColor(RGB(0, 0, 0), FALSE);
+    list.SetItemText(r, 1, "1.0");
+    list.SetItemText(r, 2, "90.00 91.00 92.00 93.00 94.00 95.00 96.00 ");
+  }
+  list.selectAll();
+  parent.show();
+  QCoreApplication::processEvents();
+  const QImage image = list.viewport()->grab().toImage();
+  const QColor highlight = list.palette().color(QPalette::Highlight), base = list.palette().color(QPalette::Base);
+  ASSERT_NE(highlight, base);
+  for (int r = 0; r < 8; ++r) {
+    const QRect row = list.visualItemRect(list.topLevelItem(r));
+    EXPECT_EQ(list.ShowsSelection(r), r >= 1 && r <= 3) << r;
+    // Right of the short text of column 1.
+    EXPECT_EQ(image.pixelColor(45 + 90, row.center().y()), r >= 1 && r <= 3 ? highlight : base) << "row " << r;
+    EXPECT_EQ(image.pixelColor(45 + 50, row.bottom()), r == 0 ? QColor(Qt::black) : list.palette().color(QPalette::Button))
+        << "row " << r;
+  }
+  // The long text is cut: its last pixels of ink stay clear of the column's right inset.
+  const QRect row = list.visualItemRect(list.topLevelItem(4));
+  int rightmost = -1;
+  for (int x = 145; x < 245; ++x)
+    for (int y = row.top() + 1; y < row.bottom(); ++y)
+      if (image.pixelColor(x, y).lightness() < 128) rightmost = std::max(rightmost, x);
+  EXPECT_GT(rightmost, 160);
+  EXPECT_LE(rightmost, 245 - 6);
+  EXPECT_EQ(CListViewEx::ShortenText(QFontMetrics(list.font()), list.ItemText(4, 2), 100, 12).substr(0, 6), "90.00 ");
+  EXPECT_NE(CListViewEx::ShortenText(QFontMetrics(list.font()), list.ItemText(4, 2), 100, 12), list.ItemText(4, 2));
 }
 
 TEST_F(ResultWindows, JapanesePictures) {
@@ -816,10 +889,6 @@ TEST_F(ResultWindows, JapanesePictures) {
 // "DispMesData.txt" and "AllMesData.txt" of modes 0 to 2 through the sets' own catalogue.
 TEST_F(ResultWindows, TextResultGoldens) {
   auto keys = openWithWindows(1);
-  std::tm when{};
-  when.tm_year = 2026 - 1900;
-  when.tm_mday = 5;
-  when.tm_hour = 14;
   const struct {
     int mode, model;
     const char *disp, *all;
@@ -838,24 +907,159 @@ TEST_F(ResultWindows, TextResultGoldens) {
     data(0).m_nPoint = 3;
     storeSpectra(0, 3, 4, 400, 100, 1000.0);
     reopen(0, c.mode);
-    CTextResultSource src;
-    src.sets = sets.get();
-    src.setIndex = 0;
-    src.settings = &settings();
-    src.pool = &app.DataPool();
-    src.group = app.m_aGroupIds[0];
-    src.comment = "panel 7";
-    src.when = &when;
+    const CTextResultSource src = textSource();
     for (const char* name : {c.disp, c.all}) {
       const std::string path = folder.file(name);
       const int ok = name == c.disp ? WriteDispMesData(path.c_str(), src) : WriteAllMesData(path.c_str(), src);
       ASSERT_EQ(ok, 1) << name;
-      const std::string text = TempFolder::read(path);
-      const std::string golden = std::string(DAZU_RESULTS_GOLDEN_DIR) + name;
-      if (std::getenv("ORVEX_WRITE_GOLDEN")) std::ofstream(golden, std::ios::binary) << text;
-      EXPECT_EQ(text, TempFolder::read(golden)) << name;
+      expectGolden(path, name);
     }
   }
+}
+
+// "DispMesData.txt" of the LED mode through the result texts: flux and intensity, with
+// Multi Meas and without, "---" items (21; 20 under an intensity condition), 23, and the
+// effective power across the watt boundary (one unit for the column, point 0's).
+TEST_F(ResultWindows, LedTextResultGoldens) {
+  auto keys = openWithWindows(1);
+  const struct {
+    int condition, multi;
+    const char* name;
+  } cases[] = {{0, 1, "DispMesData_led_flux_multi.txt"},
+               {1, 1, "DispMesData_led_intensity_multi.txt"},
+               {0, 0, "DispMesData_led_flux_single.txt"},
+               {1, 0, "DispMesData_led_intensity_single.txt"}};
+  CChromixSettingParam& st = settings();
+  st.ModelNo = 3;
+  st.WaitTime = 4;
+  st.WattMeasure = 0;
+  st.LEDGraph.fill(23);
+  const int items[14] = {0, 21, 4, 14, 12, 23, 20, 19, 5, 9, 7, 17, 11, 1};
+  for (size_t i = 0; i < 14; ++i) st.LEDGraph[i] = items[i];
+  st.LEDGraph[20] = 0;  // the spectra
+  st.LEDGraph[21] = 1;  // the chromaticity list
+  st.StandardChk.fill(0);
+  st.StandardChk[0] = 1;  // luminous 1.5 +- 1: 0.25 is marked
+  for (const auto& c : cases) {
+    CDazuDataSet set = MakeSweep(3);
+    set.chromaStandard = 0;
+    set.alternativeSeries = 0;
+    set.multiMeasure = c.multi;
+    set.luminousIntensity = c.condition;
+    auto& sr = set.series;
+    sr[kSeriesLuminous] = {0.25, 1.5, 2.125};
+    sr[kSeriesChromaX] = {0.3126, 0.3, 0.2874};
+    sr[kSeriesChromaY] = {0.3291, 0.33, 0.34};
+    sr[kSeriesElectricPower] = {0.98, 1.02, 1.5};
+    sr[kSeriesCurrent] = {20.0, 1250.0, 0.5};
+    sr[kSeriesVoltage] = {2.875, 3.0, 3.125};
+    sr[kSeriesRadiantFlux] = {0.001, 0.0025, 0.004};
+    sr[kSeriesRadiantIntensity] = {0.0125, 0.025, 0.05};
+    sr[kSeriesEqe] = {5.5, 5.375, 5.25};
+    sr[kSeriesRa] = {81.5, 82.25, 83.0};
+    sr[kSeriesCct] = {5600.5, 5700.25, 5800.0};
+    sr[kSeriesPeakWavelength] = {450.5, 451.0, 451.5};
+    set.ledJudge[0] = 1.5;
+    set.ledJudge[1] = 1.0;
+    ASSERT_TRUE(sets->LoadDataSet(0, set));
+    {
+      std::lock_guard<std::mutex> g(data(0).lock());
+      data(0).m_bFromFile = 0;
+      data(0).m_nPoint = 3;
+      data(0).m_bMultiMeasure = c.multi;  // the dialog's choice (LED mode took the setting's on the load)
+      for (size_t k = 0; k < 15; ++k) data(0).cri[k] = {70.0 + k, 71.5 + k, 72.25 + k};
+      data(0).X(kMeterItem17) = {50.0, 50.0, 60.0};
+      data(0).X(kMeterItem18) = {49.75, 50.25, 59.5};
+    }
+    storeSpectra(0, 3, 4, 400, 100, 1000.0);
+    reopen(0, 3);
+    ASSERT_EQ(data(0).m_nCondition != 0, c.condition != 0) << c.name;
+    const std::string path = folder.file(c.name);
+    ASSERT_EQ(WriteLedDispMesData(path.c_str(), textSource()), 1) << c.name;
+    expectGolden(path, c.name);
+    // The whole table from one copy of the set reads as the answers one by one.
+    const std::vector<int> asked(items, items + 14);
+    const IDazuSets::LedTable table = sets->LedTableTexts(0, asked, 0, 3);
+    ASSERT_EQ(table.cells.size(), 3u);
+    for (size_t k = 0; k < asked.size(); ++k) {
+      EXPECT_EQ(table.titles[k], sets->ColumnTitle(0, asked[k])) << c.name << " item " << asked[k];
+      for (int r = 0; r < 3; ++r) EXPECT_EQ(table.cells[static_cast<size_t>(r)][k], sets->CellText(0, asked[k], r));
+    }
+  }
+  EXPECT_TRUE(sets->LedTableTexts(4, {0, 1}, 0, 3).titles.empty());
+}
+
+// A text result of more points than one reading of the set takes (1024): every row and
+// the chromaticity list are those the answers give one by one, across the parts' seams.
+TEST_F(ResultWindows, LedTextResultOfManyPointsReadsInParts) {
+  auto keys = openWithWindows(1);
+  constexpr int kPoints = 1100;
+  sweep(0, kPoints);
+  storeSpectra(0, kPoints, 4, 400, 100, 1.0);
+  CChromixSettingParam& st = settings();
+  st.LEDGraph.fill(23);
+  st.LEDGraph[0] = 12;
+  st.LEDGraph[1] = 4;
+  st.LEDGraph[2] = 11;
+  st.LEDGraph[20] = st.LEDGraph[21] = 1;  // two chromaticity lists
+  data(0).m_bMultiMeasure = 1;
+  reopen(0, 3);
+  const std::string path = folder.file("DispMesData.txt");
+  ASSERT_EQ(WriteLedDispMesData(path.c_str(), textSource()), 1);
+  const std::string text = TempFolder::read(path);
+  std::string expected = "N o.\t" + sets->ColumnTitle(0, 12) + sets->ColumnTitle(0, 4) + sets->ColumnTitle(0, 11) + "\r\n";
+  std::string chroma;
+  for (int i = 0; i < kPoints; ++i) {
+    expected += std::to_string(i + 1) + "\t" + sets->CellText(0, 12, i) + "\t" + sets->CellText(0, 4, i) + "\t" +
+                sets->CellText(0, 11, i) + "\t\r\n";
+    chroma += sets->CellText(0, 4, i) + "\t";
+  }
+  EXPECT_NE(text.find(expected + "\r\n"), std::string::npos);
+  const size_t list = text.find("x y GRAPH\t\r\n" + chroma + "\r\n");
+  ASSERT_NE(list, std::string::npos);
+  EXPECT_NE(text.find("x y GRAPH\t\r\n" + chroma + "\r\n", list + 1), std::string::npos);
+  EXPECT_EQ(sets->LedTableTexts(0, {12, 4}, 1023, 2).cells,
+            (std::vector<std::vector<std::string>>{{sets->CellText(0, 12, 1023), sets->CellText(0, 4, 1023)},
+                                                   {sets->CellText(0, 12, 1024), sets->CellText(0, 4, 1024)}}));
+}
+
+// The text result written on the measurement's worker (its end-of-run save) while the
+// window refills its table: both read the set from copies of their own and give the same
+// texts; a worker's title finds its unit from point 0 without the window's strings.
+TEST_F(ResultWindows, TableTextsOnAWorkerWhileTheWindowRefills) {
+  auto keys = openWithWindows(1);
+  sweep(0, 20);
+  {
+    std::lock_guard<std::mutex> g(data(0).lock());
+    data(0).S(kSeriesLuminous) = std::vector<double>(20, 2.5);
+    data(0).S(kSeriesElectricPower) = std::vector<double>(20, 0.98);
+  }
+  CChromixSettingParam& st = settings();
+  st.WattMeasure = 0;
+  st.LEDGraph.fill(23);
+  const std::vector<int> items = {0, 4, 11, 12, 14};
+  for (size_t i = 0; i < items.size(); ++i) st.LEDGraph[i] = items[i];
+  data(0).m_bMultiMeasure = 1;
+  CIVILFrm* f = reopen(0, 3);
+  const IDazuSets::LedTable expected = sets->LedTableTexts(0, items, 0, 20);
+  EXPECT_EQ(expected.titles[4], "Effective Power mW\t");
+  std::atomic<bool> stop{false};
+  std::atomic<int> asked{0}, differing{0};
+  std::thread worker([&] {
+    while (!stop || asked < 3) {
+      const IDazuSets::LedTable t = sets->LedTableTexts(0, items, 0, 20);
+      if (t.titles != expected.titles || t.cells != expected.cells) ++differing;
+      ++asked;
+    }
+  });
+  for (int k = 0; k < 20; ++k) {
+    f->UpdateResultWindow();
+    ASSERT_EQ(f->table()->m_pList->ItemText(20, 5), expected.cells[19][4]);
+  }
+  stop = true;
+  worker.join();
+  EXPECT_GE(asked.load(), 3);
+  EXPECT_EQ(differing.load(), 0);
 }
 
 // A run appends points on its own thread while the window repaints: every set-up copies

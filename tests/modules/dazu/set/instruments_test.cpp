@@ -166,16 +166,29 @@ TEST_F(Instruments, FailedConnectsLeaveTheSourceClosed) {
 }
 
 TEST_F(Instruments, PowerMeterConfiguration) {
-  settings.IvMode = 1;
-  settings.Averaging = 1;
-  settings.AveragingMethod = 1;
-  settings.Lin = 8;
-  inst->OpenPowerMeter();
-  EXPECT_TRUE(boxes.empty());
-  EXPECT_TRUE(inst->powerMeter().isPowerMeter());
-  EXPECT_TRUE(has(1, "CONFigure:MODE VMEan"));
-  EXPECT_TRUE(has(1, "CONFigure:AVERAGING:STATE ON"));
-  EXPECT_TRUE(has(1, "CONFigure:AVERAGING:TYPE LINEAR,8"));
+  // AveragingMethod 1 is the exponential form; Ep and Lin are count indexes (8, 16, 32, 64),
+  // any other index the count as it is.
+  const struct {
+    int method, ep, lin;
+    const char* type;
+  } cases[] = {{1, 2, 0, "CONFigure:AVERAGING:TYPE EXPonent,32"},
+               {0, 3, 1, "CONFigure:AVERAGING:TYPE LINEAR,16"},
+               {0, 0, 8, "CONFigure:AVERAGING:TYPE LINEAR,8"}};
+  for (const auto& c : cases) {
+    settings.IvMode = 1;
+    settings.Averaging = 1;
+    settings.AveragingMethod = c.method;
+    settings.Ep = c.ep;
+    settings.Lin = c.lin;
+    make();
+    bus.clearLog();
+    inst->OpenPowerMeter();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(inst->powerMeter().isPowerMeter());
+    EXPECT_TRUE(has(1, "CONFigure:MODE VMEan"));
+    EXPECT_TRUE(has(1, "CONFigure:AVERAGING:STATE ON"));
+    EXPECT_TRUE(has(1, c.type)) << c.type;
+  }
 }
 
 TEST_F(Instruments, StageReturnAndSampleChanges) {

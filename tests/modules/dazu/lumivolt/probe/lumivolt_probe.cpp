@@ -2,6 +2,9 @@
 // codec, colour windows, comparison and DAZU sets) and probes through which the tests work
 // a window's control dialog and read its data set.
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <algorithm>
@@ -220,16 +223,40 @@ ORVEX_EXPORT int LumivoltProbe_FrameQuantities(int index, int frame, double* out
   return 1;
 }
 
-// The set's result table: with row < 0 its row count (col < 0) or column count; else the
-// text of the cell (row 0 the standards; column 0 the row titles) into out, its length; -1
-// without a table.
-ORVEX_EXPORT int LumivoltProbe_Table(int index, int row, int col, char* out, int max) {
+// The set's result table: with row < 0 the row count (column 0 and up: the column count);
+// else the text of the cell into out (at most size bytes with its terminator) and its
+// length. -1 without a table.
+ORVEX_EXPORT int LumivoltProbe_Table(int index, int row, int column, char* out, int size) {
   orvex::dazu::CIVILFrm* f = g_results->Frame(index);
   orvex::dazu::CIVILGridView* t = f ? f->table() : nullptr;
   if (!t || !t->m_pList) return -1;
-  if (row < 0) return col < 0 ? t->m_pList->RowCount() : t->m_pList->ColumnCount();
-  const std::string text = col == -1 ? t->m_pList->ColumnTitle(row) : t->m_pList->ItemText(row, col);
-  return copyText(text, out, max);
+  if (row < 0) return column < 0 ? t->m_pList->RowCount() : t->m_pList->ColumnCount();
+  const std::string text = column < 0 ? t->m_pList->ColumnTitle(-column - 1) : t->m_pList->ItemText(row, column);
+  if (out && size > 0) {
+    const size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
+    std::memcpy(out, text.data(), n);
+    out[n] = 0;
+  }
+  return static_cast<int>(text.size());
+}
+
+// The set's result window drawn into a PNG at width x height (page 0) or its printed page
+// at that size (page 1). 1 when written.
+ORVEX_EXPORT int LumivoltProbe_Picture(int index, int page, int width, int height, const char* path) {
+  orvex::dazu::CIVILFrm* f = g_results->Frame(index);
+  if (!f || !path) return 0;
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  if (page == 0) {
+    f->resize(width, height);
+    f->ResizePanes();
+    QCoreApplication::processEvents();
+    f->render(&image);
+  } else {
+    QPainter p(&image);
+    if (!g_results->Print(index, &p, RECT{0, 0, width, height})) return 0;
+  }
+  return image.save(QString::fromUtf8(path)) ? 1 : 0;
 }
 
 // Changes the text of a cell of the set's result table as it is shown (1 when there is one).
@@ -310,3 +337,5 @@ ORVEX_EXPORT int LumivoltProbe_DazuView(int index, int kind, const char* what, c
 }
 
 }  // extern "C"
+
+#include "absorption_probe.h"
