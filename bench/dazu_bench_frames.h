@@ -1,12 +1,16 @@
-// Frames of one 1024-point spectrum for the DAZU benchmarks, evaluated as the module does.
+// Frames of one 1024-point spectrum for the DAZU benchmarks, evaluated as the module does;
+// a run host that answers every start; the CPU time of the calling thread.
 #pragma once
 
 #include <cmath>
+#include <ctime>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "colorimetry.h"
 #include "modules/dazu/set/dazu_data.h"
+#include "modules/dazu/set/dazu_run.h"
 
 namespace orvex::bench {
 
@@ -47,5 +51,22 @@ struct BenchFrames : IDazuFrames {
   int LatestFrame() override { return frames - 1; }
   int LastFrame() override { return frames - 1; }
 };
+
+// The run's framework: every start answered, nothing shown.
+struct QuietHost : dazu::IDazuRunHost {
+  void SetExposure(int) override {}
+  int SetCount(int points) override { return points; }
+  void SetInterval(int) override {}
+  int StartMeasurement() override { return 1; }
+  void StopMeasurement() override {}
+  void Dark(int) override {}
+  void Box(const std::string&, const std::string&) override {}
+};
+
+inline double cpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 }  // namespace orvex::bench

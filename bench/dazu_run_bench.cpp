@@ -19,16 +19,8 @@ namespace {
 using namespace orvex;
 using namespace orvex::dazu;
 using bench::BenchFrames;
-
-struct QuietHost : IDazuRunHost {
-  void SetExposure(int) override {}
-  int SetCount(int points) override { return points; }
-  void SetInterval(int) override {}
-  int StartMeasurement() override { return 1; }
-  void StopMeasurement() override {}
-  void Dark(int) override {}
-  void Box(const std::string&, const std::string&) override {}
-};
+using bench::QuietHost;
+using bench::cpuSeconds;
 
 struct Bench {
   platform::ManualClock clock;
@@ -74,12 +66,6 @@ struct Bench {
     bindInstrumentSettings(nullptr);
   }
 };
-
-double cpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 void BM_StepOverColour(benchmark::State& state) {
   Bench b;

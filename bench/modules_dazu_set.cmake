@@ -10,3 +10,10 @@ if(TARGET DazuSet AND TARGET GpibSim)
   target_link_libraries(bench_dazu_run PRIVATE DazuSet GPIB-32 GpibSim benchmark::benchmark benchmark::benchmark_main)
   target_include_directories(bench_dazu_run PRIVATE ${PROJECT_SOURCE_DIR})
 endif()
+# A DAZU monitor cycle and per-frame update on the simulated instruments, and the
+# self-absorption correction's table reader and correction.
+if(TARGET DazuSet AND TARGET GpibSim)
+  add_executable(bench_dazu_monitor ${CMAKE_CURRENT_LIST_DIR}/dazu_monitor_bench.cpp)
+  target_link_libraries(bench_dazu_monitor PRIVATE DazuSet OrvexFrameworkTables GPIB-32 GpibSim benchmark::benchmark)
+  target_include_directories(bench_dazu_monitor PRIVATE ${PROJECT_SOURCE_DIR})
+endif()

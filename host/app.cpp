@@ -150,6 +150,19 @@ int COrvexApp::ExitInstance() {
 }
 
 void COrvexApp::CloseAll() {
+  // A run still going is stopped first, by each module that runs one (its Stop, as the main
+  // frame's button sends it), and its end awaited with the windows answered: a module closes
+  // its windows only once nothing measures in them, and once the exiting flag is set it can
+  // no longer reach the device to stop it.
+  if (!exiting_ && running_.IsMeasuring()) {
+    std::vector<std::pair<HINSTANCE, int>> asked;
+    for (int i = 0; std::optional<tagDEVICEIDTABLE> e = running_.RunningAt(i); ++i) {
+      const std::pair<HINSTANCE, int> m(e->hModule, e->nModule);
+      if (m.first && std::find(asked.begin(), asked.end(), m) == asked.end()) asked.push_back(m);
+    }
+    for (const auto& [m, number] : asked) apl::DoEventAction(m, number, APLEV_STOP, nullptr, 0, 0);
+    platform::pumpUntil([this] { return !running_.IsMeasuring(); }, kCloseStopMs);
+  }
   exiting_ = true;
   CloseModules();
   CloseDevices();

@@ -42,8 +42,10 @@ class COrvexApp {
   BOOL InitInstance(const std::vector<std::string>& args = {});
   // Releases the lock.
   int ExitInstance();
-  // Closes every measure module and device and terminates the data pool.
+  // Closes every measure module and device and terminates the data pool; a run still going
+  // is stopped first and its end awaited (at most kCloseStopMs).
   void CloseAll();
+  static constexpr uint32_t kCloseStopMs = 5000;
 
   BOOL IsJapanese() const { return language_ == platform::Language::Japanese; }
   int MapResourceId(int id) const;

@@ -8,7 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-6}"
 suites=(test_basic_host test_colour_host test_framework_host test_device_host
-        test_dazu_instruments test_auxdev test_delaydev test_movedrv test_lumivolt_host)
+        test_dazu_instruments test_auxdev test_delaydev test_movedrv test_lumivolt_host
+        test_dazu_set test_dazu_results)
 start=$(date +%s)
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_SANITIZE=thread -DORVEX_BUILD_BENCH=OFF \

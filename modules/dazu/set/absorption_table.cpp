@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "framework/tables/columndata.h"
 #include "platform/cnumber.h"
 
 namespace orvex::dazu {
@@ -51,6 +52,28 @@ SpectrumTable ParseSpectrumTable(std::string_view text) {
   const size_t zero = text.find('\0');
   if (zero != std::string_view::npos) text = text.substr(0, zero);
   if (text.empty()) return t;
+  // The framework's table reader splits rows and fields the same way and reads each field
+  // as atof does; when every row has every column its columns give the values row after row.
+  // A ragged table is read row by row below.
+  {
+    framework::CColumnData table;
+    if (table.ParseText(text)) {
+      const size_t rows = static_cast<size_t>(table.PointCount());
+      const int columns = table.ColumnCount();
+      bool whole = true;
+      for (int k = 0; k < columns && whole; ++k) whole = table.Column(k).size() == rows;
+      if (whole) {
+        t.header.assign(table.HeaderValues().begin(), table.HeaderValues().end());
+        t.x.assign(table.XValues().begin(), table.XValues().end());
+        t.values.resize(rows * static_cast<size_t>(columns));
+        for (int k = 0; k < columns; ++k) {
+          const std::vector<double>& column = table.Column(k);
+          for (size_t i = 0; i < rows; ++i) t.values[i * static_cast<size_t>(columns) + static_cast<size_t>(k)] = column[i];
+        }
+        return t;
+      }
+    }
+  }
   std::vector<std::string> fields;
   const char* p = text.data();
   const char* end = text.data() + text.size();

@@ -708,6 +708,11 @@ void CIVILDlg::SetUnitLabel(int code, QLabel* label) {
 }
 
 void CIVILDlg::StoreControlsToSettings() {
+  // Another thread (a measurement's end saving the set) reads no control and writes no
+  // member: the members hold what the controls held at the start (the controls are greyed
+  // while anything runs) and the save reads them; the settings take the controls at the next
+  // store of this thread (the module's settings are written from here at its close).
+  if (!platform::isUiThread()) return;
   UpdateData(TRUE);
   StoreSweepToSettings(data_, settings_);
 }

@@ -138,6 +138,8 @@ class CIVILDlg : public framework::CSovDialog {
   // ---- Operations ----
   void FillUnitCombo(QComboBox* combo, int kind);
   void SetUnitLabel(int code, QLabel* label);
+  // The controls into the members and the settings; nothing from another thread (the
+  // members are left as they are, the controls are not read there).
   void StoreControlsToSettings();
   BOOL ShowRemainDialog();
   BOOL CloseRemainDialog();

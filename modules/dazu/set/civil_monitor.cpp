@@ -355,11 +355,16 @@ void CIVILDlg::UpdateMonitorValues() {
       }
       return divided(value, power);
     };
+    // The LED mode's quantities and the window integral from one read of the frame.
+    CDazuData::FrameQuantities q;
+    bool integrated = false;
     if (d.m_nMode == kModeLed) {
       tagCOLOR_RESULT r{};
-      double R = 0;
       d.PrepareColourRequest(&r);
-      if (d.CalcLuminance(&R, &r)) {
+      const int got = d.CalcLatestFrameQuantities(i, d.m_nCondition == 0, &r, &q);
+      integrated = got > 0;
+      const double R = q.luminance;
+      if (got == 2) {
         d.m_colorResult = r;
         CDazuData::Put(d.S(colour::kSeriesLuminous), i, R * coeff);
         const double P = powerEfficiency(R);
@@ -370,7 +375,7 @@ void CIVILDlg::UpdateMonitorValues() {
           if (CDazuData::Has(d.S(colour::kSeriesCurrent), i))
             CDazuData::Put(d.S(colour::kSeriesCurrentDensity), i,
                            divided(CDazuData::At(d.S(colour::kSeriesCurrent), i), d.m_dAreaCm2));
-          CDazuData::Put(d.S(colour::kSeriesEqe), i, d.CalcEQE(R, i, 1.0) * coeff);
+          CDazuData::Put(d.S(colour::kSeriesEqe), i, q.eqe * coeff);
         }
         // The frame's spectrum is the corrected one when the correction is in use.
         if (d.m_bUseCorrection && !d.m_aCorrection.empty()) {
@@ -384,7 +389,7 @@ void CIVILDlg::UpdateMonitorValues() {
     } else {
       luminousDisplays = settings_.Display1 == 4 || settings_.Display2 == 4 || settings_.Display3 == 4;
     }
-    double radiant = d.IntegrateWattWindow() * settings_.WattCoeff2 * coeff * d.m_dLmCoeff / kEfficacy;
+    double radiant = (integrated ? q.integral : d.IntegrateWattWindow()) * settings_.WattCoeff2 * coeff * d.m_dLmCoeff / kEfficacy;
     if (settings_.ColorTableNew == 0) radiant /= 5.0;
     CDazuData::Put(d.S(colour::kSeriesRadiantFlux), i, radiant);
     CDazuData::Put(d.S(colour::kSeriesRadiantIntensity), i, radiant);

@@ -362,6 +362,22 @@ bool CDazuData::CalcLuminance(double* out, tagCOLOR_RESULT* result) {
   return true;
 }
 
+int CDazuData::CalcLatestFrameQuantities(int i, bool wantEqe, tagCOLOR_RESULT* result, FrameQuantities* out) {
+  if (!out || !result || !frames_) return 0;
+  *out = FrameQuantities{};
+  const int frame = frames_->LatestFrame();
+  std::vector<double> x, s;
+  if (!frameSpectrum(frame, x, s)) return 0;
+  std::span<const double> view(s);
+  const bool coloured = frameColour(result, frame, x, view);
+  out->integral = frames_->LastFrame() == frame ? integralOf(x, view) : IntegrateWattWindow();
+  if (!coloured) return 1;
+  if (result->Y < 0) result->Y = 0;
+  out->luminance = result->Y * LumCoeff();
+  if (wantEqe) out->eqe = frame == i ? eqeOf(x, view, out->luminance, i, 1.0) : CalcEQE(out->luminance, i, 1.0);
+  return 2;
+}
+
 double CDazuData::CalcLuminanceAt(int i) {
   if (!Has(S(colour::kSeriesCurrent), i) || !Has(S(colour::kSeriesVoltage), i)) return 0.0;
   tagCOLOR_RESULT r{};

@@ -177,6 +177,12 @@ class CDazuData {
   };
   bool CalcFrameQuantities(int frame, double luminousValue, double eqeCoefficient, tagCOLOR_RESULT* result,
                            FrameQuantities* out);
+  // The latest frame's quantities for point i from one read of its spectrum: its colour
+  // (into result) and luminance as CalcLuminance, with wantEqe the EQE of that luminance as
+  // CalcEQE(luminance, i, 1) (frame i's), and the window integral as IntegrateWattWindow (each of the
+  // corrected spectrum when the correction is in use). 0 without a spectrum (all 0), 1 with
+  // its integral only (the colour not evaluated), 2 with all.
+  int CalcLatestFrameQuantities(int i, bool wantEqe, tagCOLOR_RESULT* result, FrameQuantities* out);
   // The coefficient edits: every point again with the new coefficient.
   void ApplyEqeCoefficient(double coefficient);
   void ApplyPowerEffCoefficient(double coefficient);

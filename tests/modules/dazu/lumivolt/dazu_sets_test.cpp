@@ -13,6 +13,7 @@
 #include "modules/colour/common/colour_file.h"
 #include "modules/colour/common/dazu_fake.h"
 #include "modules/dazu/set/dazu_sets.h"
+#include <atomic>
 #include <thread>
 #include <unistd.h>
 #include <QPushButton>
@@ -76,6 +77,39 @@ TEST_F(DazuSets, OneDialogPerWindowAndItsMembers) {
   image.save(QString::fromStdString(folder.file("dialog.png")));
   if (const char* keep = std::getenv("DAZU_DIALOG_PNG")) image.save(keep);
   EXPECT_GT(image.width(), 200);
+}
+
+// A measurement's end saves the set on the device's thread while the user-interface thread
+// may be waiting for it: the save reads no control there, writes no member and needs nothing
+// of that thread; the controls reach the members and the settings at that thread's store.
+TEST_F(DazuSets, ASaveFromAWorkerReadsNoControl) {
+  auto keys = openWithWindows(1);
+  app.SetFileCodec(std::make_shared<colour::file::CLumivoltFileCodec>(
+      sets.get(), app.Settings(), [this](int g) { return app.DazuSetOfGroup(g); }));
+  CIVILDlg* d = sets->Dialog(0);
+  ASSERT_NE(d, nullptr);
+  d->data().m_dAreaCm2 = 0.04;
+  d->ShowMembers();
+  framework::findControl<QLineEdit>(d, 3528)->setText("0.5");
+  const std::string path = folder.file("worker.OLE");
+  const int group = control(keys[0])->nGroup;
+  std::atomic<bool> done{false};
+  int saved = -1;
+  std::thread worker([&] {
+    saved = app.SaveModuleFile(path.c_str(), group, 0);
+    done = true;
+  });
+  // This thread answers nothing meanwhile (a hang bound, not a timing).
+  for (int i = 0; i < 20000 && !done; ++i) usleep(1000);
+  ASSERT_TRUE(done.load());
+  worker.join();
+  EXPECT_EQ(saved, 0);
+  EXPECT_EQ(d->data().m_dAreaCm2, 0.04);
+  drain();
+  EXPECT_EQ(d->data().m_dAreaCm2, 0.04);  // nothing written behind the save either
+  sets->StoreControlsToSettings(0);
+  EXPECT_EQ(d->data().m_dAreaCm2, 0.5);
+  EXPECT_EQ(app.Settings()->DeviceArea, 0.5);
 }
 
 TEST_F(DazuSets, AMeasuringSetIsNotClosed) {

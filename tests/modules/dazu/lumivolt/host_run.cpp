@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cmath>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "host/binding.h"
 #include "host/host_fixture.h"
@@ -52,6 +54,9 @@ class LumivoltHost : public ::testing::Test {
     bus.attach(7, q);
     gs->setReadingFunction([this](double level, bool voltageSource) {
       holdAt(level);
+      // A reading takes real time, as the instrument's does (the monitor loop's pauses take
+      // none on this clock).
+      if (readingMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(readingMs));
       return deviceVoltage(level, voltageSource);
     });
   }
@@ -169,6 +174,20 @@ class LumivoltHost : public ::testing::Test {
     return fn(index, select, position, id, text, sizeof text) == 1 ? std::string(text) : std::string("?");
   }
   bool click(int index, int id) { return test::probe<int (*)(int, int)>(m, "LumivoltProbe_Click")(index, id) == 1; }
+  bool setText(int index, int id, const char* text) {
+    return test::probe<int (*)(int, int, const char*)>(m, "LumivoltProbe_SetText")(index, id, text) == 1;
+  }
+  // The set held at 5 mA on 0.04 cm2 by a current source in the luminous mode.
+  bool prepareMonitor(int index) {
+    readingMs = 5;
+    return set(index, "mode", 0) && set(index, "sourceMode", 0) && set(index, "monitorInput", 5) &&
+           set(index, "monitorUnit", 1) && set(index, "areaCm2", 0.04);
+  }
+  // Monitoring or the output loop ended: the set's worker gone, the controls idle.
+  bool loopEnded(int index) {
+    return probe(index, "monitoring") == 0 && probe(index, "outputLoop") == 0 && probe(index, "workerRunning") == 0 &&
+           !app->IsMeasuring();
+  }
   CDazuDataSet dataSet(int index) {
     auto fn = test::probe<const CDazuDataSet* (*)(int)>(m, "LumivoltProbe_DataSet");
     const CDazuDataSet* s = fn(index);
@@ -256,6 +275,7 @@ class LumivoltHost : public ::testing::Test {
   std::condition_variable holdChanged;
   double holdFrom = 1e9;
   bool held = false, released = false;
+  std::atomic<int> readingMs{0};
   std::vector<std::string> boxes;
   mutable std::mutex lock;
   InstallTree tree;
@@ -700,6 +720,147 @@ TEST_F(LumivoltHost, StopDuringTheCountdown) {
   ASSERT_TRUE(waitFor([&] { return idle(0); }));
   EXPECT_EQ(probe(0, "point"), 3);
   ASSERT_NO_FATAL_FAILURE(expectLevels({0, -2, 2e-3, 4e-3, -1}));
+}
+
+// Everything closed while a run still goes (the headless host's signal path when the run
+// does not end in time) and the module unloaded at the end: the close waits for the held
+// step, the output is off last, and the program gets past its end (no wait that never
+// ends, no read of a freed table under the address sanitizer).
+TEST_F(LumivoltHost, ClosingEverythingDuringARun) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_TRUE(prepareSweep(0, 0, 10, 0.5));
+  armHold(1.0e-3);
+  bus.clearLog();
+  ASSERT_TRUE(click(0, 3541));
+  ASSERT_TRUE(waitFor([&] { return isHeld() || idle(0); }, 20));
+  ASSERT_TRUE(isHeld());
+  // The peer lets the held step go 100 ms into the close (which waits for the step).
+  std::thread letGo([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    release();
+  });
+  app->CloseAll();
+  letGo.join();
+  platform::pumpFor(300);
+  QCoreApplication::sendPostedEvents();
+  app.reset();
+  const std::vector<double> got = levelsAndOutput();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back(), -1);
+}
+
+// Monitor on each window (units 0 and 2) with the live frames of the debug detector: the
+// monitor level on the bus, then ON; point 0 holds the level, the peer's reading and what
+// follows from them, and the radiant flux of an evaluated frame; the host's Stop ends the
+// live frames, the loop goes on; Monitor again ends it: OFF last and nothing after it, the
+// controls idle; so too while the frames still come.
+TEST_F(LumivoltHost, MonitorOnEachWindowHoldsTheLevelAndEndsWithTheOutputOff) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  auto evaluated = [&](int index) {
+    return waitFor(
+        [&] {
+          const CDazuDataSet s = dataSet(index);
+          return probe(index, "outputOn") == 1 && !s.series[colour::kSeriesCurrent].empty() &&
+                 !s.series[colour::kSeriesRadiantFlux].empty() && s.series[colour::kSeriesRadiantFlux][0] > 0;
+        },
+        20);
+  };
+  auto endedWithTheOutputOff = [&](int index) {
+    ASSERT_TRUE(waitFor([&] { return loopEnded(index); }, 10));
+    platform::pumpFor(200);
+    EXPECT_EQ(probe(index, "outputOn"), 0);
+    EXPECT_EQ(probe(index, "controlsIdle"), 1);
+    // The monitor level only, ON once, OFF last.
+    const std::vector<double> got = levelsAndOutput();
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_NEAR(got[0], 5e-3, 1e-12);
+    EXPECT_EQ(got[1], -2);
+    EXPECT_EQ(got.back(), -1);
+    EXPECT_EQ(std::count(got.begin(), got.end(), -2.0), 1);
+    EXPECT_EQ(std::count(got.begin(), got.end(), -1.0), 1);
+    for (double v : got)
+      if (v >= 0) EXPECT_NEAR(v, 5e-3, 1e-12);
+  };
+  for (int index : {0, 1}) {
+    SCOPED_TRACE(index);
+    ASSERT_TRUE(prepareMonitor(index));
+    bus.clearLog();
+    ASSERT_TRUE(click(index, 3540));
+    EXPECT_EQ(probe(index, "monitoring"), 1);
+    ASSERT_TRUE(evaluated(index));
+    EXPECT_EQ(probe(index, "controlsIdle"), 0);
+    ASSERT_EQ(event(APLEV_STOP, 0), 0);
+    ASSERT_TRUE(waitFor([&] { return !app->IsMeasuring(); }, 10));
+    platform::pumpFor(200);
+    // Point 0 from the readings and the last frame.
+    const CDazuDataSet s = dataSet(index);
+    auto at0 = [&](colour::DazuSeries code) {
+      const std::vector<double>& v = s.series[static_cast<size_t>(code)];
+      return v.empty() ? NAN : v[0];
+    };
+    EXPECT_NEAR(at0(colour::kSeriesCurrent), 5.0, 1e-12);
+    EXPECT_NEAR(at0(colour::kSeriesVoltage), deviceVoltage(5e-3, false), 1e-4);
+    EXPECT_NEAR(at0(colour::kSeriesCurrentDensity), 5.0 / 0.04, 1e-9);
+    EXPECT_NEAR(at0(colour::kSeriesElectricPower), at0(colour::kSeriesVoltage) * 5.0 / 1000.0, 1e-12);
+    EXPECT_EQ(s.series[colour::kSeriesCurrent].size(), 1u);
+    // The radiant flux of a frame the window evaluated.
+    EXPECT_TRUE(std::isfinite(at0(colour::kSeriesRadiantFlux)));
+    EXPECT_GT(at0(colour::kSeriesRadiantFlux), 0.0);
+    ASSERT_TRUE(click(index, 3540));  // Stop
+    ASSERT_NO_FATAL_FAILURE(endedWithTheOutputOff(index));
+  }
+  // Stopped while the frames still come.
+  ASSERT_TRUE(prepareMonitor(1));
+  bus.clearLog();
+  ASSERT_TRUE(click(1, 3540));
+  ASSERT_TRUE(evaluated(1));
+  ASSERT_TRUE(click(1, 3540));
+  ASSERT_NO_FATAL_FAILURE(endedWithTheOutputOff(1));
+  EXPECT_EQ(probe(0, "monitoring"), 0);
+}
+
+// The output loop holds the level without the spectrometer until its button is pressed
+// again (OFF last); with the values typed in (CurrentAdd 1, CurrentMeasure 2) Monitor drives
+// no source at all and point 0 takes the typed values in their units.
+TEST_F(LumivoltHost, OutputLoopAndManualEntry) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_TRUE(prepareMonitor(0));
+  bus.clearLog();
+  ASSERT_TRUE(click(0, 3526));
+  ASSERT_TRUE(waitFor([&] { return probe(0, "outputOn") == 1 && !dataSet(0).series[colour::kSeriesCurrent].empty(); }, 20));
+  EXPECT_EQ(probe(0, "outputLoop"), 1);
+  EXPECT_FALSE(app->IsMeasuring());  // no spectrometer
+  ASSERT_TRUE(click(0, 3526));
+  ASSERT_TRUE(waitFor([&] { return loopEnded(0); }, 10));
+  platform::pumpFor(200);
+  EXPECT_EQ(probe(0, "outputOn"), 0);
+  EXPECT_EQ(probe(0, "controlsIdle"), 1);
+  std::vector<double> got = levelsAndOutput();
+  ASSERT_GE(got.size(), 3u);
+  EXPECT_EQ(std::count(got.begin(), got.end(), -2.0), 1);
+  EXPECT_EQ(got.back(), -1);
+  EXPECT_NEAR(dataSet(0).series[colour::kSeriesCurrent][0], 5.0, 1e-12);
+
+  ASSERT_TRUE(set(0, "CurrentAdd", 1) && set(0, "CurrentMeasure", 2));
+  ASSERT_TRUE(setText(0, 3652, "500") && setText(0, 3691, "uA") && setText(0, 3654, "3100") && setText(0, 3695, "mV"));
+  bus.clearLog();
+  ASSERT_TRUE(click(0, 3540));
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const CDazuDataSet s = dataSet(0);
+        return !s.series[colour::kSeriesCurrent].empty() && std::fabs(s.series[colour::kSeriesCurrent][0] - 0.5) < 1e-12 &&
+               !s.series[colour::kSeriesRadiantFlux].empty();
+      },
+      20));
+  {
+    const CDazuDataSet s = dataSet(0);
+    EXPECT_NEAR(s.series[colour::kSeriesVoltage][0], 3.1, 1e-12);
+    EXPECT_NEAR(s.series[colour::kSeriesCurrentDensity][0], 0.5 / 0.04, 1e-9);
+  }
+  ASSERT_TRUE(click(0, 3540));
+  ASSERT_TRUE(waitFor([&] { return loopEnded(0); }, 10));
+  EXPECT_TRUE(bus.sent(2).empty());
+  EXPECT_EQ(probe(0, "monitoring"), 0);
 }
 
 // A 20-step current sweep in the window's EL view: the Analyze list of the mode-0 set

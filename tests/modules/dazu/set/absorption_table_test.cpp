@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 #include "framework/tables/columndata.h"
 #include "modules/dazu/set/absorption_table.h"
+#include "platform/cnumber.h"
 
 namespace orvex::dazu {
 namespace {
@@ -63,6 +66,59 @@ TEST(AbsorptionTable, MalformedTables) {
     ASSERT_EQ(t.x.size(), c.x.size());
     if (!c.x.empty() && std::isfinite(c.x[0])) EXPECT_EQ(t.x, c.x);
     EXPECT_EQ(t.values, c.values);
+  }
+}
+
+// The table as its rows split at CR LF and their fields at TAB, each field read as the C locale reads
+// it: the same header, x and values for fields of every kind, whole and ragged tables.
+TEST(AbsorptionTable, ReadsAsItsRowsSplit) {
+  const std::string tables[] = {
+      "@0\t0.5\r\n400\t1\r\n500.25\t-2.5\r\n",
+      "@0\t1\t2\r\n1e3\t 5\t+2\r\nabc\t0x10\t-\r\n1.5.5\tnan\tinf\r\n",
+      "@0\t0\r\n12345678901234567890123\t0.1234567890123456789012345\r\n-0\t.5\r\n",
+      "@0\t0\r\n400\t1\r\n\r\n500\t2\r\n",           // an empty row
+      "@0\t0\r\n400\t1\t9\r\n500\t2\r\n",             // ragged: a wider row first
+      "@0\t0\t0\r\n400\t1\r\n500\t2\t3\r\n",         // ragged: a shorter row first
+      "@0\t0\r\n4\n00\t1\r2\r\n",                       // lone LF and CR inside fields
+      "@0\r\n400\r\n500\r\n",                             // x only
+  };
+  auto rowByRow = [](const std::string& text) {
+    SpectrumTable want;
+    std::vector<std::string> fields;
+    const char* p = SplitRow(fields, text.data(), text.size());
+    if (fields.empty() || fields[0] != "@0") return want;
+    for (size_t k = 1; k < fields.size(); ++k) want.header.push_back(platform::toDoubleC(fields[k].c_str()));
+    while (p) {
+      p = SplitRow(fields, p, static_cast<size_t>(text.data() + text.size() - p));
+      want.x.push_back(platform::toDoubleC(fields[0].c_str()));
+      for (size_t k = 1; k < fields.size(); ++k) want.values.push_back(platform::toDoubleC(fields[k].c_str()));
+    }
+    return want;
+  };
+  auto same = [](const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (!(a[i] == b[i] && std::signbit(a[i]) == std::signbit(b[i])) && !(std::isnan(a[i]) && std::isnan(b[i])))
+        return false;
+    return true;
+  };
+  auto check = [&](const std::string& text) {
+    SCOPED_TRACE(text);
+    const SpectrumTable want = rowByRow(text), t = ParseSpectrumTable(text);
+    EXPECT_TRUE(same(t.header, want.header));
+    EXPECT_TRUE(same(t.x, want.x));
+    EXPECT_TRUE(same(t.values, want.values));
+  };
+  for (const std::string& text : tables) check(text);
+  // Tables of random rows of numbers, blanks and separators (a fixed seed).
+  std::mt19937 random(43);
+  const std::string pieces[] = {"0", "7", "12.5", "-3", "1e3", "4.", ".25", "x", " ", "\t", "\r\n", "\r", "\n", "-", "+1"};
+  for (int n = 0; n < 3000; ++n) {
+    std::string text = "@0";
+    const int count = static_cast<int>(random() % 24);
+    for (int k = 0; k < count; ++k) text += pieces[random() % std::size(pieces)];
+    check(text);
+    if (::testing::Test::HasFailure()) break;
   }
 }
 

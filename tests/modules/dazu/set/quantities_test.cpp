@@ -404,5 +404,51 @@ TEST_F(Quantities, OneReadOfAFrameGivesTheSameQuantities) {
   }
 }
 
+// The monitor's one read of the latest frame gives what the separate reads give: luminance
+// of the latest frame, the EQE of point 0's frame, the last frame's integral; corrected
+// once when the correction is in use; nothing but 0 without a frame.
+TEST_F(Quantities, LatestFrameQuantitiesAreThoseOfTheSeparateReads) {
+  const struct {
+    int frames, latest;
+    bool correction;
+  } cases[] = {{1, -1, false}, {1, -1, true}, {2, -1, false}, {2, -1, true}, {2, 0, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.frames * 10 + k.latest * 100 + k.correction);
+    frames.x = Axis(300.3, 899.9, 0.7);
+    frames.samples = {Gaussian(frames.x, 600, 25, 100), Gaussian(frames.x, 520, 25, 100)};
+    frames.samples.resize(static_cast<size_t>(k.frames));
+    frames.luminanceY = {7, 9};
+    frames.latest = k.latest;
+    frames.writes = 0;
+    settings.WattCoeff = 2e-3;
+    point(0, 2, 3);
+    data.ResetCorrections();
+    data.m_bUseCorrection = k.correction;
+    data.m_aCorrection.assign(k.correction ? frames.x.size() : 0, 2.0);
+    tagCOLOR_RESULT r{};
+    data.PrepareColourRequest(&r);
+    CDazuData::FrameQuantities q;
+    ASSERT_EQ(data.CalcLatestFrameQuantities(0, true, &r, &q), 2);
+    EXPECT_EQ(frames.writes, k.correction ? 1 : 0);
+    tagCOLOR_RESULT separate{};
+    data.PrepareColourRequest(&separate);
+    double luminance = 0;
+    ASSERT_TRUE(data.CalcLuminance(&luminance, &separate));
+    EXPECT_EQ(q.luminance, luminance);
+    EXPECT_EQ(r.Y, separate.Y);
+    EXPECT_EQ(r.photonSum, separate.photonSum);
+    EXPECT_EQ(q.eqe, data.CalcEQE(luminance, 0, 1.0));
+    EXPECT_EQ(q.integral, data.IntegrateWattWindow());
+    EXPECT_GT(q.integral, 0.0);
+    EXPECT_EQ(frames.writes, k.correction ? 1 : 0);  // divided once
+  }
+  frames.samples.clear();
+  frames.latest = -1;
+  tagCOLOR_RESULT r{};
+  CDazuData::FrameQuantities q;
+  EXPECT_EQ(data.CalcLatestFrameQuantities(0, true, &r, &q), 0);
+  EXPECT_EQ(q.luminance + q.integral + q.eqe, 0.0);
+}
+
 }  // namespace
 }  // namespace orvex::test

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -39,7 +40,8 @@ extern "C" {
 
 // The number of sets ("sets") and the MultiMeasure setting; -1 for an index outside the
 // sets below, and of set index: "measuring", "point", "sweepPoints", "outputOn",
-// "sourceOpen", "stageReady", "fromFile", "visible", "multiMeasure", "mode".
+// "sourceOpen", "stageReady", "fromFile", "visible", "multiMeasure", "mode", "monitoring",
+// "outputLoop", "workerRunning", "controlsIdle".
 ORVEX_EXPORT int LumivoltProbe_Int(int index, const char* name) {
   const std::string n = name ? name : "";
   if (n == "sets") return g_sets->Count();
@@ -57,6 +59,19 @@ ORVEX_EXPORT int LumivoltProbe_Int(int index, const char* name) {
   if (n == "visible") return d->isVisible() ? 1 : 0;
   if (n == "multiMeasure") return data.m_bMultiMeasure;
   if (n == "mode") return data.m_nMode;
+  if (n == "monitoring") return data.m_bMonitoring ? 1 : 0;
+  if (n == "outputLoop") return data.m_bOutputLoop ? 1 : 0;
+  if (n == "workerRunning") return d->instruments().WorkerRunning() ? 1 : 0;
+  // Measure, Monitor and 3525 enabled, Monitor captioned "Monitor": the controls idle.
+  if (n == "controlsIdle") {
+    auto* monitor = orvex::framework::findControl<QPushButton>(d, 3540);
+    QWidget* measure = d->GetDlgItem(3541);
+    QWidget* w3525 = d->GetDlgItem(3525);
+    return monitor && measure && w3525 && monitor->isEnabled() && measure->isEnabled() && w3525->isEnabled() &&
+                   monitor->text() == "Monitor"
+               ? 1
+               : 0;
+  }
   return -99999;
 }
 
@@ -84,7 +99,8 @@ ORVEX_EXPORT int LumivoltProbe_PrepareSweep(int index, int mode, int method, dou
 
 // Sets a member of the set by name ("mode", "startInput", "endInput", "stepInput",
 // "stepCount", "startUnit", "rotationUnit", "delayedStart", "multiMeasure", "multiCount", "sourceMode",
-// "areaCm2") or of the settings ("WaitTime"), then shows the members in the dialog's
+// "areaCm2", "monitorInput", "monitorUnit") or of the settings ("WaitTime", "CurrentAdd",
+// "CurrentMeasure"), then shows the members in the dialog's
 // controls; 0 for an unknown name.
 ORVEX_EXPORT int LumivoltProbe_Set(int index, const char* name, double value) {
   orvex::dazu::CIVILDlg* d = dialog(index);
@@ -104,7 +120,11 @@ ORVEX_EXPORT int LumivoltProbe_Set(int index, const char* name, double value) {
   else if (n == "multiCount") data.m_nMultiCount = i;
   else if (n == "sourceMode") data.m_nSourceMode = i;
   else if (n == "areaCm2") data.m_dAreaCm2 = value;
+  else if (n == "monitorInput") data.m_dMonitorInput = value;
+  else if (n == "monitorUnit") data.m_nMonitorUnit = i;
   else if (n == "WaitTime" && g_app.Settings()) g_app.Settings()->WaitTime = i;
+  else if (n == "CurrentAdd" && g_app.Settings()) g_app.Settings()->CurrentAdd = i;
+  else if (n == "CurrentMeasure" && g_app.Settings()) g_app.Settings()->CurrentMeasure = i;
   else return 0;
   d->ShowMembers();
   return 1;
@@ -164,6 +184,23 @@ ORVEX_EXPORT int LumivoltProbe_GraphCurves(int index, int graph) {
   orvex::dazu::CIVILView* v = g_results->View(index);
   if (!v || graph < 0 || graph > 3) return -1;
   return static_cast<int>(v->lent[static_cast<size_t>(graph)].y.size());
+}
+
+// The text of the dialog's edit or combo box id, as the operator types it; 0 without one.
+ORVEX_EXPORT int LumivoltProbe_SetText(int index, int id, const char* text) {
+  orvex::dazu::CIVILDlg* d = dialog(index);
+  if (!d || !text) return 0;
+  if (auto* e = orvex::framework::findControl<QLineEdit>(d, id)) {
+    e->setText(QString::fromUtf8(text));
+    return 1;
+  }
+  if (auto* c = orvex::framework::findControl<QComboBox>(d, id)) {
+    const int at = c->findText(QString::fromUtf8(text));
+    if (at < 0) return 0;
+    c->setCurrentIndex(at);
+    return 1;
+  }
+  return 0;
 }
 
 // Clicks the dialog's button id (3541: Measure, or Stop while the set measures).
