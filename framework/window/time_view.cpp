@@ -13,10 +13,6 @@
 namespace orvex::framework {
 namespace {
 
-const char* unitText(int unit) {
-  const char* s = GetUnitSymbol(static_cast<UINT>(unit));
-  return s ? s : "";
-}
 int lowKind(uint16_t kind) { return kind & 0xFF; }
 
 constexpr const char* kTypeTexts[kAnalysisTypeCount] = {
@@ -353,9 +349,9 @@ BOOL CSovBaseView::UpdateTimeProfile(CSovMesSbMem* pool, int group, int index1, 
 
   if ((four ? isTwoRangePositionCode(type) : isPositionType(type)) && !info.bWavelength) uy = AXISUNIT_CHANNEL;
   const CSovMesGraphParameter& sp = source->param;
-  binding_->SetUnit(graph_, GRPMOD_AXIS_X, unitText(ux));
+  binding_->SetUnit(graph_, GRPMOD_AXIS_X, UnitSymbolOr(ux, ""));
   binding_->SetLabel(graph_, GRPMOD_AXIS_X, nx.c_str());
-  binding_->SetUnit(graph_, GRPMOD_AXIS_Y, unitText(uy));
+  binding_->SetUnit(graph_, GRPMOD_AXIS_Y, UnitSymbolOr(uy, ""));
   binding_->SetLabel(graph_, GRPMOD_AXIS_Y, ny.c_str());
   binding_->SetShowGraphs(graph_, 1);
   binding_->SetShowGrid(graph_, sp.nGrid);

@@ -373,6 +373,63 @@ ORVEX_EXPORT int LumivoltProbe_DazuView(int index, int kind, const char* what, c
   return static_cast<int>(out.size());
 }
 
+// The time view of set index's colour window (opened when not shown): the cursor item
+// code chosen in its list 1801 as its user chooses it (-1: as it is), then line 0's x and y
+// (at most max each). The count of points; -1 without the window, the view or an entry of
+// that code.
+ORVEX_EXPORT int LumivoltProbe_TimeView(int index, int code, double* x, double* y, int max) {
+  using namespace orvex::colour;
+  orvex::dazu::CIVILDlg* d = dialog(index);
+  auto* w = d ? dynamic_cast<CColourFrameWindow*>(d->frame()) : nullptr;
+  CSovMesFrm* f = w ? w->Frame() : nullptr;
+  if (!f) return -1;
+  if (!f->GetViewByKind(0x100)) f->ToggleTimeView();
+  auto* t = dynamic_cast<CChromixView*>(f->GetViewByKind(0x100));
+  if (!t || !t->InfoBar() || !t->ViewData()) return -1;
+  if (code >= 0) {
+    auto* list = qobject_cast<QComboBox*>(t->InfoBar()->Control(1801));
+    const int at = list ? list->findData(code) : -1;
+    if (at < 0) return -1;
+    list->setCurrentIndex(at);
+    emit list->activated(at);
+  }
+  const orvex::framework::CGrpLineData* l = t->ViewData()->GetLine(0);
+  if (!l) return 0;
+  for (size_t i = 0; i < l->y.size() && static_cast<int>(i) < max; ++i) {
+    if (x) x[i] = l->x[i];
+    if (y) y[i] = l->y[i];
+  }
+  return static_cast<int>(l->y.size());
+}
+
+// Clicks the button id of set index's colour window's data bar: 1, or 0 without it.
+ORVEX_EXPORT int LumivoltProbe_BarClick(int index, int id) {
+  orvex::dazu::CIVILDlg* d = dialog(index);
+  auto* w = d ? dynamic_cast<orvex::colour::CColourFrameWindow*>(d->frame()) : nullptr;
+  orvex::colour::CSovMesFrm* f = w ? w->Frame() : nullptr;
+  orvex::framework::CSovBaseDataBar* bar = f ? f->DataBar() : nullptr;
+  auto* b = bar ? qobject_cast<QPushButton*>(bar->Control(id)) : nullptr;
+  if (!b) return 0;
+  b->click();
+  return 1;
+}
+
+// The comparison's data group, -1 without the comparison.
+ORVEX_EXPORT int LumivoltProbe_ComparisonGroup() {
+  return g_app.ColourModule() ? g_app.ColourModule()->ComparisonGroup() : -1;
+}
+
+// Gives set index's colour window the command id as its menu or tool bar does (2019: its
+// Print): 1, or 0 without the window.
+ORVEX_EXPORT int LumivoltProbe_FrameCommand(int index, int id) {
+  orvex::dazu::CIVILDlg* d = dialog(index);
+  auto* w = d ? dynamic_cast<orvex::colour::CColourFrameWindow*>(d->frame()) : nullptr;
+  orvex::colour::CSovMesFrm* f = w ? w->Frame() : nullptr;
+  if (!f) return 0;
+  f->OnCommand(static_cast<UINT>(id));
+  return 1;
+}
+
 }  // extern "C"
 
 #include "absorption_probe.h"
