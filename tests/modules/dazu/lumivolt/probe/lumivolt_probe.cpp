@@ -433,3 +433,4 @@ ORVEX_EXPORT int LumivoltProbe_FrameCommand(int index, int id) {
 }  // extern "C"
 
 #include "absorption_probe.h"
+#include "standard_led_probe.h"
