@@ -9,6 +9,7 @@
 #include "framework/window/sovbaseview.h"
 #include "framework/window/commands.h"
 #include "orvex/grpmod.h"
+#include "platform/blocks.h"
 
 namespace orvex::framework {
 namespace {
@@ -479,7 +480,8 @@ BOOL CSovBaseView::Show3DGraph(CSovMesSbMem* pool, int group) {
     const double* y = pool->GetBlockDataPtr(group, f, block);
     if (!y) continue;
     CGrpLineData* r = viewData_->frames[static_cast<size_t>(s)].get();
-    r->y.assign(y, y + points);
+    r->y.resize(static_cast<size_t>(points));
+    platform::copyBlock(y, static_cast<size_t>(points), r->y.data());
     ProcessYValues(r->y.data(), points, copy.nUnitTypeY, copy.nSmoothing, static_cast<int>(copy.dSmoothingCoef),
                    copy.nDifferential, static_cast<int>(copy.dDifferentialCoef), factor);
     r->nIndex = binding_->Add3DGraph(graph_, stackX_.data(), r->y.data(), points, times[f]);

@@ -1,11 +1,13 @@
 // The colour measurement flow: start and stop through the host, every frame and every
 // unit's end on the device's worker threads.
 #include <algorithm>
+#include <mutex>
 #include <thread>
 
 #include "framework/core/measure_end.h"
 #include "framework/core/temp_group.h"
 #include "modules/colour/app/app.h"
+#include "platform/blocks.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 
@@ -304,6 +306,8 @@ int CChromixApp::ProcessMeasureFrame(int unit, int b) {
       double* block = DataPool().GetBlockDataPtr(s.nGroup, b, BLOCKKIND_SAMPLE);
       if (block && !settings->DivByCos && dazu_->Mode(set) == 2 && DataPool().GetGroupInformation(s.nGroup, &info)) {
         double factor = AngleCorrectionFactor(m_aCorrectAngles, m_aCorrectCoeffs, dazu_->StageAngle(set));
+        // The windows may be copying this block for drawing.
+        std::lock_guard<std::mutex> frame(platform::blockLock());
         for (int i = 0; i < info.wPoints; ++i) block[i] *= factor;
       }
       {
