@@ -221,9 +221,9 @@ double CSovMeasure::frameTime(uint64_t frameStartMs) {
 }
 
 void CSovMeasure::storeTime(int k, double t) {
-  // Two units measuring into one group share its frame-times array.
-  static std::mutex timesLock;
-  std::lock_guard lock(timesLock);
+  // Two units measuring into one group share its frame-times array, and a view copies it
+  // while frames come: both under the block lock.
+  std::lock_guard<std::mutex> lock(plat::blockLock());
   for (double* times : times_)
     if (times) times[k] = std::max(times[k], t);
 }

@@ -296,9 +296,13 @@ int CSovBaseApp::HostCall(uint16_t code, void* data, int value1, int value2) {
   if (code == OPMCMD_PRINT) {
     bComparisonPrint = value2;
     bComparisonPrinted = 0;
+    bHostPrint = 0;
   }
   int answer = module_->hostProc(module_->hModuleInstance, module_->nModuleNumber, code, data, value1, value2);
-  if (code == OPMCMD_PRINT) bComparisonPrint = 0;
+  if (code == OPMCMD_PRINT) {
+    bComparisonPrint = 0;
+    bHostPrint = 1;
+  }
   return answer;
 }
 

@@ -239,6 +239,9 @@ class CSovBaseApp {
   // Module texts.
   std::string strVersion, strDate;
   int bComparisonPrint = 0, bComparisonPrinted = 0;
+  // The print-source flag: 1 when the host asked for the print job, 0 while the module
+  // itself asks the host to print (OPMCMD_PRINT).
+  int bHostPrint = 1;
 
  protected:
   void SetDataFileExt(const char* ext) { dataFileExt_.assign(ext ? ext : ""); }

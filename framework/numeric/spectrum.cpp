@@ -90,6 +90,11 @@ const char* GetUnitLabel(UINT index) { return index < g_unitCount.load() ? kAxis
 
 const char* GetUnitSymbol(UINT index) { return index < g_unitCount.load() ? kAxisUnits[index].symbol : nullptr; }
 
+const char* UnitSymbolOr(int unit, const char* fallback) {
+  const char* s = unit >= 0 ? GetUnitSymbol(static_cast<UINT>(unit)) : nullptr;
+  return s ? s : fallback;
+}
+
 BOOL NormalizeAt(double* y, int n, int index, double value) {
   if (!valid(y, n) || index < 0 || index >= n) return 0;
   const double factor = y[index] != 0.0 ? value / y[index] : 0.0;

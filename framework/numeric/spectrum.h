@@ -33,6 +33,8 @@ enum : UINT {
 // (callers show "").
 const char* GetUnitLabel(UINT index);
 const char* GetUnitSymbol(UINT index);
+// The unit symbol of a code, fallback for a code without one (negative or past the table).
+const char* UnitSymbolOr(int unit, const char* fallback);
 // A module whose axis-unit table is shorter (the PL/EL build's 25 entries, 0 to 24) limits
 // both look-ups to its first count entries, for the module's copy of the framework.
 void SetUnitTableSize(UINT count);

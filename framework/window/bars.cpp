@@ -271,8 +271,7 @@ void CSovBaseDataBar::SetPosition(int pos) {
         pos >= 1)
       time_->setText(QString::fromStdString(platform::strformatC("%.3f", times[pos - 1])));
   }
-  const char* symbol = control_ ? GetUnitSymbol(static_cast<UINT>(control_->GetTimeUnitCode())) : nullptr;
-  unit_->setText(symbol ? QString::fromUtf8(symbol) : QString("s"));
+  unit_->setText(QString::fromUtf8(control_ ? UnitSymbolOr(control_->GetTimeUnitCode(), "s") : "s"));
 }
 
 void CSovBaseDataBar::Reset() {

@@ -16,10 +16,6 @@ namespace {
 
 using platform::strformatC;
 
-const char* unitText(int unit) {
-  const char* s = GetUnitSymbol(static_cast<UINT>(unit));
-  return s ? s : "";
-}
 bool isTimeKind(uint16_t kind) { return (kind & 0xFF00) == 0x100; }
 bool is3DKind(uint16_t kind) { return (kind & 0xFF00) == 0x200; }
 // The time-profile types whose values are positions on the spectrum's x axis (with four
@@ -138,7 +134,7 @@ BOOL CSovBaseView::FormatValueText(char* buffer, int size, const tagSOVMES_RANGE
       tagGROUPINFO info{};
       if (app->DataPool().GetGroupInformation(control_->nGroup, &info) && !info.bWavelength) unit = AXISUNIT_CHANNEL;
     }
-  const char* u = unitText(unit);
+  const char* u = UnitSymbolOr(unit, "");
   auto t = [](int id) { return infoText(id, false); };
   std::string text = strformatC(t(10100).c_str(), r.y1, r.x1, u, r.y2, r.x2, u);
   if (p.nInfPeakCnt || p.nInfPeakWavLen || p.nInfPeakFWHM) text += t(10101);
@@ -159,8 +155,8 @@ BOOL CSovBaseView::FormatValueText2(char* buffer, int size, const tagSOVMES_TIME
                                     const CSovMesGraphParameter& p) {
   const bool japanese = IsJapaneseLanguage() != 0;
   auto t = [japanese](int id) { return infoText(id, japanese); };
-  const char* ux = unitText(p.nUnitTypeX);
-  const char* uy = unitText(p.nUnitTypeY);
+  const char* ux = UnitSymbolOr(p.nUnitTypeX, "");
+  const char* uy = UnitSymbolOr(p.nUnitTypeY, "");
   std::string text = strformatC(t(10111).c_str(), r.x, ux);
   text += strformatC(t(10112).c_str(), r.y, uy);
   text += strformatC(t(10113).c_str(), r.value[0], ux);

@@ -22,10 +22,6 @@ namespace {
 
 constexpr UINT kGraphId = 8192;
 
-const char* unitText(int unit) {
-  const char* s = GetUnitSymbol(static_cast<UINT>(unit));
-  return s ? s : "";
-}
 
 int lowKind(uint16_t kind) { return kind & 0xFF; }
 bool isTimeKind(uint16_t kind) { return (kind & 0xFF00) == 0x100; }
@@ -196,7 +192,7 @@ BOOL CSovBaseView::ApplyGraphParameter(CSovMesSbGraph* b, HWND g, const CSovMesG
   b->SetShowLabels(g, p.nLabels);
   b->SetShowCursors(g, p.nCursors);
   b->SetLabel(g, GRPMOD_AXIS_X, p.strLabelX.c_str());
-  b->SetUnit(g, GRPMOD_AXIS_X, unitText(p.nUnitTypeX));
+  b->SetUnit(g, GRPMOD_AXIS_X, UnitSymbolOr(p.nUnitTypeX, ""));
   b->ReverseScale(g, GRPMOD_AXIS_X, p.nReverseX);
   if (p.nScaleFixedX) {
     b->SetAutoScale(g, GRPMOD_AXIS_X, 0);
@@ -205,7 +201,7 @@ BOOL CSovBaseView::ApplyGraphParameter(CSovMesSbGraph* b, HWND g, const CSovMesG
     b->SetAutoScale(g, GRPMOD_AXIS_X, 1);
   }
   b->SetLabel(g, GRPMOD_AXIS_Y, p.strLabelY.c_str());
-  b->SetUnit(g, GRPMOD_AXIS_Y, unitText(p.nUnitTypeY));
+  b->SetUnit(g, GRPMOD_AXIS_Y, UnitSymbolOr(p.nUnitTypeY, ""));
   if (p.nScaleFixedY) {
     b->SetAutoScale(g, GRPMOD_AXIS_Y, 0);
     b->SetFixedScale(g, GRPMOD_AXIS_Y, p.dScaleFixedMinY, p.dScaleFixedMaxY);
@@ -215,7 +211,7 @@ BOOL CSovBaseView::ApplyGraphParameter(CSovMesSbGraph* b, HWND g, const CSovMesG
   b->SetScaleType(g, GRPMOD_AXIS_Y, p.nAxisModeY);
   if (viewData_ && is3DKind(viewData_->wKind)) {
     b->SetLabel(g, GRPMOD_AXIS_Z, p.strLabelZ.c_str());
-    b->SetUnit(g, GRPMOD_AXIS_Z, unitText(p.nUnitTypeZ));
+    b->SetUnit(g, GRPMOD_AXIS_Z, UnitSymbolOr(p.nUnitTypeZ, ""));
   }
   return 1;
 }
@@ -251,8 +247,8 @@ BOOL CSovBaseView::BuildGraphs(CSovMesSbMem* pool, int group) {
   line->y.assign(static_cast<size_t>(points), 0.0);
   line->nIndex = binding_->AddGraph(graph_, line->x.data(), line->y.data(), points);
   const CSovMesGraphParameter& p = viewData_->param;
-  binding_->SetUnit(graph_, GRPMOD_AXIS_X, unitText(ux));
-  binding_->SetUnit(graph_, GRPMOD_AXIS_Y, unitText(uy));
+  binding_->SetUnit(graph_, GRPMOD_AXIS_X, UnitSymbolOr(ux, ""));
+  binding_->SetUnit(graph_, GRPMOD_AXIS_Y, UnitSymbolOr(uy, ""));
   binding_->SetLabel(graph_, GRPMOD_AXIS_X, p.strLabelX.c_str());
   binding_->SetLabel(graph_, GRPMOD_AXIS_Y, p.strLabelY.c_str());
   binding_->SetShowGraphs(graph_, 0);
@@ -515,9 +511,9 @@ BOOL CSovBaseView::ShowSpectrum(CSovMesSbMem* pool, int group, int frame) {
     }
   }
   const CSovMesGraphParameter& p = viewData_->param;
-  binding_->SetUnit(graph_, GRPMOD_AXIS_X, unitText(xUnit));
+  binding_->SetUnit(graph_, GRPMOD_AXIS_X, UnitSymbolOr(xUnit, ""));
   binding_->SetLabel(graph_, GRPMOD_AXIS_X, copy.strLabelX.c_str());
-  binding_->SetUnit(graph_, GRPMOD_AXIS_Y, unitText(copy.nUnitTypeY));
+  binding_->SetUnit(graph_, GRPMOD_AXIS_Y, UnitSymbolOr(copy.nUnitTypeY, ""));
   binding_->SetLabel(graph_, GRPMOD_AXIS_Y, copy.strLabelY.c_str());
   binding_->SetShowGraphs(graph_, 1);
   binding_->SetShowGrid(graph_, p.nGrid);
@@ -551,6 +547,8 @@ BOOL CSovBaseView::ShowCurrentSpectrum(CSovMesSbMem* pool, int group, int frame)
   GetAxisInfo(control_, viewData_->wKind, &ux, &uy, &uz, &nx, &ny, &nz);
   int xUnit = frame >= 0 && !info.bWavelength ? AXISUNIT_CHANNEL : ux;
   line->y.resize(static_cast<size_t>(points));
+  // A worker may be writing this block (a live frame, or a frame's corrected spectrum):
+  // copy it whole.
   platform::copyBlock(y, static_cast<size_t>(points), line->y.data());
   ProcessYValues(line->y.data(), points, uy, p.nSmoothing, static_cast<int>(p.dSmoothingCoef), p.nDifferential,
                  static_cast<int>(p.dDifferentialCoef), control_ ? control_->dFactor : 1.0);
@@ -561,7 +559,7 @@ BOOL CSovBaseView::ShowCurrentSpectrum(CSovMesSbMem* pool, int group, int frame)
   binding_->SetShowScales(graph_, p.nGrid);
   binding_->SetShowLabels(graph_, p.nLabels);
   binding_->SetShowCursors(graph_, p.nCursors);
-  binding_->SetUnit(graph_, GRPMOD_AXIS_X, unitText(xUnit));
+  binding_->SetUnit(graph_, GRPMOD_AXIS_X, UnitSymbolOr(xUnit, ""));
   binding_->SetLabel(graph_, GRPMOD_AXIS_X, nx.c_str());
   binding_->SetScaleType(graph_, GRPMOD_AXIS_Y, p.nAxisModeY);
   binding_->ReverseScale(graph_, GRPMOD_AXIS_X, p.nReverseX);

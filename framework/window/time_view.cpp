@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "framework/core/sovbaseapp.h"
 #include "framework/numeric/spectrum.h"
@@ -14,10 +15,6 @@
 namespace orvex::framework {
 namespace {
 
-const char* unitText(int unit) {
-  const char* s = GetUnitSymbol(static_cast<UINT>(unit));
-  return s ? s : "";
-}
 int lowKind(uint16_t kind) { return kind & 0xFF; }
 
 constexpr const char* kTypeTexts[kAnalysisTypeCount] = {
@@ -108,6 +105,9 @@ BOOL CalcProfileValues(CSovMesSbMem* pool, int group, int blockKind, int xUnit, 
       if (cache) cache->entries[static_cast<size_t>(i)].valid = false;
       continue;
     }
+    // A worker may be writing this block (a live frame, or a frame's corrected spectrum):
+    // the frame is read whole under the block lock.
+    std::lock_guard<std::mutex> whole(platform::blockLock());
     double probe[5];
     if (cache) {
       probes(y, probe);
@@ -292,9 +292,13 @@ BOOL CSovBaseView::UpdateTimeProfile(CSovMesSbMem* pool, int group, int index1, 
   const int fillStart = std::max(0, running ? current : frameCount);
 
   const int timed = std::min(size, blocks);
-  for (int i = 0; i < timed; ++i) l0->x[static_cast<size_t>(i)] = times[i];
-  if (current >= 1 && current <= points - 1)
-    for (int i = fillStart; i < timed; ++i) l0->x[static_cast<size_t>(i)] = times[current - 1];
+  {
+    // The device writes the frames' times as they come: copied under the block lock.
+    std::lock_guard<std::mutex> whole(platform::blockLock());
+    for (int i = 0; i < timed; ++i) l0->x[static_cast<size_t>(i)] = times[i];
+    if (current >= 1 && current <= points - 1)
+      for (int i = fillStart; i < timed; ++i) l0->x[static_cast<size_t>(i)] = times[current - 1];
+  }
   if (dual) std::copy(l0->x.begin(), l0->x.begin() + std::min(timed, size1), l1->x.begin());
 
   if (l0->nIndex < 0) l0->nIndex = binding_->AddGraph(graph_, l0->x.data(), l0->y.data(), size);
@@ -354,9 +358,9 @@ BOOL CSovBaseView::UpdateTimeProfile(CSovMesSbMem* pool, int group, int index1, 
 
   if ((four ? isTwoRangePositionCode(type) : isPositionType(type)) && !info.bWavelength) uy = AXISUNIT_CHANNEL;
   const CSovMesGraphParameter& sp = source->param;
-  binding_->SetUnit(graph_, GRPMOD_AXIS_X, unitText(ux));
+  binding_->SetUnit(graph_, GRPMOD_AXIS_X, UnitSymbolOr(ux, ""));
   binding_->SetLabel(graph_, GRPMOD_AXIS_X, nx.c_str());
-  binding_->SetUnit(graph_, GRPMOD_AXIS_Y, unitText(uy));
+  binding_->SetUnit(graph_, GRPMOD_AXIS_Y, UnitSymbolOr(uy, ""));
   binding_->SetLabel(graph_, GRPMOD_AXIS_Y, ny.c_str());
   binding_->SetShowGraphs(graph_, 1);
   binding_->SetShowGrid(graph_, sp.nGrid);

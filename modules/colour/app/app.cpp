@@ -506,6 +506,13 @@ int CChromixApp::Print(QPainter* painter, HWND key, const RECT* rect) {
   }
   if (!profile_.dazu || !dazu_ || bComparisonPrint) return CSovBaseApp::Print(painter, key, rect);
   if (!painter) return 0;
+  // The print a measurement window asked the host for (its Print command): that window's
+  // page; the host's own print job prints the DAZU result.
+  if (!bHostPrint) {
+    CSovBaseApp::Print(painter, key, rect);
+    bHostPrint = 1;
+    return 1;
+  }
   if (m_nPrintSet < 0 || m_nPrintSet >= dazu_->Count()) return 0;
   QRect w = painter->window();
   RECT page = rect ? *rect : RECT{w.left(), w.top(), w.left() + w.width(), w.top() + w.height()};

@@ -213,4 +213,9 @@ class IDazuSets {
   }
 };
 
+// Set index of sets: null without the sets or for an index outside them.
+inline const CDazuDataSet* DataSetAt(IDazuSets* sets, int index) {
+  return sets && index >= 0 && index < sets->Count() ? sets->DataSet(index) : nullptr;
+}
+
 }  // namespace orvex::colour

@@ -306,8 +306,9 @@ int CChromixApp::ProcessMeasureFrame(int unit, int b) {
       double* block = DataPool().GetBlockDataPtr(s.nGroup, b, BLOCKKIND_SAMPLE);
       if (block && !settings->DivByCos && dazu_->Mode(set) == 2 && DataPool().GetGroupInformation(s.nGroup, &info)) {
         double factor = AngleCorrectionFactor(m_aCorrectAngles, m_aCorrectCoeffs, dazu_->StageAngle(set));
-        // The windows may be copying this block for drawing.
-        std::lock_guard<std::mutex> frame(platform::blockLock());
+        // The window may be drawing the frame already: the block is rewritten whole under
+        // the block lock.
+        std::lock_guard<std::mutex> whole(platform::blockLock());
         for (int i = 0; i < info.wPoints; ++i) block[i] *= factor;
       }
       {

@@ -55,9 +55,8 @@ void CChromixDataBar::SetPosition(int position) {
       frames = framework::GetMaxBlockCount(&info);
     }
   }
-  const char* symbol = framework::GetUnitSymbol(static_cast<UINT>(control_->GetTimeUnitCode()));
-  const CDataBarValue v =
-      DataBarValue(source_ ? source_() : CDataBarSource{}, position, times, frames, symbol ? symbol : "s");
+  const CDataBarValue v = DataBarValue(source_ ? source_() : CDataBarSource{}, position, times, frames,
+                                       framework::UnitSymbolOr(control_->GetTimeUnitCode(), "s"));
   if (time_) time_->setText(QString::fromStdString(v.value));
   if (unit_) unit_->setText(QString::fromStdString(v.unit));
 }

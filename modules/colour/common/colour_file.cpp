@@ -94,7 +94,7 @@ size_t CChromixSave::SizeOfGroupInfo(const tagGROUPINFO* info) {
   // The section of the named set; none when the set does not exist (the write then fails).
   dazuBytes_.clear();
   dazuReady_ = false;
-  const CDazuDataSet* set = sets_ && setIndex_ >= 0 && setIndex_ < sets_->Count() ? sets_->DataSet(setIndex_) : nullptr;
+  const CDazuDataSet* set = DataSetAt(sets_, setIndex_);
   if (set) {
     static const CChromixSettingParam defaults;
     dazuBytes_ = ComposeDazuDataSet(*set, settings_ ? *settings_ : defaults);
@@ -123,8 +123,7 @@ BOOL CChromixSave::ReadGroup(CSovSaveCursor& in, framework::CSovMesSbMem* pool, 
   // a version this build does not know refuses the file, whose group then goes again. It
   // goes into the set of the window made for the file; without such a set it is read all
   // the same (and dropped), so that a damaged file is refused either way.
-  const CDazuDataSet* current =
-      sets_ && setIndex_ >= 0 && setIndex_ < sets_->Count() ? sets_->DataSet(setIndex_) : nullptr;
+  const CDazuDataSet* current = DataSetAt(sets_, setIndex_);
   CDazuDataSet members = current ? *current : CDazuDataSet{};
   CChromixSettingParam scratch;
   int32_t version = 0;

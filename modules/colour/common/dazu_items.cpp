@@ -4,15 +4,9 @@
 
 namespace orvex::colour {
 
-namespace {
-const CDazuDataSet* setOf(IDazuSets* sets, int index) {
-  return sets && index >= 0 && index < sets->Count() ? sets->DataSet(index) : nullptr;
-}
-}  // namespace
-
 bool SelectElItem(CChromixGrpViewData* view, IDazuSets* sets, int setIndex, const CChromixSettingParam& settings,
                   int position) {
-  const CDazuDataSet* d = setOf(sets, setIndex);
+  const CDazuDataSet* d = DataSetAt(sets, setIndex);
   if (!view || !d) return false;
   const int code = ElItemCode(position, d->mode, settings.ModelNo, d->luminousIntensity != 0, d->reducedItems != 0);
   if (code < 0) return false;
@@ -22,7 +16,7 @@ bool SelectElItem(CChromixGrpViewData* view, IDazuSets* sets, int setIndex, cons
 
 bool SelectAdItem(CChromixGrpViewData* view, IDazuSets* sets, int setIndex, const CChromixSettingParam& settings,
                   int position) {
-  const CDazuDataSet* d = setOf(sets, setIndex);
+  const CDazuDataSet* d = DataSetAt(sets, setIndex);
   if (!view || !d) return false;
   const int code = AdItemCode(position, settings.ModelNo, d->reducedItems != 0);
   if (code < 0) return false;
@@ -32,7 +26,7 @@ bool SelectAdItem(CChromixGrpViewData* view, IDazuSets* sets, int setIndex, cons
 
 bool SetAnalysisType(framework::CSovMesGrpViewData* view, framework::CSovMesGrpViewData* kindView, IDazuSets* sets,
                      int setIndex, const CChromixSettingParam& settings, int position) {
-  const CDazuDataSet* d = setOf(sets, setIndex);
+  const CDazuDataSet* d = DataSetAt(sets, setIndex);
   if (!view || !d) return false;
   bool switches[7] = {false, false, false, false, false, false, false};
   bool wavLenAt = false;

@@ -59,8 +59,7 @@ CDataBarSource CSovMesFrm::DataBarSource() {
   else return source;
   IDazuSets* sets = app_.DazuSets();
   CChromixControl* c = ColourControl();
-  const int index = sets && c ? app_.AxisContext(c).setIndex : -1;
-  if (index >= 0 && index < sets->Count()) source.set = sets->DataSet(index);
+  source.set = DataSetAt(sets, sets && c ? app_.AxisContext(c).setIndex : -1);
   return source;
 }
 

@@ -38,11 +38,6 @@ constexpr int kInfoBoxMax = 1024;
 // The DAZU curves are drawn two pixels wide.
 constexpr int kDazuLineWidth = 2;
 
-std::string unitSymbol(int code) {
-  const char* u = code >= 0 ? framework::GetUnitSymbol(static_cast<UINT>(code)) : nullptr;
-  return u ? u : "";
-}
-
 uint16_t dazuKind(bool el) { return el ? kKindEl : kKindLightDistribution; }
 
 // The graphs shown or not, and the grid with the scales, the labels and the cursors as the
@@ -212,9 +207,9 @@ BOOL CChromixView::DrawDazuData(bool el, int latest) {
   // candela, the divided light distribution without unit.
   const CSovMesGraphParameter p = DazuParameter();
   const CChromixSettingParam* s = app ? app->Settings() : nullptr;
-  const std::string yUnit = DazuGraphYUnit(el, code, unitSymbol(p.nUnitTypeY), set->luminousIntensity,
-                                           s ? s->ModelNo : 0, set->mode, s && s->DivByCos != 0);
-  binding_->SetUnit(graph_, GRPMOD_AXIS_X, unitSymbol(p.nUnitTypeX).c_str());
+  const std::string yUnit = DazuGraphYUnit(el, code, framework::UnitSymbolOr(p.nUnitTypeY, ""),
+                                           set->luminousIntensity, s ? s->ModelNo : 0, set->mode, s && s->DivByCos != 0);
+  binding_->SetUnit(graph_, GRPMOD_AXIS_X, framework::UnitSymbolOr(p.nUnitTypeX, ""));
   binding_->SetLabel(graph_, GRPMOD_AXIS_X, p.strLabelX.c_str());
   binding_->SetUnit(graph_, GRPMOD_AXIS_Y, yUnit.c_str());
   binding_->SetLabel(graph_, GRPMOD_AXIS_Y, p.strLabelY.c_str());
@@ -248,8 +243,8 @@ BOOL CChromixView::FormatDazuText(bool el, char* buffer, int size, const tagSOVM
   const CGrpLineData* second = viewData_->GetLine(1);
   if (second && record->index >= 0 && static_cast<size_t>(record->index) < second->y.size())
     info.y1 = second->y[static_cast<size_t>(record->index)];
-  info.xUnit = unitSymbol(param->nUnitTypeX);
-  info.yUnit = unitSymbol(param->nUnitTypeY);
+  info.xUnit = framework::UnitSymbolOr(param->nUnitTypeX, "");
+  info.yUnit = framework::UnitSymbolOr(param->nUnitTypeY, "");
   info.model = s ? s->ModelNo : 0;
   info.divByCos = s && s->DivByCos != 0;
   info.observer = d->m_wObserver == 2 ? 2 : 10;
@@ -325,7 +320,7 @@ BOOL CChromixView::FormatValueText2(char* buffer, int size, const tagSOVMES_TIME
   const CGrpLineData* line1 = viewData_->GetLine(1);
   if (line1 && result.index >= 0 && static_cast<size_t>(result.index) < line1->y.size())
     y1 = line1->y[static_cast<size_t>(result.index)];
-  const std::string line = DazuCursorValueLine(code, result.y, y1, unitSymbol(param.nUnitTypeY),
+  const std::string line = DazuCursorValueLine(code, result.y, y1, framework::UnitSymbolOr(param.nUnitTypeY, ""),
                                                set ? set->voltageSource : 0, set ? set->luminousIntensity : 0);
   text.replace(first + 2, second - first, line);
   if (!buffer || size < 1 || text.size() >= static_cast<size_t>(size)) return 0;
@@ -341,8 +336,7 @@ BOOL CChromixView::FormatValueText2(char* buffer, int size, const tagSOVMES_TIME
 const CDazuDataSet* CChromixView::WindowSet() const {
   CChromixApp* app = ColourApp();
   IDazuSets* sets = app ? app->DazuSets() : nullptr;
-  const int index = DazuSetIndex();
-  return sets && index >= 0 && index < sets->Count() ? sets->DataSet(index) : nullptr;
+  return DataSetAt(sets, DazuSetIndex());
 }
 
 BOOL CChromixView::UpdateTimeProfile(CSovMesSbMem* pool, int group, int index1, int index2) {
@@ -397,7 +391,7 @@ BOOL CChromixView::UpdateTimeProfile(CSovMesSbMem* pool, int group, int index1, 
   const int noFlags[8] = {0, 0, 0, 0, 0, 0, 0, 0};
   for (const CDazuListEntry& e : CursorItemList(ListSourceOf(*set, model, ColourLanguage() == 1), noFlags))
     if (e.code == code) ny = e.text;
-  binding_->SetUnit(graph_, GRPMOD_AXIS_X, unitSymbol(ux).c_str());
+  binding_->SetUnit(graph_, GRPMOD_AXIS_X, framework::UnitSymbolOr(ux, ""));
   binding_->SetLabel(graph_, GRPMOD_AXIS_X, nx.c_str());
   binding_->SetUnit(graph_, GRPMOD_AXIS_Y, "");
   binding_->SetLabel(graph_, GRPMOD_AXIS_Y, ny.c_str());

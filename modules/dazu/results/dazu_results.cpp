@@ -238,6 +238,13 @@ void CDazuResults::CloseAll() {
 }
 
 void CDazuResults::UpdateViews(int index) {
+  // A loaded set's window opened before the file gave its mode: in modes 1 and 3 it is
+  // opened again with the result table below the view.
+  if (CDazuData* d = Data(index); d && d->m_bFromFile && (d->m_nMode == 1 || d->m_nMode == 3))
+    if (CIVILFrm* f = Frame(index); f && !f->table()) {
+      CloseResultWindow(index);
+      OpenResultWindow(index, 1);
+    }
   CIVILDoc* doc = Doc(index);
   if (!doc) return;
   // Windows other than 0 rebuild their graphs from the set as it is now.

@@ -208,7 +208,9 @@ std::vector<double> CIVILAbsorption::CorrectionCopy(int points, int* apply) {
   std::lock_guard<std::mutex> g(lock_);
   if (m_aCorrection.empty() && points > 0) m_aCorrection.assign(static_cast<size_t>(points), 1.0);
   if (apply) *apply = m_bApply;
-  return m_aCorrection;
+  std::vector<double> copy = m_aCorrection;
+  if (points > 0 && copy.size() < static_cast<size_t>(points)) copy.resize(static_cast<size_t>(points), 1.0);
+  return copy;
 }
 
 void CIVILAbsorption::LoadState(const std::vector<double>& correction, int apply) {

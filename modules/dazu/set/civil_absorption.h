@@ -109,7 +109,8 @@ class CIVILAbsorption : public framework::CSovDialog {
   static const char* SplitRow(std::vector<std::string>& fields, const char* text, size_t length);
   static bool FileExists(const std::string& path);
   // A copy of the correction, an empty one first filled with points values 1.0, and the use
-  // flag; what a run starts with.
+  // flag; what a run starts with. The copy has at least points values: 1.0 past a shorter
+  // correction (a "Data File" of fewer rows, taken before the window measured).
   std::vector<double> CorrectionCopy(int points, int* apply);
   // A loaded data set's correction and use flag.
   void LoadState(const std::vector<double>& correction, int apply);

@@ -255,12 +255,15 @@ void CIVILDlg::OnSelchangeMeasureItem() {
   }
   if (s.CurrentMeasure == 1) s.VoltageMeasure = s.WattMeasure = 1;
   // 13
+  // A loaded set's window (its mode not yet known when it opens) keeps the setting as it is.
   if (led) {
     d.m_bMultiMeasure = s.MultiMeasure;
   } else {
-    s.MultiMeasure = d.m_bMultiMeasure;
+    if (!d.m_bFromFile) s.MultiMeasure = d.m_bMultiMeasure;
     d.m_bMultiMeasure = 0;
   }
+  // The check box shows the flag now: the condition's handler below reads the controls back.
+  if (auto* multi = findControl<QCheckBox>(this, 3659)) multi->setChecked(d.m_bMultiMeasure != 0);
   // 15
   if (mode == kModeEqe) setEnabled({3659, 3773, 3774}, false);
   else if (led) setEnabled({3659, 3773, 3774}, true);

@@ -25,7 +25,7 @@ class CoreFixture : public ::testing::Test {
     // What the module has in place when it asks the host.
     host.onCall = [this](uint16_t code, void*, int, int) {
       if (code == OPMCMD_TYPE_SNAP || code == OPMCMD_TYPE_LIVE) statusesAtStart = app.Module()->GetStatusCount();
-      if (code == OPMCMD_PRINT) printFlagDuringCall = app.bComparisonPrint;
+      if (code == OPMCMD_PRINT) printFlagDuringCall = app.bComparisonPrint, hostPrintDuringCall = app.bHostPrint;
     };
     platform::setMessageBoxHandler([this](HWND, const std::string& text, const std::string&, unsigned) {
       messages += text + "\n";
@@ -51,7 +51,7 @@ class CoreFixture : public ::testing::Test {
   TestApp app;
   HWND view = 0;
   std::string messages;
-  int statusesAtStart = -1, printFlagDuringCall = -1;
+  int statusesAtStart = -1, printFlagDuringCall = -1, hostPrintDuringCall = -1;
 };
 
 }  // namespace orvex::test

@@ -201,10 +201,14 @@ TEST_F(FrameworkOpen, HostCallsAndWrappers) {
   app.CheckParamInterval(3, 250);
   EXPECT_EQ(host.parameterCalls(), "700:3:0;701:3:0;702:3:5;703:3:0;704:3:100;705:3:2;706:3:0;707:3:1;708:3:250;709:3:250;");
   app.bComparisonPrinted = 1;
+  EXPECT_EQ(app.bHostPrint, 1);
   app.HostCall(OPMCMD_PRINT, nullptr, 7, 1);
   EXPECT_EQ(printFlagDuringCall, 1);
   EXPECT_EQ(app.bComparisonPrint, 0);
   EXPECT_EQ(app.bComparisonPrinted, 0);
+  // While the module asks for the print the job is not the host's own; after it, it is.
+  EXPECT_EQ(hostPrintDuringCall, 0);
+  EXPECT_EQ(app.bHostPrint, 1);
   // The host beeps and shows its notice for sign 2: done, go on.
   EXPECT_EQ(app.NotifyEndPoint(2, 1), 1);
   EXPECT_NE(host.calls().find("500;"), std::string::npos);

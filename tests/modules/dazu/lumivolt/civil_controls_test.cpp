@@ -295,6 +295,39 @@ TEST_F(DazuDialogModes, StartUpModesConditionAndLists) {
   d->RequestClose();
 }
 
+// Multi Meas follows the mode: LED mode takes the remembered setting (check box and flag
+// alike), EQE mode remembers the flag and clears it; a loaded set's window, which opens
+// before its file gives the mode, leaves the setting alone.
+TEST_F(DazuDialogModes, MultiMeasureFollowsTheModeAndItsSetting) {
+  s.ModelNo = 3;
+  s.EQEModeEnabled = s.LEDModeEnabled = 1;
+  s.LuminousModeEnabled = s.AngularModeEnabled = 0;
+  s.MeasureMenu = 1;
+  s.MultiMeasure = 1;
+  auto d = open();
+  auto* multi = findControl<QCheckBox>(d.get(), 3659);
+  const struct {
+    int item, flag;
+  } steps[] = {{1, 1}, {0, 0}, {1, 1}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.item);
+    chooseItem(*d, step.item);
+    EXPECT_EQ(d->data().m_bMultiMeasure, step.flag);
+    EXPECT_EQ(multi->isChecked(), step.flag == 1);
+    EXPECT_EQ(s.MultiMeasure, 1);
+  }
+  d->RequestClose();
+  auto file = std::make_unique<CIVILDlg>(1318, s, false);
+  file->data().Bind(&s, nullptr);
+  file->data().m_bFromFile = 1;
+  file->show();
+  EXPECT_EQ(s.MultiMeasure, 1);
+  file->data().m_nMode = dazu::kModeLed;
+  file->FillMeasureItems();
+  EXPECT_EQ(file->data().m_bMultiMeasure, 1);
+  file->RequestClose();
+}
+
 TEST_F(DazuDialogModes, SpinsStepTheirEditsAndStoreForTheMode) {
   s.LuminousModeEnabled = s.AngularModeEnabled = 1;
   s.DAZUSource[0] = 0;

@@ -13,6 +13,7 @@
 
 #include "host/binding.h"
 #include "host/host_fixture.h"
+#include "host_tree.h"
 #include "orvex/datapool.h"
 #include "platform/clock.h"
 #include "platform/cnumber.h"
@@ -39,28 +40,14 @@ class LumivoltHostAbsorption : public ::testing::Test {
       return platform::IDOK;
     });
     platform::setFileDialogHandler([&](const platform::FileDialogRequest&) { return answer; });
-    fs::copy_file(DETCORE_LIBRARY, tree.file("libDetcore.so"));
-    tree.addLibrary(LUMIVOLT_PROBE_DIR, "libLumivoltProbe.so");
-    for (const char* lib : {"libGPIB-32.so", "libDatapool.so", "libPlotline.so", "libPlotstack.so", "libPlotpair.so"})
-      fs::create_symlink(std::string(ORVEX_BIN) + "/" + lib, tree.file(lib));
-    fs::copy_file(std::string(RUNTREE_DIR) + "/Simulated.wc", tree.file("Simulated.wc"));
-    tree.writeFactoryIni(
-        "[About]\r\nSoftwareName=Orvex\r\n[ORVEX_DEVICE]\r\nDetector=Detcore.dll\r\n"
-        "[ORVEX_APPLICATION]\r\nLED=LumivoltProbe.dll\r\n[Main]\r\nMonitorStart=FALSE\r\nFileType=2\r\n");
-    tree.write("FactoryDefault/Detcore.ini", "[DebugMode]\r\nDebug=1\r\nUse SCSI ID=0,2\r\n");
-    // The EQE model: no stage.
-    tree.write("FactoryDefault/LumivoltProbe.ini",
-               "[Main]\r\nLanguage=ENGLISH\r\nColorMeasType=1\r\n"
-               "[DAZUDlg]\r\nModelNo=1\r\nSourceMeterType=1\r\nSourceMeterPort=1\r\nPowerMeterNo=1\r\n");
+    installLumivolt(tree,
+                    "[Main]\r\nLanguage=ENGLISH\r\nColorMeasType=1\r\n"
+                    "[DAZUDlg]\r\nModelNo=1\r\nSourceMeterType=1\r\nSourceMeterPort=1\r\nPowerMeterNo=1\r\n");
     app = std::make_unique<host::COrvexApp>(ui, tree.exe());
     ASSERT_TRUE(app->InitInstance());
     m = app->settings().modules[0].hModule;
     ASSERT_NE(m, 0u);
-    std::set<int> found;
-    for (QWidget* w : QApplication::allWidgets())
-      if (HWND key = platform::windowHandleOf(w); key && groupOf(static_cast<int>(key)) > 0)
-        found.insert(static_cast<int>(key));
-    keys.assign(found.begin(), found.end());
+    keys = lumivoltWindowKeys(m);
     ASSERT_EQ(keys.size(), 2u);
   }
   void TearDown() override {

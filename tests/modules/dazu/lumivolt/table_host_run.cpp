@@ -19,6 +19,7 @@
 
 #include "host/binding.h"
 #include "host/host_fixture.h"
+#include "modules/dazu/lumivolt/lumivolt_tree.h"
 #include "modules/colour/app/dazu_sets.h"
 #include "platform/clock.h"
 #include "platform/cnumber.h"
@@ -56,21 +57,11 @@ class LumivoltTableHost : public ::testing::TestWithParam<bool> {
   }
   void start(bool japanese, const std::string& ini) {
     platform::setMessageBoxHandler([](HWND, const std::string&, const std::string&, unsigned) { return platform::IDOK; });
-    fs::copy_file(DETCORE_LIBRARY, tree.file("libDetcore.so"));
-    tree.addLibrary(LUMIVOLT_PROBE_DIR, "libLumivoltProbe.so");
-    tree.addLibrary(ORVEX_BIN, "libMovedrv.so");
-    for (const char* lib : {"libGPIB-32.so", "libDatapool.so", "libPlotline.so", "libPlotstack.so", "libPlotpair.so"})
-      fs::create_symlink(std::string(ORVEX_BIN) + "/" + lib, tree.file(lib));
-    fs::copy_file(std::string(RUNTREE_DIR) + "/Simulated.wc", tree.file("Simulated.wc"));
-    tree.writeFactoryIni(
-        "[About]\r\nSoftwareName=Orvex\r\n[ORVEX_DEVICE]\r\nDetector=Detcore.dll\r\n"
-        "[ORVEX_APPLICATION]\r\nLED=LumivoltProbe.dll\r\n[Main]\r\nMonitorStart=FALSE\r\nFileType=2\r\n");
-    tree.write("FactoryDefault/Detcore.ini", "[DebugMode]\r\nDebug=1\r\nUse SCSI ID=0,2\r\n");
-    tree.write("FactoryDefault/LumivoltProbe.ini",
-               std::string("[Main]\r\nLanguage=") + (japanese ? "JAPANESE" : "ENGLISH") +
-                   "\r\nAutoSave=TRUE\r\nColorMeasType=1\r\n"
-                   "[DAZUDlg]\r\nModelNo=3\r\nMeasureMenu=3\r\nSourceMeterType=1\r\nSourceMeterPort=1\r\nStageDevName=DEV7\r\nPowerMeterNo=1\r\n"
-                   "[PowerMeter]\r\nMeasureOnOff=TRUE\r\n" + ini);
+    InstallLumivoltTree(tree,
+                        std::string("[Main]\r\nLanguage=") + (japanese ? "JAPANESE" : "ENGLISH") +
+                            "\r\nAutoSave=TRUE\r\nColorMeasType=1\r\n"
+                            "[DAZUDlg]\r\nModelNo=3\r\nMeasureMenu=3\r\nSourceMeterType=1\r\nSourceMeterPort=1\r\nStageDevName=DEV7\r\nPowerMeterNo=1\r\n"
+                            "[PowerMeter]\r\nMeasureOnOff=TRUE\r\n" + ini);
     app = std::make_unique<host::COrvexApp>(ui, tree.exe());
     ASSERT_TRUE(app->InitInstance());
     m = app->settings().modules[0].hModule;

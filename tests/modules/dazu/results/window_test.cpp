@@ -966,6 +966,7 @@ TEST_F(ResultWindows, LedTextResultGoldens) {
       std::lock_guard<std::mutex> g(data(0).lock());
       data(0).m_bFromFile = 0;
       data(0).m_nPoint = 3;
+      data(0).m_bMultiMeasure = c.multi;  // the dialog's choice (LED mode took the setting's on the load)
       for (size_t k = 0; k < 15; ++k) data(0).cri[k] = {70.0 + k, 71.5 + k, 72.25 + k};
       data(0).X(kMeterItem17) = {50.0, 50.0, 60.0};
       data(0).X(kMeterItem18) = {49.75, 50.25, 59.5};

@@ -16,22 +16,36 @@
 #include "modules/colour/window/colour_frame.h"
 #include "modules/dazu/results/civil_view.h"
 #include "modules/dazu/results/grid_view.h"
+#include "modules/dazu/results/led_graph_dlg.h"
+#include "modules/dazu/results/led_item_texts.h"
 #include "orvex/wintypes.h"
 
 namespace {
 
 orvex::dazu::CIVILDlg* dialog(int index) { return g_sets->Dialog(index); }
 
+// A text into out (at most max bytes with its zero); its length.
+int copyText(const std::string& text, char* out, int max) {
+  if (out && max > 0) {
+    const size_t n = std::min(text.size(), static_cast<size_t>(max - 1));
+    std::memcpy(out, text.data(), n);
+    out[n] = 0;
+  }
+  return static_cast<int>(text.size());
+}
+
 }  // namespace
 
 extern "C" {
 
-// The number of sets (-1 for an index outside them below), and of set index:
-// "measuring", "point", "sweepPoints", "outputOn", "sourceOpen", "stageReady", "fromFile",
-// "visible".
+// The number of sets ("sets") and the MultiMeasure setting; -1 for an index outside the
+// sets below, and of set index: "measuring", "point", "sweepPoints", "outputOn",
+// "sourceOpen", "stageReady", "fromFile", "visible", "multiMeasure", "mode", "monitoring",
+// "outputLoop", "workerRunning", "controlsIdle".
 ORVEX_EXPORT int LumivoltProbe_Int(int index, const char* name) {
   const std::string n = name ? name : "";
   if (n == "sets") return g_sets->Count();
+  if (n == "MultiMeasure") return g_app.Settings() ? g_app.Settings()->MultiMeasure : -1;
   orvex::dazu::CIVILDlg* d = dialog(index);
   if (!d) return -1;
   const orvex::dazu::CDazuData& data = d->data();
@@ -43,6 +57,8 @@ ORVEX_EXPORT int LumivoltProbe_Int(int index, const char* name) {
   if (n == "stageReady") return data.m_bStageReady ? 1 : 0;
   if (n == "fromFile") return data.m_bFromFile ? 1 : 0;
   if (n == "visible") return d->isVisible() ? 1 : 0;
+  if (n == "multiMeasure") return data.m_bMultiMeasure;
+  if (n == "mode") return data.m_nMode;
   if (n == "monitoring") return data.m_bMonitoring ? 1 : 0;
   if (n == "outputLoop") return data.m_bOutputLoop ? 1 : 0;
   if (n == "workerRunning") return d->instruments().WorkerRunning() ? 1 : 0;
@@ -280,6 +296,37 @@ ORVEX_EXPORT int LumivoltProbe_Picture(int index, int page, int width, int heigh
   return image.save(QString::fromUtf8(path)) ? 1 : 0;
 }
 
+// Changes the text of a cell of the set's result table as it is shown (1 when there is one).
+ORVEX_EXPORT int LumivoltProbe_SetTableText(int index, int row, int col, const char* text) {
+  orvex::dazu::CIVILFrm* f = g_results->Frame(index);
+  orvex::dazu::CIVILGridView* t = f ? f->table() : nullptr;
+  if (!t || !t->m_pList || !text) return 0;
+  t->m_pList->SetItemText(row, col, text);
+  return 1;
+}
+
+// The title (row < 0) or point row's cell of an LED item by item texts of their own over the
+// set as it is now (English), into out; its length.
+ORVEX_EXPORT int LumivoltProbe_ItemText(int index, int item, int row, char* out, int max) {
+  orvex::dazu::CLedItemTexts texts;
+  texts.SetLookup([](int i) { return g_results->Data(i); });
+  if (!texts.SetDataIndex(index)) return -1;
+  std::string text;
+  if (row < 0) texts.FormatColumnTitle(item, text);
+  else texts.FormatCellText(item, text, row);
+  return copyText(text, out, max);
+}
+
+// The LED graph dialog of the set opened and closed with OK as its user does (the fields as
+// the settings and the set give them); 1 when it ran.
+ORVEX_EXPORT int LumivoltProbe_LedGraphOk(int index) {
+  if (!dialog(index)) return 0;
+  orvex::dazu::CLedGraphDlg dlg(*g_results, index, false);
+  dlg.show();
+  dlg.OnOK();
+  return 1;
+}
+
 // The colour window of set index with its EL view (kind 0x1000) or light-distribution view
 // (0x2000) shown: "list" the Analyze list's texts, a line each, or "info" the information
 // box into text (when it fits size); "x" or "y" the values of line 0 drawn into values (at
@@ -326,6 +373,64 @@ ORVEX_EXPORT int LumivoltProbe_DazuView(int index, int kind, const char* what, c
   return static_cast<int>(out.size());
 }
 
+// The time view of set index's colour window (opened when not shown): the cursor item
+// code chosen in its list 1801 as its user chooses it (-1: as it is), then line 0's x and y
+// (at most max each). The count of points; -1 without the window, the view or an entry of
+// that code.
+ORVEX_EXPORT int LumivoltProbe_TimeView(int index, int code, double* x, double* y, int max) {
+  using namespace orvex::colour;
+  orvex::dazu::CIVILDlg* d = dialog(index);
+  auto* w = d ? dynamic_cast<CColourFrameWindow*>(d->frame()) : nullptr;
+  CSovMesFrm* f = w ? w->Frame() : nullptr;
+  if (!f) return -1;
+  if (!f->GetViewByKind(0x100)) f->ToggleTimeView();
+  auto* t = dynamic_cast<CChromixView*>(f->GetViewByKind(0x100));
+  if (!t || !t->InfoBar() || !t->ViewData()) return -1;
+  if (code >= 0) {
+    auto* list = qobject_cast<QComboBox*>(t->InfoBar()->Control(1801));
+    const int at = list ? list->findData(code) : -1;
+    if (at < 0) return -1;
+    list->setCurrentIndex(at);
+    emit list->activated(at);
+  }
+  const orvex::framework::CGrpLineData* l = t->ViewData()->GetLine(0);
+  if (!l) return 0;
+  for (size_t i = 0; i < l->y.size() && static_cast<int>(i) < max; ++i) {
+    if (x) x[i] = l->x[i];
+    if (y) y[i] = l->y[i];
+  }
+  return static_cast<int>(l->y.size());
+}
+
+// Clicks the button id of set index's colour window's data bar: 1, or 0 without it.
+ORVEX_EXPORT int LumivoltProbe_BarClick(int index, int id) {
+  orvex::dazu::CIVILDlg* d = dialog(index);
+  auto* w = d ? dynamic_cast<orvex::colour::CColourFrameWindow*>(d->frame()) : nullptr;
+  orvex::colour::CSovMesFrm* f = w ? w->Frame() : nullptr;
+  orvex::framework::CSovBaseDataBar* bar = f ? f->DataBar() : nullptr;
+  auto* b = bar ? qobject_cast<QPushButton*>(bar->Control(id)) : nullptr;
+  if (!b) return 0;
+  b->click();
+  return 1;
+}
+
+// The comparison's data group, -1 without the comparison.
+ORVEX_EXPORT int LumivoltProbe_ComparisonGroup() {
+  return g_app.ColourModule() ? g_app.ColourModule()->ComparisonGroup() : -1;
+}
+
+// Gives set index's colour window the command id as its menu or tool bar does (2019: its
+// Print): 1, or 0 without the window.
+ORVEX_EXPORT int LumivoltProbe_FrameCommand(int index, int id) {
+  orvex::dazu::CIVILDlg* d = dialog(index);
+  auto* w = d ? dynamic_cast<orvex::colour::CColourFrameWindow*>(d->frame()) : nullptr;
+  orvex::colour::CSovMesFrm* f = w ? w->Frame() : nullptr;
+  if (!f) return 0;
+  f->OnCommand(static_cast<UINT>(id));
+  return 1;
+}
+
 }  // extern "C"
 
 #include "absorption_probe.h"
+#include "standard_led_probe.h"
