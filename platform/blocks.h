@@ -6,6 +6,7 @@
 // nothing that takes another lock is called under it.
 #pragma once
 
+#include <cstddef>
 #include <mutex>
 
 #include "export.h"
@@ -13,5 +14,9 @@
 namespace orvex::platform {
 
 ORVEX_PLATFORM_API std::mutex& blockLock();
+
+// Copies `count` values out of a block a worker may be writing, under blockLock(): `out`
+// gets one whole frame.
+ORVEX_PLATFORM_API void copyBlock(const double* block, std::size_t count, double* out);
 
 }  // namespace orvex::platform

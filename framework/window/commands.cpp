@@ -15,6 +15,7 @@
 #include "framework/window/time_view.h"
 #include "framework/window/sovbasefrm.h"
 #include "framework/window/viewdata_link.h"
+#include "platform/blocks.h"
 #include "platform/dialogs/message_box.h"
 
 namespace orvex::framework {
@@ -241,7 +242,7 @@ void CSovBaseFrm::OnDeltaLambda() {
         ok = false;
         break;
       }
-      y.assign(block, block + n);
+      platform::copyBlock(block, static_cast<size_t>(n), y.data());
       ok = RebinBlock(x, y, newX, binned[static_cast<size_t>(k)], step) && static_cast<int>(newX.size()) == m;
       sources[k] = binned[static_cast<size_t>(k)].data();
     }

@@ -284,11 +284,8 @@ BOOL CSovBaseView::SetGraphData(CSovMesSbMem* pool, int group, uint16_t kind, in
   for (int i = 0; i < frames; ++i) {
     const double* y = pool->GetBlockDataPtr(group, i, block);
     if (!y) return 0;
-    {
-      // A worker may be writing the next live frame into this block: copy it whole.
-      std::lock_guard<std::mutex> frame(platform::blockLock());
-      std::copy(y, y + points, work_.begin());
-    }
+    // A worker may be writing the next live frame into this block: copy it whole.
+    platform::copyBlock(y, static_cast<size_t>(points), work_.data());
     ProcessYValues(work_.data(), points, p.nUnitTypeY, p.nSmoothing, static_cast<int>(p.dSmoothingCoef), p.nDifferential,
                    static_cast<int>(p.dDifferentialCoef), factor);
     if (p.nNormalizeY && points > 0) {
@@ -396,6 +393,10 @@ void CSovBaseView::ApplyFixedScales(const CSovMesGraphParameter& p) {
   }
 }
 
+bool CSovBaseView::UseStoredCursors() const {
+  return (viewData_->param.nCursorPosNextUse || storedCursorsFirst_) && !viewData_->nFixedApplied;
+}
+
 void CSovBaseView::PlaceCursors(bool applyFixAfter) {
   if (CursorCount() == 4) return PlaceFourCursors(applyFixAfter);
   CGrpLineData* line = viewData_->GetLine(0);
@@ -407,7 +408,7 @@ void CSovBaseView::PlaceCursors(bool applyFixAfter) {
     const double first = line->x.front(), last = line->x.back();
     double pos1 = 0.67 * first + 0.33 * last;
     double pos2 = 0.33 * first + 0.67 * last;
-    if (p.nCursorPosNextUse && !viewData_->nFixedApplied) {
+    if (UseStoredCursors()) {
       pos1 = c[1].nPoint = p.nCursorPosVal1;
       pos2 = c[2].nPoint = p.nCursorPosVal2;
       viewData_->nFixedApplied = 1;
@@ -440,7 +441,7 @@ void CSovBaseView::PlaceFourCursors(bool applyFixAfter) {
     double pos[5] = {0, 0.33 * last + 0.65 * first, 0.67 * last + 0.35 * first, 0.25 * last + 0.75 * first,
                      0.75 * last + 0.25 * first};
     const int points = static_cast<int>(line->x.size());
-    if (p.nCursorPosNextUse && !viewData_->nFixedApplied) {
+    if (UseStoredCursors()) {
       // The stored point indexes once per view (cursors 3 and 4 keep their defaults), each
       // clamped to the spectrum.
       const int stored[5] = {0, p.nCursorPosVal1, p.nCursorPosVal2, kCursorPosVal3, kCursorPosVal4};
@@ -546,12 +547,9 @@ BOOL CSovBaseView::ShowCurrentSpectrum(CSovMesSbMem* pool, int group, int frame)
   GetAxisInfo(control_, viewData_->wKind, &ux, &uy, &uz, &nx, &ny, &nz);
   int xUnit = frame >= 0 && !info.bWavelength ? AXISUNIT_CHANNEL : ux;
   line->y.resize(static_cast<size_t>(points));
-  {
-    // A worker may be writing this block (a live frame, or a frame's corrected spectrum):
-    // copy it whole.
-    std::lock_guard<std::mutex> whole(platform::blockLock());
-    std::copy(y, y + points, line->y.begin());
-  }
+  // A worker may be writing this block (a live frame, or a frame's corrected spectrum):
+  // copy it whole.
+  platform::copyBlock(y, static_cast<size_t>(points), line->y.data());
   ProcessYValues(line->y.data(), points, uy, p.nSmoothing, static_cast<int>(p.dSmoothingCoef), p.nDifferential,
                  static_cast<int>(p.dDifferentialCoef), control_ ? control_->dFactor : 1.0);
   if (!FillXValues(line->x, groupX, points, xUnit, p.dShiftExX)) xUnit = AXISUNIT_CHANNEL;

@@ -188,6 +188,9 @@ class CSovBaseView : public QWidget {
   // Places cursors 1 and 2 on line 0 when neither exists in the graph (see FitCursors).
   void PlaceCursors(bool applyFixAfter);
   void PlaceFourCursors(bool applyFixAfter);
+  // Whether new cursors go to the stored positions: the setting asks for them (or the view
+  // does, through storedCursorsFirst_) and the view has not applied them yet.
+  bool UseStoredCursors() const;
   void ReadCursorsBack();
   // The time cursor of a trend on line 0 (of points measured points) when it has none and
   // the times span more than 0.0001; then every time-view cursor's point and position read
@@ -221,6 +224,10 @@ class CSovBaseView : public QWidget {
   std::shared_ptr<TimeProfileCache> profileCache_;
   std::vector<double> stackX_;
   bool keyRepeat_ = false;
+  // Set by a derived view around its spectrum display to place new cursors at the stored
+  // positions whatever the setting says; read and written on the user-interface thread
+  // only (the graph parameters are copied by a worker's save).
+  bool storedCursorsFirst_ = false;
 
  private:
   HWND hwnd_ = 0;

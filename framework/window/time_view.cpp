@@ -484,7 +484,8 @@ BOOL CSovBaseView::Show3DGraph(CSovMesSbMem* pool, int group) {
     const double* y = pool->GetBlockDataPtr(group, f, block);
     if (!y) continue;
     CGrpLineData* r = viewData_->frames[static_cast<size_t>(s)].get();
-    r->y.assign(y, y + points);
+    r->y.resize(static_cast<size_t>(points));
+    platform::copyBlock(y, static_cast<size_t>(points), r->y.data());
     ProcessYValues(r->y.data(), points, copy.nUnitTypeY, copy.nSmoothing, static_cast<int>(copy.dSmoothingCoef),
                    copy.nDifferential, static_cast<int>(copy.dDifferentialCoef), factor);
     r->nIndex = binding_->Add3DGraph(graph_, stackX_.data(), r->y.data(), points, times[f]);

@@ -407,11 +407,10 @@ BOOL CChromixView::ShowSpectrum(CSovMesSbMem* pool, int group, int frame) {
     return CSovBaseView::ShowSpectrum(pool, group, frame);
   // Until the view has applied its stored cursor positions, new cursors go there whether
   // or not the setting asks for them next time.
-  framework::CSovMesGrpViewData* data = viewData_;
-  const int nextUse = data->param.nCursorPosNextUse;
-  data->param.nCursorPosNextUse = 1;
+  // The graph parameters stay as they are: a worker's save may be copying them.
+  storedCursorsFirst_ = true;
   const BOOL shown = CSovBaseView::ShowSpectrum(pool, group, frame);
-  data->param.nCursorPosNextUse = nextUse;
+  storedCursorsFirst_ = false;
   return shown;
 }
 
