@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -103,8 +104,9 @@ class LumivoltHost : public ::testing::Test {
     InstallLumivoltTree(tree,
                         "[Main]\r\nLanguage=ENGLISH\r\nAutoSave=TRUE\r\nColorMeasType=1\r\n"
                         "[DAZUDlg]\r\nModelNo=" + std::to_string(model) +
-                            "\r\nSourceMeterType=1\r\nSourceMeterPort=1\r\nStageDevName=DEV7\r\n"
+                            "\r\n" + sourceMeter + "StageDevName=DEV7\r\n"
                             "PowerMeterNo=1\r\n[PowerMeter]\r\nMeasureOnOff=TRUE\r\n" + ini);
+    if (!hostIniMore.empty()) std::ofstream(tree.file("FactoryDefault/Orvex.ini"), std::ios::app) << hostIniMore;
     app = std::make_unique<host::COrvexApp>(ui, tree.exe());
     ASSERT_TRUE(app->InitInstance());
     m = app->settings().modules[0].hModule;
@@ -274,6 +276,9 @@ class LumivoltHost : public ::testing::Test {
   double holdFrom = 1e9;
   bool held = false, released = false;
   std::atomic<int> readingMs{0};
+  // The module's source meter keys (the GS610 on the bus) and more of the host's settings.
+  std::string sourceMeter = "SourceMeterType=1\r\nSourceMeterPort=1\r\n";
+  std::string hostIniMore;
   std::vector<std::string> boxes;
   mutable std::mutex lock;
   InstallTree tree;
