@@ -40,7 +40,7 @@ class LumivoltHostAbsorption : public ::testing::Test {
       return platform::IDOK;
     });
     platform::setFileDialogHandler([&](const platform::FileDialogRequest&) { return answer; });
-    installLumivolt(tree,
+    InstallLumivoltTree(tree,
                     "[Main]\r\nLanguage=ENGLISH\r\nColorMeasType=1\r\n"
                     "[DAZUDlg]\r\nModelNo=1\r\nSourceMeterType=1\r\nSourceMeterPort=1\r\nPowerMeterNo=1\r\n");
     app = std::make_unique<host::COrvexApp>(ui, tree.exe());

@@ -61,7 +61,7 @@ class LumivoltHostAbsorptionRuns : public ::testing::TestWithParam<Source> {
       return platform::IDOK;
     });
     platform::setFileDialogHandler([&](const platform::FileDialogRequest&) { return answer; });
-    installLumivolt(tree,
+    InstallLumivoltTree(tree,
                     "[Main]\r\nLanguage=ENGLISH\r\nColorMeasType=1\r\n"
                     "[DAZUDlg]\r\nModelNo=0\r\nSourceMeterType=1\r\nSourceMeterPort=1\r\nStageDevName=DEV7\r\n"
                     "PowerMeterNo=1\r\n[PowerMeter]\r\nMeasureOnOff=TRUE\r\n");
