@@ -81,17 +81,7 @@ TEST_F(LumivoltHost24XX, MonitorHoldsTheLevelOnThe24XXAndEndsWithTheOutputOff) {
   peer.drain();
   EXPECT_EQ(probe(0, "outputOn"), 0);
   EXPECT_EQ(probe(0, "controlsIdle"), 1);
-  // The monitor level only, ON once, OFF last and once.
-  const std::vector<double> got = levelsAndOutput24();
-  ASSERT_GE(got.size(), 3u);
-  EXPECT_NEAR(got[0], 5e-3, 1e-12);
-  EXPECT_EQ(got[1], -2);
-  EXPECT_EQ(got.back(), -1);
-  EXPECT_EQ(std::count(got.begin(), got.end(), -2.0), 1);
-  EXPECT_EQ(std::count(got.begin(), got.end(), -1.0), 1);
-  for (double v : got) {
-    if (v >= 0) EXPECT_NEAR(v, 5e-3, 1e-12);
-  }
+  ASSERT_NO_FATAL_FAILURE(expectMonitorSwitching(levelsAndOutput24()));
   EXPECT_TRUE(bus.sent(2).empty());  // the GS610 is not the source
 }
 

@@ -246,6 +246,21 @@ class LumivoltHost : public ::testing::Test {
     ASSERT_EQ(got.size(), expected.size());
     for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], expected[k], tolerance) << k;
   }
+  // A monitor run's switching at 5 mA (levels in A, -2 ON, -1 OFF): the level first, then
+  // ON once, OFF last and once, and no other level.
+  static void expectMonitorSwitching(const std::vector<double>& got) {
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_NEAR(got[0], 5e-3, 1e-12);
+    EXPECT_EQ(got[1], -2);
+    EXPECT_EQ(got.back(), -1);
+    EXPECT_EQ(std::count(got.begin(), got.end(), -2.0), 1);
+    EXPECT_EQ(std::count(got.begin(), got.end(), -1.0), 1);
+    for (double v : got) {
+      if (v >= 0) {
+        EXPECT_NEAR(v, 5e-3, 1e-12);
+      }
+    }
+  }
   int points(int group) {
     tagGROUPINFO info{};
     return Datapool_GetGroupInformation(group, &info) == 1 ? info.wPoints : -1;
