@@ -1,6 +1,6 @@
 // The sets' absorption dialogs with the host and the device module's simulated detector:
 // the reference and the sample measured on the first window (exposure, averaging, one
-// frame), taken by the dialog of the first and of the second window, the correction
+// frame), taken by the dialog of the first, the second and the third window, the correction
 // sample / reference of the two frames, and the spectra saved as tables and read back as
 // "Data File".
 #include <QApplication>
@@ -43,12 +43,14 @@ class LumivoltHostAbsorption : public ::testing::Test {
     InstallLumivoltTree(tree,
                     "[Main]\r\nLanguage=ENGLISH\r\nColorMeasType=1\r\n"
                     "[DAZUDlg]\r\nModelNo=1\r\nSourceMeterType=1\r\nSourceMeterPort=1\r\nPowerMeterNo=1\r\n");
+    // Three units, so three windows and three sets' dialogs.
+    tree.write("FactoryDefault/Detcore.ini", "[DebugMode]\r\nDebug=1\r\nUse SCSI ID=0,2,4\r\n");
     app = std::make_unique<host::COrvexApp>(ui, tree.exe());
     ASSERT_TRUE(app->InitInstance());
     m = app->settings().modules[0].hModule;
     ASSERT_NE(m, 0u);
     keys = lumivoltWindowKeys(m);
-    ASSERT_EQ(keys.size(), 2u);
+    ASSERT_EQ(keys.size(), 3u);
   }
   void TearDown() override {
     if (app) {
@@ -111,10 +113,10 @@ class LumivoltHostAbsorption : public ::testing::Test {
   std::vector<int> keys;
 };
 
-TEST_F(LumivoltHostAbsorption, ReferenceAndSampleOfTheFirstWindowTakenByEitherSetsDialog) {
+TEST_F(LumivoltHostAbsorption, ReferenceAndSampleOfTheFirstWindowTakenByEachSetsDialog) {
   const int group = groupOf(keys[0]);
   ASSERT_GT(group, 0);
-  for (int w : {0, 1}) {
+  for (int w : {0, 1, 2}) {
     SCOPED_TRACE(w);
     ASSERT_TRUE(show(w));
     ASSERT_TRUE(type(w, 3617, "25"));
@@ -168,8 +170,8 @@ TEST_F(LumivoltHostAbsorption, ReferenceAndSampleOfTheFirstWindowTakenByEitherSe
     ASSERT_TRUE(click(w, 2));
   }
   std::lock_guard<std::mutex> guard(lock);
-  EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "Remove Sample."), 2);
-  EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "Set Sample."), 2);
+  EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "Remove Sample."), 3);
+  EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "Set Sample."), 3);
 }
 
 }  // namespace

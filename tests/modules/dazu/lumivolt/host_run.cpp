@@ -500,16 +500,7 @@ TEST_F(LumivoltHost, MonitorOnEachWindowHoldsTheLevelAndEndsWithTheOutputOff) {
     platform::pumpFor(200);
     EXPECT_EQ(probe(index, "outputOn"), 0);
     EXPECT_EQ(probe(index, "controlsIdle"), 1);
-    // The monitor level only, ON once, OFF last.
-    const std::vector<double> got = levelsAndOutput();
-    ASSERT_GE(got.size(), 3u);
-    EXPECT_NEAR(got[0], 5e-3, 1e-12);
-    EXPECT_EQ(got[1], -2);
-    EXPECT_EQ(got.back(), -1);
-    EXPECT_EQ(std::count(got.begin(), got.end(), -2.0), 1);
-    EXPECT_EQ(std::count(got.begin(), got.end(), -1.0), 1);
-    for (double v : got)
-      if (v >= 0) EXPECT_NEAR(v, 5e-3, 1e-12);
+    expectMonitorSwitching(levelsAndOutput());
   };
   for (int index : {0, 1}) {
     SCOPED_TRACE(index);

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -103,8 +104,9 @@ class LumivoltHost : public ::testing::Test {
     InstallLumivoltTree(tree,
                         "[Main]\r\nLanguage=ENGLISH\r\nAutoSave=TRUE\r\nColorMeasType=1\r\n"
                         "[DAZUDlg]\r\nModelNo=" + std::to_string(model) +
-                            "\r\nSourceMeterType=1\r\nSourceMeterPort=1\r\nStageDevName=DEV7\r\n"
+                            "\r\n" + sourceMeter + "StageDevName=DEV7\r\n"
                             "PowerMeterNo=1\r\n[PowerMeter]\r\nMeasureOnOff=TRUE\r\n" + ini);
+    if (!hostIniMore.empty()) std::ofstream(tree.file("FactoryDefault/Orvex.ini"), std::ios::app) << hostIniMore;
     app = std::make_unique<host::COrvexApp>(ui, tree.exe());
     ASSERT_TRUE(app->InitInstance());
     m = app->settings().modules[0].hModule;
@@ -244,6 +246,21 @@ class LumivoltHost : public ::testing::Test {
     ASSERT_EQ(got.size(), expected.size());
     for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], expected[k], tolerance) << k;
   }
+  // A monitor run's switching at 5 mA (levels in A, -2 ON, -1 OFF): the level first, then
+  // ON once, OFF last and once, and no other level.
+  static void expectMonitorSwitching(const std::vector<double>& got) {
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_NEAR(got[0], 5e-3, 1e-12);
+    EXPECT_EQ(got[1], -2);
+    EXPECT_EQ(got.back(), -1);
+    EXPECT_EQ(std::count(got.begin(), got.end(), -2.0), 1);
+    EXPECT_EQ(std::count(got.begin(), got.end(), -1.0), 1);
+    for (double v : got) {
+      if (v >= 0) {
+        EXPECT_NEAR(v, 5e-3, 1e-12);
+      }
+    }
+  }
   int points(int group) {
     tagGROUPINFO info{};
     return Datapool_GetGroupInformation(group, &info) == 1 ? info.wPoints : -1;
@@ -274,6 +291,9 @@ class LumivoltHost : public ::testing::Test {
   double holdFrom = 1e9;
   bool held = false, released = false;
   std::atomic<int> readingMs{0};
+  // The module's source meter keys (the GS610 on the bus) and more of the host's settings.
+  std::string sourceMeter = "SourceMeterType=1\r\nSourceMeterPort=1\r\n";
+  std::string hostIniMore;
   std::vector<std::string> boxes;
   mutable std::mutex lock;
   InstallTree tree;
