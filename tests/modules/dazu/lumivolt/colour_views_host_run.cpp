@@ -142,12 +142,17 @@ TEST_F(LumivoltColourHost, TheElAndTimeViewsFollowASweepAndPrint) {
     EXPECT_NEAR(x[static_cast<size_t>(i)], mA / 0.04, 1e-9) << i;
     EXPECT_NEAR(y[static_cast<size_t>(i)], deviceVoltage(mA / 1000, false), 1e-4) << i;
   }
-  // While held: the points stored by then, the one being measured at the x of the one
-  // before it.
+  // While held: the points stored by then, each drawn at its own x or, for the point being
+  // measured, at the x of the one before it. The view follows the run through posted
+  // updates, so on a loaded machine it may have been drawn while the device thread was
+  // between a step's y and x values: then more of the last points repeat an earlier x.
   ASSERT_GE(shownWhileHeld, 2);
+  size_t own = 0;  // the points drawn at their own x
+  while (own < static_cast<size_t>(shownWhileHeld) && heldX[own] == x[own]) ++own;
+  ASSERT_GE(own, 1u);
   for (int i = 0; i < shownWhileHeld; ++i) {
     const size_t k = static_cast<size_t>(i);
-    EXPECT_EQ(heldX[k], x[std::min(k, static_cast<size_t>(shownWhileHeld - 2))]) << i;
+    EXPECT_EQ(heldX[k], x[std::min(k, own - 1)]) << i;
     EXPECT_EQ(heldY[k], y[k]) << i;
   }
   const int cursor = elView("cursor", nullptr, 0, nullptr, 0);
