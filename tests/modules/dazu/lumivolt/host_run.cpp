@@ -486,14 +486,19 @@ TEST_F(LumivoltHost, ClosingEverythingDuringARun) {
 // controls idle; so too while the frames still come.
 TEST_F(LumivoltHost, MonitorOnEachWindowHoldsTheLevelAndEndsWithTheOutputOff) {
   ASSERT_NO_FATAL_FAILURE(start());
+  // Each frame replaces point 0's flux (a noise frame may give 0): the state is taken when
+  // it is first seen, not asked again.
   auto evaluated = [&](int index) {
-    return waitFor(
+    bool seen = false;
+    waitFor(
         [&] {
           const CDazuDataSet s = dataSet(index);
-          return probe(index, "outputOn") == 1 && !s.series[colour::kSeriesCurrent].empty() &&
+          seen = probe(index, "outputOn") == 1 && !s.series[colour::kSeriesCurrent].empty() &&
                  !s.series[colour::kSeriesRadiantFlux].empty() && s.series[colour::kSeriesRadiantFlux][0] > 0;
+          return seen;
         },
         20);
+    return seen;
   };
   auto endedWithTheOutputOff = [&](int index) {
     ASSERT_TRUE(waitFor([&] { return loopEnded(index); }, 10));
