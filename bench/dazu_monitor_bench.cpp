@@ -18,7 +18,7 @@
 #include <mutex>
 #include <thread>
 
-#include "dazu_bench_frames.h"
+#include "dazu_bench_rig.h"
 #include "framework/tables/columndata.h"
 #include "instrument_settings.h"
 #include "modules/dazu/set/absorption_table.h"
@@ -43,31 +43,13 @@ double seconds() {
 }
 
 // A dialog holding 5 mA on the simulated GS610, the WT210 measuring the current.
-struct Monitor {
-  platform::ManualClock clock;
-  platform::ScopedClock useClock{clock};
-  gpibsim::Bus bus;
-  gpib::ScopedBackend use{bus};
-  InstrumentSettings is;
-  colour::CChromixSettingParam settings;
-  BenchFrames frames;
+struct Monitor : bench::DazuBenchRig {
   std::unique_ptr<CIVILDlg> dlg;
   explicit Monitor(int mode) {
-    bus.setLogging(false);
-    auto gs = std::make_shared<gpibsim::Gs610>();
-    gs->setReadingFunction([](double level, bool) { return 2.0 + 100.0 * level; });
-    bus.attach(2, gs);
     bus.attach(1, std::make_shared<gpibsim::Wt210>());
-    bindInstrumentSettings(&is);
-    settings.SourceMeterType = 1;
-    settings.ResourceName2 = "2";
     settings.PowerMeterNo = "1";
     settings.CurrentMeasure = 1;
-    settings.ColorTableNew = 0;
-    settings.LmCoeff = settings.CdCoeff = 1;
-    settings.WattCoeff = settings.WattCoeff2 = 1e-3;
-    settings.StartWLWatt = settings.StartWL = 380;
-    settings.EndWLWatt = settings.EndWL = 780;
+    settings.WattCoeff2 = 1e-3;
     settings.Display1 = 3;
     settings.Display2 = 4;
     dlg = std::make_unique<CIVILDlg>(1318, settings, false);
@@ -86,7 +68,6 @@ struct Monitor {
   ~Monitor() {
     dlg->instruments().SetOutput(0);
     dlg.reset();
-    bindInstrumentSettings(nullptr);
   }
 };
 

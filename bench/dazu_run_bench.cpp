@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "dazu_bench_frames.h"
+#include "dazu_bench_rig.h"
 #include "instrument_settings.h"
 #include "modules/dazu/set/dazu_run.h"
 #include "platform/clock.h"
@@ -22,31 +22,12 @@ using bench::BenchFrames;
 using bench::QuietHost;
 using bench::cpuSeconds;
 
-struct Bench {
-  platform::ManualClock clock;
-  platform::ScopedClock useClock{clock};
-  gpibsim::Bus bus;
-  gpib::ScopedBackend use{bus};
-  InstrumentSettings is;
-  colour::CChromixSettingParam settings;
-  BenchFrames frames;
+struct Bench : bench::DazuBenchRig {
   CDazuData data;
   QuietHost host;
   std::unique_ptr<CDazuInstruments> inst;
   std::unique_ptr<CDazuRun> run;
   Bench() {
-    bus.setLogging(false);
-    auto gs = std::make_shared<gpibsim::Gs610>();
-    gs->setReadingFunction([](double level, bool) { return 2.0 + 100.0 * level; });
-    bus.attach(2, gs);
-    bindInstrumentSettings(&is);
-    settings.SourceMeterType = 1;
-    settings.ResourceName2.assign(1, '2');
-    settings.ColorTableNew = 0;
-    settings.LmCoeff = settings.CdCoeff = 1;
-    settings.WattCoeff = 1e-3;
-    settings.StartWLWatt = settings.StartWL = 380;
-    settings.EndWLWatt = settings.EndWL = 780;
     frames.frames = 10000;
     data.Bind(&settings, &frames);
     data.m_nMode = 0;
@@ -63,7 +44,6 @@ struct Bench {
   ~Bench() {
     run.reset();
     inst.reset();
-    bindInstrumentSettings(nullptr);
   }
 };
 
